@@ -1,0 +1,104 @@
+#include "platform/keyboard.h"
+
+#include "platform/clock.h"
+#include "platform/terminal.h"
+#include "platform/video.h"
+
+#include <cctype>
+#include <deque>
+
+namespace {
+
+// One queue for both back ends; a headless entry may carry an action instead of a key.
+struct QueuedKey {
+    uint16_t key;
+    std::function<void()> action;
+};
+
+std::deque<QueuedKey> queue;
+
+// Runs the actions at the front, so that what a test scheduled happens before the key.
+void run_front_actions() {
+    while (!queue.empty() && queue.front().action) {
+        auto action = std::move(queue.front().action);
+        queue.pop_front();
+        action();
+    }
+}
+
+// Milliseconds until the next BIOS tick (one tick is about 54.9 ms).
+constexpr int TICK_WAIT_MS = 55;
+
+} // namespace
+
+void key_queue_push(uint16_t key) {
+    queue.push_back({key, {}});
+}
+
+uint16_t bios_read_key() {
+    for (;;) {
+        run_front_actions();
+        if (!queue.empty()) {
+            uint16_t key = queue.front().key;
+            queue.pop_front();
+            return key;
+        }
+        if (video_headless_active() || !video_terminal_active()) {
+            headless_dump_screen("The key queue ran dry; the screen was:");
+            throw KeyQueueExhausted{};
+        }
+        run_elapsed_ticks();
+        video_flush();
+        terminal_wait_input(TICK_WAIT_MS);
+    }
+}
+
+bool bios_key_waiting() {
+    run_front_actions();
+    if (queue.empty() && video_terminal_active()) {
+        terminal_wait_input(0);
+    }
+    return !queue.empty();
+}
+
+void headless_push_char(uint8_t ch) {
+    key_queue_push(ch);
+}
+
+void headless_push_text(const char* text) {
+    for (; *text; ++text) {
+        key_queue_push(static_cast<uint8_t>(*text));
+    }
+}
+
+void headless_push_scan(uint8_t scan) {
+    key_queue_push(static_cast<uint16_t>(scan << 8));
+}
+
+void headless_push_action(std::function<void()> action) {
+    queue.push_back({0, std::move(action)});
+}
+
+void headless_clear_keys() {
+    queue.clear();
+}
+
+int headless_keys_left() {
+    int count = 0;
+    for (const auto& entry : queue) {
+        count += entry.action ? 0 : 1;
+    }
+    return count;
+}
+
+uint8_t alt_scan_code(char letter) {
+    // Alt+letter scan codes follow the keyboard rows, not the alphabet.
+    static const uint8_t codes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                      0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    int upper = std::toupper(static_cast<unsigned char>(letter));
+    if (upper < 'A' || upper > 'Z') {
+        return 0;
+    }
+    return codes[upper - 'A'];
+}

@@ -1,0 +1,29 @@
+// The modal dialogs on rows 10 to 14, the bottom-bar hints, the busy indicator and the
+// quit question. All dialogs share dialog_save_area, so they never nest.
+#pragma once
+
+#include <cstdint>
+
+constexpr int PAIR_YES_NO = 0;
+constexpr int PAIR_CONTINUE_CANCEL = 1;
+constexpr int PAIR_OVERWRITE_CANCEL = 2;
+constexpr int PAIR_REGISTER_CANCEL = 3;
+constexpr int PAIR_CHANGE_DISK_CANCEL = 4;
+constexpr int PAIR_REPEAT_CANCEL = 5;
+constexpr int PAIR_LIST_CANCEL = 6;
+constexpr int PAIR_NO_YES = 7;
+constexpr int PAIR_NEXT_END = 8;
+
+void message_box(const char* s1, const char* s2, const char* s3);
+// 1 for the first button of the pair, 0 for the second or Esc.
+int16_t ask_pair(const char* s1, const char* s2, const char* s3, int pair);
+// The number (from 1) of the chosen button; Esc gives the default button.
+int16_t ask_buttons(const char* s1, const char* s2, const char* s3, const char* buttons);
+// 1 shows "WAIT ", 0 "READY".
+void set_status(int busy);
+void show_main_hints();
+void show_quit_hint();
+void clear_hints();
+// Asks "  Are you sure ? "; on Yes saves the settings when asked to and sets
+// quit_requested. Returns quit_requested.
+int16_t confirm_quit();

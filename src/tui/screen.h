@@ -1,0 +1,69 @@
+// Screen output: cells written straight into the screen memory, relative to the current
+// window, with Polish letters translated from the internal code page (DHN).
+#pragma once
+
+#include <cstdint>
+
+constexpr int16_t SCREEN_COLS = 80;
+constexpr int16_t SCREEN_ROWS = 25;
+
+struct WindowRect {
+    int16_t left;
+    int16_t top;
+    int16_t right;
+    int16_t bottom;
+};
+
+constexpr int UI_ATTR_COUNT = 21;
+constexpr int UI_ATTR_DESKTOP = 20;
+extern uint8_t ui_attr[UI_ATTR_COUNT];
+extern const uint8_t UI_ATTR_MONO[20];
+extern const uint8_t UI_ATTR_COLOUR[20];
+constexpr uint8_t ATTR_WAIT = 159;
+
+constexpr int FRAME_SINGLE = 0;
+constexpr int FRAME_DOUBLE = 1;
+constexpr uint8_t CH_SEPARATOR_LEFT = 0xC3;
+constexpr uint8_t CH_SEPARATOR_RIGHT = 0xB4;
+constexpr uint8_t CH_HORIZONTAL = 0xC4;
+constexpr uint8_t CH_VERTICAL = 0xB3;
+constexpr uint8_t CH_DESKTOP = 0xB0;
+constexpr uint8_t CH_FIELD = 0xB1;
+constexpr uint8_t CH_ARROW_LEFT = 0x11;
+constexpr uint8_t CH_ARROW_RIGHT = 0x10;
+constexpr uint8_t CH_ATTR_TOGGLE = 0x14;
+
+// Code pages of the Polish letters.
+constexpr int CODE_PAGE_NONE = 0;
+constexpr int CODE_PAGE_DHN = 1;
+constexpr int CODE_PAGE_MAZOVIA = 2;
+constexpr int CODE_PAGE_LATIN2 = 3;
+// The 256-byte translation table of a code page; values out of range fall back to page 0.
+const uint8_t* output_table(int code_page);
+const uint8_t* input_table(int code_page);
+
+void set_window(int16_t left, int16_t top, int16_t right, int16_t bottom);
+void save_window_rect(WindowRect& rect);
+void load_window_rect(const WindowRect& rect);
+const WindowRect& current_window();
+
+void goto_xy(int16_t x, int16_t y);
+int16_t where_x();
+int16_t where_y();
+
+// Writes the text from the write position; returns the number of bytes written.
+int16_t put_text(const char* text, uint8_t attribute);
+void put_repeat(const char* text, uint8_t attribute, int16_t count);
+void put_repeat_down(const char* text, uint8_t attribute, int16_t count);
+void draw_frame(int style, uint8_t attribute);
+// Shows a key-help line on row 24; 0x14 bytes switch between attributes b and a.
+// Returns the save buffer of the row (close it with close_box on row 24).
+uint8_t* put_key_help(const char* text, uint8_t attribute_a, uint8_t attribute_b);
+
+void to_internal_code(char* text);
+void to_printer_code(char* text);
+
+// One cell, absolute coordinates; writes beyond the last cell are dropped.
+void put_cell(int column, int row, uint8_t character, uint8_t attribute);
+uint8_t cell_char(int column, int row);
+uint8_t cell_attr(int column, int row);

@@ -1,0 +1,90 @@
+#include "tui/window.h"
+
+#include "platform/system.h"
+#include "platform/video.h"
+#include "tui/screen.h"
+
+#include <cstring>
+
+namespace {
+
+int window_bytes() {
+    const WindowRect& w = current_window();
+    return (w.right - w.left + 1) * (w.bottom - w.top + 1) * 2;
+}
+
+uint8_t* cell_address(int column, int row) {
+    return video_memory() + (row * VIDEO_COLS + column) * 2;
+}
+
+} // namespace
+
+void open_box_in(uint8_t fill, uint8_t attribute, uint8_t* buffer) {
+    const WindowRect& w = current_window();
+    int row_bytes = (w.right - w.left + 1) * 2;
+    for (int row = w.top; row <= w.bottom; ++row) {
+        std::memcpy(buffer, cell_address(w.left, row), static_cast<size_t>(row_bytes));
+        buffer += row_bytes;
+        for (int column = w.left; column <= w.right; ++column) {
+            put_cell(column, row, fill, attribute);
+        }
+    }
+}
+
+void close_box_in(const uint8_t* buffer) {
+    const WindowRect& w = current_window();
+    int row_bytes = (w.right - w.left + 1) * 2;
+    for (int row = w.top; row <= w.bottom; ++row) {
+        std::memcpy(cell_address(w.left, row), buffer, static_cast<size_t>(row_bytes));
+        buffer += row_bytes;
+    }
+}
+
+uint8_t* open_box(uint8_t fill, uint8_t attribute) {
+    auto* buffer = static_cast<uint8_t*>(mem_alloc(static_cast<size_t>(window_bytes())));
+    if (buffer) {
+        open_box_in(fill, attribute, buffer);
+    }
+    return buffer;
+}
+
+void close_box(uint8_t* buffer) {
+    if (!buffer) {
+        return;
+    }
+    close_box_in(buffer);
+    mem_free(buffer);
+}
+
+void release_box(uint8_t* buffer) {
+    mem_free(buffer);
+}
+
+uint8_t* save_screen() {
+    auto* buffer = static_cast<uint8_t*>(mem_alloc(SCREEN_SAVE_SIZE));
+    if (!buffer) {
+        return nullptr;
+    }
+    uint16_t shape = video_get_cursor_shape();
+    int column = 0;
+    int row = 0;
+    video_get_cursor(column, row);
+    buffer[0] = static_cast<uint8_t>(shape & 0xFF);
+    buffer[1] = static_cast<uint8_t>(shape >> 8);
+    buffer[2] = static_cast<uint8_t>(column);
+    buffer[3] = static_cast<uint8_t>(row);
+    std::memcpy(buffer + 4, video_memory(), VIDEO_BYTES);
+    video_set_cursor(0, 25);
+    return buffer;
+}
+
+void restore_screen(uint8_t* buffer) {
+    if (!buffer) {
+        return;
+    }
+    std::memcpy(video_memory(), buffer + 4, VIDEO_BYTES);
+    video_set_cursor_shape(static_cast<uint16_t>(buffer[0] | (buffer[1] << 8)));
+    video_select_page(0);
+    video_set_cursor(buffer[2], buffer[3]);
+    mem_free(buffer);
+}

@@ -1,0 +1,19 @@
+// Windows that save the cells under them, and whole-screen save and restore.
+#pragma once
+
+#include <cstdint>
+
+constexpr int SAVE_AREA_SIZE = 800;
+constexpr int SCREEN_SAVE_SIZE = 4004;
+
+// Saves the current window's cells and fills it; nullptr (nothing drawn) when memory
+// runs out.
+uint8_t* open_box(uint8_t fill, uint8_t attribute);
+void close_box(uint8_t* buffer);
+void open_box_in(uint8_t fill, uint8_t attribute, uint8_t* buffer);
+void close_box_in(const uint8_t* buffer);
+// Releases a buffer of open_box without putting its cells back.
+void release_box(uint8_t* buffer);
+
+uint8_t* save_screen();
+void restore_screen(uint8_t* buffer);
