@@ -1,0 +1,37 @@
+// A database file read and written record by record through a read-ahead buffer, so a
+// pass over the file makes one system call per 64 KB, not per record. Failures go to
+// report_disk_error; the destructor closes the file on every way out.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t RECORD_FILE_BUFFER_SIZE = 65536;
+
+struct RecordFile {
+    int handle = -1;
+    uint32_t record_size = 0;
+    uint32_t position = 0;     // byte offset of the next record to read or write
+    uint32_t buffer_start = 0; // file offset of buffer[0]
+    uint32_t buffer_length = 0;
+    uint8_t* buffer = nullptr;
+
+    RecordFile() = default;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    ~RecordFile();
+};
+
+// mode: OPEN_READ or OPEN_READ_WRITE of dos_files.h.
+void record_file_open(RecordFile& file, const char* path, int mode, uint32_t record_size);
+void record_file_close(RecordFile& file);
+// Reads the record at the position into out and advances. False at the clean end of the
+// file; a partial record is a disk error.
+bool record_file_read(RecordFile& file, uint8_t* out);
+// Writes one whole record at the position and advances.
+void record_file_write(RecordFile& file, const uint8_t* record);
+void record_file_seek_record(RecordFile& file, uint32_t record_number);
+// Moves the position back by one record.
+void record_file_back_one(RecordFile& file);
+uint32_t record_file_record_number(const RecordFile& file);
+// Number of whole records in the file (its length divided by the record size).
+uint32_t record_file_count(RecordFile& file);

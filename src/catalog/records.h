@@ -1,0 +1,46 @@
+// The records of QM_DISKS.DAT and QM_FILES.DAT, encoded field by field, little-endian.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t DISK_RECORD_SIZE = 68;
+constexpr uint32_t FILE_RECORD_SIZE = 133;
+constexpr int DISK_ID_SIZE = 5;
+constexpr int DISK_COMMENT_SIZE = 55;
+constexpr int FILE_NAME_SIZE = 13;
+constexpr int DIR_PATH_SIZE = 65;
+constexpr int FILE_COMMENT_SIZE = 42;
+
+struct DiskRecord {
+    uint16_t deleted;
+    char disk_id[DISK_ID_SIZE];
+    uint16_t capacity_kb;
+    uint32_t free_bytes;
+    char comment[DISK_COMMENT_SIZE];
+};
+
+struct FileRecord {
+    uint16_t deleted;
+    char name[FILE_NAME_SIZE];
+    uint32_t size;
+    uint16_t date;
+    char disk_id[DISK_ID_SIZE];
+    char dir_path[DIR_PATH_SIZE];
+    char comment[FILE_COMMENT_SIZE];
+};
+
+// Decoding always leaves every text NUL-terminated inside its field.
+void encode_disk_record(const DiskRecord& record, uint8_t out[DISK_RECORD_SIZE]);
+void decode_disk_record(const uint8_t in[DISK_RECORD_SIZE], DiskRecord& record);
+void encode_file_record(const FileRecord& record, uint8_t out[FILE_RECORD_SIZE]);
+void decode_file_record(const uint8_t in[FILE_RECORD_SIZE], FileRecord& record);
+
+// Disk IDs are compared without regard to letter case.
+bool disk_ids_equal(const char* a, const char* b);
+
+// Copies text into a field of `size` bytes, cutting it so the NUL fits.
+void copy_text_field(char* field, const char* text, int size);
+
+// The record buffers shared by the store operations and registration.
+extern DiskRecord disk_record_buffer;
+extern FileRecord file_record_buffer;

@@ -1,0 +1,15 @@
+// Store operations on the catalogue shared by registration and browsing.
+#pragma once
+
+#include "catalog/record_file.h"
+
+#include <cstdint>
+
+// Moves the open file to the next free slot: the first deleted record from the current
+// position, or the end. The record read is left in `record_buffer`.
+void find_free_slot(RecordFile& file, uint8_t* record_buffer);
+bool is_disk_registered(const char* disk_id);
+// Marks the disk's record deleted; the removed record stays in disk_record_buffer.
+void remove_disk_record(const char* disk_id);
+// Marks every file of the disk deleted, showing each name in a small window.
+void remove_disk_files(const char* disk_id);
