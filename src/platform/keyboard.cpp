@@ -43,13 +43,7 @@ uint16_t bios_read_key() {
             queue.pop_front();
             return key;
         }
-        if (video_headless_active() || !video_terminal_active()) {
-            headless_dump_screen("The key queue ran dry; the screen was:");
-            throw KeyQueueExhausted{};
-        }
-        run_elapsed_ticks();
-        video_flush();
-        terminal_wait_input(TICK_WAIT_MS);
+        bios_wait_input();
     }
 }
 
@@ -59,6 +53,20 @@ bool bios_key_waiting() {
         terminal_wait_input(0);
     }
     return !queue.empty();
+}
+
+void bios_wait_input() {
+    run_front_actions();
+    if (!queue.empty()) {
+        return;
+    }
+    if (!video_terminal_active()) {
+        headless_dump_screen("The key queue ran dry; the screen was:");
+        throw KeyQueueExhausted{};
+    }
+    run_elapsed_ticks();
+    video_flush();
+    terminal_wait_input(TICK_WAIT_MS);
 }
 
 void headless_push_char(uint8_t ch) {

@@ -7,8 +7,11 @@
 
 // Blocks until a key arrives. Never spins: sleeps in poll() until input or the next tick.
 uint16_t bios_read_key();
-// Zero-timeout test for a waiting key.
+// Zero-timeout test for a waiting key; takes in whatever input has arrived.
 bool bios_key_waiting();
+// Waits until input arrives or the next tick is due (running the tick handlers and
+// flushing the screen). Headless: throws KeyQueueExhausted when nothing is left.
+void bios_wait_input();
 
 // Fed by the terminal back end and by tests.
 void key_queue_push(uint16_t key);

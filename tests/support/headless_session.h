@@ -1,0 +1,21 @@
+// A headless program session for tests: blank 80 x 25 screen, default settings, the
+// shared save areas, colour attributes, an empty key queue and a temporary program
+// directory holding empty database files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+struct HeadlessSession : ::testing::Test {
+    std::string home; // the program directory, ending with '/'
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The text of a screen row (characters as stored, untranslated), columns from..from+count.
+    static std::string row_text(int row, int from = 0, int count = 80);
+    // Writes a file in the program directory (host path).
+    void write_home_file(const std::string& name, const std::string& bytes) const;
+    std::string read_home_file(const std::string& name) const;
+};
