@@ -1,6 +1,7 @@
 // The five menus, their items and the command behind each item.
 #include "frame/main_menu.h"
 #include "frame/pending_commands.h"
+#include "register/new_disk.h"
 #include "tui/dialogs.h"
 
 namespace {

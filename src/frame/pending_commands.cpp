@@ -5,7 +5,6 @@ void dos_shell() {}
 void show_dos_screen() {}
 void show_about_box() {}
 void update_disk() {}
-void register_new_disk() {}
 void optimize_database() {}
 void show_disk_list() {}
 void find_disks() {}

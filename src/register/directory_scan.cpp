@@ -1,0 +1,154 @@
+#include "register/directory_scan.h"
+
+#include "catalog/store.h"
+#include "config/settings.h"
+#include "frame/disk_error.h"
+#include "frame/program.h"
+#include "platform/dos_files.h"
+#include "platform/system.h"
+#include "platform/video.h"
+#include "tui/dialogs.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int LEVEL_BUFFER_SIZE = 80;
+// Hidden, system, directory and archive: every file and folder, never the volume label.
+constexpr uint8_t SCAN_SEARCH_MASK = 0x36;
+
+// The progress window; it puts back the screen under it on every way out.
+struct ScanWindow {
+    WindowRect saved{};
+    explicit ScanWindow(const char* disk_id) {
+        save_window_rect(saved);
+        set_window(26, 9, 52, 13);
+        open_box_in(' ', ui_attr[3], work_save_area);
+        draw_frame(FRAME_SINGLE, ui_attr[3]);
+        goto_xy(2, 1);
+        put_text("Registering disk: ", ui_attr[4]);
+        put_text(disk_id, ui_attr[4]);
+        goto_xy(2, 3);
+        put_text("Files:", ui_attr[4]);
+    }
+    ~ScanWindow() {
+        set_window(26, 9, 52, 13);
+        close_box_in(work_save_area);
+        load_window_rect(saved);
+    }
+    ScanWindow(const ScanWindow&) = delete;
+    ScanWindow& operator=(const ScanWindow&) = delete;
+};
+
+// The two path buffers of one directory level, freed however the level ends.
+struct LevelBuffers {
+    char* pattern = static_cast<char*>(mem_alloc(LEVEL_BUFFER_SIZE));
+    char* subdir = static_cast<char*>(mem_alloc(LEVEL_BUFFER_SIZE));
+    LevelBuffers() = default;
+    ~LevelBuffers() {
+        mem_free(pattern);
+        mem_free(subdir);
+    }
+    LevelBuffers(const LevelBuffers&) = delete;
+    LevelBuffers& operator=(const LevelBuffers&) = delete;
+};
+
+bool is_dot_entry(const char* name) {
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+// VRQ without an extension is a marker in whatever folder it lies.
+bool is_marker_name(const char* name) {
+    return std::strncmp(name, "VRQ", 3) == 0 && !std::strchr(name, '.');
+}
+
+void show_file_name(const char* name) {
+    goto_xy(8, 3);
+    put_repeat(" ", ui_attr[3], 12);
+    goto_xy(8, 3);
+    put_text(name, ui_attr[3]);
+    video_flush_if_due();
+}
+
+void store_file(RecordFile& files, const char* disk_id, const char* dir, const DosFindData& entry,
+                const SavedComment* saved, int saved_count) {
+    show_file_name(entry.name);
+    uint8_t raw[FILE_RECORD_SIZE];
+    find_free_slot(files, raw);
+    FileRecord& record = file_record_buffer;
+    record.deleted = 0;
+    copy_text_field(record.name, entry.name, FILE_NAME_SIZE);
+    record.size = entry.size;
+    record.date = entry.date;
+    copy_text_field(record.disk_id, disk_id, DISK_ID_SIZE);
+    // The directory without its drive letter and colon, closed by a backslash.
+    std::snprintf(record.dir_path, DIR_PATH_SIZE, "%s\\", dir + 2);
+    copy_text_field(record.comment,
+                    saved_comment_for(record.name, record.dir_path, saved, saved_count),
+                    FILE_COMMENT_SIZE);
+    encode_file_record(record, raw);
+    record_file_write(files, raw);
+}
+
+} // namespace
+
+const char* saved_comment_for(const char* name, const char* dir_path, const SavedComment* saved,
+                              int saved_count) {
+    for (int i = 0; i < saved_count; ++i) {
+        if (std::strcmp(saved[i].dir_path, dir_path) == 0 &&
+            std::strcmp(saved[i].name, name) == 0) {
+            return saved[i].comment;
+        }
+    }
+    return "";
+}
+
+void scan_directory(RecordFile& files, const char* disk_id, const char* dir,
+                    const SavedComment* saved, int saved_count) {
+    LevelBuffers buffers;
+    if (!buffers.pattern || !buffers.subdir) {
+        return;
+    }
+    std::snprintf(buffers.pattern, LEVEL_BUFFER_SIZE, "%s\\*.*", dir);
+    DosFindData entry{};
+    select_logical_drive();
+    int result = dos_find_first(buffers.pattern, SCAN_SEARCH_MASK, entry);
+    while (result == DOS_OK) {
+        if (entry.attributes & ATTR_DIRECTORY) {
+            bool fits = std::strlen(dir) + 1 + std::strlen(entry.name) <= SCAN_PATH_MAX;
+            if (!is_dot_entry(entry.name) && fits) {
+                std::snprintf(buffers.subdir, LEVEL_BUFFER_SIZE, "%s\\%s", dir, entry.name);
+                scan_directory(files, disk_id, buffers.subdir, saved, saved_count);
+            }
+        } else if (!is_marker_name(entry.name)) {
+            store_file(files, disk_id, dir, entry, saved, saved_count);
+        }
+        select_logical_drive();
+        result = dos_find_next(entry);
+    }
+}
+
+ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_count) {
+    ScanOutcome outcome = SCAN_COMPLETE;
+    {
+        DiskRecoveryPoint recovery;
+        try {
+            set_status(1);
+            RecordFile files;
+            record_file_open(files, files_path, OPEN_READ_WRITE, FILE_RECORD_SIZE);
+            ScanWindow window(disk_id);
+            scan_directory(files, disk_id, current_drive_text, saved, saved_count);
+            record_file_close(files);
+        } catch (const DiskOperationAbandoned&) {
+            outcome = SCAN_INTERRUPTED;
+        }
+    }
+    set_status(0);
+    if (outcome == SCAN_INTERRUPTED) {
+        message_box("Scan of disk ", disk_id, " interrupted.  The disk is only partly catalogued.");
+    }
+    return outcome;
+}

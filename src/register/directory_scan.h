@@ -1,0 +1,37 @@
+// The directory scan: one FileRecord in QM_FILES.DAT for every file of the diskette in
+// the current drive, depth-first in directory order, with a window showing each name.
+#pragma once
+
+#include "catalog/record_file.h"
+#include "catalog/records.h"
+
+// A file comment kept over an Update, found again by directory and name.
+struct SavedComment {
+    char name[FILE_NAME_SIZE];
+    char comment[FILE_COMMENT_SIZE];
+    char dir_path[DIR_PATH_SIZE];
+};
+
+enum ScanOutcome {
+    SCAN_COMPLETE,
+    // A disk error or an Abort ended the walk; the records stored so far stay.
+    SCAN_INTERRUPTED,
+};
+
+// A subdirectory whose path with drive is longer than this is not entered.
+constexpr int SCAN_PATH_MAX = 64;
+
+// Scans the whole diskette for disk_id. New files get an empty comment, or the first
+// matching comment of `saved` (Update). An abandoned scan ends only the scan: the window
+// closes, the user is told the disk is only partly catalogued, and SCAN_INTERRUPTED comes
+// back.
+ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved = nullptr,
+                      int saved_count = 0);
+// Stores the files of directory `dir` ("A:" for the root, "A:\GAMES" below) and of its
+// subdirectories through the open `files`, writing each name at (8, 3) of the current
+// window. A level whose buffers cannot be had is left out silently.
+void scan_directory(RecordFile& files, const char* disk_id, const char* dir,
+                    const SavedComment* saved, int saved_count);
+// The comment of the first entry whose dir_path and name equal these exactly, or "".
+const char* saved_comment_for(const char* name, const char* dir_path, const SavedComment* saved,
+                              int saved_count);

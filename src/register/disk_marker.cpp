@@ -1,0 +1,78 @@
+#include "register/disk_marker.h"
+
+#include "catalog/records.h"
+#include "config/settings.h"
+#include "frame/disk_error.h"
+#include "platform/dos_files.h"
+#include "tui/dialogs.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint8_t MARKER_SEARCH_MASK = 0x27;
+constexpr int MARKER_PATH_SIZE = 16;
+
+void marker_path(const char* disk_id, char path[MARKER_PATH_SIZE]) {
+    std::snprintf(path, MARKER_PATH_SIZE, "%s\\VRQ%s", current_drive_text, disk_id);
+}
+
+// Keeps the write-protect question in Retry/Abort form for exactly the create call,
+// also when the command is abandoned inside it.
+struct MarkerWriteFlag {
+    MarkerWriteFlag() { marker_write_in_progress = 1; }
+    ~MarkerWriteFlag() { marker_write_in_progress = 0; }
+    MarkerWriteFlag(const MarkerWriteFlag&) = delete;
+    MarkerWriteFlag& operator=(const MarkerWriteFlag&) = delete;
+};
+
+int create_empty_file(const char* path) {
+    MarkerWriteFlag flag;
+    select_logical_drive();
+    int handle = -1;
+    int result = dos_create(path, 0, handle);
+    if (result == DOS_OK) {
+        dos_close(handle);
+    }
+    return result;
+}
+
+} // namespace
+
+bool find_disk_marker(char id_out[MARKER_ID_SIZE]) {
+    set_status(1);
+    char pattern[MARKER_PATH_SIZE];
+    std::snprintf(pattern, sizeof pattern, "%s\\VRQ*", current_drive_text);
+    select_logical_drive();
+    DosFindData found{};
+    bool found_marker = dos_find_first(pattern, MARKER_SEARCH_MASK, found) == DOS_OK;
+    if (found_marker) {
+        copy_text_field(id_out, found.name + 3, MARKER_ID_SIZE);
+    }
+    set_status(0);
+    return found_marker;
+}
+
+bool create_disk_marker(const char* disk_id) {
+    set_status(1);
+    char path[MARKER_PATH_SIZE];
+    marker_path(disk_id, path);
+    int result = create_empty_file(path);
+    set_file_attributes(path, MARKER_ATTRIBUTES);
+    set_status(0);
+    return result == DOS_OK;
+}
+
+void remove_disk_marker(const char* disk_id) {
+    char path[MARKER_PATH_SIZE];
+    marker_path(disk_id, path);
+    // DOS deletes no read-only file; archive alone lets it go.
+    set_file_attributes(path, ATTR_ARCHIVE);
+    if (dos_delete(path) != DOS_OK) {
+        report_disk_error();
+    }
+}
+
+void set_file_attributes(const char* path, uint8_t attributes) {
+    dos_set_attributes(path, attributes);
+}

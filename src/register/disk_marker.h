@@ -1,0 +1,21 @@
+// The marker file that identifies a registered diskette: an empty file VRQ<ID> in the
+// root of the diskette in the current drive, read-only, hidden, system and archive.
+#pragma once
+
+#include <cstdint>
+
+// Room for the ID part of a marker name: up to five characters and the NUL.
+constexpr int MARKER_ID_SIZE = 6;
+constexpr uint8_t MARKER_ATTRIBUTES = 0x27;
+
+// True when the root carries a marker; id_out receives the name after "VRQ" (the first
+// marker the directory search returns).
+bool find_disk_marker(char id_out[MARKER_ID_SIZE]);
+// Creates (or truncates) the marker and gives it its attributes. A write-protected
+// diskette gets the Retry/Abort question; Abort abandons the command. False when the
+// create failed without a device error (a full root directory, for example).
+bool create_disk_marker(const char* disk_id);
+// Deletes the marker of disk_id; a marker that cannot be deleted is a disk error.
+void remove_disk_marker(const char* disk_id);
+// Sets a file's attributes; failure is ignored.
+void set_file_attributes(const char* path, uint8_t attributes);

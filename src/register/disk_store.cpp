@@ -1,0 +1,73 @@
+#include "register/disk_store.h"
+
+#include "catalog/record_file.h"
+#include "catalog/records.h"
+#include "catalog/store.h"
+#include "config/settings.h"
+#include "frame/program.h"
+#include "platform/dos_files.h"
+#include "platform/system.h"
+#include "tui/dialogs.h"
+#include "tui/line_editor.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint32_t BOOT_SECTOR_SIZE = 512;
+constexpr int BPB_TOT_SEC16 = 19;
+
+// Free space in bytes, in 32 bits as DOS callers compute it; 0 when DOS cannot tell.
+uint32_t free_bytes_of_current_drive() {
+    select_logical_drive();
+    DiskFreeSpace space{};
+    if (dos_get_free_space(current_drive, space) != DOS_OK) {
+        return 0;
+    }
+    return space.free_clusters * space.sectors_per_cluster * space.bytes_per_sector;
+}
+
+} // namespace
+
+uint16_t read_disk_capacity(int drive) {
+    auto* sector = static_cast<uint8_t*>(mem_alloc(BOOT_SECTOR_SIZE));
+    if (!sector) {
+        return 0;
+    }
+    uint16_t capacity = 0;
+    if (dos_absolute_read(drive - 1, 0, 1, sector, BOOT_SECTOR_SIZE) == DOS_OK) {
+        uint16_t total_sectors =
+            static_cast<uint16_t>(sector[BPB_TOT_SEC16] | (sector[BPB_TOT_SEC16 + 1] << 8));
+        capacity = static_cast<uint16_t>(total_sectors >> 1);
+    }
+    mem_free(sector);
+    return capacity;
+}
+
+void store_disk_record(const char* disk_id, int keep_comment) {
+    set_status(1);
+    RecordFile file;
+    record_file_open(file, disks_path, OPEN_READ_WRITE, DISK_RECORD_SIZE);
+    uint32_t free_bytes = free_bytes_of_current_drive();
+    uint16_t capacity = read_disk_capacity(current_drive);
+    // Set aside before the slot search reuses the buffer.
+    char comment[DISK_COMMENT_SIZE];
+    copy_text_field(comment, keep_comment ? disk_record_buffer.comment : "", DISK_COMMENT_SIZE);
+    uint8_t raw[DISK_RECORD_SIZE];
+    find_free_slot(file, raw);
+    set_status(0);
+    char prompt[32];
+    std::snprintf(prompt, sizeof prompt, "Comment for disk %s", disk_id);
+    edit_line(comment, DISK_COMMENT_MAX, prompt, 1);
+    set_status(1);
+    DiskRecord& record = disk_record_buffer;
+    record.deleted = 0;
+    copy_text_field(record.disk_id, disk_id, DISK_ID_SIZE);
+    record.capacity_kb = capacity;
+    record.free_bytes = free_bytes;
+    copy_text_field(record.comment, comment, DISK_COMMENT_SIZE);
+    encode_disk_record(record, raw);
+    record_file_write(file, raw);
+    record_file_close(file);
+    set_status(0);
+}

@@ -1,0 +1,14 @@
+// Measuring the diskette in the current drive and storing its DiskRecord.
+#pragma once
+
+#include <cstdint>
+
+constexpr int16_t DISK_COMMENT_MAX = 54;
+
+// Stores the DiskRecord of disk_id: capacity, free space and a comment the user edits.
+// keep_comment 1 offers the comment of the record remove_disk_record has just removed,
+// 0 an empty one; Esc in the prompt keeps what was offered.
+void store_disk_record(const char* disk_id, int keep_comment);
+// The boot sector's 16-bit total-sector count halved (kilobytes for 512-byte sectors);
+// 0 when the sector cannot be read.
+uint16_t read_disk_capacity(int drive);
