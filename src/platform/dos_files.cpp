@@ -312,7 +312,9 @@ bool dos_access_write(const char* path) {
                !(attributes & (ATTR_READ_ONLY | ATTR_DIRECTORY));
     }
     struct stat info {};
-    return ::stat(path, &info) == 0 && !S_ISDIR(info.st_mode) && ::access(path, W_OK) == 0;
+    // A file without any write permission bit is read-only, also for root.
+    return ::stat(path, &info) == 0 && !S_ISDIR(info.st_mode) && (info.st_mode & 0222) != 0 &&
+           ::access(path, W_OK) == 0;
 }
 
 int dos_open_file_count() {
