@@ -1,0 +1,207 @@
+#include "register/directory_scan.h"
+
+#include "catalog/records.h"
+#include "platform/dos_files.h"
+#include "platform/video.h"
+#include "register_session.h"
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DirectoryScan : RegisterSession {
+    // The records of disk_id that are in use, in file order.
+    std::vector<FileRecord> records_of(const char* disk_id) const {
+        std::vector<FileRecord> out;
+        for (const FileRecord& record : file_records()) {
+            if (record.deleted == 0 && std::strcmp(record.disk_id, disk_id) == 0) {
+                out.push_back(record);
+            }
+        }
+        return out;
+    }
+
+    void expect_records_match_listing(const char* disk_id) const {
+        std::vector<ListedFile> listed = listed_files();
+        std::vector<FileRecord> stored = records_of(disk_id);
+        ASSERT_EQ(stored.size(), listed.size());
+        for (size_t i = 0; i < listed.size(); ++i) {
+            EXPECT_EQ(stored[i].dir_path, listed[i].dir_path) << i;
+            EXPECT_EQ(stored[i].name, listed[i].name) << i;
+            EXPECT_EQ(stored[i].size, listed[i].size) << listed[i].name;
+            EXPECT_EQ(stored[i].date, listed[i].date) << listed[i].name;
+            EXPECT_STREQ(stored[i].comment, "") << listed[i].name;
+        }
+    }
+
+    static std::vector<std::string> paths_of(const std::vector<FileRecord>& records) {
+        std::vector<std::string> paths;
+        for (const FileRecord& record : records) {
+            paths.push_back(std::string(record.dir_path) + record.name);
+        }
+        return paths;
+    }
+};
+
+// A tree with every kind of entry the scan must store or pass over.
+TEST_F(DirectoryScan, StoresEveryFileDepthFirstAndNothingElse) {
+    make_image(1440, "-n MYLABEL");
+    put_file("::/README.TXT", "read me", "1980-01-01 00:00:00");
+    put_file("::/HIDDEN.SYS", "h", "1995-07-14 12:00:00");
+    set_attributes("::/HIDDEN.SYS", "+h");
+    put_file("::/SYSTEM.BIN", "system file", "2020-12-31 23:59:00");
+    set_attributes("::/SYSTEM.BIN", "+s");
+    put_file("::/RO.DAT", std::string(70000, 'r'));
+    set_attributes("::/RO.DAT", "+r");
+    make_dir("::/SUB");
+    put_file("::/SUB/A.TXT", "a");
+    make_dir("::/SUB/DEEP");
+    put_file("::/SUB/DEEP/B.TXT", "bb");
+    put_file("::/SUB/VRQ77", "");
+    put_file("::/SUB/Long file name.txt", "long");
+    make_dir("::/EMPTY");
+    put_file("::/VRQ0012", "");
+    put_file("::/VRQ.TXT", "not a marker");
+    put_file("::/AFTER.TXT", "after the folders");
+
+    EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+
+    std::vector<std::string> expected = {
+        "\\README.TXT",       "\\HIDDEN.SYS",        "\\SYSTEM.BIN", "\\RO.DAT",   "\\SUB\\A.TXT",
+        "\\SUB\\DEEP\\B.TXT", "\\SUB\\LONGFI~1.TXT", "\\VRQ.TXT",    "\\AFTER.TXT"};
+    EXPECT_EQ(paths_of(records_of("AB")), expected);
+    expect_records_match_listing("AB");
+    EXPECT_EQ(dos_open_file_count(), 0);
+}
+
+TEST_F(DirectoryScan, FoldersBeyondSixtyFourCharactersAreNotEntered) {
+    make_image(1440);
+    // "A:" and six levels of nine characters make 56; a seventh name of seven letters
+    // reaches 64, one of eight letters 65.
+    std::string dir = "::";
+    for (const char* name :
+         {"LEVELONE", "LEVELTWO", "LEVELTRI", "LEVELFOR", "LEVELFIV", "LEVELSIX"}) {
+        dir += std::string("/") + name;
+        make_dir(dir);
+    }
+    make_dir(dir + "/SEVENTH");
+    put_file(dir + "/SEVENTH/IN64.TXT", "in");
+    make_dir(dir + "/EIGHTCHR");
+    put_file(dir + "/EIGHTCHR/OUT65.TXT", "out");
+    make_dir(dir + "/EIGHTCHR/X");
+    put_file(dir + "/EIGHTCHR/X/X.TXT", "deeper");
+    put_file(dir + "/SIX.TXT", "six");
+
+    EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+
+    std::vector<FileRecord> stored = records_of("AB");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_STREQ(stored[0].name, "IN64.TXT");
+    EXPECT_EQ(std::strlen(stored[0].dir_path), 63u);
+    EXPECT_STREQ(stored[0].dir_path,
+                 "\\LEVELONE\\LEVELTWO\\LEVELTRI\\LEVELFOR\\LEVELFIV\\LEVELSIX\\SEVENTH\\");
+    EXPECT_STREQ(stored[1].name, "SIX.TXT");
+    expect_records_match_listing("AB");
+}
+
+TEST_F(DirectoryScan, AnEmptyDiskStoresNothingAndPutsTheScreenBack) {
+    make_image(720);
+    std::vector<uint8_t> before(video_memory(), video_memory() + VIDEO_BYTES);
+    EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+    EXPECT_TRUE(file_records().empty());
+    std::vector<uint8_t> after(video_memory(), video_memory() + VIDEO_BYTES);
+    // Only the busy indicator at the end of row 23 may differ.
+    for (int cell = 0; cell < VIDEO_BYTES / 2; ++cell) {
+        if (cell / 80 == 23 && cell % 80 >= 72) {
+            continue;
+        }
+        EXPECT_EQ(before[cell * 2], after[cell * 2]) << "cell " << cell;
+        EXPECT_EQ(before[cell * 2 + 1], after[cell * 2 + 1]) << "cell " << cell;
+    }
+}
+
+TEST_F(DirectoryScan, DeletedSlotsAreFilledInOrderThenTheFileGrows) {
+    make_image(1440);
+    for (const char* name : {"::/ONE", "::/TWO", "::/THREE"}) {
+        put_file(name, name);
+    }
+    FileRecord old{};
+    old.deleted = 1;
+    copy_text_field(old.name, "GONE", FILE_NAME_SIZE);
+    uint8_t raw[FILE_RECORD_SIZE];
+    encode_file_record(old, raw);
+    std::string deleted(reinterpret_cast<char*>(raw), FILE_RECORD_SIZE);
+    old.deleted = 0;
+    copy_text_field(old.disk_id, "ZZ", DISK_ID_SIZE);
+    encode_file_record(old, raw);
+    std::string kept(reinterpret_cast<char*>(raw), FILE_RECORD_SIZE);
+    write_home_file("QM_FILES.DAT", deleted + kept + deleted);
+
+    EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+
+    std::vector<FileRecord> all = file_records();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_STREQ(all[0].name, "ONE");
+    EXPECT_STREQ(all[1].disk_id, "ZZ");
+    EXPECT_STREQ(all[2].name, "TWO");
+    EXPECT_STREQ(all[3].name, "THREE");
+}
+
+TEST_F(DirectoryScan, UpdateGivesBackTheFirstCommentOfTheSameDirectoryAndName) {
+    make_image(1440);
+    put_file("::/KEEP.TXT", "k");
+    make_dir("::/SUB");
+    put_file("::/SUB/KEEP.TXT", "k");
+    put_file("::/NEW.TXT", "n");
+    SavedComment saved[] = {
+        {"KEEP.TXT", "first", "\\"},
+        {"KEEP.TXT", "second", "\\"},
+        {"keep.txt", "wrong case", "\\SUB\\"},
+        {"NEW.TXT", "other folder", "\\SUB\\"},
+    };
+    EXPECT_EQ(scan_disk("AB", saved, 4), SCAN_COMPLETE);
+    std::vector<FileRecord> stored = records_of("AB");
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_STREQ(stored[0].comment, "first");
+    EXPECT_STREQ(stored[1].comment, "");
+    EXPECT_STREQ(stored[2].comment, "");
+}
+
+// A catalogue ending in a partial record fails at the second file: the first stays, the
+// user is told, and the caller learns that the scan did not finish.
+TEST_F(DirectoryScan, ADiskErrorEndsTheScanWithTheRecordsSoFarAndSaysSo) {
+    make_image(1440);
+    put_file("::/ONE", "1");
+    put_file("::/TWO", "2");
+    FileRecord old{};
+    old.deleted = 1;
+    uint8_t raw[FILE_RECORD_SIZE];
+    encode_file_record(old, raw);
+    write_home_file("QM_FILES.DAT",
+                    std::string(reinterpret_cast<char*>(raw), FILE_RECORD_SIZE) + "partial");
+    look_at_row(11);
+    keys("\r");
+    look_at_row(11);
+    keys("\r");
+
+    EXPECT_EQ(scan_disk("AB"), SCAN_INTERRUPTED);
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(contains(seen[0], " Disk operation error !")) << seen[0];
+    EXPECT_TRUE(
+        contains(seen[1], "Scan of disk AB interrupted.  The disk is only partly catalogued."))
+        << seen[1];
+    EXPECT_EQ(keys_left(), 0);
+    EXPECT_EQ(dos_open_file_count(), 0);
+    std::string bytes = read_home_file("QM_FILES.DAT");
+    FileRecord first{};
+    decode_file_record(reinterpret_cast<const uint8_t*>(bytes.data()), first);
+    EXPECT_EQ(first.deleted, 0);
+    EXPECT_STREQ(first.name, "ONE");
+    EXPECT_EQ(bytes.size(), FILE_RECORD_SIZE + 7);
+}
+
+} // namespace
