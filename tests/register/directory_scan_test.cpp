@@ -13,30 +13,6 @@
 namespace {
 
 struct DirectoryScan : RegisterSession {
-    // The records of disk_id that are in use, in file order.
-    std::vector<FileRecord> records_of(const char* disk_id) const {
-        std::vector<FileRecord> out;
-        for (const FileRecord& record : file_records()) {
-            if (record.deleted == 0 && std::strcmp(record.disk_id, disk_id) == 0) {
-                out.push_back(record);
-            }
-        }
-        return out;
-    }
-
-    void expect_records_match_listing(const char* disk_id) const {
-        std::vector<ListedFile> listed = listed_files();
-        std::vector<FileRecord> stored = records_of(disk_id);
-        ASSERT_EQ(stored.size(), listed.size());
-        for (size_t i = 0; i < listed.size(); ++i) {
-            EXPECT_EQ(stored[i].dir_path, listed[i].dir_path) << i;
-            EXPECT_EQ(stored[i].name, listed[i].name) << i;
-            EXPECT_EQ(stored[i].size, listed[i].size) << listed[i].name;
-            EXPECT_EQ(stored[i].date, listed[i].date) << listed[i].name;
-            EXPECT_STREQ(stored[i].comment, "") << listed[i].name;
-        }
-    }
-
     static std::vector<std::string> paths_of(const std::vector<FileRecord>& records) {
         std::vector<std::string> paths;
         for (const FileRecord& record : records) {

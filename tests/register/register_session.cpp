@@ -8,6 +8,7 @@
 #include "tui/screen.h"
 
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -236,6 +237,29 @@ std::vector<FileRecord> RegisterSession::file_records() const {
         records.push_back(record);
     }
     return records;
+}
+
+std::vector<FileRecord> RegisterSession::records_of(const char* disk_id) const {
+    std::vector<FileRecord> out;
+    for (const FileRecord& record : file_records()) {
+        if (record.deleted == 0 && std::strcmp(record.disk_id, disk_id) == 0) {
+            out.push_back(record);
+        }
+    }
+    return out;
+}
+
+void RegisterSession::expect_records_match_listing(const char* disk_id) const {
+    std::vector<ListedFile> listed = listed_files();
+    std::vector<FileRecord> stored = records_of(disk_id);
+    ASSERT_EQ(stored.size(), listed.size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(stored[i].dir_path, listed[i].dir_path) << i;
+        EXPECT_EQ(stored[i].name, listed[i].name) << i;
+        EXPECT_EQ(stored[i].size, listed[i].size) << listed[i].name;
+        EXPECT_EQ(stored[i].date, listed[i].date) << listed[i].name;
+        EXPECT_STREQ(stored[i].comment, "") << listed[i].name;
+    }
 }
 
 std::vector<DiskRecord> RegisterSession::disk_records() const {

@@ -48,6 +48,11 @@ struct RegisterSession : HeadlessSession {
     int keys_left() const;
 
     std::vector<FileRecord> file_records() const;
+    // The records of disk_id that are in use, in file order.
+    std::vector<FileRecord> records_of(const char* disk_id) const;
+    // The records of disk_id are exactly what mdir lists, in the order of the walk, with
+    // empty comments.
+    void expect_records_match_listing(const char* disk_id) const;
     std::vector<DiskRecord> disk_records() const;
     // The files mdir -/ -a lists, depth-first in directory order, folders whose path with
     // drive exceeds 64 characters left out, markers (VRQ without extension) left out.

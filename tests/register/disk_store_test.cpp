@@ -1,0 +1,80 @@
+#include "register/disk_store.h"
+
+#include "catalog/records.h"
+#include "catalog/store.h"
+#include "register_session.h"
+
+#include <string>
+
+namespace {
+
+using DiskStore = RegisterSession;
+
+std::string disk_bytes(const char* id, const char* comment, uint16_t deleted) {
+    DiskRecord disk{};
+    disk.deleted = deleted;
+    copy_text_field(disk.disk_id, id, DISK_ID_SIZE);
+    copy_text_field(disk.comment, comment, DISK_COMMENT_SIZE);
+    uint8_t raw[DISK_RECORD_SIZE];
+    encode_disk_record(disk, raw);
+    return std::string(reinterpret_cast<char*>(raw), DISK_RECORD_SIZE);
+}
+
+// Update's way: the removed record's comment is offered again and its slot reused.
+TEST_F(DiskStore, KeepCommentOffersThePreviousCommentAndTheFreedSlotIsReused) {
+    make_image(1440);
+    put_file("::/FILE.BIN", std::string(5000, 'f'));
+    write_home_file("QM_DISKS.DAT", disk_bytes("X", "x", 1) + disk_bytes("AB", "kept", 0));
+    struct Case {
+        int keep_comment;
+        std::string typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {1, "\r", "kept"},
+        {1, "\x1b", "kept"},
+        {1, "new\r", "new"},
+        {0, "\r", ""},
+    };
+    for (const Case& c : cases) {
+        remove_disk_record("AB");
+        look_at_row(12);
+        keys(c.typed);
+        store_disk_record("AB", c.keep_comment);
+        std::vector<DiskRecord> disks = disk_records();
+        ASSERT_EQ(disks.size(), 2u);
+        EXPECT_EQ(disks[0].deleted, 0) << "the first free slot is taken";
+        EXPECT_STREQ(disks[0].disk_id, "AB");
+        EXPECT_STREQ(disks[0].comment, c.stored) << c.typed;
+        EXPECT_EQ(disks[0].capacity_kb, 1440);
+        EXPECT_EQ(disks[0].free_bytes, mdir_free_bytes());
+        EXPECT_EQ(disks[1].deleted, 1);
+        EXPECT_TRUE(contains(seen.back(), "Comment for disk AB"));
+        // The next round removes the record just stored.
+        write_home_file("QM_DISKS.DAT", disk_bytes("X", "x", 1) + disk_bytes("AB", "kept", 0));
+    }
+}
+
+TEST_F(DiskStore, CapacityIsTheBootSectorsTotalSectorCountHalved) {
+    struct Case {
+        int kilobytes;
+        const char* options;
+        uint16_t capacity;
+    };
+    const Case cases[] = {
+        {360, "", 360},
+        {2880, "", 2880},
+        {20480, "-F 16", 20480},
+        // More than 65535 sectors: the 16-bit count is 0.
+        {40960, "-F 16", 0},
+        // 1024-byte sectors: half the count is no longer kilobytes.
+        {1440, "-S 1024", 720},
+    };
+    for (const Case& c : cases) {
+        make_image(c.kilobytes, c.options);
+        EXPECT_EQ(read_disk_capacity(1), c.capacity) << c.kilobytes << c.options;
+        EXPECT_EQ(read_disk_capacity(1), boot_total_sectors() / 2);
+    }
+}
+
+} // namespace
