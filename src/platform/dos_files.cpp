@@ -282,7 +282,7 @@ int dos_get_attributes(const char* path, uint8_t& attributes) {
         return errno_to_dos(errno);
     }
     attributes = S_ISDIR(info.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE;
-    if (access(path, W_OK) != 0) {
+    if ((info.st_mode & 0222) == 0 || access(path, W_OK) != 0) {
         attributes |= ATTR_READ_ONLY;
     }
     return DOS_OK;
