@@ -13,6 +13,7 @@ struct RecordFile {
     uint32_t position = 0;     // byte offset of the next record to read or write
     uint32_t buffer_start = 0; // file offset of buffer[0]
     uint32_t buffer_length = 0;
+    uint32_t buffer_capacity = 0;
     uint8_t* buffer = nullptr;
 
     RecordFile() = default;

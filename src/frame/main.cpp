@@ -1,3 +1,19 @@
+#include "frame/startup.h"
+#include "platform/video.h"
+
+#include <cstdio>
+
 int main() {
-    return 0;
+    int code = check_environment();
+    if (code != 0) {
+        return code;
+    }
+    // The display is taken over here, after the checks have reported on standard output.
+    if (!video_open_terminal()) {
+        std::fputs("Tamsolin needs a terminal on standard input and output.\n", stderr);
+        return 4;
+    }
+    code = run_program();
+    video_close_terminal();
+    return code;
 }

@@ -47,6 +47,9 @@ void video_set_mode(int new_mode) {
     clear_cells(cells);
     cursor_col = 0;
     cursor_row = 0;
+    if (backend == Backend::TERMINAL) {
+        terminal_invalidate(); // whatever was printed before is gone from our screen
+    }
 }
 
 void video_select_page(int new_page) {

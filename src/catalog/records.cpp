@@ -1,0 +1,116 @@
+#include "catalog/records.h"
+
+#include <cctype>
+#include <cstring>
+
+DiskRecord disk_record_buffer{};
+FileRecord file_record_buffer{};
+
+namespace {
+
+// DiskRecord field offsets.
+constexpr int DISK_DELETED = 0;
+constexpr int DISK_ID = 2;
+constexpr int DISK_CAPACITY_KB = 7;
+constexpr int DISK_FREE_BYTES = 9;
+constexpr int DISK_COMMENT = 13;
+
+// FileRecord field offsets.
+constexpr int FILE_DELETED = 0;
+constexpr int FILE_NAME = 2;
+constexpr int FILE_SIZE = 15;
+constexpr int FILE_DATE = 19;
+constexpr int FILE_DISK_ID = 21;
+constexpr int FILE_DIR_PATH = 26;
+constexpr int FILE_COMMENT = 91;
+
+uint16_t ld_16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t ld_32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void st_16(uint8_t* p, uint16_t value) {
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void st_32(uint8_t* p, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+}
+
+// The field's bytes are stored as they are; bytes after the NUL carry no meaning.
+void st_text(uint8_t* p, const char* field, int size) {
+    std::memcpy(p, field, size);
+}
+
+// A field without a NUL (a damaged file) is cut at its last byte.
+void ld_text(const uint8_t* p, char* field, int size) {
+    std::memcpy(field, p, size);
+    field[size - 1] = 0;
+}
+
+} // namespace
+
+void encode_disk_record(const DiskRecord& record, uint8_t out[DISK_RECORD_SIZE]) {
+    st_16(out + DISK_DELETED, record.deleted);
+    st_text(out + DISK_ID, record.disk_id, DISK_ID_SIZE);
+    st_16(out + DISK_CAPACITY_KB, record.capacity_kb);
+    st_32(out + DISK_FREE_BYTES, record.free_bytes);
+    st_text(out + DISK_COMMENT, record.comment, DISK_COMMENT_SIZE);
+}
+
+void decode_disk_record(const uint8_t in[DISK_RECORD_SIZE], DiskRecord& record) {
+    record.deleted = ld_16(in + DISK_DELETED);
+    ld_text(in + DISK_ID, record.disk_id, DISK_ID_SIZE);
+    record.capacity_kb = ld_16(in + DISK_CAPACITY_KB);
+    record.free_bytes = ld_32(in + DISK_FREE_BYTES);
+    ld_text(in + DISK_COMMENT, record.comment, DISK_COMMENT_SIZE);
+}
+
+void encode_file_record(const FileRecord& record, uint8_t out[FILE_RECORD_SIZE]) {
+    st_16(out + FILE_DELETED, record.deleted);
+    st_text(out + FILE_NAME, record.name, FILE_NAME_SIZE);
+    st_32(out + FILE_SIZE, record.size);
+    st_16(out + FILE_DATE, record.date);
+    st_text(out + FILE_DISK_ID, record.disk_id, DISK_ID_SIZE);
+    st_text(out + FILE_DIR_PATH, record.dir_path, DIR_PATH_SIZE);
+    st_text(out + FILE_COMMENT, record.comment, FILE_COMMENT_SIZE);
+}
+
+void decode_file_record(const uint8_t in[FILE_RECORD_SIZE], FileRecord& record) {
+    record.deleted = ld_16(in + FILE_DELETED);
+    ld_text(in + FILE_NAME, record.name, FILE_NAME_SIZE);
+    record.size = ld_32(in + FILE_SIZE);
+    record.date = ld_16(in + FILE_DATE);
+    ld_text(in + FILE_DISK_ID, record.disk_id, DISK_ID_SIZE);
+    ld_text(in + FILE_DIR_PATH, record.dir_path, DIR_PATH_SIZE);
+    ld_text(in + FILE_COMMENT, record.comment, FILE_COMMENT_SIZE);
+}
+
+bool disk_ids_equal(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        int left = std::toupper(static_cast<unsigned char>(*a));
+        int right = std::toupper(static_cast<unsigned char>(*b));
+        if (left != right) {
+            return false;
+        }
+        if (left == 0) {
+            return true;
+        }
+    }
+}
+
+void copy_text_field(char* field, const char* text, int size) {
+    int length = 0;
+    while (length < size - 1 && text[length]) {
+        field[length] = text[length];
+        ++length;
+    }
+    std::memset(field + length, 0, static_cast<size_t>(size - length));
+}

@@ -1,0 +1,111 @@
+#include "catalog/store.h"
+
+#include "catalog/records.h"
+#include "frame/disk_error.h"
+#include "frame/program.h"
+#include "platform/dos_files.h"
+#include "tui/dialogs.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+void find_free_slot(RecordFile& file, uint8_t* record_buffer) {
+    while (record_file_read(file, record_buffer)) {
+        // The deleted word is the first field of both record kinds.
+        if (record_buffer[0] != 0 || record_buffer[1] != 0) {
+            record_file_back_one(file);
+            return;
+        }
+    }
+}
+
+bool is_disk_registered(const char* disk_id) {
+    set_status(1);
+    RecordFile file;
+    record_file_open(file, disks_path, OPEN_READ, DISK_RECORD_SIZE);
+    uint8_t raw[DISK_RECORD_SIZE];
+    bool found = false;
+    while (!found && record_file_read(file, raw)) {
+        decode_disk_record(raw, disk_record_buffer);
+        found =
+            disk_record_buffer.deleted == 0 && disk_ids_equal(disk_record_buffer.disk_id, disk_id);
+    }
+    record_file_close(file);
+    set_status(0);
+    return found;
+}
+
+void remove_disk_record(const char* disk_id) {
+    set_status(1);
+    RecordFile file;
+    record_file_open(file, disks_path, OPEN_READ_WRITE, DISK_RECORD_SIZE);
+    uint8_t raw[DISK_RECORD_SIZE];
+    for (;;) {
+        if (!record_file_read(file, raw)) {
+            report_disk_error(); // callers only remove a disk that was just found
+        }
+        decode_disk_record(raw, disk_record_buffer);
+        if (disk_record_buffer.deleted == 0 &&
+            disk_ids_equal(disk_record_buffer.disk_id, disk_id)) {
+            break;
+        }
+    }
+    record_file_back_one(file);
+    disk_record_buffer.deleted = 1;
+    encode_disk_record(disk_record_buffer, raw);
+    record_file_write(file, raw);
+    record_file_close(file);
+    set_status(0);
+}
+
+namespace {
+
+// The progress window of remove_disk_files; it closes itself on every way out.
+struct DeletingWindow {
+    WindowRect saved{};
+    DeletingWindow() {
+        save_window_rect(saved);
+        set_window(26, 9, 52, 13);
+        open_box_in(' ', ui_attr[3], work_save_area);
+        draw_frame(FRAME_SINGLE, ui_attr[3]);
+        goto_xy(2, 1);
+        put_text("Deleting from database.", ui_attr[4]);
+        goto_xy(2, 3);
+        put_text("Files:", ui_attr[4]);
+    }
+    ~DeletingWindow() {
+        set_window(26, 9, 52, 13);
+        close_box_in(work_save_area);
+        load_window_rect(saved);
+    }
+    DeletingWindow(const DeletingWindow&) = delete;
+    DeletingWindow& operator=(const DeletingWindow&) = delete;
+};
+
+} // namespace
+
+void remove_disk_files(const char* disk_id) {
+    set_status(1);
+    RecordFile file;
+    record_file_open(file, files_path, OPEN_READ_WRITE, FILE_RECORD_SIZE);
+    DeletingWindow window;
+    uint8_t raw[FILE_RECORD_SIZE];
+    while (record_file_read(file, raw)) {
+        decode_file_record(raw, file_record_buffer);
+        if (file_record_buffer.deleted != 0 ||
+            !disk_ids_equal(file_record_buffer.disk_id, disk_id)) {
+            continue;
+        }
+        record_file_back_one(file);
+        file_record_buffer.deleted = 1;
+        goto_xy(8, 3);
+        put_repeat(" ", ui_attr[3], 12);
+        goto_xy(8, 3);
+        put_text(file_record_buffer.name, ui_attr[3]);
+        // Only the deleted word changes; the rest of the record is written back as read.
+        raw[0] = 1;
+        raw[1] = 0;
+        record_file_write(file, raw);
+    }
+    record_file_close(file);
+    set_status(0);
+}

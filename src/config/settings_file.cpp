@@ -1,0 +1,152 @@
+#include "config/settings_file.h"
+
+#include "config/settings.h"
+#include "frame/disk_error.h"
+#include "frame/dos_file.h"
+#include "frame/program.h"
+#include "platform/dos_files.h"
+#include "platform/video.h"
+#include "tui/dialogs.h"
+#include "tui/input.h"
+#include "tui/screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr char SETTINGS_MAGIC[10] = "VRQ-cfg##";
+
+// Word offsets of the settings in the file (16-bit little-endian words).
+constexpr int WORD_MOUSE_ACTIVE = 5;
+constexpr int WORD_SHOW_ABOUT = 6;
+constexpr int WORD_SCREEN_CODE_PAGE = 7;
+constexpr int WORD_PRINT_CODE_PAGE = 8;
+constexpr int WORD_CLOCK_ACTIVE = 9;
+constexpr int WORD_H_RESOLUTION = 10;
+constexpr int WORD_V_RESOLUTION = 11;
+constexpr int WORD_DRIVE = 12;
+constexpr int WORD_BLACK_DESKTOP = 13;
+constexpr int WORD_SAVE_ON_EXIT = 14;
+constexpr int WORD_CHECKSUM = 15;
+
+uint16_t load_word(const uint8_t* data, int word) {
+    return static_cast<uint16_t>(data[word * 2] | (data[word * 2 + 1] << 8));
+}
+
+void store_word(uint8_t* data, int word, int16_t value) {
+    auto bits = static_cast<uint16_t>(value);
+    data[word * 2] = static_cast<uint8_t>(bits & 0xFF);
+    data[word * 2 + 1] = static_cast<uint8_t>(bits >> 8);
+}
+
+uint16_t checksum_of(const uint8_t* data) {
+    uint16_t sum = 0;
+    for (int word = 0; word < WORD_CHECKSUM; ++word) {
+        sum = static_cast<uint16_t>(sum + load_word(data, word));
+    }
+    return sum;
+}
+
+int16_t word_value(const uint8_t* data, int word) {
+    return static_cast<int16_t>(load_word(data, word));
+}
+
+void report_destroyed_file() {
+    const char* text = "The configuration file is destroyed. Hit Esc.";
+    if (video_terminal_active()) {
+        // The terminal shows our cells from now on, so the line goes onto the screen.
+        set_window(0, 0, 79, 24);
+        goto_xy(0, 0);
+        put_text(text, 0x07);
+    } else {
+        std::puts(text);
+        std::fflush(stdout);
+    }
+    while (get_key() != 27) {
+    }
+}
+
+// Reads the file into `settings`; false (defaults kept) when it is missing or damaged.
+void read_settings_file() {
+    int handle = -1;
+    if (dos_open(config_path, OPEN_READ, handle) != DOS_OK) {
+        return;
+    }
+    uint8_t data[SETTINGS_FILE_SIZE];
+    uint32_t got = 0;
+    int result = dos_read(handle, data, SETTINGS_FILE_SIZE, got);
+    dos_close(handle);
+    if (result != DOS_OK || got < SETTINGS_FILE_SIZE || !settings_checksum_ok(data)) {
+        report_destroyed_file();
+        return;
+    }
+    settings.mouse_active = word_value(data, WORD_MOUSE_ACTIVE);
+    settings.show_about_at_start = word_value(data, WORD_SHOW_ABOUT);
+    settings.screen_code_page = word_value(data, WORD_SCREEN_CODE_PAGE);
+    settings.print_code_page = word_value(data, WORD_PRINT_CODE_PAGE);
+    settings.clock_active = word_value(data, WORD_CLOCK_ACTIVE);
+    settings.mouse_h_resolution = word_value(data, WORD_H_RESOLUTION);
+    settings.mouse_v_resolution = word_value(data, WORD_V_RESOLUTION);
+    current_drive = word_value(data, WORD_DRIVE);
+    settings.black_desktop = word_value(data, WORD_BLACK_DESKTOP);
+    settings.save_on_exit = word_value(data, WORD_SAVE_ON_EXIT);
+}
+
+bool is_removable_drive(int16_t drive) {
+    for (int i = 0; i < removable_drive_count; ++i) {
+        if (removable_drives[i] == drive) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool settings_checksum_ok(const uint8_t data[SETTINGS_FILE_SIZE]) {
+    return checksum_of(data) == load_word(data, WORD_CHECKSUM);
+}
+
+void encode_settings_file(uint8_t out[SETTINGS_FILE_SIZE]) {
+    std::memset(out, 0, SETTINGS_FILE_SIZE);
+    std::memcpy(out, SETTINGS_MAGIC, sizeof SETTINGS_MAGIC);
+    store_word(out, WORD_MOUSE_ACTIVE, settings.mouse_active);
+    store_word(out, WORD_SHOW_ABOUT, settings.show_about_at_start);
+    store_word(out, WORD_SCREEN_CODE_PAGE, settings.screen_code_page);
+    store_word(out, WORD_PRINT_CODE_PAGE, settings.print_code_page);
+    store_word(out, WORD_CLOCK_ACTIVE, settings.clock_active);
+    store_word(out, WORD_H_RESOLUTION, settings.mouse_h_resolution);
+    store_word(out, WORD_V_RESOLUTION, settings.mouse_v_resolution);
+    store_word(out, WORD_DRIVE, settings.default_drive);
+    store_word(out, WORD_BLACK_DESKTOP, settings.black_desktop);
+    store_word(out, WORD_SAVE_ON_EXIT, settings.save_on_exit);
+    store_word(out, WORD_CHECKSUM, static_cast<int16_t>(checksum_of(out)));
+}
+
+void load_settings() {
+    read_settings_file();
+    if (!is_removable_drive(current_drive)) {
+        current_drive = 1;
+    }
+    set_current_drive(current_drive);
+    settings.mouse_active = static_cast<int16_t>(settings.mouse_active && mouse_present);
+    select_key_source();
+    settings.default_drive = current_drive;
+}
+
+void save_settings() {
+    uint8_t data[SETTINGS_FILE_SIZE];
+    encode_settings_file(data);
+    set_status(1);
+    try {
+        DiskRecoveryPoint armed;
+        DosFile file;
+        dos_file_create(file, config_path, 0);
+        dos_file_write(file, data, SETTINGS_FILE_SIZE);
+        dos_file_close(file);
+    } catch (const DiskOperationAbandoned&) {
+        // Reported already; the caller goes on (the program still ends after a quit).
+    }
+    set_status(0);
+}

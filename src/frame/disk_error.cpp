@@ -1,0 +1,70 @@
+#include "frame/disk_error.h"
+
+#include "tui/dialogs.h"
+
+int16_t marker_write_in_progress = 0;
+DosHandlerSet system_handlers{nullptr, nullptr, nullptr};
+DosHandlerSet program_handlers{nullptr, nullptr, nullptr};
+
+namespace {
+
+int recovery_depth = 0;
+bool system_set_next = true;
+
+} // namespace
+
+DiskRecoveryPoint::DiskRecoveryPoint() {
+    ++recovery_depth;
+}
+DiskRecoveryPoint::~DiskRecoveryPoint() {
+    --recovery_depth;
+}
+
+int disk_recovery_depth() {
+    return recovery_depth;
+}
+
+void abandon_disk_operation() {
+    // With no operation armed the exception still unwinds to the menu loop's guard, so
+    // the command ends instead of the program.
+    throw DiskOperationAbandoned{};
+}
+
+void report_disk_error() {
+    set_status(0);
+    message_box(" Disk operation error !", "", "");
+    abandon_disk_operation();
+}
+
+int critical_error_handler(int error_code, uint16_t device_info) {
+    set_status(0);
+    char drive[3] = {0, 0, 0};
+    if (!(device_info & 0x8000)) {
+        drive[0] = static_cast<char>('A' + (device_info & 0xFF));
+        drive[1] = ':';
+    }
+    bool retry = false;
+    if (error_code == 0 && marker_write_in_progress) {
+        retry = ask_buttons(" Disk ", drive, " is write-protected ! ",
+                            "[  ~Retry  ][  @~Abort  ]") == 1;
+    } else if (error_code == 0) {
+        retry = ask_pair(" Disk ", drive, " is write protected !", PAIR_REPEAT_CANCEL) == 1;
+    } else if (error_code == 2) {
+        retry = ask_pair(" Drive ", drive, " is not ready !", PAIR_REPEAT_CANCEL) == 1;
+    } else {
+        retry = ask_pair(" Disk operation error !", "", "", PAIR_REPEAT_CANCEL) == 1;
+    }
+    set_status(1);
+    if (retry) {
+        return CRIT_ANSWER_RETRY;
+    }
+    set_status(0);
+    abandon_disk_operation();
+}
+
+void break_handler() {}
+
+void swap_dos_handlers() {
+    dos_set_handlers(system_set_next ? system_handlers : program_handlers);
+    system_set_next = !system_set_next;
+}

@@ -1,0 +1,378 @@
+#include "frame/main_menu.h"
+
+#include "config/settings.h"
+#include "frame/disk_error.h"
+#include "frame/pending_commands.h"
+#include "frame/program.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "tui/dialogs.h"
+#include "tui/input.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+#include <cstdio>
+#include <cstring>
+
+int16_t menu_open = 1;
+int16_t current_menu = 2;
+int16_t current_item = 0;
+int16_t remembered_item[MENU_COUNT_MAX] = {0, 0, 0, 0, 0};
+
+namespace {
+
+uint8_t* pull_down_buffer = nullptr;
+bool redraw = true;
+
+void use_desktop_window() {
+    set_window(0, 0, 79, 23);
+}
+
+// Row 24 with blanks in attribute 1 and the text from column 0.
+void show_help_line(const char* text) {
+    WindowRect saved{};
+    save_window_rect(saved);
+    set_window(0, 24, 79, 24);
+    goto_xy(0, 0);
+    put_repeat(" ", ui_attr[1], 80);
+    goto_xy(0, 0);
+    put_text(text, ui_attr[1]);
+    load_window_rect(saved);
+}
+
+void put_char_at(int16_t x, int16_t y, char character, uint8_t attribute) {
+    char one[2] = {character, 0};
+    goto_xy(x, y);
+    put_text(one, attribute);
+}
+
+void draw_bar() {
+    goto_xy(0, 0);
+    put_repeat(" ", ui_attr[0], 80 - 9);
+    for (int m = 0; m < menu_count; ++m) {
+        const Menu& menu = menus[m];
+        goto_xy(menu.title_column, 0);
+        put_text(menu.title, ui_attr[0]);
+        put_char_at(static_cast<int16_t>(menu.title_column + menu.title_hot_offset), 0,
+                    menu.title[menu.title_hot_offset], ui_attr[2]);
+    }
+}
+
+void highlight_title() {
+    const Menu& menu = menus[current_menu];
+    goto_xy(menu.title_column, 0);
+    put_text(menu.title, ui_attr[1]);
+    if (!menu_open) {
+        show_help_line(menu.description);
+    }
+}
+
+void draw_item(int item, bool highlighted) {
+    const MenuItem& entry = menus[current_menu].items[item];
+    goto_xy(1, static_cast<int16_t>(item + 1));
+    if (highlighted) {
+        put_text(entry.text, ui_attr[4]);
+        show_help_line(entry.help);
+        return;
+    }
+    put_text(entry.text, ui_attr[3]);
+    put_char_at(static_cast<int16_t>(1 + entry.hot_offset), static_cast<int16_t>(item + 1),
+                entry.text[entry.hot_offset], ui_attr[5]);
+}
+
+void set_box_window() {
+    const Menu& menu = menus[current_menu];
+    set_window(menu.box_left, menu.box_top, menu.box_right, menu.box_bottom);
+}
+
+void open_pull_down() {
+    const Menu& menu = menus[current_menu];
+    set_box_window();
+    pull_down_buffer = open_box(' ', ui_attr[3]);
+    draw_frame(FRAME_SINGLE, ui_attr[3]);
+    auto width = static_cast<int16_t>(menu.box_right - menu.box_left + 1);
+    for (int i = 0; i < menu.item_count; ++i) {
+        if (menu.items[i].separator) {
+            goto_xy(0, static_cast<int16_t>(i + 1));
+            put_repeat("\xC3", ui_attr[3], 1);
+            put_repeat("\xC4", ui_attr[3], static_cast<int16_t>(width - 2));
+            put_repeat("\xB4", ui_attr[3], 1);
+        } else {
+            draw_item(i, false);
+        }
+    }
+}
+
+// Item drawing is relative to the pull-down box.
+void highlight_item(int item) {
+    set_box_window();
+    draw_item(item, true);
+}
+
+void unhighlight_item(int item) {
+    set_box_window();
+    draw_item(item, false);
+}
+
+void close_pull_down() {
+    set_box_window();
+    close_box(pull_down_buffer);
+    pull_down_buffer = nullptr;
+    use_desktop_window();
+}
+
+void remember_item() {
+    remembered_item[current_menu] = current_item;
+}
+
+// Runs a command. An abandon that no operation caught still ends only the command.
+void run_handler(CommandHandler handler) {
+    if (!handler) {
+        return;
+    }
+    try {
+        handler();
+    } catch (const DiskOperationAbandoned&) {
+    }
+    use_desktop_window();
+}
+
+void run_item(int item) {
+    run_handler(menu_handlers[current_menu][item]);
+}
+
+// The menu whose Alt key this is, or -1.
+int menu_of_alt_key(int16_t scan) {
+    for (int m = 0; m < menu_count; ++m) {
+        if (menus[m].alt_scan == scan) {
+            return m;
+        }
+    }
+    return -1;
+}
+
+int hot_key_item(int16_t key) {
+    if (key >= 'a' && key <= 'z') {
+        key = static_cast<int16_t>(key - 'a' + 'A');
+    }
+    if (key < 'A' || key > 'Z') {
+        return -1;
+    }
+    const Menu& menu = menus[current_menu];
+    for (int i = 0; i < menu.item_count; ++i) {
+        if (menu.items[i].hot_key == key) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void move_item(int direction) {
+    const Menu& menu = menus[current_menu];
+    int last = menu.item_count - 1;
+    bool at_edge = direction < 0 ? current_item == 0 : current_item == last;
+    if (at_edge) {
+        if (settings.mouse_active) {
+            return; // mouse motion repeats the arrows, so nothing wraps
+        }
+        unhighlight_item(current_item);
+        current_item = static_cast<int16_t>(direction < 0 ? last : 0);
+    } else {
+        unhighlight_item(current_item);
+        current_item = static_cast<int16_t>(current_item + direction);
+        if (menu.items[current_item].separator) {
+            current_item = static_cast<int16_t>(current_item + direction);
+        }
+    }
+    remember_item();
+}
+
+void switch_menu_from_open(int target) {
+    close_pull_down();
+    draw_bar();
+    remember_item();
+    current_menu = static_cast<int16_t>(target);
+    redraw = true;
+}
+
+void step_menu_from_open(int direction) {
+    int last = menu_count - 1;
+    bool at_edge = direction < 0 ? current_menu == 0 : current_menu == last;
+    if (at_edge && settings.mouse_active) {
+        return;
+    }
+    int target = at_edge ? (direction < 0 ? last : 0) : current_menu + direction;
+    switch_menu_from_open(target);
+}
+
+void handle_open_state() {
+    if (redraw) {
+        redraw = false;
+        use_desktop_window();
+        highlight_title();
+        current_item = remembered_item[current_menu];
+        open_pull_down();
+    }
+    highlight_item(current_item);
+    int16_t key = get_key();
+    if (key == 13) {
+        remember_item();
+        close_pull_down();
+        redraw = true;
+        run_item(current_item);
+    } else if (key == 27) {
+        close_pull_down();
+        menu_open = 0;
+        remember_item();
+    } else if (key != 0) {
+        int found = hot_key_item(key);
+        if (found >= 0) {
+            unhighlight_item(current_item);
+            current_item = static_cast<int16_t>(found);
+            highlight_item(current_item);
+            remember_item();
+            close_pull_down();
+            redraw = true;
+            run_item(current_item);
+        }
+    } else {
+        int16_t scan = get_key();
+        if (scan == SCAN_UP) {
+            move_item(-1);
+        } else if (scan == SCAN_DOWN) {
+            move_item(1);
+        } else if (scan == SCAN_RIGHT) {
+            step_menu_from_open(1);
+        } else if (scan == SCAN_LEFT) {
+            step_menu_from_open(-1);
+        } else if (scan == SCAN_F10) {
+            if (!confirm_quit()) {
+                close_pull_down();
+                redraw = true;
+            }
+        } else if (scan == SCAN_F3) {
+            run_handler(run_program_command);
+            close_pull_down();
+            redraw = true;
+        } else {
+            int target = menu_of_alt_key(scan);
+            if (target >= 0) {
+                switch_menu_from_open(target);
+            }
+        }
+    }
+}
+
+void handle_bar_state() {
+    use_desktop_window();
+    highlight_title();
+    int16_t key = get_key();
+    if (key == 13) {
+        menu_open = 1;
+        redraw = true;
+        return;
+    }
+    if (key != 0) {
+        return;
+    }
+    int16_t scan = get_key();
+    if (scan == SCAN_DOWN) {
+        menu_open = 1;
+        redraw = true;
+    } else if (scan == SCAN_RIGHT || scan == SCAN_LEFT) {
+        draw_bar();
+        int step = scan == SCAN_RIGHT ? 1 : menu_count - 1;
+        current_menu = static_cast<int16_t>((current_menu + step) % menu_count);
+    } else if (scan == SCAN_F10) {
+        confirm_quit();
+    } else if (scan == SCAN_F3) {
+        run_handler(run_program_command);
+    } else {
+        int target = menu_of_alt_key(scan);
+        if (target >= 0) {
+            draw_bar();
+            current_menu = static_cast<int16_t>(target);
+            menu_open = 1;
+            redraw = true;
+        }
+    }
+}
+
+void write_yes_no(MenuItem& item, int offset, int16_t value) {
+    std::memcpy(item.text + offset, value ? "YES" : "NO ", 3);
+}
+
+void write_number(MenuItem& item, int offset, int16_t value) {
+    std::memcpy(item.text + offset, "   ", 3);
+    char digits[8];
+    int length = std::snprintf(digits, sizeof digits, "%d", value);
+    // The item texts have room for three digits before their closing blank.
+    std::memcpy(item.text + offset, digits, static_cast<size_t>(length > 3 ? 3 : length));
+}
+
+void draw_bottom_bar() {
+    goto_xy(0, 23);
+    put_repeat(" ", ui_attr[0], 80);
+    goto_xy(0, 23);
+    put_text("Drive ", ui_attr[0]);
+    put_text(current_drive_text, ui_attr[0]);
+    put_text("  \xB3", ui_attr[0]);
+    goto_xy(69, 23);
+    put_text("\xB3", ui_attr[0]);
+    set_status(0);
+    show_main_hints();
+}
+
+} // namespace
+
+void reset_main_menu_state() {
+    menu_open = 1;
+    current_menu = 2;
+    current_item = 0;
+    for (auto& item : remembered_item) {
+        item = 0;
+    }
+    redraw = true;
+}
+
+void refresh_menu_values() {
+    menus[3].items[3].text[23] = static_cast<char>('A' + settings.default_drive - 1);
+    write_yes_no(menus[3].items[4], 23, settings.clock_active);
+    write_yes_no(menus[3].items[5], 23, settings.black_desktop);
+    write_yes_no(menus[3].items[6], 23, settings.save_on_exit);
+    write_yes_no(menus[4].items[0], 19, settings.mouse_active);
+    write_number(menus[4].items[2], 19, settings.mouse_h_resolution);
+    write_number(menus[4].items[3], 19, settings.mouse_v_resolution);
+}
+
+void run_main_menu() {
+    if (!is_monochrome) {
+        ui_attr[UI_ATTR_DESKTOP] = settings.black_desktop ? 0 : 9;
+    }
+    use_desktop_window();
+    uint8_t* desktop =
+        open_box(settings.black_desktop ? ' ' : CH_DESKTOP, ui_attr[UI_ATTR_DESKTOP]);
+    goto_xy(0, 0);
+    put_repeat(" ", ui_attr[0], 80);
+    draw_bar();
+    draw_bottom_bar();
+    flush_mouse();
+    video_set_cursor(0, 25);
+    if (settings.show_about_at_start) {
+        run_handler(show_about_box);
+    }
+    redraw = true;
+    while (!quit_requested) {
+        if (menu_open) {
+            handle_open_state();
+        } else {
+            handle_bar_state();
+        }
+    }
+    if (pull_down_buffer) {
+        release_box(pull_down_buffer); // quitting from an open menu: the desktop goes anyway
+        pull_down_buffer = nullptr;
+    }
+    use_desktop_window();
+    close_box(desktop);
+}
