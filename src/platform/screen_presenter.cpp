@@ -11,11 +11,12 @@ void append_number(std::string& out, int number) {
     out += std::to_string(number);
 }
 
-void add_param(std::string& params, int code) {
-    if (!params.empty()) {
-        params += ';';
+// SGR parameters go straight into the output; `start` is where the first one begins.
+void add_param(std::string& out, size_t start, int code) {
+    if (out.size() > start) {
+        out += ';';
     }
-    append_number(params, code);
+    append_number(out, code);
 }
 
 int fg_code(int fg) {
@@ -25,9 +26,9 @@ int fg_code(int fg) {
     return fg >= 8 ? 90 + fg - 8 : 30 + fg;
 }
 
-void switch_flag(std::string& params, bool from, bool to, int on, int off) {
+void switch_flag(std::string& out, size_t start, bool from, bool to, int on, int off) {
     if (from != to) {
-        add_param(params, to ? on : off);
+        add_param(out, start, to ? on : off);
     }
 }
 
@@ -35,25 +36,24 @@ void set_rendition(ShownScreen& shown, const Rendition& want, std::string& out) 
     if (shown.rendition_known && shown.rendition == want) {
         return;
     }
-    std::string params;
+    out += "\x1b[";
+    size_t start = out.size();
     Rendition from;
     if (!shown.rendition_known) {
-        params = "0"; // from an unknown state only a reset is sure
+        out += '0'; // from an unknown state only a reset is sure
     } else {
         from = shown.rendition;
     }
-    switch_flag(params, from.bold, want.bold, 1, 22);
-    switch_flag(params, from.underline, want.underline, 4, 24);
-    switch_flag(params, from.blink, want.blink, 5, 25);
-    switch_flag(params, from.reverse, want.reverse, 7, 27);
+    switch_flag(out, start, from.bold, want.bold, 1, 22);
+    switch_flag(out, start, from.underline, want.underline, 4, 24);
+    switch_flag(out, start, from.blink, want.blink, 5, 25);
+    switch_flag(out, start, from.reverse, want.reverse, 7, 27);
     if (from.fg != want.fg) {
-        add_param(params, fg_code(want.fg));
+        add_param(out, start, fg_code(want.fg));
     }
     if (from.bg != want.bg) {
-        add_param(params, want.bg < 0 ? 49 : 40 + want.bg);
+        add_param(out, start, want.bg < 0 ? 49 : 40 + want.bg);
     }
-    out += "\x1b[";
-    out += params;
     out += 'm';
     shown.rendition = want;
     shown.rendition_known = true;

@@ -19,13 +19,10 @@
 namespace {
 
 // Every mode switched on leaves its inverse here; unwinding runs them newest first. The
-// entries are fixed strings, so a signal handler can unwind with write() and tcsetattr().
-struct ModeUndo {
-    const char* sequence; // nullptr: restore the saved terminal settings
-};
-
+// entries are fixed strings (nullptr: restore the saved terminal settings), so a signal
+// handler can unwind with write() and tcsetattr() alone.
 constexpr int UNDO_CAPACITY = 8;
-ModeUndo undo_stack[UNDO_CAPACITY];
+const char* undo_stack[UNDO_CAPACITY];
 volatile sig_atomic_t undo_depth = 0;
 termios saved_termios{};
 
@@ -68,7 +65,7 @@ void write_text(const char* text) {
 
 void push_undo(const char* sequence) {
     if (undo_depth < UNDO_CAPACITY) {
-        undo_stack[undo_depth] = {sequence};
+        undo_stack[undo_depth] = sequence;
         undo_depth = undo_depth + 1;
     }
 }
@@ -78,9 +75,9 @@ void push_undo(const char* sequence) {
 void unwind_to(int depth) {
     while (undo_depth > depth) {
         undo_depth = undo_depth - 1;
-        const ModeUndo& entry = undo_stack[undo_depth];
-        if (entry.sequence != nullptr) {
-            write_text(entry.sequence);
+        const char* sequence = undo_stack[undo_depth];
+        if (sequence != nullptr) {
+            write_text(sequence);
         } else {
             tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
         }
@@ -197,14 +194,19 @@ int64_t now_ms() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Waiting on a terminal that has gone away would spin; end as a hang-up does.
+void terminal_lost() {
+    raise(SIGHUP);
+}
+
 void read_input() {
     uint8_t bytes[4096];
     ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
     if (count > 0) {
         key_decoder_feed(decoder, bytes, static_cast<int>(count), now_ms(), input_code_page);
-    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-        // The terminal has gone away; waiting on it would spin. End as a hang-up does.
-        raise(SIGHUP);
+    } else if (count < 0 ? (errno != EINTR && errno != EAGAIN) : !in_dos_screen) {
+        // In cooked mode an empty read is only Ctrl-D on an empty line.
+        terminal_lost();
     }
 }
 
@@ -289,8 +291,12 @@ void terminal_wait_input(int timeout_ms) {
         wait = esc_wait;
     }
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, wait) > 0 && input.revents != 0) {
-        read_input();
+    if (poll(&input, 1, wait) > 0) {
+        if ((input.revents & POLLIN) != 0) {
+            read_input();
+        } else if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            terminal_lost();
+        }
     }
     key_decoder_idle(decoder, now_ms());
 }

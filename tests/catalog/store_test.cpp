@@ -115,6 +115,7 @@ TEST_F(Store, APartialRecordIsADiskErrorAndTheFileIsClosed) {
 
 TEST_F(Store, RemovingAnUnknownDiskIsADiskError) {
     write_home_file("QM_DISKS.DAT", disk_bytes("X1"));
+    headless_push_pause();
     headless_push_char(13);
     EXPECT_THROW(remove_disk_record("NOPE"), DiskOperationAbandoned);
     EXPECT_EQ(dos_open_file_count(), 0);

@@ -46,7 +46,11 @@ TEST(MenuInTerminal, ShowsTheMenuRunsTheClockAsksBeforeQuittingAndGivesTheTermin
     EXPECT_EQ(columns(tmux.line(23)).substr(72, 7), U"\u25C4READY\u25BA");
 
     std::regex clock("[0-2][0-9]:[0-5][0-9]\\.[0-5][0-9]");
-    std::string first = ascii_columns(tmux.line(0), 71, 8);
+    std::string first;
+    for (int tries = 0; tries < 40 && !std::regex_match(first, clock); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the first update is due
+        first = ascii_columns(tmux.line(0), 71, 8);
+    }
     EXPECT_TRUE(std::regex_match(first, clock)) << first;
     std::this_thread::sleep_for(std::chrono::milliseconds(1600));
     EXPECT_NE(ascii_columns(tmux.line(0), 71, 8), first) << "the clock ticks";

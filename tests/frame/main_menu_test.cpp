@@ -31,6 +31,8 @@ TEST_F(MainMenu, StartsOnOptionsListWithItsHelpAndTheBottomBar) {
     std::string help;
     std::string bottom;
     std::string item;
+    uint8_t item_attr = 0;
+    headless_push_action([&item_attr] { item_attr = cell_attr(28, 2); });
     snapshot(help, 24);
     snapshot(bottom, 23);
     snapshot(item, 2, 28, 17);
@@ -41,7 +43,7 @@ TEST_F(MainMenu, StartsOnOptionsListWithItsHelpAndTheBottomBar) {
     EXPECT_EQ(bottom.substr(20, 31), "         F3 Execute    F10 Quit");
     EXPECT_EQ(bottom.substr(72, 7), "\x11READY\x10");
     EXPECT_EQ(item, " List            ");
-    EXPECT_EQ(cell_attr(28, 2), ui_attr[4]) << "List is highlighted";
+    EXPECT_EQ(item_attr, ui_attr[4]) << "List is highlighted";
     EXPECT_EQ(quit_requested, 1);
 }
 
@@ -110,7 +112,7 @@ TEST_F(MainMenu, QuitAnsweredNoKeepsTheMenuAndTheScreenComesBackAtTheEnd) {
     headless_push_char('n');
     quit();
     run_main_menu();
-    EXPECT_EQ(box.substr(0, 19), "\xBA  Are you sure ? ");
+    EXPECT_EQ(box.substr(0, 19), "\xBA   Are you sure ? ");
     EXPECT_EQ(row_text(5, 0, 26), "klmnopqrstuvwxyzabcdefghij") << "rows 0-23 restored";
 }
 

@@ -32,6 +32,7 @@ bool inner_operation(const char* path, std::vector<std::string>& log) {
 
 TEST_F(Recovery, AnAbandonReachesTheInnermostArmedOperationWithItsFilesClosed) {
     std::vector<std::string> log;
+    headless_push_pause();
     headless_push_char(13); // the " Disk operation error !" box
     try {
         DiskRecoveryPoint outer;
