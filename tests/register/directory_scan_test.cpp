@@ -180,4 +180,30 @@ TEST_F(DirectoryScan, ADiskErrorEndsTheScanWithTheRecordsSoFarAndSaysSo) {
     EXPECT_EQ(bytes.size(), FILE_RECORD_SIZE + 7);
 }
 
+// A damaged folder that holds itself: the path limit ends the walk.
+TEST_F(DirectoryScan, AFolderThatContainsItselfEndsAtThePathLimit) {
+    make_image(360);
+    make_dir("::/SUB");
+    make_dir("::/SUB/DEEP");
+    put_file("::/SUB/IN.TXT", "in");
+    std::string bytes = read_home_file("a.img");
+    size_t sub = bytes.find(std::string("SUB        \x10", 12));
+    size_t deep = bytes.find(std::string("DEEP       \x10", 12));
+    ASSERT_NE(sub, std::string::npos);
+    ASSERT_NE(deep, std::string::npos);
+    bytes[deep + 26] = bytes[sub + 26];
+    bytes[deep + 27] = bytes[sub + 27];
+    write_home_file("a.img", bytes);
+
+    EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+
+    // A:\SUB is 6 characters and every DEEP adds 5: twelve levels fit in 64.
+    std::vector<FileRecord> stored = records_of("AB");
+    ASSERT_EQ(stored.size(), 12u);
+    // DEEP comes before IN.TXT, so the deepest copy is stored first.
+    EXPECT_EQ(std::strlen(stored[0].dir_path), 60u);
+    EXPECT_STREQ(stored[11].dir_path, "\\SUB\\");
+    EXPECT_EQ(dos_open_file_count(), 0);
+}
+
 } // namespace

@@ -554,4 +554,21 @@ TEST_F(NewDisk, RunsFromTheDiskMenu) {
     expect_registered("M1", "from the menu");
 }
 
+// No room for the marker in the root: the disk is catalogued without one.
+TEST_F(NewDisk, AFullRootDirectoryIsCataloguedWithoutMarker) {
+    make_image(1440, "-r 16");
+    for (int i = 0; i < 16; ++i) {
+        put_file("::/F" + std::to_string(i), std::to_string(i));
+    }
+    whole_registration("ab", "");
+    register_new_disk();
+    EXPECT_TRUE(saw(SUCCESS_AB));
+    EXPECT_EQ(records_of("AB").size(), 16u);
+    expect_records_match_listing("AB");
+    char found[MARKER_ID_SIZE] = "";
+    EXPECT_FALSE(find_disk_marker(found));
+    ASSERT_EQ(disk_records().size(), 1u);
+    EXPECT_TRUE(volume_is_clean());
+}
+
 } // namespace
