@@ -92,7 +92,15 @@ bool fsck_clean(const std::string& image, std::string* report) {
 
 std::map<std::string, std::vector<ListedEntry>> mdir_tree(const std::string& image) {
     std::map<std::string, std::vector<ListedEntry>> tree;
-    std::istringstream lines(mtools("mdir -/ -a", image, "::"));
+    int status = 0;
+    std::string output = mtools("mdir -/ -a", image, "::", &status);
+    if (status != 0) {
+        // mdir calls an empty root "not found".
+        EXPECT_NE(output.find("not found"), std::string::npos) << output;
+        tree["/"];
+        return tree;
+    }
+    std::istringstream lines(output);
     std::string line;
     std::string current;
     while (std::getline(lines, line)) {
