@@ -24,7 +24,7 @@ struct DirectoryScan : RegisterSession {
 
 // A tree with every kind of entry the scan must store or pass over.
 TEST_F(DirectoryScan, StoresEveryFileDepthFirstAndNothingElse) {
-    make_image(1440, "-n MYLABEL");
+    make_image(1440, 12, "-n MYLABEL");
     put_file("::/README.TXT", "read me", "1980-01-01 00:00:00");
     put_file("::/HIDDEN.SYS", "h", "1995-07-14 12:00:00");
     set_attributes("::/HIDDEN.SYS", "+h");

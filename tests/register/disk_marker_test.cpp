@@ -2,6 +2,7 @@
 
 #include "frame/disk_error.h"
 #include "platform/dos_files.h"
+#include "platform/fat_tools.h"
 #include "register_session.h"
 
 #include <string>
@@ -15,8 +16,9 @@ TEST_F(DiskMarker, CreatedMarkerIsEmptyHiddenSystemReadOnlyAndTheVolumeStaysClea
     put_file("::/FILE.TXT", "x");
     EXPECT_TRUE(create_disk_marker("AB"));
     EXPECT_EQ(attributes_of("::/VRQAB"), "A  SHR");
-    EXPECT_TRUE(contains(shell("mdir -a -i '" + image + "' ::/VRQAB"), "VRQAB                0 "));
-    EXPECT_FALSE(contains(shell("mdir -i '" + image + "' ::/"), "VRQAB"));
+    EXPECT_TRUE(
+        contains(run_command("mdir -a -i '" + image + "' ::/VRQAB"), "VRQAB                0 "));
+    EXPECT_FALSE(contains(run_command("mdir -i '" + image + "' ::/"), "VRQAB"));
     EXPECT_TRUE(volume_is_clean());
     char id[MARKER_ID_SIZE] = "?";
     EXPECT_TRUE(find_disk_marker(id));
@@ -73,8 +75,8 @@ TEST_F(DiskMarker, AMarkerThatCannotBeDeletedIsADiskError) {
 
 // A full root directory refuses the create without a device error; the command goes on.
 TEST_F(DiskMarker, AFullRootDirectoryMakesTheCreateFailQuietly) {
-    make_image(1440, "-r 16");
-    for (int i = 0; i < 16; ++i) {
+    make_image(1440, 12, "-r 16"); // one sector of root entries, the label in the first
+    for (int i = 0; i < 15; ++i) {
         put_file("::/F" + std::to_string(i), "");
     }
     EXPECT_FALSE(create_disk_marker("AB"));

@@ -2,6 +2,7 @@
 
 #include "catalog/records.h"
 #include "catalog/store.h"
+#include "platform/fat_tools.h"
 #include "register_session.h"
 
 #include <string>
@@ -47,7 +48,7 @@ TEST_F(DiskStore, KeepCommentOffersThePreviousCommentAndTheFreedSlotIsReused) {
         EXPECT_STREQ(disks[0].disk_id, "AB");
         EXPECT_STREQ(disks[0].comment, c.stored) << c.typed;
         EXPECT_EQ(disks[0].capacity_kb, 1440);
-        EXPECT_EQ(disks[0].free_bytes, mdir_free_bytes());
+        EXPECT_EQ(disks[0].free_bytes, mdir_free_bytes(image));
         EXPECT_EQ(disks[1].deleted, 1);
         EXPECT_TRUE(contains(seen.back(), "Comment for disk AB"));
         // The next round removes the record just stored.
@@ -58,20 +59,21 @@ TEST_F(DiskStore, KeepCommentOffersThePreviousCommentAndTheFreedSlotIsReused) {
 TEST_F(DiskStore, CapacityIsTheBootSectorsTotalSectorCountHalved) {
     struct Case {
         int kilobytes;
+        int fat_bits;
         const char* options;
         uint16_t capacity;
     };
     const Case cases[] = {
-        {360, "", 360},
-        {2880, "", 2880},
-        {20480, "-F 16", 20480},
+        {360, 12, "", 360},
+        {2880, 12, "", 2880},
+        {20480, 16, "", 20480},
         // More than 65535 sectors: the 16-bit count is 0.
-        {40960, "-F 16", 0},
+        {40960, 16, "", 0},
         // 1024-byte sectors: half the count is no longer kilobytes.
-        {1440, "-S 1024", 720},
+        {1440, 12, "-S 1024", 720},
     };
     for (const Case& c : cases) {
-        make_image(c.kilobytes, c.options);
+        make_image(c.kilobytes, c.fat_bits, c.options);
         EXPECT_EQ(read_disk_capacity(1), c.capacity) << c.kilobytes << c.options;
         EXPECT_EQ(read_disk_capacity(1), boot_total_sectors() / 2);
     }

@@ -5,6 +5,7 @@
 #include "frame/disk_error.h"
 #include "frame/main_menu.h"
 #include "platform/dos_files.h"
+#include "platform/fat_tools.h"
 #include "platform/keyboard.h"
 #include "register/directory_scan.h"
 #include "register/disk_marker.h"
@@ -121,7 +122,7 @@ struct NewDisk : RegisterSession {
                 EXPECT_STREQ(disk.disk_id, id);
                 EXPECT_STREQ(disk.comment, comment);
                 EXPECT_EQ(disk.capacity_kb, boot_total_sectors() / 2);
-                EXPECT_EQ(disk.free_bytes, mdir_free_bytes());
+                EXPECT_EQ(disk.free_bytes, mdir_free_bytes(image));
             }
         }
         EXPECT_EQ(in_use, 1);
@@ -129,7 +130,7 @@ struct NewDisk : RegisterSession {
         std::string marker = std::string("::/VRQ") + id;
         EXPECT_EQ(attributes_of(marker), "A  SHR");
         EXPECT_TRUE(
-            contains(shell("mdir -a -i '" + image + "' " + marker),
+            contains(run_command("mdir -a -i '" + image + "' " + marker),
                      std::string("VRQ") + id + std::string(18 - std::strlen(id), ' ') + "0 "));
         char found[MARKER_ID_SIZE] = "";
         EXPECT_TRUE(find_disk_marker(found));
@@ -142,13 +143,13 @@ struct NewDisk : RegisterSession {
 
 struct FormatCase {
     int kilobytes;
-    const char* options;
+    int fat_bits;
 };
 
 struct NewDiskFormats : NewDisk, ::testing::WithParamInterface<FormatCase> {};
 
 TEST_P(NewDiskFormats, StoresFilesMarkerCapacityAndFreeSpaceAsTheImageHasThem) {
-    make_image(GetParam().kilobytes, GetParam().options);
+    make_image(GetParam().kilobytes, GetParam().fat_bits);
     put_file("::/COMMAND.COM", std::string(54645, 'c'), "1991-04-09 05:00:00");
     put_file("::/Readme first.txt", "long name", "2003-03-03 03:03:03");
     set_attributes("::/COMMAND.COM", "+r +s +h");
@@ -169,9 +170,9 @@ TEST_P(NewDiskFormats, StoresFilesMarkerCapacityAndFreeSpaceAsTheImageHasThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fat, NewDiskFormats,
-                         ::testing::Values(FormatCase{360, ""}, FormatCase{720, ""},
-                                           FormatCase{1440, ""}, FormatCase{2880, ""},
-                                           FormatCase{20480, "-F 16"}));
+                         ::testing::Values(FormatCase{360, 12}, FormatCase{720, 12},
+                                           FormatCase{1440, 12}, FormatCase{2880, 12},
+                                           FormatCase{20480, 16}));
 
 enum Outcome { REFUSED, REGISTERED };
 
@@ -223,7 +224,7 @@ TEST_P(NewDiskDecisions, RowOfTheDecisionTable) {
     // An old marker of another ID is gone; the other disk's entry stays.
     if (*c.marker && std::strcmp(c.marker, "AB") != 0) {
         EXPECT_FALSE(
-            contains(shell("mdir -a -i '" + image + "' ::/"), std::string("VRQ") + c.marker));
+            contains(run_command("mdir -a -i '" + image + "' ::/"), std::string("VRQ") + c.marker));
     }
     for (const FileRecord& file : file_records()) {
         if (std::strcmp(file.name, "OLDAB.TXT") == 0) {
@@ -300,7 +301,7 @@ TEST_F(NewDisk, EscEmptyIdAndCancelEndTheCommandWithoutChanges) {
 TEST_F(NewDisk, WriteProtectedDiskAskedRetryOrAbortWithAbortFocusedAndEscGivesUp) {
     small_disk("");
     std::string before = state();
-    shell("chmod a-w '" + image + "'");
+    run_command("chmod a-w '" + image + "'");
     type_id("ab");
     insert_disk();
     int abort_attr = -1;
@@ -328,11 +329,11 @@ TEST_F(NewDisk, WriteProtectedDiskAskedRetryOrAbortWithAbortFocusedAndEscGivesUp
 
 TEST_F(NewDisk, RetryAfterTheProtectionIsLiftedCompletesTheRegistration) {
     small_disk("");
-    shell("chmod a-w '" + image + "'");
+    run_command("chmod a-w '" + image + "'");
     type_id("ab");
     insert_disk();
     look_at_row(11);
-    action([&] { shell("chmod u+w '" + image + "'"); });
+    action([&] { run_command("chmod u+w '" + image + "'"); });
     keys("r");
     give_comment("after retry");
     read_message();
@@ -556,14 +557,14 @@ TEST_F(NewDisk, RunsFromTheDiskMenu) {
 
 // No room for the marker in the root: the disk is catalogued without one.
 TEST_F(NewDisk, AFullRootDirectoryIsCataloguedWithoutMarker) {
-    make_image(1440, "-r 16");
-    for (int i = 0; i < 16; ++i) {
+    make_image(1440, 12, "-r 16"); // one sector of root entries, the label in the first
+    for (int i = 0; i < 15; ++i) {
         put_file("::/F" + std::to_string(i), std::to_string(i));
     }
     whole_registration("ab", "");
     register_new_disk();
     EXPECT_TRUE(saw(SUCCESS_AB));
-    EXPECT_EQ(records_of("AB").size(), 16u);
+    EXPECT_EQ(records_of("AB").size(), 15u);
     expect_records_match_listing("AB");
     char found[MARKER_ID_SIZE] = "";
     EXPECT_FALSE(find_disk_marker(found));

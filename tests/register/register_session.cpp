@@ -1,19 +1,18 @@
 #include "register_session.h"
 
 #include "frame/disk_error.h"
+#include "platform/fat_tools.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 namespace {
 
@@ -40,68 +39,15 @@ int16_t read_script_key() {
     return key;
 }
 
-// The command's output with its standard error; status as pclose gives it.
-std::string run_command(const std::string& command, int& status) {
-    std::string output;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return output;
-    }
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        output.append(chunk, got);
-    }
-    status = ::pclose(pipe);
-    return output;
-}
-
-std::string shell_quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
-uint16_t dos_date(int year, int month, int day) {
+// "YYYY-MM-DD HH:MM" to the DOS packed date.
+uint16_t dos_date(const std::string& stamp) {
+    int year = std::stoi(stamp.substr(0, 4));
+    int month = std::stoi(stamp.substr(5, 2));
+    int day = std::stoi(stamp.substr(8, 2));
     return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
 }
 
-struct MdirEntry {
-    std::string name;
-    bool directory;
-    uint32_t size;
-    uint16_t date;
-};
-
-// "NAME     EXT      SIZE YYYY-MM-DD  HH:MM  [long name]" under "Directory for ::/DIR".
-std::map<std::string, std::vector<MdirEntry>> parse_mdir(const std::string& listing) {
-    std::map<std::string, std::vector<MdirEntry>> dirs;
-    std::istringstream lines(listing);
-    std::string line;
-    std::string dir;
-    while (std::getline(lines, line)) {
-        if (line.rfind("Directory for ::", 0) == 0) {
-            dir = line.substr(16);
-            dirs[dir];
-            continue;
-        }
-        if (dir.empty() || line.size() < 34 || line[0] == ' ') {
-            continue;
-        }
-        MdirEntry entry;
-        std::string base = trimmed(line.substr(0, 8));
-        std::string extension = trimmed(line.substr(9, 3));
-        entry.name = extension.empty() ? base : base + "." + extension;
-        std::string size_text = line.substr(12, 10);
-        entry.directory = size_text.find("<DIR>") != std::string::npos;
-        entry.size = entry.directory ? 0 : static_cast<uint32_t>(std::stoul(size_text));
-        entry.date = dos_date(std::stoi(line.substr(23, 4)), std::stoi(line.substr(28, 2)),
-                              std::stoi(line.substr(31, 2)));
-        dirs[dir].push_back(entry);
-    }
-    return dirs;
-}
-
-void walk(const std::map<std::string, std::vector<MdirEntry>>& dirs, const std::string& dir,
+void walk(const std::map<std::string, std::vector<ListedEntry>>& dirs, const std::string& dir,
           std::vector<ListedFile>& out) {
     // "::/" is the root; "::/A/B" is A:\A\B.
     std::string dos_dir = dir == "/" ? "" : dir;
@@ -110,7 +56,7 @@ void walk(const std::map<std::string, std::vector<MdirEntry>>& dirs, const std::
             c = '\\';
         }
     }
-    for (const MdirEntry& entry : dirs.at(dir)) {
+    for (const ListedEntry& entry : dirs.at(dir)) {
         if (entry.directory) {
             if (entry.name == "." || entry.name == "..") {
                 continue;
@@ -120,9 +66,22 @@ void walk(const std::map<std::string, std::vector<MdirEntry>>& dirs, const std::
             }
         } else if (!(entry.name.rfind("VRQ", 0) == 0 &&
                      entry.name.find('.') == std::string::npos)) {
-            out.push_back({dos_dir + "\\", entry.name, entry.size, entry.date});
+            out.push_back({dos_dir + "\\", entry.name, entry.size, dos_date(entry.stamp)});
         }
     }
+}
+
+// Every record of a database file; a partial record at the end fails the test.
+template <typename Record, uint32_t SIZE>
+std::vector<Record> decode_all(const std::string& bytes, void (*decode)(const uint8_t*, Record&)) {
+    EXPECT_EQ(bytes.size() % SIZE, 0u) << "a database file holds a partial record";
+    std::vector<Record> records;
+    for (size_t at = 0; at + SIZE <= bytes.size(); at += SIZE) {
+        Record record{};
+        decode(reinterpret_cast<const uint8_t*>(bytes.data() + at), record);
+        records.push_back(record);
+    }
+    return records;
 }
 
 DosHandlerSet saved_handlers{};
@@ -161,21 +120,13 @@ void RegisterSession::TearDown() {
     script.clear();
     dos_set_handlers(saved_handlers);
     select_key_source();
-    set_memory_budget(-1);
-    shell("chmod -R u+w " + shell_quoted(home));
+    run_command("chmod -R u+w " + shell_quote(home));
     HeadlessSession::TearDown();
 }
 
-std::string RegisterSession::shell(const std::string& command) {
-    int status = 0;
-    std::string output = run_command(command, status);
-    EXPECT_EQ(status, 0) << command << "\n" << output;
-    return output;
-}
-
-void RegisterSession::make_image(int kilobytes, const std::string& options) {
+void RegisterSession::make_image(int kilobytes, int fat_bits, const std::string& options) {
     std::filesystem::remove(image);
-    shell("mkfs.fat -C " + options + " " + shell_quoted(image) + " " + std::to_string(kilobytes));
+    make_fat_image(image, kilobytes, fat_bits, options);
 }
 
 void RegisterSession::put_file(const std::string& dos_path, const std::string& bytes,
@@ -185,18 +136,17 @@ void RegisterSession::put_file(const std::string& dos_path, const std::string& b
         std::ofstream out(host, std::ios::binary | std::ios::trunc);
         out << bytes;
     }
-    shell("touch -d " + shell_quoted(date) + " " + shell_quoted(host));
-    shell("mcopy -o -m -i " + shell_quoted(image) + " " + shell_quoted(host) + " " +
-          shell_quoted(dos_path));
+    run_command("touch -d " + shell_quote(date) + " " + shell_quote(host));
+    mtools("mcopy -o -m", image, shell_quote(host) + " " + shell_quote(dos_path));
     std::filesystem::remove(host);
 }
 
 void RegisterSession::make_dir(const std::string& dos_path) {
-    shell("mmd -i " + shell_quoted(image) + " " + shell_quoted(dos_path));
+    mtools("mmd", image, shell_quote(dos_path));
 }
 
 void RegisterSession::set_attributes(const std::string& dos_path, const std::string& flags) {
-    shell("mattrib -i " + shell_quoted(image) + " " + flags + " " + shell_quoted(dos_path));
+    mtools("mattrib", image, flags + " " + shell_quote(dos_path));
 }
 
 void RegisterSession::link_drive_a(const std::string& target) {
@@ -228,15 +178,8 @@ int RegisterSession::keys_left() const {
 }
 
 std::vector<FileRecord> RegisterSession::file_records() const {
-    std::string bytes = read_home_file("QM_FILES.DAT");
-    EXPECT_EQ(bytes.size() % FILE_RECORD_SIZE, 0u) << "QM_FILES.DAT holds a partial record";
-    std::vector<FileRecord> records;
-    for (size_t at = 0; at + FILE_RECORD_SIZE <= bytes.size(); at += FILE_RECORD_SIZE) {
-        FileRecord record{};
-        decode_file_record(reinterpret_cast<const uint8_t*>(bytes.data() + at), record);
-        records.push_back(record);
-    }
-    return records;
+    return decode_all<FileRecord, FILE_RECORD_SIZE>(read_home_file("QM_FILES.DAT"),
+                                                    decode_file_record);
 }
 
 std::vector<FileRecord> RegisterSession::records_of(const char* disk_id) const {
@@ -263,41 +206,21 @@ void RegisterSession::expect_records_match_listing(const char* disk_id) const {
 }
 
 std::vector<DiskRecord> RegisterSession::disk_records() const {
-    std::string bytes = read_home_file("QM_DISKS.DAT");
-    EXPECT_EQ(bytes.size() % DISK_RECORD_SIZE, 0u) << "QM_DISKS.DAT holds a partial record";
-    std::vector<DiskRecord> records;
-    for (size_t at = 0; at + DISK_RECORD_SIZE <= bytes.size(); at += DISK_RECORD_SIZE) {
-        DiskRecord record{};
-        decode_disk_record(reinterpret_cast<const uint8_t*>(bytes.data() + at), record);
-        records.push_back(record);
-    }
-    return records;
+    return decode_all<DiskRecord, DISK_RECORD_SIZE>(read_home_file("QM_DISKS.DAT"),
+                                                    decode_disk_record);
 }
 
 std::vector<ListedFile> RegisterSession::listed_files() const {
-    auto dirs = parse_mdir(shell("mdir -/ -a -i " + shell_quoted(image) + " ::/"));
+    auto dirs = mdir_tree(image);
     std::vector<ListedFile> files;
     walk(dirs, "/", files);
     return files;
 }
 
 std::string RegisterSession::attributes_of(const std::string& dos_path) const {
-    std::string line = shell("mattrib -i " + shell_quoted(image) + " " + shell_quoted(dos_path));
+    std::string line = mtools("mattrib", image, shell_quote(dos_path));
     size_t colons = line.find("::");
     return colons == std::string::npos ? line : trimmed(line.substr(0, colons));
-}
-
-uint64_t RegisterSession::mdir_free_bytes() const {
-    std::string listing = shell("mdir -a -i " + shell_quoted(image) + " ::/");
-    size_t end = listing.find(" bytes free");
-    size_t begin = listing.rfind('\n', end);
-    std::string digits;
-    for (size_t i = begin + 1; i < end; ++i) {
-        if (listing[i] >= '0' && listing[i] <= '9') {
-            digits += listing[i];
-        }
-    }
-    return std::stoull(digits);
 }
 
 uint16_t RegisterSession::boot_total_sectors() const {
@@ -308,8 +231,8 @@ uint16_t RegisterSession::boot_total_sectors() const {
 }
 
 bool RegisterSession::volume_is_clean() const {
-    int status = 0;
-    std::string output = run_command("fsck.fat -n " + shell_quoted(image), status);
-    EXPECT_EQ(status, 0) << output;
-    return status == 0;
+    std::string report;
+    bool clean = fsck_clean(image, &report);
+    EXPECT_TRUE(clean) << report;
+    return clean;
 }

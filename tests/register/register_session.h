@@ -27,10 +27,8 @@ struct RegisterSession : HeadlessSession {
     void SetUp() override;
     void TearDown() override;
 
-    // Runs a shell command; the test fails when it does not succeed. Returns its output.
-    static std::string shell(const std::string& command);
-    // mkfs.fat -C on the image path with blocks of 1 KB and the extra options.
-    void make_image(int kilobytes, const std::string& options = "");
+    // A fresh image of the size in KB and FAT type, with the extra mkfs.fat options.
+    void make_image(int kilobytes, int fat_bits = 12, const std::string& options = "");
     // Copies `bytes` into the image at the DOS path (":: /DIR/NAME"), with a DOS date.
     void put_file(const std::string& dos_path, const std::string& bytes,
                   const std::string& date = "2001-02-03 04:05:06");
@@ -59,8 +57,6 @@ struct RegisterSession : HeadlessSession {
     std::vector<ListedFile> listed_files() const;
     // Attribute letters mattrib shows for a file, for example "A  SHR".
     std::string attributes_of(const std::string& dos_path) const;
-    // Free bytes as mdir reports them.
-    uint64_t mdir_free_bytes() const;
     // The boot sector's 16-bit total-sector count.
     uint16_t boot_total_sectors() const;
     // fsck.fat -n finds nothing to mend.
