@@ -203,7 +203,8 @@ TEST_F(LineEditorTest, BoxFieldAndCursor) {
         std::string what = "max_len " + std::to_string(c.max_len);
         int prompt_length = static_cast<int>(std::strlen(c.prompt));
         int field = c.left + 2;
-        std::string offer = "AB";
+        const std::string offer = "ABC";
+        const int n = static_cast<int>(offer.size());
         headless_push_action([&] {
             EXPECT_EQ(cell_char(c.left, 12), 0xC9) << what;
             EXPECT_EQ(cell_char(c.right, 12), 0xBB) << what;
@@ -217,25 +218,27 @@ TEST_F(LineEditorTest, BoxFieldAndCursor) {
             EXPECT_EQ(attrs_of(12, c.prompt_column, prompt_length),
                       std::vector<uint8_t>(prompt_length, EDITED))
                 << what;
-            EXPECT_EQ(row_text(13, field, 2), offer) << what;
-            EXPECT_EQ(attrs_of(13, field, 2), std::vector<uint8_t>(2, OFFERED)) << what;
-            EXPECT_EQ(row_text(13, field + 2, c.max_len - 2),
-                      std::string(c.max_len - 2, static_cast<char>(FIELD)))
+            EXPECT_EQ(row_text(13, field, n), offer) << what;
+            EXPECT_EQ(attrs_of(13, field, n), std::vector<uint8_t>(n, OFFERED)) << what;
+            EXPECT_EQ(row_text(13, field + n, c.max_len - n),
+                      std::string(c.max_len - n, static_cast<char>(FIELD)))
                 << what;
-            EXPECT_EQ(attrs_of(13, field + 2, c.max_len - 2),
-                      std::vector<uint8_t>(c.max_len - 2, BOX))
+            EXPECT_EQ(attrs_of(13, field + n, c.max_len - n),
+                      std::vector<uint8_t>(c.max_len - n, BOX))
                 << what;
             EXPECT_EQ(cell_char(field + c.max_len, 13), ' ') << what;
             int column = 0;
             int row = 0;
             video_get_cursor(column, row);
-            EXPECT_EQ(column, field + 2) << what;
+            EXPECT_EQ(column, field + n) << what;
             EXPECT_EQ(row, 13) << what;
         });
         headless_push_char('x');
         headless_push_action([&] {
             // The first key cleared the field and drew the text in the edited colour.
-            EXPECT_EQ(row_text(13, field, 2), "x\xB1") << what;
+            EXPECT_EQ(row_text(13, field, c.max_len),
+                      "x" + std::string(c.max_len - 1, static_cast<char>(FIELD)))
+                << what;
             EXPECT_EQ(attrs_of(13, field, 2), (std::vector<uint8_t>{EDITED, BOX})) << what;
             int column = 0;
             int row = 0;
@@ -262,6 +265,24 @@ TEST_F(LineEditorTest, BoxFieldAndCursor) {
         EXPECT_STREQ(buffer, "y") << what;
         expect_closed(what);
     }
+}
+
+TEST_F(LineEditorTest, AFullFieldLeavesTheCellAfterItAlone) {
+    // "Prompt" and a field of 4: the box from 35 to 45, the field from 37; column 41 lies
+    // inside the box, past the field.
+    headless_push_action([] { EXPECT_EQ(cell_char(41, 13), ' '); });
+    push_keys({END, 'x'});
+    headless_push_action([] {
+        EXPECT_EQ(HeadlessSession::row_text(13, 37, 5), "ABCD ");
+        EXPECT_EQ(attrs_of(13, 37, 5), (std::vector<uint8_t>{EDITED, EDITED, EDITED, EDITED, BOX}));
+    });
+    push_keys({BACKSPACE});
+    headless_push_action([] { EXPECT_EQ(HeadlessSession::row_text(13, 37, 5), "ABC\xB1 "); });
+    push_keys({ENTER});
+    std::strcpy(buffer, "ABCD");
+    EXPECT_EQ(edit_line(buffer, 4, "Prompt", 0), 1);
+    EXPECT_STREQ(buffer, "ABC");
+    expect_closed("full field");
 }
 
 TEST_F(LineEditorTest, UnforeseenLengthsStayOnTheScreen) {
