@@ -109,15 +109,17 @@ TEST(MenuInTerminal, ASmallTerminalAsksToBeEnlargedAndTheMenuComesBackWhenItIs) 
     remove_home(home);
 }
 
-TEST(MenuInTerminal, SigtermGivesTheTerminalBack) {
-    std::string home = make_home();
-    TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
-    ASSERT_TRUE(tmux.wait_for("Show the list of all registered diskettes")) << tmux.screen();
-    tmux.signal_program("TERM");
-    EXPECT_NE(tmux.wait_exit(), -1);
-    EXPECT_TRUE(tmux.wait_for("BEFORE-MARKER")) << tmux.screen();
-    EXPECT_EQ(tmux.screen().find("Options"), std::string::npos) << tmux.screen();
-    remove_home(home);
+TEST(MenuInTerminal, TermAndHangUpSignalsGiveTheTerminalBack) {
+    for (const char* signal : {"TERM", "HUP"}) {
+        std::string home = make_home();
+        TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
+        ASSERT_TRUE(tmux.wait_for("Show the list of all registered diskettes")) << tmux.screen();
+        tmux.signal_program(signal);
+        EXPECT_NE(tmux.wait_exit(), -1) << signal;
+        EXPECT_TRUE(tmux.wait_for("BEFORE-MARKER")) << signal << tmux.screen();
+        EXPECT_EQ(tmux.screen().find("Options"), std::string::npos) << signal << tmux.screen();
+        remove_home(home);
+    }
 }
 
 } // namespace
