@@ -5,8 +5,10 @@
 #include "frame/dos_file.h"
 #include "frame/program.h"
 #include "platform/dos_files.h"
+#include "platform/video.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
+#include "tui/screen.h"
 
 #include <cstdio>
 #include <cstring>
@@ -51,8 +53,16 @@ int16_t word_value(const uint8_t* data, int word) {
 }
 
 void report_destroyed_file() {
-    std::puts("The configuration file is destroyed. Hit Esc.");
-    std::fflush(stdout);
+    const char* text = "The configuration file is destroyed. Hit Esc.";
+    if (video_terminal_active()) {
+        // The terminal shows our cells from now on, so the line goes onto the screen.
+        set_window(0, 0, 79, 24);
+        goto_xy(0, 0);
+        put_text(text, 0x07);
+    } else {
+        std::puts(text);
+        std::fflush(stdout);
+    }
     while (get_key() != 27) {
     }
 }

@@ -92,21 +92,33 @@ bool drive_in_range(int drive) {
     return drive >= 1 && drive <= 15;
 }
 
+// Registers a handle for a file the drive layer opened (result DOS_OK) or passes the error.
+int adopt_drive_handle(int result, int drive_handle, int& handle) {
+    if (result == DOS_OK) {
+        handle = new_handle(true, drive_handle);
+    }
+    return result;
+}
+
+int adopt_host_descriptor(int fd, int& handle) {
+    if (fd < 0) {
+        return errno_to_dos(errno);
+    }
+    handle = new_handle(false, fd);
+    return DOS_OK;
+}
+
 } // namespace
 
 int dos_open(const char* path, int mode, int& handle) {
     const char* rest = nullptr;
     int drive = path_drive(path, rest);
     if (drive) {
-        if (!drive_in_range(drive)) {
-            return DOS_ERR_INVALID_DRIVE;
-        }
         int drive_handle = 0;
-        int result = drive_open(drive, rest, mode, drive_handle);
-        if (result == DOS_OK) {
-            handle = new_handle(true, drive_handle);
-        }
-        return result;
+        return drive_in_range(drive)
+                   ? adopt_drive_handle(drive_open(drive, rest, mode, drive_handle), drive_handle,
+                                        handle)
+                   : DOS_ERR_INVALID_DRIVE;
     }
     int fd = ::open(path, host_open_flags(mode) | O_CLOEXEC);
     if (fd < 0) {
@@ -125,22 +137,14 @@ int dos_create(const char* path, uint8_t attributes, int& handle) {
     const char* rest = nullptr;
     int drive = path_drive(path, rest);
     if (drive) {
-        if (!drive_in_range(drive)) {
-            return DOS_ERR_INVALID_DRIVE;
-        }
         int drive_handle = 0;
-        int result = drive_create(drive, rest, attributes, drive_handle);
-        if (result == DOS_OK) {
-            handle = new_handle(true, drive_handle);
-        }
-        return result;
+        return drive_in_range(drive)
+                   ? adopt_drive_handle(drive_create(drive, rest, attributes, drive_handle),
+                                        drive_handle, handle)
+                   : DOS_ERR_INVALID_DRIVE;
     }
-    int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, host_mode(attributes));
-    if (fd < 0) {
-        return errno_to_dos(errno);
-    }
-    handle = new_handle(false, fd);
-    return DOS_OK;
+    return adopt_host_descriptor(
+        ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, host_mode(attributes)), handle);
 }
 
 int dos_create_unique(const char* dir, uint8_t attributes, char* path_out, int& handle) {
@@ -282,7 +286,7 @@ int dos_get_attributes(const char* path, uint8_t& attributes) {
         return errno_to_dos(errno);
     }
     attributes = S_ISDIR(info.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE;
-    if (access(path, W_OK) != 0) {
+    if ((info.st_mode & 0222) == 0 || access(path, W_OK) != 0) {
         attributes |= ATTR_READ_ONLY;
     }
     return DOS_OK;
@@ -312,7 +316,9 @@ bool dos_access_write(const char* path) {
                !(attributes & (ATTR_READ_ONLY | ATTR_DIRECTORY));
     }
     struct stat info {};
-    return ::stat(path, &info) == 0 && !S_ISDIR(info.st_mode) && ::access(path, W_OK) == 0;
+    // A file without any write permission bit is read-only, also for root.
+    return ::stat(path, &info) == 0 && !S_ISDIR(info.st_mode) && (info.st_mode & 0222) != 0 &&
+           ::access(path, W_OK) == 0;
 }
 
 int dos_open_file_count() {

@@ -48,11 +48,11 @@ uint16_t bios_read_key() {
 }
 
 bool bios_key_waiting() {
-    run_front_actions();
     if (queue.empty() && video_terminal_active()) {
         terminal_wait_input(0);
     }
-    return !queue.empty();
+    // A scripted action stands for time passing: the keys behind it are not typed yet.
+    return !queue.empty() && !queue.front().action;
 }
 
 void bios_wait_input() {
@@ -85,6 +85,10 @@ void headless_push_scan(uint8_t scan) {
 
 void headless_push_action(std::function<void()> action) {
     queue.push_back({0, std::move(action)});
+}
+
+void headless_push_pause() {
+    headless_push_action([] {});
 }
 
 void headless_clear_keys() {

@@ -22,8 +22,11 @@ struct KeyQueueExhausted {};
 void headless_push_char(uint8_t ch);
 void headless_push_text(const char* text);
 void headless_push_scan(uint8_t scan);
-// Runs when the queue reaches this point, before the key behind it is read.
+// Runs when the program waits for the key behind it (a key-waiting test does not run it).
 void headless_push_action(std::function<void()> action);
+// The keys pushed after a pause are typed only once the program waits for a key, so a
+// dialog that throws away keys typed in advance keeps them.
+void headless_push_pause();
 void headless_clear_keys();
 int headless_keys_left();
 

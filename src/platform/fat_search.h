@@ -1,0 +1,15 @@
+// Find First on a FAT volume: the entries of one directory that match a pattern and an
+// attribute mask, in on-disk order.
+#pragma once
+
+#include "platform/dos_files.h"
+#include "platform/fat_volume.h"
+
+#include <vector>
+
+// `pattern` is a DOS path whose last name may hold wildcards ("\DIR\*.*").
+// DOS_ERR_PATH_NOT_FOUND when its directory does not exist.
+int fat_search(FatVolume& volume, const char* pattern, uint8_t mask,
+               std::vector<DosFindData>& found);
+// The entry as Find First reports it.
+DosFindData fat_found_entry(const uint8_t* entry);

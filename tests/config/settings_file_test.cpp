@@ -1,0 +1,134 @@
+#include "config/settings.h"
+#include "config/settings_file.h"
+#include "frame/program.h"
+#include "platform/keyboard.h"
+#include "support/headless_session.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string settings_image(void (*change)(uint8_t*) = nullptr) {
+    uint8_t data[SETTINGS_FILE_SIZE];
+    encode_settings_file(data);
+    if (change) {
+        change(data);
+    }
+    return std::string(reinterpret_cast<char*>(data), SETTINGS_FILE_SIZE);
+}
+
+struct SettingsFile : HeadlessSession {
+    void SetUp() override {
+        HeadlessSession::SetUp();
+        mouse_present = 1;
+        removable_drives[0] = 1;
+        removable_drives[1] = 2;
+        removable_drive_count = 2;
+    }
+};
+
+TEST_F(SettingsFile, SavedFileHasTheMagicTheValuesAndTheChecksum) {
+    settings.clock_active = 0;
+    settings.mouse_h_resolution = 120;
+    settings.default_drive = 2;
+    set_current_drive(1);
+    save_settings();
+    std::string file = read_home_file("QM_CNFG.CFG");
+    ASSERT_EQ(file.size(), 32u);
+    EXPECT_EQ(std::memcmp(file.data(), "VRQ-cfg##\0", 10), 0);
+    auto word = [&](int n) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(file[n * 2]) |
+                                     (static_cast<uint8_t>(file[n * 2 + 1]) << 8));
+    };
+    EXPECT_EQ(word(9), 0);
+    EXPECT_EQ(word(10), 120);
+    EXPECT_EQ(word(12), 2) << "the default drive is saved, not the current one";
+    uint16_t sum = 0;
+    for (int n = 0; n < 15; ++n) {
+        sum = static_cast<uint16_t>(sum + word(n));
+    }
+    EXPECT_EQ(word(15), sum);
+}
+
+TEST_F(SettingsFile, AValidFileIsLoadedAndTheDriveBecomesCurrentAndDefault) {
+    settings.mouse_v_resolution = 77;
+    settings.default_drive = 2;
+    settings.black_desktop = 1;
+    write_home_file("QM_CNFG.CFG", settings_image() + "extra bytes are ignored");
+    settings = DEFAULT_SETTINGS;
+    load_settings();
+    EXPECT_EQ(settings.mouse_v_resolution, 77);
+    EXPECT_EQ(settings.black_desktop, 1);
+    EXPECT_EQ(current_drive, 2);
+    EXPECT_STREQ(current_drive_text, "B:");
+    EXPECT_EQ(settings.default_drive, 2);
+}
+
+TEST_F(SettingsFile, DamagedFilesAreRefusedAfterEscAndTheDefaultsApply) {
+    settings.clock_active = 0;
+    const std::string good = settings_image();
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"31 bytes", good.substr(0, 31)},
+        {"checksum off by one", settings_image([](uint8_t* d) { ++d[30]; })},
+    };
+    for (const Case& c : cases) {
+        write_home_file("QM_CNFG.CFG", c.bytes);
+        settings = DEFAULT_SETTINGS;
+        settings.clock_active = 5;
+        headless_push_text("x\x1b"); // only Esc ends the wait
+        testing::internal::CaptureStdout();
+        load_settings();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, "The configuration file is destroyed. Hit Esc.\n") << c.what;
+        EXPECT_EQ(headless_keys_left(), 0) << c.what;
+        EXPECT_EQ(settings.clock_active, 5) << c.what << ": nothing taken from the file";
+        EXPECT_EQ(read_home_file("QM_CNFG.CFG"), c.bytes) << "the file stays as it was";
+    }
+}
+
+TEST_F(SettingsFile, AnotherMagicWithAMatchingChecksumIsAccepted) {
+    settings.mouse_h_resolution = 33;
+    write_home_file("QM_CNFG.CFG", settings_image([](uint8_t* d) {
+                        d[0] = 'W';
+                        uint16_t sum = 0;
+                        for (int n = 0; n < 15; ++n) {
+                            sum = static_cast<uint16_t>(sum + (d[n * 2] | (d[n * 2 + 1] << 8)));
+                        }
+                        d[30] = static_cast<uint8_t>(sum);
+                        d[31] = static_cast<uint8_t>(sum >> 8);
+                    }));
+    settings = DEFAULT_SETTINGS;
+    load_settings();
+    EXPECT_EQ(settings.mouse_h_resolution, 33);
+}
+
+TEST_F(SettingsFile, ADriveThatIsGoneAndAMouseThatIsAbsentAreCorrected) {
+    settings.default_drive = 7;
+    settings.mouse_active = 1;
+    write_home_file("QM_CNFG.CFG", settings_image());
+    mouse_present = 0;
+    load_settings();
+    EXPECT_EQ(current_drive, 1);
+    EXPECT_STREQ(current_drive_text, "A:");
+    EXPECT_EQ(settings.mouse_active, 0);
+}
+
+TEST_F(SettingsFile, WithoutAFileTheDefaultsApplySilently) {
+    settings = DEFAULT_SETTINGS;
+    testing::internal::CaptureStdout();
+    load_settings();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(settings.mouse_active, 1);
+    EXPECT_EQ(settings.clock_active, 1);
+    EXPECT_EQ(settings.save_on_exit, 1);
+    EXPECT_EQ(settings.mouse_h_resolution, 80);
+    EXPECT_EQ(settings.mouse_v_resolution, 40);
+    EXPECT_EQ(current_drive, 1);
+}
+
+} // namespace

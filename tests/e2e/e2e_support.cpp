@@ -1,0 +1,136 @@
+#include "e2e_support.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string shell_output(const std::string& command) {
+    std::string text;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return text;
+    }
+    char chunk[4096];
+    size_t got = 0;
+    while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+        text.append(chunk, got);
+    }
+    pclose(pipe);
+    return text;
+}
+
+int counter = 0;
+
+} // namespace
+
+std::string make_home() {
+    char pattern[] = "/tmp/tamsolin-e2e-XXXXXX";
+    std::string home = std::string(mkdtemp(pattern)) + "/";
+    for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
+        write_file(home + name, "");
+    }
+    return home;
+}
+
+void remove_home(const std::string& home) {
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+RunResult run_program(const std::string& home, const std::string& env) {
+    std::string err_file = home + "stderr.txt";
+    std::string command = "env TAMSOLIN_HOME='" + home + "' " + env +
+                          " '" TAMSOLIN_BINARY "' </dev/null 2>'" + err_file + "'";
+    RunResult result{};
+    FILE* pipe = popen(command.c_str(), "r");
+    char chunk[4096];
+    size_t got = 0;
+    while (pipe && (got = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
+        result.out.append(chunk, got);
+    }
+    int status = pipe ? pclose(pipe) : -1;
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = read_file(err_file);
+    std::remove(err_file.c_str());
+    return result;
+}
+
+TmuxSession::TmuxSession(const std::string& home, const std::string& env) {
+    socket = "tamsolin-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    exit_file = home + "exit-code.txt";
+    std::string inner = "printf 'BEFORE-MARKER\\n'; env TAMSOLIN_HOME=" + home + " " + env +
+                        " " TAMSOLIN_BINARY "; echo $? > " + exit_file + "; sleep 600";
+    std::string command =
+        "tmux -L " + socket + " -f /dev/null new-session -d -x 80 -y 25 -s main \"" + inner + "\"";
+    std::system(command.c_str());
+}
+
+TmuxSession::~TmuxSession() {
+    std::string command = "tmux -L " + socket + " kill-server 2>/dev/null";
+    std::system(command.c_str());
+}
+
+void TmuxSession::keys(const std::string& tmux_keys) const {
+    std::string command = "tmux -L " + socket + " send-keys -t main " + tmux_keys;
+    std::system(command.c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+std::string TmuxSession::screen() const {
+    return shell_output("tmux -L " + socket + " capture-pane -p -t main");
+}
+
+std::string TmuxSession::line(int row) const {
+    std::istringstream lines(screen());
+    std::string text;
+    for (int i = 0; i <= row && std::getline(lines, text); ++i) {
+    }
+    return text;
+}
+
+void TmuxSession::signal_program(const char* signal) const {
+    std::string command = std::string("pkill -") + signal + " -P $(tmux -L " + socket +
+                          " list-panes -t main -F '#{pane_pid}')";
+    std::system(command.c_str());
+}
+
+bool TmuxSession::wait_for(const std::string& text, int milliseconds) const {
+    for (int waited = 0; waited < milliseconds; waited += 50) {
+        if (screen().find(text) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+int TmuxSession::wait_exit(int milliseconds) const {
+    for (int waited = 0; waited < milliseconds; waited += 50) {
+        std::string code = read_file(exit_file);
+        if (!code.empty()) {
+            return std::atoi(code.c_str());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}

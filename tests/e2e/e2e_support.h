@@ -1,0 +1,40 @@
+// Running the real program: directly for the start-up checks, and inside tmux at 80 x 25
+// for everything on the screen.
+#pragma once
+
+#include <string>
+
+struct RunResult {
+    int exit_code;
+    std::string out;
+    std::string err;
+};
+
+// A fresh program directory with the three empty database files; ends with '/'.
+std::string make_home();
+void remove_home(const std::string& home);
+void write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);
+
+// Runs the program with TAMSOLIN_HOME=home and extra "NAME=value" settings, no terminal.
+RunResult run_program(const std::string& home, const std::string& env = "");
+
+struct TmuxSession {
+    std::string socket;
+    std::string exit_file;
+    // Starts a shell pane that prints a marker, runs the program, then records its exit code.
+    TmuxSession(const std::string& home, const std::string& env = "");
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    void keys(const std::string& tmux_keys) const; // tmux key names, e.g. "F10" or "n"
+    std::string screen() const;                    // the pane's text, 25 lines
+    std::string line(int row) const;
+    // Waits until the text appears on the screen (or a few seconds pass).
+    bool wait_for(const std::string& text, int milliseconds = 5000) const;
+    // Sends a signal to the program (the child of the pane's shell).
+    void signal_program(const char* signal) const;
+    // Waits for the program to end; -1 if it did not.
+    int wait_exit(int milliseconds = 5000) const;
+};

@@ -1,0 +1,111 @@
+#include "e2e_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+namespace {
+
+// The code points of a line, so that columns can be compared one by one.
+std::u32string columns(const std::string& utf8) {
+    std::u32string out;
+    for (size_t i = 0; i < utf8.size();) {
+        auto byte = static_cast<unsigned char>(utf8[i]);
+        int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        char32_t code = length == 1 ? byte : byte & (0x7F >> length);
+        for (int k = 1; k < length && i + k < utf8.size(); ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        out += code;
+        i += static_cast<size_t>(length);
+    }
+    return out;
+}
+
+std::string ascii_columns(const std::string& utf8, size_t from, size_t count) {
+    std::u32string line = columns(utf8);
+    std::string out;
+    for (size_t i = from; i < from + count && i < line.size(); ++i) {
+        out += line[i] < 0x80 ? static_cast<char>(line[i]) : '?';
+    }
+    return out;
+}
+
+TEST(MenuInTerminal, ShowsTheMenuRunsTheClockAsksBeforeQuittingAndGivesTheTerminalBack) {
+    std::string home = make_home();
+    TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
+    ASSERT_TRUE(tmux.wait_for("Show the list of all registered diskettes")) << tmux.screen();
+    std::string screen = tmux.screen();
+    EXPECT_NE(tmux.line(0).find("System"), std::string::npos);
+    EXPECT_NE(tmux.line(0).find("Options"), std::string::npos);
+    EXPECT_EQ(tmux.line(0).find("Mouse"), std::string::npos) << "no mouse, four menus";
+    EXPECT_EQ(columns(tmux.line(23)).substr(0, 11), U"Drive A:  \u2502");
+    EXPECT_NE(tmux.line(23).find("F3 Execute    F10 Quit"), std::string::npos);
+    EXPECT_EQ(columns(tmux.line(23)).substr(72, 7), U"\u25C4READY\u25BA");
+
+    std::regex clock("[0-2][0-9]:[0-5][0-9]\\.[0-5][0-9]");
+    std::string first;
+    for (int tries = 0; tries < 40 && !std::regex_match(first, clock); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the first update is due
+        first = ascii_columns(tmux.line(0), 71, 8);
+    }
+    EXPECT_TRUE(std::regex_match(first, clock)) << first;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    EXPECT_NE(ascii_columns(tmux.line(0), 71, 8), first) << "the clock ticks";
+
+    tmux.keys("M-d");
+    EXPECT_TRUE(tmux.wait_for("Update the data about diskette in the database")) << tmux.screen();
+    tmux.keys("Right");
+    EXPECT_TRUE(tmux.wait_for("Show the list of all registered diskettes")) << tmux.screen();
+
+    tmux.keys("F10");
+    ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << tmux.screen();
+    std::u32string box_row = columns(tmux.line(11));
+    EXPECT_EQ(box_row[29], U'\u2551');
+    EXPECT_EQ(box_row[52], U'\u2551');
+    EXPECT_EQ(ascii_columns(tmux.line(11), 31, 17), "  Are you sure ? ");
+    tmux.keys("n");
+    EXPECT_TRUE(tmux.wait_for("Show the list of all registered diskettes"));
+    EXPECT_EQ(tmux.screen().find("Are you sure ?"), std::string::npos);
+    EXPECT_EQ(tmux.wait_exit(300), -1) << "still running after No";
+
+    tmux.keys("F10");
+    ASSERT_TRUE(tmux.wait_for("Are you sure ?"));
+    tmux.keys("y");
+    EXPECT_EQ(tmux.wait_exit(), 0);
+    screen = tmux.screen();
+    EXPECT_NE(screen.find("BEFORE-MARKER"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Options"), std::string::npos) << screen;
+    std::string config = read_file(home + "QM_CNFG.CFG");
+    EXPECT_EQ(config.size(), 32u);
+    EXPECT_EQ(config.substr(0, 9), "VRQ-cfg##");
+    remove_home(home);
+}
+
+TEST(MenuInTerminal, ADamagedSettingsFileIsReportedAndEscGoesOn) {
+    std::string home = make_home();
+    write_file(home + "QM_CNFG.CFG", std::string(31, 'x'));
+    TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
+    ASSERT_TRUE(tmux.wait_for("The configuration file is destroyed. Hit Esc.")) << tmux.screen();
+    tmux.keys("Escape");
+    EXPECT_TRUE(tmux.wait_for("Show the list of all registered diskettes")) << tmux.screen();
+    tmux.keys("F10");
+    tmux.keys("y");
+    EXPECT_EQ(tmux.wait_exit(), 0);
+    remove_home(home);
+}
+
+TEST(MenuInTerminal, SigtermGivesTheTerminalBack) {
+    std::string home = make_home();
+    TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
+    ASSERT_TRUE(tmux.wait_for("Show the list of all registered diskettes")) << tmux.screen();
+    tmux.signal_program("TERM");
+    EXPECT_NE(tmux.wait_exit(), -1);
+    EXPECT_TRUE(tmux.wait_for("BEFORE-MARKER")) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("Options"), std::string::npos) << tmux.screen();
+    remove_home(home);
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+#include "e2e_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+TEST(Startup, MissingOrReadOnlyDatabaseFilesAreNamedInOrderAndEndWithCode1) {
+    std::string home = make_home();
+    std::remove((home + "QM_DISKS.DAT").c_str());
+    std::remove((home + "QM_PROGS.DAT").c_str());
+    RunResult result = run_program(home);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out,
+              "Cannot find " + home + "QM_DISKS.DAT\nCannot find " + home + "QM_PROGS.DAT\n");
+
+    write_file(home + "QM_DISKS.DAT", "");
+    write_file(home + "QM_PROGS.DAT", "");
+    chmod((home + "QM_FILES.DAT").c_str(), 0444);
+    result = run_program(home);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "Cannot find " + home + "QM_FILES.DAT\n");
+    remove_home(home);
+}
+
+TEST(Startup, VersionAndMemoryChecksComeFirst) {
+    struct Case {
+        const char* env;
+        int exit_code;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"TAMSOLIN_DOS_VERSION=3.20", 3, "MS/PC DOS version 3.30 or higher required\n"},
+        {"TAMSOLIN_DOS_VERSION=2.11", 3, "MS/PC DOS version 3.30 or higher required\n"},
+        {"TAMSOLIN_FREE_MEMORY=40959", 2, "Not enough memory !\n\n"},
+    };
+    std::string home = make_home();
+    std::remove((home + "QM_DISKS.DAT").c_str()); // the later check must not be reached
+    for (const Case& c : cases) {
+        RunResult result = run_program(home, c.env);
+        EXPECT_EQ(result.exit_code, c.exit_code) << c.env;
+        EXPECT_EQ(result.out, c.out) << c.env;
+    }
+    remove_home(home);
+}
+
+TEST(Startup, AcceptedVersionsGoOnToTheTerminalWhichIsRequired) {
+    std::string home = make_home();
+    for (const char* env : {"TAMSOLIN_DOS_VERSION=3.30", "TAMSOLIN_DOS_VERSION=4.0", ""}) {
+        RunResult result = run_program(home, env);
+        EXPECT_EQ(result.out, "") << env;
+        EXPECT_NE(result.exit_code, 0) << env;
+        EXPECT_NE(result.exit_code, 3) << env;
+        EXPECT_NE(result.err.find("terminal"), std::string::npos) << result.err;
+    }
+    remove_home(home);
+}
+
+} // namespace

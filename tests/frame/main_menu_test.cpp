@@ -1,0 +1,133 @@
+#include "config/settings.h"
+#include "frame/main_menu.h"
+#include "frame/program.h"
+#include "platform/keyboard.h"
+#include "support/headless_session.h"
+#include "tui/screen.h"
+
+#include <string>
+
+namespace {
+
+struct MainMenu : HeadlessSession {
+    void SetUp() override {
+        HeadlessSession::SetUp();
+        settings.show_about_at_start = 0;
+        settings.save_on_exit = 0;
+        reset_main_menu_state();
+        refresh_menu_values();
+    }
+    // Records what the screen shows when the next key is read.
+    void snapshot(std::string& row, int y, int from = 0, int count = 80) {
+        headless_push_action([&row, y, from, count] { row = row_text(y, from, count); });
+    }
+    void quit() {
+        headless_push_scan(SCAN_F10);
+        headless_push_char('y');
+    }
+};
+
+TEST_F(MainMenu, StartsOnOptionsListWithItsHelpAndTheBottomBar) {
+    std::string help;
+    std::string bottom;
+    std::string item;
+    uint8_t item_attr = 0;
+    headless_push_action([&item_attr] { item_attr = cell_attr(28, 2); });
+    snapshot(help, 24);
+    snapshot(bottom, 23);
+    snapshot(item, 2, 28, 17);
+    quit();
+    run_main_menu();
+    EXPECT_EQ(help.substr(0, 41), "Show the list of all registered diskettes");
+    EXPECT_EQ(bottom.substr(0, 11), "Drive A:  \xB3");
+    EXPECT_EQ(bottom.substr(20, 31), "         F3 Execute    F10 Quit");
+    EXPECT_EQ(bottom.substr(72, 7), "\x11READY\x10");
+    EXPECT_EQ(item, " List            ");
+    EXPECT_EQ(item_attr, ui_attr[4]) << "List is highlighted";
+    EXPECT_EQ(quit_requested, 1);
+}
+
+TEST_F(MainMenu, ArrowsSkipSeparatorsAndWrapOnlyWithoutTheMouse) {
+    struct Case {
+        int16_t mouse;
+        int menu;
+        int item;
+        uint8_t scan;
+        int expected_menu;
+        int expected_item;
+    };
+    const Case cases[] = {
+        {0, 0, 3, SCAN_DOWN, 0, 5}, // About -> Quit over the separator
+        {0, 0, 5, SCAN_UP, 0, 3},   // Quit -> About
+        {0, 0, 0, SCAN_UP, 0, 5},   // wraps to the last item
+        {1, 0, 0, SCAN_UP, 0, 0},   // no wrap with the mouse
+        {1, 0, 5, SCAN_DOWN, 0, 5},
+        {0, 3, 0, SCAN_RIGHT, 0, 0}, // four menus: Config wraps to System
+        {1, 0, 0, SCAN_LEFT, 0, 0},
+        {0, 0, 0, SCAN_LEFT, 3, 0},
+    };
+    for (const Case& c : cases) {
+        reset_main_menu_state();
+        quit_requested = 0;
+        settings.mouse_active = c.mouse;
+        current_menu = static_cast<int16_t>(c.menu);
+        remembered_item[c.menu] = static_cast<int16_t>(c.item);
+        headless_push_scan(c.scan);
+        quit();
+        run_main_menu();
+        EXPECT_EQ(current_menu, c.expected_menu) << "case menu " << c.menu << " item " << c.item;
+        EXPECT_EQ(current_item, c.expected_item) << "case menu " << c.menu << " item " << c.item;
+    }
+}
+
+TEST_F(MainMenu, AltKeysOpenOnlyTheMenusOnTheBar) {
+    headless_push_scan(0x20); // Alt+D
+    headless_push_scan(0x32); // Alt+M: no Mouse menu without a driver
+    quit();
+    run_main_menu();
+    EXPECT_EQ(current_menu, 1);
+}
+
+TEST_F(MainMenu, EscLeavesTheTitleAndEnterReopensOnTheRememberedItem) {
+    std::string help;
+    headless_push_scan(SCAN_DOWN);
+    headless_push_char(27);
+    snapshot(help, 24);
+    headless_push_char(27); // ignored in the bar state
+    headless_push_char(13);
+    quit();
+    run_main_menu();
+    EXPECT_EQ(help.substr(0, 27), "Information about diskettes");
+    EXPECT_EQ(current_item, 1);
+    EXPECT_EQ(menu_open, 1);
+}
+
+TEST_F(MainMenu, QuitAnsweredNoKeepsTheMenuAndTheScreenComesBackAtTheEnd) {
+    for (int i = 0; i < 80 * 24; ++i) {
+        put_cell(i % 80, i / 80, static_cast<uint8_t>('a' + i % 26), 0x07);
+    }
+    std::string box;
+    headless_push_scan(SCAN_F10);
+    snapshot(box, 11, 29, 24);
+    headless_push_char('n');
+    quit();
+    run_main_menu();
+    EXPECT_EQ(box.substr(0, 19), "\xBA   Are you sure ? ");
+    EXPECT_EQ(row_text(5, 0, 26), "klmnopqrstuvwxyzabcdefghij") << "rows 0-23 restored";
+}
+
+TEST_F(MainMenu, MenuItemsShowTheSettings) {
+    settings.default_drive = 2;
+    settings.clock_active = 0;
+    settings.save_on_exit = 0;
+    settings.mouse_h_resolution = 7;
+    settings.mouse_v_resolution = 200;
+    refresh_menu_values();
+    EXPECT_STREQ(menus[3].items[3].text, " Default drive         B:    ");
+    EXPECT_STREQ(menus[3].items[4].text, " Clock active          NO    ");
+    EXPECT_STREQ(menus[3].items[6].text, " Save settings on exit NO    ");
+    EXPECT_STREQ(menus[4].items[2].text, " Hor. resolution   7   ");
+    EXPECT_STREQ(menus[4].items[3].text, " Vert. resolution  200 ");
+}
+
+} // namespace

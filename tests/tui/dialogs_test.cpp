@@ -1,0 +1,493 @@
+#include "config/settings.h"
+#include "frame/program.h"
+#include "platform/keyboard.h"
+#include "platform/mouse.h"
+#include "support/headless_session.h"
+#include "tui/dialogs.h"
+#include "tui/input.h"
+#include "tui/key_script.h"
+#include "tui/screen.h"
+#include "tui/screen_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Colour attributes of the dialog parts, as the session sets them up.
+constexpr uint8_t BOX = 0x4F;
+constexpr uint8_t FOCUS = 0x70;
+constexpr uint8_t HOT = 0x74;
+
+constexpr uint8_t TOP_LEFT = 0xC9;
+constexpr uint8_t TOP_RIGHT = 0xBB;
+constexpr uint8_t BOTTOM_LEFT = 0xC8;
+constexpr uint8_t BOTTOM_RIGHT = 0xBC;
+
+const std::string NO_HINTS(31, ' ');
+const std::string MAIN_HINTS = "         F3 Execute    F10 Quit";
+const std::string QUIT_HINT = "                       F10 Quit";
+
+// Keys that arrive only while the dialog waits, after the keys already in the queue (typed
+// in advance) have been read. Each may bring more keys into the queue right behind it.
+struct LateKey {
+    int16_t code;
+    const char* typed_after;
+};
+std::deque<LateKey> late_keys;
+bool keyboard_scan_next = false;
+
+int16_t read_key_late() {
+    if (keyboard_scan_next || key_waiting()) {
+        int16_t key = read_key_keyboard();
+        keyboard_scan_next = !keyboard_scan_next && key == 0;
+        return key;
+    }
+    if (late_keys.empty()) {
+        throw KeyQueueExhausted{};
+    }
+    LateKey next = late_keys.front();
+    late_keys.pop_front();
+    headless_push_text(next.typed_after);
+    return next.code;
+}
+
+// A screen full of distinct cells with the main hints on the bottom bar (which every
+// dialog shows when it closes), and a caller's window that the dialogs must keep.
+struct DialogTest : HeadlessSession {
+    ScreenBytes before;
+    WindowRect caller{3, 4, 40, 20};
+
+    void SetUp() override {
+        HeadlessSession::SetUp();
+        fill_screen_pattern();
+        show_main_hints();
+        before = screen_bytes();
+        set_window(caller.left, caller.top, caller.right, caller.bottom);
+        late_keys.clear();
+        keyboard_scan_next = false;
+    }
+    void TearDown() override {
+        late_keys.clear();
+        key_source = read_key_keyboard;
+        HeadlessSession::TearDown();
+    }
+
+    void use_mouse(bool on) {
+        settings.mouse_active = on ? 1 : 0;
+        select_key_source();
+    }
+
+    // The screen and the caller's window as they were before the dialog.
+    void expect_restored(const std::string& what) {
+        EXPECT_TRUE(screen_bytes() == before)
+            << what << ": " << changes_outside_rows(before, screen_bytes(), 99, 99);
+        const WindowRect& now = current_window();
+        EXPECT_EQ(now.left, caller.left) << what;
+        EXPECT_EQ(now.top, caller.top) << what;
+        EXPECT_EQ(now.right, caller.right) << what;
+        EXPECT_EQ(now.bottom, caller.bottom) << what;
+        EXPECT_EQ(headless_keys_left(), 0) << what;
+    }
+
+    // The double frame of a dialog from column left to right on rows 10 to 14, and the
+    // cells just outside it untouched.
+    void expect_frame(int left, int right) {
+        EXPECT_EQ(cell_char(left, 10), TOP_LEFT) << "left " << left;
+        EXPECT_EQ(cell_char(right, 10), TOP_RIGHT) << "right " << right;
+        EXPECT_EQ(cell_char(left, 14), BOTTOM_LEFT) << "left " << left;
+        EXPECT_EQ(cell_char(right, 14), BOTTOM_RIGHT) << "right " << right;
+        EXPECT_EQ(cell_attr(left, 12), BOX);
+        EXPECT_EQ(row_text(12, left + 1, right - left - 1), std::string(right - left - 1, ' '));
+        EXPECT_EQ(changes_outside_rows(before, screen_bytes(), 10, 14), "");
+        EXPECT_EQ(row_text(23, 20, 31), NO_HINTS);
+        if (left > 0) {
+            EXPECT_EQ(cell_char(left - 1, 10), before[(10 * 80 + left - 1) * 2]);
+        }
+        if (right < 79) {
+            EXPECT_EQ(cell_char(right + 1, 10), before[(10 * 80 + right + 1) * 2]);
+        }
+    }
+};
+
+TEST_F(DialogTest, ConfirmQuitShowsItsBoxAndButtons) {
+    headless_push_action([&] {
+        expect_frame(29, 52);
+        EXPECT_EQ(row_text(11, 31, 17), "  Are you sure ? ");
+        EXPECT_EQ(row_text(13, 32, 5), " Yes ");
+        EXPECT_EQ(row_text(13, 41, 4), " No ");
+        EXPECT_EQ(attrs_of(13, 31, 16),
+                  (std::vector<uint8_t>{BOX, FOCUS, HOT, FOCUS, FOCUS, FOCUS, BOX, BOX, BOX, BOX,
+                                        BOX, HOT, BOX, BOX, BOX, BOX}));
+    });
+    headless_push_char('n');
+    EXPECT_EQ(confirm_quit(), 0);
+    expect_restored("confirm_quit");
+}
+
+TEST_F(DialogTest, ConfirmQuitAnswersAndSavesTheSettings) {
+    struct Case {
+        std::vector<int> keys;
+        int16_t save_on_exit;
+        int16_t quits;
+    };
+    const Case cases[] = {
+        {{'n'}, 1, 0},
+        {{'N'}, 1, 0},
+        {{'y'}, 1, 1},
+        {{'Y'}, 1, 1},
+        {{27}, 1, 0},
+        {{13}, 1, 1},
+        {{ext(SCAN_RIGHT), 13}, 1, 0},
+        {{'x', ext(SCAN_F3), 'y'}, 1, 1},
+        {{'y'}, 0, 1},
+    };
+    const std::string config = home + "QM_CNFG.CFG";
+    // Saving shows WAIT and then READY on the bottom bar.
+    set_status(0);
+    before = screen_bytes();
+    for (const Case& c : cases) {
+        std::string what = "keys from " + std::to_string(c.keys[0]) + ", save_on_exit " +
+                           std::to_string(c.save_on_exit);
+        std::filesystem::remove(config);
+        quit_requested = 0;
+        settings.save_on_exit = c.save_on_exit;
+        push_keys(c.keys);
+        EXPECT_EQ(confirm_quit(), c.quits) << what;
+        EXPECT_EQ(quit_requested, c.quits) << what;
+        bool saved = c.quits && c.save_on_exit;
+        EXPECT_EQ(std::filesystem::exists(config), saved) << what;
+        if (saved) {
+            EXPECT_EQ(read_home_file("QM_CNFG.CFG").size(), 32u) << what;
+        }
+        expect_restored(what);
+    }
+}
+
+TEST_F(DialogTest, AskPairShowsEveryPairAndAnswersByHotLetter) {
+    struct Case {
+        int pair;
+        const char* first;
+        int first_hot;
+        const char* second;
+        int second_hot;
+        int left;
+        int right;
+        int first_column;
+        int second_column;
+    };
+    const Case cases[] = {
+        {PAIR_YES_NO, " Yes ", 1, " No ", 1, 31, 50, 34, 43},
+        {PAIR_CONTINUE_CANCEL, " Continue ", 4, " Cancel ", 1, 27, 55, 30, 44},
+        {PAIR_OVERWRITE_CANCEL, " Register and overwite old", 1, " Cancel ", 1, 19, 63, 22, 52},
+        {PAIR_REGISTER_CANCEL, " Register ", 1, " Cancel ", 1, 27, 55, 30, 44},
+        {PAIR_CHANGE_DISK_CANCEL, " Change disk ", 8, " Cancel ", 1, 25, 56, 28, 45},
+        {PAIR_REPEAT_CANCEL, " Repeat ", 1, " Cancel ", 1, 28, 54, 31, 43},
+        {PAIR_LIST_CANCEL, " List ", 1, " Cancel ", 1, 29, 53, 32, 42},
+        {PAIR_NO_YES, " No ", 1, " Yes ", 1, 31, 50, 34, 42},
+        {PAIR_NEXT_END, " Next ", 1, " End ", 1, 30, 51, 33, 43},
+    };
+    auto lower = [](char c) { return static_cast<char>(c | 0x20); };
+    auto upper = [](char c) { return static_cast<char>(c & ~0x20); };
+    for (const Case& c : cases) {
+        std::string what = "pair " + std::to_string(c.pair);
+        std::string first = c.first;
+        std::string second = c.second;
+        headless_push_action([&] {
+            expect_frame(c.left, c.right);
+            EXPECT_EQ(row_text(11, c.left + 2, 9), "Question?") << what;
+            EXPECT_EQ(row_text(13, c.first_column, static_cast<int>(first.size())), first) << what;
+            EXPECT_EQ(row_text(13, c.second_column, static_cast<int>(second.size())), second)
+                << what;
+            for (int i = 0; i < static_cast<int>(first.size()); ++i) {
+                EXPECT_EQ(cell_attr(c.first_column + i, 13), i == c.first_hot ? HOT : FOCUS)
+                    << what << " first button, cell " << i;
+            }
+            for (int i = 0; i < static_cast<int>(second.size()); ++i) {
+                EXPECT_EQ(cell_attr(c.second_column + i, 13), i == c.second_hot ? HOT : BOX)
+                    << what << " second button, cell " << i;
+            }
+        });
+        headless_push_char(static_cast<uint8_t>(lower(second[c.second_hot])));
+        EXPECT_EQ(ask_pair("Quest", "ion", "?", c.pair), 0) << what;
+        expect_restored(what);
+
+        headless_push_char(static_cast<uint8_t>(upper(first[c.first_hot])));
+        EXPECT_EQ(ask_pair("Question?", "", "", c.pair), 1) << what;
+        headless_push_char(static_cast<uint8_t>(lower(first[c.first_hot])));
+        EXPECT_EQ(ask_pair("Question?", "", "", c.pair), 1) << what;
+        headless_push_char(27);
+        EXPECT_EQ(ask_pair("Question?", "", "", c.pair), 0) << what;
+        expect_restored(what);
+    }
+}
+
+TEST_F(DialogTest, AskPairFocusFollowsTheArrowsAndStopsAtTheEndsWithTheMouse) {
+    struct Case {
+        const char* name;
+        int pair;
+        bool mouse;
+        std::vector<int> keys;
+        int16_t answer;
+    };
+    const Case cases[] = {
+        {"Enter on the first focus of No/Yes means No", PAIR_NO_YES, false, {13}, 1},
+        {"Right then Enter", PAIR_NO_YES, false, {ext(SCAN_RIGHT), 13}, 0},
+        {"Left wraps round", PAIR_YES_NO, false, {ext(SCAN_LEFT), 13}, 0},
+        {"Right twice wraps round", PAIR_YES_NO, false, {ext(SCAN_RIGHT), ext(SCAN_RIGHT), 13}, 1},
+        {"Left stops with the mouse", PAIR_YES_NO, true, {ext(SCAN_LEFT), 13}, 1},
+        {"Right twice stops with the mouse",
+         PAIR_YES_NO,
+         true,
+         {ext(SCAN_RIGHT), ext(SCAN_RIGHT), 13},
+         0},
+        {"Right then Left with the mouse",
+         PAIR_YES_NO,
+         true,
+         {ext(SCAN_RIGHT), ext(SCAN_LEFT), 13},
+         1},
+        {"other extended keys do nothing",
+         PAIR_YES_NO,
+         false,
+         {ext(SCAN_UP), ext(SCAN_DOWN), ext(SCAN_F10), 13},
+         1},
+        {"a scan code is not a hot letter", PAIR_YES_NO, false, {ext('N'), 13}, 1},
+        {"other letters do nothing", PAIR_YES_NO, false, {'z', ' ', 8, 13}, 1},
+    };
+    for (const Case& c : cases) {
+        use_mouse(c.mouse);
+        push_keys(c.keys);
+        EXPECT_EQ(ask_pair("Go on ?", "", "", c.pair), c.answer) << c.name;
+        expect_restored(c.name);
+    }
+}
+
+TEST_F(DialogTest, AskButtonsStartsOnTheDefaultAndAnswersByNumber) {
+    const char* retry_abort = "[  ~Retry  ][  @~Abort  ]";
+    // L = 18, T = 21: W = 18, the box from 29 to 53, the buttons at (18 - 21) / 2 + 3 = 2
+    // (the division truncates toward zero) and 2 + 9 + 1 = 12.
+    headless_push_action([&] {
+        expect_frame(29, 53);
+        EXPECT_EQ(row_text(11, 31, 18), "Drive A: not ready");
+        EXPECT_EQ(row_text(13, 31, 9), "  Retry  ");
+        EXPECT_EQ(row_text(13, 41, 9), "  Abort  ");
+        EXPECT_EQ(attrs_of(13, 30, 21),
+                  (std::vector<uint8_t>{BOX,   BOX,   BOX,   HOT,   BOX,   BOX,   BOX,
+                                        BOX,   BOX,   BOX,   BOX,   FOCUS, FOCUS, HOT,
+                                        FOCUS, FOCUS, FOCUS, FOCUS, FOCUS, FOCUS, BOX}));
+    });
+    headless_push_char(27);
+    EXPECT_EQ(ask_buttons("Drive A:", " not ready", "", retry_abort), 2);
+    expect_restored("Esc");
+
+    struct Case {
+        const char* buttons;
+        bool mouse;
+        std::vector<int> keys;
+        int16_t answer;
+    };
+    const char* three = "[ ~One ][ ~Two ][ ~Three ]";
+    const char* six = "[~A][~B][~C][~D][~E][~F]";
+    const Case cases[] = {
+        {retry_abort, false, {'r'}, 1},
+        {retry_abort, false, {'R'}, 1},
+        {retry_abort, false, {'a'}, 2},
+        {retry_abort, false, {13}, 2},
+        {retry_abort, false, {ext(SCAN_LEFT), 13}, 1},
+        {retry_abort, false, {ext(SCAN_RIGHT), 13}, 1},
+        {retry_abort, true, {ext(SCAN_RIGHT), 13}, 2},
+        {retry_abort, true, {ext(SCAN_LEFT), ext(SCAN_LEFT), 13}, 1},
+        {retry_abort, false, {'x', ext('R'), 27}, 2},
+        {three, false, {27}, 1},
+        {three, false, {'t'}, 2},
+        {three, false, {ext(SCAN_LEFT), 13}, 3},
+        {three, false, {ext(SCAN_RIGHT), ext(SCAN_RIGHT), ext(SCAN_RIGHT), 13}, 1},
+        {three, true, {ext(SCAN_RIGHT), ext(SCAN_RIGHT), ext(SCAN_RIGHT), 13}, 3},
+        {six, false, {'f', 'e'}, 5},
+        {six, false, {ext(SCAN_LEFT), 13}, 5},
+    };
+    for (const Case& c : cases) {
+        std::string what = std::string(c.buttons) + " key " + std::to_string(c.keys[0]);
+        use_mouse(c.mouse);
+        push_keys(c.keys);
+        EXPECT_EQ(ask_buttons("Choose", "", "", c.buttons), c.answer) << what;
+        expect_restored(what);
+    }
+}
+
+TEST_F(DialogTest, MouseMotionMovesTheFocusWithoutWrapping) {
+    use_mouse(true);
+    // Settle the motion sums left by earlier readers: one step, read in full.
+    for (int button : {MOUSE_LEFT, MOUSE_RIGHT, MOUSE_MIDDLE}) {
+        mouse_button_presses(button);
+    }
+    mouse_add_motion(30000, 0);
+    while (read_key_mouse() != 0) {
+    }
+    read_key_mouse();
+    // 'z' answers nothing; it keeps each movement in a poll of its own.
+    auto move = [](int dx) {
+        headless_push_action([dx] { mouse_add_motion(dx, 0); });
+        headless_push_char('z');
+    };
+    move(-100);
+    headless_push_char(13);
+    EXPECT_EQ(ask_buttons("Choose", "", "", "[ ~One ][ ~Two ][ ~Three ]"), 1);
+    move(100);
+    move(100);
+    move(100);
+    move(-100);
+    headless_push_char(13);
+    EXPECT_EQ(ask_buttons("Choose", "", "", "[ ~One ][ ~Two ][ ~Three ]"), 2);
+    move(100);
+    move(100);
+    headless_push_char(13);
+    EXPECT_EQ(ask_pair("Go on ?", "", "", PAIR_YES_NO), 0);
+    expect_restored("mouse");
+}
+
+TEST_F(DialogTest, MessageBoxGeometry) {
+    struct Case {
+        std::string s1;
+        std::string s2;
+        std::string s3;
+        int left;
+        int right;
+        int enter_column;
+    };
+    const std::string text76(76, 'm');
+    const Case cases[] = {
+        {"Saved", ".", "", 35, 44, 36},
+        {" Disk operation error !", "", "", 26, 52, 35},
+        {text76.substr(0, 40), text76.substr(40), "", 0, 79, 36},
+        // Longer than a screen line: cut to 76 characters.
+        {std::string(60, 'a'), std::string(60, 'b'), std::string(60, 'c'), 0, 79, 36},
+    };
+    for (const Case& c : cases) {
+        std::string line = (c.s1 + c.s2 + c.s3).substr(0, 76);
+        headless_push_action([&] {
+            expect_frame(c.left, c.right);
+            EXPECT_EQ(row_text(11, c.left + 2, static_cast<int>(line.size())), line);
+            EXPECT_EQ(row_text(13, c.enter_column, 7), " Enter ");
+            EXPECT_EQ(attrs_of(13, c.enter_column, 7), std::vector<uint8_t>(7, FOCUS));
+        });
+        late_keys = {{13, ""}};
+        key_source = read_key_late;
+        message_box(c.s1.c_str(), c.s2.c_str(), c.s3.c_str());
+        expect_restored(line);
+    }
+}
+
+TEST_F(DialogTest, MessageBoxIgnoresKeysTypedBeforeAndAfterIt) {
+    struct Case {
+        const char* name;
+        std::vector<int> typed_before;
+        std::deque<LateKey> late;
+    };
+    const Case cases[] = {
+        {"Enter typed in advance", {13}, {{13, ""}}},
+        {"Esc, F3 and a letter typed in advance", {27, ext(SCAN_F3), 'a'}, {{27, ""}}},
+        {"only Enter and Esc close it",
+         {},
+         {{'a', ""}, {0, ""}, {13, ""}, {0, ""}, {27, ""}, {' ', ""}, {13, ""}}},
+        {"keys typed after Enter are thrown away", {}, {{13, "abc"}}},
+        {"both", {'q', 13}, {{0, ""}, {SCAN_F10, ""}, {27, "\r\r"}}},
+    };
+    key_source = read_key_late;
+    for (const Case& c : cases) {
+        push_keys(c.typed_before);
+        late_keys = c.late;
+        message_box("Done", "", "");
+        EXPECT_TRUE(late_keys.empty()) << c.name << ": closed early";
+        expect_restored(c.name);
+    }
+}
+
+TEST_F(DialogTest, MessageBoxWaitsAfterThrowingAwayTheKeysTypedBefore) {
+    // With the plain keyboard reader: the Enter typed in advance is read and thrown away,
+    // so the box is still open when the queue runs dry.
+    headless_push_char(13);
+    EXPECT_THROW(message_box("Copied", "", ""), KeyQueueExhausted);
+    EXPECT_EQ(cell_char(35, 10), TOP_LEFT);
+    EXPECT_EQ(row_text(11, 37, 6), "Copied");
+}
+
+TEST_F(DialogTest, ChoiceDialogsCutLongTexts) {
+    // W is at most 71: the box then runs from column 2 to column 79.
+    std::string long_text(100, 'q');
+    headless_push_action([&] {
+        expect_frame(2, 79);
+        EXPECT_EQ(row_text(11, 4, 71), long_text.substr(0, 71));
+    });
+    headless_push_char('y');
+    EXPECT_EQ(ask_pair(long_text.c_str(), "more", "and more", PAIR_YES_NO), 1);
+    expect_restored("ask_pair");
+
+    headless_push_action([&] { expect_frame(2, 79); });
+    headless_push_char('a');
+    EXPECT_EQ(ask_buttons(long_text.c_str(), "", "", "[  ~Retry  ][  @~Abort  ]"), 2);
+    expect_restored("ask_buttons, long text");
+
+    // Buttons that do not fit are left out: here only the first of five wide ones.
+    std::string wide;
+    for (char hot : {'A', 'B', 'C', 'D', 'E'}) {
+        wide += "[~" + std::string(1, hot) + std::string(38, '.') + "]";
+    }
+    // T = 41 and L = 4: W = 43, the box from 16 to 65, the button at 16 + 1 + 3.
+    headless_push_action([&] {
+        expect_frame(16, 65);
+        EXPECT_EQ(row_text(13, 20, 39), "A" + std::string(38, '.'));
+        EXPECT_EQ(cell_char(59, 13), ' ');
+    });
+    push_keys({'b', ext(SCAN_RIGHT), 13});
+    EXPECT_EQ(ask_buttons("Pick", "", "", wide.c_str()), 1);
+    expect_restored("ask_buttons, wide buttons");
+}
+
+TEST_F(DialogTest, DialogsShowTheMainHintsWhenTheyClose) {
+    show_quit_hint();
+    headless_push_action([] { EXPECT_EQ(HeadlessSession::row_text(23, 20, 31), NO_HINTS); });
+    headless_push_char(13);
+    ask_pair("Sure ?", "", "", PAIR_YES_NO);
+    EXPECT_EQ(row_text(23, 20, 31), MAIN_HINTS);
+    expect_restored("hints");
+}
+
+TEST_F(HeadlessSession, HintsAndStatusOnTheBottomBar) {
+    set_window(10, 10, 20, 20);
+    goto_xy(3, 4);
+    struct HintCase {
+        void (*show)();
+        const std::string& text;
+    };
+    const HintCase hints[] = {
+        {show_main_hints, MAIN_HINTS}, {show_quit_hint, QUIT_HINT}, {clear_hints, NO_HINTS}};
+    for (const HintCase& c : hints) {
+        c.show();
+        EXPECT_EQ(row_text(23, 20, 31), c.text);
+        EXPECT_EQ(attrs_of(23, 20, 31), std::vector<uint8_t>(31, 0x30));
+        EXPECT_EQ(cell_attr(19, 23), 0x07);
+        EXPECT_EQ(cell_attr(51, 23), 0x07);
+    }
+    struct StatusCase {
+        int busy;
+        const char* word;
+        uint8_t attribute;
+    };
+    const StatusCase statuses[] = {{1, "WAIT ", 159}, {0, "READY", 0x30}};
+    for (const StatusCase& c : statuses) {
+        set_status(c.busy);
+        EXPECT_EQ(row_text(23, 72, 7), "\x11" + std::string(c.word) + "\x10");
+        EXPECT_EQ(attrs_of(23, 72, 7), std::vector<uint8_t>(7, c.attribute));
+        EXPECT_EQ(cell_attr(71, 23), 0x07);
+        EXPECT_EQ(cell_attr(79, 23), 0x07);
+    }
+    EXPECT_EQ(current_window().left, 10);
+    EXPECT_EQ(current_window().bottom, 20);
+}
+
+} // namespace
