@@ -98,6 +98,9 @@ bool dos_is_valid_name(const std::string& name, bool exact_case) {
 }
 
 bool dos_mask_accepts(uint8_t mask, uint8_t attributes) {
+    if (mask == ATTR_VOLUME) {
+        return (attributes & ATTR_VOLUME) != 0; // the label alone, as DOS looks it up
+    }
     if (attributes & ATTR_VOLUME) {
         return (mask & ATTR_VOLUME) != 0;
     }

@@ -18,5 +18,6 @@ bool dos_fcb_matches(const uint8_t pattern[DOS_NAME_BYTES], const uint8_t name[D
 // only characters allowed in short names, and upper case when `exact_case` is set.
 bool dos_is_valid_name(const std::string& name, bool exact_case);
 // Find First's attribute rule: normal files always; hidden, system and directories only
-// when the mask holds their bit; the volume label only with the label bit.
+// when the mask holds their bit; the volume label only with the label bit, and nothing but
+// the label for a mask of the label bit alone.
 bool dos_mask_accepts(uint8_t mask, uint8_t attributes);

@@ -15,8 +15,7 @@ bool is_reportable(const uint8_t* entry, uint8_t mask) {
     return dos_mask_accepts(mask, entry[DIR_Attr]);
 }
 
-} // namespace
-
+// The entry as Find First reports it.
 DosFindData fat_found_entry(const uint8_t* entry) {
     DosFindData found{};
     found.attributes = entry[DIR_Attr];
@@ -28,6 +27,8 @@ DosFindData fat_found_entry(const uint8_t* entry) {
     std::strncpy(found.name, name.c_str(), sizeof found.name - 1);
     return found;
 }
+
+} // namespace
 
 int fat_search(FatVolume& volume, const char* pattern, uint8_t mask,
                std::vector<DosFindData>& found) {

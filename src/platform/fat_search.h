@@ -11,5 +11,3 @@
 // DOS_ERR_PATH_NOT_FOUND when its directory does not exist.
 int fat_search(FatVolume& volume, const char* pattern, uint8_t mask,
                std::vector<DosFindData>& found);
-// The entry as Find First reports it.
-DosFindData fat_found_entry(const uint8_t* entry);

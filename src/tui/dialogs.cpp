@@ -76,7 +76,7 @@ const char* parse_button(const char* text, char end, Button& button) {
         if (*text == '@') {
             button.is_default = true;
         } else if (*text == '~') {
-            if (text[1] && text[1] != end) {
+            if (text[1] && text[1] != end && button.length < MAX_BUTTON_TEXT) {
                 button.hot_index = button.length;
             }
         } else if (button.length < MAX_BUTTON_TEXT) {

@@ -26,6 +26,7 @@ constexpr int16_t KEY_CTRL_G = 7;
 constexpr int16_t KEY_BACKSPACE = 8;
 constexpr int16_t KEY_ENTER = 13;
 constexpr int16_t KEY_ESC = 27;
+// ASCII DEL is a control character too, though it is above the blank.
 constexpr int16_t KEY_DELETE_CHAR = 127;
 
 // The text around the insertion point. Both halves stay NUL-terminated.

@@ -75,13 +75,14 @@ RunResult run_program(const std::string& home, const std::string& env) {
     return result;
 }
 
-TmuxSession::TmuxSession(const std::string& home, const std::string& env) {
+TmuxSession::TmuxSession(const std::string& home, const std::string& env, int width, int height) {
     socket = "tamsolin-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     exit_file = home + "exit-code.txt";
     std::string inner = "printf 'BEFORE-MARKER\\n'; env TAMSOLIN_HOME=" + home + " " + env +
                         " " TAMSOLIN_BINARY "; echo $? > " + exit_file + "; sleep 600";
-    std::string command =
-        "tmux -L " + socket + " -f /dev/null new-session -d -x 80 -y 25 -s main \"" + inner + "\"";
+    std::string command = "tmux -L " + socket + " -f /dev/null new-session -d -x " +
+                          std::to_string(width) + " -y " + std::to_string(height) + " -s main \"" +
+                          inner + "\"";
     std::system(command.c_str());
 }
 
@@ -94,6 +95,12 @@ void TmuxSession::keys(const std::string& tmux_keys) const {
     std::string command = "tmux -L " + socket + " send-keys -t main " + tmux_keys;
     std::system(command.c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+void TmuxSession::resize(int width, int height) const {
+    std::string command = "tmux -L " + socket + " resize-window -t main -x " +
+                          std::to_string(width) + " -y " + std::to_string(height);
+    std::system(command.c_str());
 }
 
 std::string TmuxSession::screen() const {

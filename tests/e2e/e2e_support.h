@@ -23,13 +23,15 @@ struct TmuxSession {
     std::string socket;
     std::string exit_file;
     // Starts a shell pane that prints a marker, runs the program, then records its exit code.
-    TmuxSession(const std::string& home, const std::string& env = "");
+    TmuxSession(const std::string& home, const std::string& env = "", int width = 80,
+                int height = 25);
     ~TmuxSession();
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;
 
-    void keys(const std::string& tmux_keys) const; // tmux key names, e.g. "F10" or "n"
-    std::string screen() const;                    // the pane's text, 25 lines
+    void keys(const std::string& tmux_keys) const;
+    void resize(int width, int height) const; // tmux key names, e.g. "F10" or "n"
+    std::string screen() const;               // the pane's text, 25 lines
     std::string line(int row) const;
     // Waits until the text appears on the screen (or a few seconds pass).
     bool wait_for(const std::string& text, int milliseconds = 5000) const;

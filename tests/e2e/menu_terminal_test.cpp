@@ -97,6 +97,18 @@ TEST(MenuInTerminal, ADamagedSettingsFileIsReportedAndEscGoesOn) {
     remove_home(home);
 }
 
+TEST(MenuInTerminal, ASmallTerminalAsksToBeEnlargedAndTheMenuComesBackWhenItIs) {
+    std::string home = make_home();
+    TmuxSession tmux(home, "TAMSOLIN_MOUSE=0", 60, 20);
+    EXPECT_TRUE(tmux.wait_for("enlarge")) << tmux.screen();
+    tmux.resize(80, 25);
+    EXPECT_TRUE(tmux.wait_for("Show the list of all registered diskettes")) << tmux.screen();
+    tmux.keys("F10");
+    tmux.keys("y");
+    EXPECT_EQ(tmux.wait_exit(), 0);
+    remove_home(home);
+}
+
 TEST(MenuInTerminal, SigtermGivesTheTerminalBack) {
     std::string home = make_home();
     TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");

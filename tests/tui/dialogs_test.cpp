@@ -284,6 +284,42 @@ TEST_F(DialogTest, AskButtonsStartsOnTheDefaultAndAnswersByNumber) {
     EXPECT_EQ(ask_buttons("Drive A:", " not ready", "", retry_abort), 2);
     expect_restored("Esc");
 
+    struct Geometry {
+        const char* text;
+        const char* buttons;
+        int left;
+        int right;
+        std::vector<int> columns;
+        std::vector<std::string> shown;
+    };
+    const std::vector<std::string> retry_abort_shown = {"  Retry  ", "  Abort  "};
+    const Geometry layouts[] = {
+        // L = 32 > T = 21: W = 32, the first button at (32 - 21) / 2 + 3 = 8.
+        {"Sector not found reading drive A", retry_abort, 22, 60, {30, 40}, retry_abort_shown},
+        // L = 19: W = 19, (19 - 21) / 2 + 3 = 2.
+        {"Drive A: not ready!", retry_abort, 28, 53, {30, 40}, retry_abort_shown},
+        // T = 26 > L + 4: W = 28, (28 - 26) / 2 + 3 = 4.
+        {"Disk full",
+         "[ ~Ignore ][ @~Cancel ][ ~Stop ]",
+         24,
+         58,
+         {28, 37, 46},
+         {" Ignore ", " Cancel ", " Stop "}},
+    };
+    for (const Geometry& g : layouts) {
+        std::string row(g.right - g.left - 1, ' ');
+        for (size_t i = 0; i < g.columns.size(); ++i) {
+            row.replace(g.columns[i] - g.left - 1, g.shown[i].size(), g.shown[i]);
+        }
+        headless_push_action([&] {
+            expect_frame(g.left, g.right);
+            EXPECT_EQ(row_text(13, g.left + 1, g.right - g.left - 1), row) << g.text;
+        });
+        headless_push_char(13);
+        ask_buttons(g.text, "", "", g.buttons);
+        expect_restored(g.text);
+    }
+
     struct Case {
         const char* buttons;
         bool mouse;

@@ -1,0 +1,122 @@
+// A host folder as drive A:: DOS names and stable aliases that resolve back, attributes
+// from the host, writes, free space and the synthesized boot sector.
+#include "platform/dos_files.h"
+#include "platform/fat_tools.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+
+namespace {
+
+struct FolderOnA {
+    ScratchDir scratch;
+    std::string root = scratch.path + "floppy/";
+    FolderOnA() {
+        run_command("mkdir -p " + shell_quote(root + "sub dir"));
+        make_host_file(root + "readme.txt", 120, "1995-05-05 10:00");
+        make_host_file(root + "Long file name.txt", 30, "2001-01-01 01:00");
+        make_host_file(root + "Long file name 2.txt", 40, "2002-02-02 02:00");
+        make_host_file(root + ".hidden", 5, "2003-03-03 03:00");
+        make_host_file(root + "UPPER.DAT", 7, "2004-04-04 04:00");
+        make_host_file(root + "locked.doc", 9, "2005-05-05 05:00");
+        make_host_file(root + "sub dir/x.c", 11, "2006-06-06 06:00");
+        ::chmod((root + "locked.doc").c_str(), 0444);
+        point_drive_a(root);
+    }
+};
+
+struct Found {
+    std::string name;
+    uint8_t attributes;
+    uint32_t size;
+    bool operator==(const Found&) const = default;
+};
+
+std::vector<Found> find_all(const char* pattern, uint8_t mask) {
+    std::vector<Found> all;
+    DosFindData found{};
+    for (int result = dos_find_first(pattern, mask, found); result == DOS_OK;
+         result = dos_find_next(found)) {
+        all.push_back({found.name, found.attributes, found.size});
+    }
+    return all;
+}
+
+std::string read_all(const char* path) {
+    int handle = 0;
+    EXPECT_EQ(dos_open(path, OPEN_READ, handle), DOS_OK) << path;
+    char buffer[256];
+    uint32_t done = 0;
+    EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, done), DOS_OK);
+    dos_close(handle);
+    return std::string(buffer, done);
+}
+
+TEST(HostFolder, NamesAreDosNamesWithStableAliases) {
+    FolderOnA a;
+    const std::vector<Found> expected = {
+        {"HIDDEN~1", ATTR_HIDDEN | ATTR_ARCHIVE, 5},
+        {"LONGFI~1.TXT", ATTR_ARCHIVE, 40}, // "Long file name 2.txt" sorts first
+        {"LONGFI~2.TXT", ATTR_ARCHIVE, 30},
+        {"UPPER.DAT", ATTR_ARCHIVE, 7},
+        {"LOCKED.DOC", ATTR_READ_ONLY | ATTR_ARCHIVE, 9},
+        {"README.TXT", ATTR_ARCHIVE, 120},
+        {"SUBDIR~1", ATTR_DIRECTORY, 0},
+    };
+    EXPECT_EQ(find_all("A:\\*.*", 0x36), expected);
+    EXPECT_EQ(find_all("A:\\*.*", 0x36), expected);
+    EXPECT_EQ(find_all("A:\\*.*", 0x00).size(), expected.size() - 2); // no hidden, no folder
+    EXPECT_TRUE(read_all("A:\\LONGFI~2.TXT") == read_host_file(a.root + "Long file name.txt"));
+    EXPECT_TRUE(read_all("a:\\subdir~1\\X.C") == read_host_file(a.root + "sub dir/x.c"));
+    const std::vector<Found> in_sub = {
+        {".", ATTR_DIRECTORY, 0}, {"..", ATTR_DIRECTORY, 0}, {"X.C", ATTR_ARCHIVE, 11}};
+    EXPECT_EQ(find_all("A:\\SUBDIR~1\\*.*", 0x36), in_sub);
+    DosFindData found{};
+    ASSERT_EQ(dos_find_first("A:\\README.TXT", 0, found), DOS_OK);
+    EXPECT_EQ(dos_stamp_text(found.date, found.time), "1995-05-05 10:00");
+}
+
+TEST(HostFolder, WritesReachTheRealFiles) {
+    FolderOnA a;
+    int handle = 0;
+    ASSERT_EQ(dos_create("A:\\SUBDIR~1\\LIST.TXT", 0, handle), DOS_OK);
+    uint32_t done = 0;
+    ASSERT_EQ(dos_write(handle, "listed", 6, done), DOS_OK);
+    ASSERT_EQ(dos_close(handle), DOS_OK);
+    EXPECT_EQ(read_host_file(a.root + "sub dir/LIST.TXT"), "listed");
+    ASSERT_EQ(dos_set_attributes("A:\\LONGFI~1.TXT", 0x27), DOS_OK);
+    struct stat info {};
+    ASSERT_EQ(::stat((a.root + "Long file name 2.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0222, 0u);
+    EXPECT_EQ(dos_delete("A:\\LONGFI~1.TXT"), DOS_ERR_ACCESS_DENIED);
+    ASSERT_EQ(dos_set_attributes("A:\\LONGFI~1.TXT", ATTR_ARCHIVE), DOS_OK);
+    EXPECT_EQ(dos_delete("A:\\LONGFI~1.TXT"), DOS_OK);
+    EXPECT_NE(::stat((a.root + "Long file name 2.txt").c_str(), &info), 0);
+    EXPECT_EQ(dos_rename("A:\\README.TXT", "A:\\READ.ME"), DOS_OK);
+    EXPECT_EQ(read_host_file(a.root + "READ.ME").size(), 120u);
+}
+
+TEST(HostFolder, FreeSpaceAndBootSectorFollowTheFileSystem) {
+    FolderOnA a;
+    struct statvfs info {};
+    ASSERT_EQ(::statvfs(a.root.c_str(), &info), 0);
+    DiskFreeSpace space{};
+    ASSERT_EQ(dos_get_free_space(1, space), DOS_OK);
+    uint64_t cluster = uint64_t{space.sectors_per_cluster} * space.bytes_per_sector;
+    uint64_t reported = space.free_clusters * cluster;
+    uint64_t real = uint64_t{info.f_bavail} * info.f_frsize;
+    EXPECT_LE(reported, real);
+    EXPECT_LE(reported, 0x80000000ULL);
+    EXPECT_GE(reported + cluster, std::min<uint64_t>(real, 0xFFFFULL * cluster));
+    uint8_t sector[512];
+    ASSERT_EQ(dos_absolute_read(0, 0, 1, sector, sizeof sector), DOS_OK);
+    uint64_t sectors = uint64_t{info.f_blocks} * info.f_frsize / 512;
+    uint16_t total16 = static_cast<uint16_t>(sector[19] | (sector[20] << 8));
+    EXPECT_EQ(total16, sectors <= 0xFFFF ? sectors : 0);
+    EXPECT_EQ(sector[510], 0x55);
+    EXPECT_EQ(sector[511], 0xAA);
+}
+
+} // namespace
