@@ -79,14 +79,31 @@ inline const char* const DIRECTORIES[] = {
 
 // Comments as users write them: mixed case, some Polish letters (internal DHN bytes).
 inline const char* const FILE_COMMENTS[] = {
-    "shareware game",       "Turbo Pascal unit",       "needs EGA or VGA",
-    "registered version",   "do not delete",           "old copy, see backup",
-    "source of the menu",   "wa\x8bny plik",           "gra dla dzieci",
-    "printer driver HP",    "sound blaster samples",   "letter to the bank",
-    "tax forms 1993",       "Norton Commander 3.0",    "packed with ARJ 2.30",
-    "virus scanner, check", "graphics for the game",   "faktura za pr\x8d\x85d",
-    "my best music module", "documentation in Polish", "copy of disk 12",
+    "shareware game",
+    "Turbo Pascal unit",
+    "needs EGA or VGA",
+    "registered version",
+    "do not delete",
+    "old copy, see backup",
+    "source of the menu",
+    "wa\x8bny plik",
+    "gra dla dzieci",
+    "printer driver HP",
+    "sound blaster samples",
+    "letter to the bank",
+    "tax forms 1993",
+    "Norton Commander 3.0",
+    "packed with ARJ 2.30",
+    "virus scanner, check",
+    "graphics for the game",
+    "faktura za pr\x8d\x85"
+    "d",
+    "my best music module",
+    "documentation in Polish",
+    "copy of disk 12",
 };
+
+inline const char* const RARE_COMMENT = "thesis, final version";
 
 inline const char* const DISK_COMMENTS[] = {
     "MS-DOS 5.0 tools",           "Games I",
@@ -195,7 +212,11 @@ inline bool generate_catalogue(const std::string& dir, const CatalogueShape& sha
             file.date = dos_date_of(state);
             copy_text_field(file.disk_id, disk.disk_id, DISK_ID_SIZE);
             copy_text_field(file.dir_path, pick_from(state, DIRECTORIES), DIR_PATH_SIZE);
-            const char* comment = pick(state, 10) < 3 ? pick_from(state, FILE_COMMENTS) : "";
+            // About one file in 50 000 carries a rare comment, so that a keyword search
+            // has to read the whole catalogue to find its few matches.
+            const char* comment = pick(state, 50000) == 0 ? RARE_COMMENT
+                                  : pick(state, 10) < 3   ? pick_from(state, FILE_COMMENTS)
+                                                          : "";
             copy_text_field(file.comment, comment, FILE_COMMENT_SIZE);
             encode_file_record(file, chunk.data() + static_cast<size_t>(f) * FILE_RECORD_SIZE);
             if (dump && file.deleted == 0) {
