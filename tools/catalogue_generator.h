@@ -79,28 +79,13 @@ inline const char* const DIRECTORIES[] = {
 
 // Comments as users write them: mixed case, some Polish letters (internal DHN bytes).
 inline const char* const FILE_COMMENTS[] = {
-    "shareware game",
-    "Turbo Pascal unit",
-    "needs EGA or VGA",
-    "registered version",
-    "do not delete",
-    "old copy, see backup",
-    "source of the menu",
-    "wa\x8bny plik",
-    "gra dla dzieci",
-    "printer driver HP",
-    "sound blaster samples",
-    "letter to the bank",
-    "tax forms 1993",
-    "Norton Commander 3.0",
-    "packed with ARJ 2.30",
-    "virus scanner, check",
-    "graphics for the game",
-    "faktura za pr\x8d\x85"
-    "d",
-    "my best music module",
-    "documentation in Polish",
-    "copy of disk 12",
+    "shareware game",       "Turbo Pascal unit",       "needs EGA or VGA",
+    "registered version",   "do not delete",           "old copy, see backup",
+    "source of the menu",   "wa\x8bny plik",           "gra dla dzieci",
+    "printer driver HP",    "sound blaster samples",   "letter to the bank",
+    "tax forms 1993",       "Norton Commander 3.0",    "packed with ARJ 2.30",
+    "virus scanner, check", "graphics for the game",   "faktura za pr\x8d\x85\x64",
+    "my best music module", "documentation in Polish", "copy of disk 12",
 };
 
 inline const char* const RARE_COMMENT = "thesis, final version";
