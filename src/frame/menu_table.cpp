@@ -1,4 +1,5 @@
 // The five menus, their items and the command behind each item.
+#include "browse/browse_commands.h"
 #include "frame/main_menu.h"
 #include "frame/pending_commands.h"
 #include "register/new_disk.h"

@@ -6,12 +6,6 @@ void show_dos_screen() {}
 void show_about_box() {}
 void update_disk() {}
 void optimize_database() {}
-void show_disk_list() {}
-void find_disks() {}
-void show_disk() {}
-void check_disk() {}
-void show_all_files() {}
-void find_files() {}
 void find_place() {}
 void edit_program_menu() {}
 void change_drive() {}

@@ -1,0 +1,46 @@
+#include "browse/browse_commands.h"
+#include "browse/file_list.h"
+#include "browse/match.h"
+#include "catalog/store.h"
+#include "frame/disk_error.h"
+#include "tui/dialogs.h"
+#include "tui/line_editor.h"
+
+namespace {
+
+constexpr int16_t DISK_ID_LENGTH = 4;
+
+// The recovery point armed around a store lookup: false after a disk error.
+bool disk_is_registered(const char* disk_id, bool& registered) {
+    try {
+        DiskRecoveryPoint armed;
+        registered = is_disk_registered(disk_id);
+    } catch (const DiskOperationAbandoned&) {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void show_disk() {
+    char id[DISK_ID_LENGTH + 1] = "";
+    if (edit_line(id, DISK_ID_LENGTH, " Enter disk ID ", 0) != 1 || id[0] == 0) {
+        return;
+    }
+    trim_spaces(id);
+    to_upper_ascii(id);
+    bool registered = false;
+    if (!disk_is_registered(id, registered)) {
+        return;
+    }
+    if (registered) {
+        show_file_list(FILES_OF_DISK, id, DISK_FILES_CAPACITY);
+    } else {
+        message_box("Disk ", id, " is not registered in the database !");
+    }
+}
+
+void show_all_files() {
+    show_file_list(FILES_ALL, "", ALL_FILES_CAPACITY);
+}

@@ -1,0 +1,53 @@
+#include "browse/file_rows.h"
+
+#include "browse/formats.h"
+#include "browse/row_loading.h"
+#include "tui/screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int NORMAL_ATTR = 9;
+
+// The row from x 1 to x 78: name | disk | size | date | comment.
+constexpr int ROW_WIDTH = 78;
+
+void put_row(int row, const char* text, uint8_t attribute) {
+    goto_xy(1, static_cast<int16_t>(row + 3));
+    put_text(text, attribute);
+}
+
+} // namespace
+
+ListLoad load_file_entries(FileListEntry* entries, int capacity, uint32_t start,
+                           const ListFilter& filter) {
+    return load_rows(entries, capacity, start, filter,
+                     [](FileListEntry& entry, const uint8_t* raw, uint32_t number) {
+                         FileRecord record;
+                         decode_file_record(raw, record);
+                         std::memcpy(entry.disk_id, record.disk_id, sizeof entry.disk_id);
+                         std::memcpy(entry.name, record.name, sizeof entry.name);
+                         format_display_name(record.name, entry.display_name);
+                         format_row_number(record.size, entry.size_text);
+                         format_dos_date(record.date, entry.date_text);
+                         std::memcpy(entry.comment, record.comment, sizeof entry.comment);
+                         std::memcpy(entry.dir_path, record.dir_path, sizeof entry.dir_path);
+                         entry.record_index = static_cast<int32_t>(number);
+                     });
+}
+
+void draw_file_row(const FileListEntry& entry, int row, uint8_t attribute) {
+    char line[ROW_WIDTH + 1];
+    std::snprintf(line, sizeof line, "%-12s\xB3%4s\xB3%9s\xB3%-8s\xB3%-41s", entry.display_name,
+                  entry.disk_id, entry.size_text, entry.date_text, entry.comment);
+    put_row(row, line, attribute);
+}
+
+void draw_blank_file_row(int row) {
+    put_row(row,
+            "            \xB3    \xB3         \xB3        \xB3                                     "
+            "    ",
+            ui_attr[NORMAL_ATTR]);
+}

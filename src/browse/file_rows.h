@@ -1,0 +1,25 @@
+// The rows of the file lists: loaded from QM_FILES.DAT as ready text, and drawn.
+#pragma once
+
+#include "browse/disk_rows.h"
+#include "browse/list_filter.h"
+#include "catalog/records.h"
+
+#include <cstdint>
+
+struct FileListEntry {
+    char disk_id[DISK_ID_SIZE];
+    char name[FILE_NAME_SIZE];
+    char display_name[13];
+    char size_text[10];
+    char date_text[9];
+    char comment[FILE_COMMENT_SIZE];
+    char dir_path[DIR_PATH_SIZE];
+    // Catalogues can hold more records than a 16-bit number reaches.
+    int32_t record_index;
+};
+
+ListLoad load_file_entries(FileListEntry* entries, int capacity, uint32_t start,
+                           const ListFilter& filter);
+void draw_file_row(const FileListEntry& entry, int row, uint8_t attribute);
+void draw_blank_file_row(int row);

@@ -1,0 +1,63 @@
+// Which records of QM_DISKS.DAT or QM_FILES.DAT a list or a report takes, and the passes
+// that find them: forward from a record number, backward from one, and the slot count.
+#pragma once
+
+#include "catalog/record_file.h"
+
+#include <cstdint>
+
+enum DiskListMode : int16_t {
+    DISKS_ALL = 0,
+    DISKS_BY_KEYWORD = 1,
+};
+
+enum FileListMode : int16_t {
+    FILES_ALL = 0,
+    FILES_OF_DISK = 1,
+    FILES_BY_PATTERN = 2,
+    FILES_BY_KEYWORD = 3,
+};
+
+enum RecordKind : int16_t {
+    DISK_RECORDS,
+    FILE_RECORDS,
+};
+
+// A key of up to 55 characters (a disk keyword) with its NUL.
+constexpr int LIST_KEY_SIZE = 56;
+
+struct ListFilter {
+    RecordKind kind;
+    int16_t mode; // a DiskListMode or a FileListMode, after kind
+    char key[LIST_KEY_SIZE];
+};
+
+// The key is copied and turned to upper case.
+ListFilter make_disk_filter(DiskListMode mode, const char* keyword);
+ListFilter make_file_filter(FileListMode mode, const char* key);
+
+uint32_t record_size_of(RecordKind kind);
+// True when the encoded record is in use and matches the filter.
+bool record_matches(const ListFilter& filter, const uint8_t* raw);
+
+// A forward pass over the matching records, through one open file.
+struct MatchScan {
+    RecordFile file;
+    const ListFilter* filter = nullptr;
+};
+// Opens the file read-only at record `start`; failures are disk errors.
+void open_match_scan(MatchScan& scan, const ListFilter& filter, uint32_t start);
+// The next matching record and its number; false at the end of the file.
+bool next_match(MatchScan& scan, uint8_t* raw, uint32_t& record_number);
+
+struct PreviousMatch {
+    bool found;      // at least one match was counted
+    uint32_t record; // the last record looked at
+};
+// Looks at records n - 1, n - 2, ... down to `lowest` and stops at the w-th match. Shows
+// WAIT meanwhile; a disk error is reported and counts as nothing found.
+PreviousMatch find_previous_match(const ListFilter& filter, uint32_t n, int wanted,
+                                  uint32_t lowest);
+
+// The number of record slots of the kind's file; 0 after a disk error.
+uint32_t count_records(RecordKind kind);

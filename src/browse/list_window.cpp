@@ -1,0 +1,86 @@
+#include "browse/list_window.h"
+
+#include "tui/dialogs.h"
+#include "tui/window.h"
+
+namespace {
+
+constexpr int16_t LIST_LEFT = 0;
+constexpr int16_t LIST_TOP = 1;
+constexpr int16_t LIST_RIGHT = 79;
+constexpr int16_t LIST_BOTTOM = 22;
+constexpr int16_t KEY_HELP_ROW = 24;
+constexpr int16_t INNER_WIDTH = 78;
+constexpr int16_t TITLE_ROW = 1;
+constexpr int16_t RULE_ROW = 2;
+constexpr int16_t BOTTOM_ROW = 21;
+constexpr int16_t COLUMN_LINE_LENGTH = 20;
+
+void put_at(int16_t x, int16_t y, const char* text, uint8_t attribute) {
+    goto_xy(x, y);
+    put_text(text, attribute);
+}
+
+void draw_rule(int16_t y, const char* left, const char* fill, const char* right, uint8_t attr) {
+    goto_xy(0, y);
+    put_text(left, attr);
+    put_repeat(fill, attr, INNER_WIDTH);
+    put_text(right, attr);
+}
+
+void draw_lines_and_titles(const ListLook& look) {
+    uint8_t attr = ui_attr[look.frame_attr];
+    draw_rule(0, "\xD5", "\xCD", "\xB8", attr);
+    draw_rule(RULE_ROW, "\xC3", "\xC4", "\xB4", attr);
+    draw_rule(BOTTOM_ROW, "\xD4", "\xCD", "\xBE", attr);
+    for (int i = 0; i < look.column_line_count; ++i) {
+        int16_t x = look.column_lines[i];
+        put_at(x, 0, "\xD1", attr);
+        goto_xy(x, 1);
+        put_repeat_down("\xB3", attr, COLUMN_LINE_LENGTH);
+        put_at(x, BOTTOM_ROW, "\xCF", attr);
+        put_at(x, RULE_ROW, "\xC5", attr);
+    }
+    for (int i = 0; i < look.title_count; ++i) {
+        put_at(look.titles[i].x, TITLE_ROW, look.titles[i].text, ui_attr[look.title_attr]);
+    }
+}
+
+void put_back_key_help(uint8_t* key_help) {
+    set_window(LIST_LEFT, KEY_HELP_ROW, LIST_RIGHT, KEY_HELP_ROW);
+    close_box(key_help);
+}
+
+} // namespace
+
+bool open_list_window(const ListLook& look, ListScreen& screen) {
+    save_window_rect(screen.caller);
+    set_window(LIST_LEFT, LIST_TOP, LIST_RIGHT, LIST_BOTTOM);
+    screen.area = open_box(' ', ui_attr[look.frame_attr]);
+    if (screen.area) {
+        draw_frame(FRAME_SINGLE, ui_attr[look.frame_attr]);
+        draw_lines_and_titles(look);
+    }
+    screen.key_help =
+        put_key_help(look.key_help, ui_attr[look.highlight_attr], ui_attr[look.frame_attr]);
+    if (screen.area && screen.key_help) {
+        return true;
+    }
+    message_box(" Not enough memory for this option !", "", "");
+    if (screen.key_help) {
+        put_back_key_help(screen.key_help);
+    }
+    if (screen.area) {
+        set_window(LIST_LEFT, LIST_TOP, LIST_RIGHT, LIST_BOTTOM);
+        close_box(screen.area);
+    }
+    load_window_rect(screen.caller);
+    return false;
+}
+
+void close_list_window(ListScreen& screen) {
+    set_window(LIST_LEFT, LIST_TOP, LIST_RIGHT, LIST_BOTTOM);
+    close_box(screen.area);
+    put_back_key_help(screen.key_help);
+    load_window_rect(screen.caller);
+}

@@ -1,0 +1,242 @@
+#include "browse/reports.h"
+
+#include "browse/report_lines.h"
+#include "catalog/records.h"
+#include "frame/disk_error.h"
+#include "frame/program.h"
+#include "platform/dos_files.h"
+#include "platform/printer.h"
+#include "tui/dialogs.h"
+#include "tui/line_editor.h"
+#include "tui/screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int16_t FILE_NAME_LIMIT = 64;
+// Longer names do not fit the message line beside their text.
+constexpr size_t NAME_SHOWN_LIMIT = 57;
+constexpr uint32_t OUTPUT_BUFFER_SIZE = 32768;
+
+// Report lines collect here and go out in large writes; a list file of a big catalogue
+// would otherwise cost one system call per line.
+struct ReportOutput {
+    int handle;
+    uint32_t length = 0;
+    char buffer[OUTPUT_BUFFER_SIZE];
+
+    explicit ReportOutput(int target) : handle(target) {}
+    ReportOutput(const ReportOutput&) = delete;
+    ReportOutput& operator=(const ReportOutput&) = delete;
+    // A list file is closed on every way out; the printer handle stays open.
+    ~ReportOutput() {
+        if (handle != PRINTER_HANDLE) {
+            dos_close(handle);
+        }
+    }
+};
+
+void flush_output(ReportOutput& out) {
+    if (out.length == 0) {
+        return;
+    }
+    if (out.handle == PRINTER_HANDLE) {
+        if (!printer_write(out.buffer, out.length)) {
+            abandon_disk_operation(); // the caller tells that the printer is not ready
+        }
+    } else {
+        uint32_t done = 0;
+        if (dos_write(out.handle, out.buffer, out.length, done) != DOS_OK || done != out.length) {
+            report_disk_error();
+        }
+    }
+    out.length = 0;
+}
+
+void put_line(ReportOutput& out, char* line, int length, bool translate) {
+    if (translate) {
+        to_printer_code(line);
+    }
+    if (out.length + static_cast<uint32_t>(length) > OUTPUT_BUFFER_SIZE) {
+        flush_output(out);
+    }
+    std::memcpy(out.buffer + out.length, line, static_cast<size_t>(length));
+    out.length += static_cast<uint32_t>(length);
+}
+
+void finish_output(ReportOutput& out) {
+    flush_output(out);
+    if (out.handle != PRINTER_HANDLE) {
+        int handle = out.handle;
+        out.handle = PRINTER_HANDLE; // closed here, not again by the destructor
+        if (dos_close(handle) != DOS_OK) {
+            report_disk_error();
+        }
+    }
+}
+
+void write_disk_report_body(ReportOutput& out) {
+    MatchScan scan;
+    ListFilter all = make_disk_filter(DISKS_ALL, "");
+    open_match_scan(scan, all, 0);
+    char line[REPORT_LINE_SIZE];
+    // The first line and the "=" line go out untranslated.
+    put_line(out, line, disk_report_title(dos_get_date(), line), false);
+    put_line(out, line, disk_report_columns(line), true);
+    put_line(out, line, report_rule(line), false);
+    uint8_t raw[DISK_RECORD_SIZE];
+    uint32_t number = 0;
+    DiskRecord record;
+    while (next_match(scan, raw, number)) {
+        decode_disk_record(raw, record);
+        put_line(out, line, disk_report_line(record, line), true);
+    }
+    finish_output(out);
+    record_file_close(scan.file);
+}
+
+void write_file_report_body(ReportOutput& out, FileListMode mode, const char* key) {
+    MatchScan scan;
+    ListFilter filter = make_file_filter(mode, key);
+    open_match_scan(scan, filter, 0);
+    char line[REPORT_LINE_SIZE];
+    put_line(out, line, file_report_title(dos_get_date(), mode, filter.key, line), false);
+    put_line(out, line, file_report_columns(line), true);
+    put_line(out, line, report_rule(line), false);
+    uint8_t raw[FILE_RECORD_SIZE];
+    uint32_t number = 0;
+    FileRecord record;
+    while (next_match(scan, raw, number)) {
+        decode_file_record(raw, record);
+        put_line(out, line, file_report_line(record, line), true);
+    }
+    finish_output(out);
+    record_file_close(scan.file);
+}
+
+// Asks for the list file name, offering `name`; false on Esc.
+bool ask_list_file_name(char* name) {
+    return edit_line(name, FILE_NAME_LIMIT, " Enter filename ", 1) == 1;
+}
+
+// Creates the list file, or tells why not: "Cannot open " or "Cannot create " with the
+// name. Returns the handle, or -1.
+int create_list_file(const char* name, const char* failure_text) {
+    set_status(1);
+    int handle = -1;
+    if (dos_create(name, ATTR_ARCHIVE, handle) == DOS_OK) {
+        return handle;
+    }
+    set_status(0);
+    if (std::strlen(name) < NAME_SHOWN_LIMIT) {
+        message_box(failure_text, name, "");
+    } else {
+        message_box("Cannot create this file !", "", "");
+    }
+    return -1;
+}
+
+// A job that the command did not take whole counts as a printer that was not ready.
+void end_print_job(const char* not_ready_text) {
+    if (!printer_end_job()) {
+        message_box(not_ready_text, "", "");
+    }
+}
+
+} // namespace
+
+void write_disk_report(int handle) {
+    set_status(1);
+    try {
+        DiskRecoveryPoint armed;
+        ReportOutput out(handle);
+        write_disk_report_body(out);
+    } catch (const DiskOperationAbandoned&) {
+        set_status(0);
+        return;
+    }
+    set_status(0);
+}
+
+void write_file_report(int handle, FileListMode mode, const char* key) {
+    set_status(1);
+    try {
+        DiskRecoveryPoint armed;
+        ReportOutput out(handle);
+        write_file_report_body(out, mode, key);
+    } catch (const DiskOperationAbandoned&) {
+        set_status(0);
+        return;
+    }
+    set_status(0);
+}
+
+bool printer_ready() {
+    return printer_start_job();
+}
+
+void print_disk_list() {
+    if (ask_pair("Print disk list ?", "", "", PAIR_YES_NO) != 1) {
+        return;
+    }
+    if (!printer_ready()) {
+        message_box(" Printer is not ready ! ", "", "");
+        return;
+    }
+    write_disk_report(PRINTER_HANDLE);
+    end_print_job(" Printer is not ready ! ");
+}
+
+void print_file_list(FileListMode mode, const char* key) {
+    if (ask_pair("Print this list of files ?", "", "", PAIR_YES_NO) != 1) {
+        return;
+    }
+    if (!printer_ready()) {
+        message_box("  Printer is not ready !  ", "", "");
+        return;
+    }
+    write_file_report(PRINTER_HANDLE, mode, key);
+    end_print_job("  Printer is not ready !  ");
+}
+
+void export_disk_list() {
+    char name[FILE_NAME_LIMIT + 1] = "disks.lst";
+    if (!ask_list_file_name(name)) {
+        return;
+    }
+    int handle = create_list_file(name, "Cannot open ");
+    if (handle >= 0) {
+        write_disk_report(handle);
+    }
+}
+
+void export_file_list(FileListMode mode, const char* key) {
+    char name[FILE_NAME_LIMIT + 1];
+    default_list_file_name(mode, key, name);
+    if (!ask_list_file_name(name)) {
+        return;
+    }
+    int handle = create_list_file(name, "Cannot create ");
+    if (handle >= 0) {
+        write_file_report(handle, mode, key);
+    }
+}
+
+void default_list_file_name(FileListMode mode, const char* key, char* out) {
+    switch (mode) {
+    case FILES_OF_DISK:
+        std::snprintf(out, 14, "disk%.4s.lst", key);
+        break;
+    case FILES_BY_PATTERN:
+        std::strcpy(out, "search.lst");
+        break;
+    case FILES_BY_KEYWORD:
+        std::snprintf(out, 14, "%.8s.lst", key);
+        break;
+    default:
+        std::strcpy(out, "all.lst");
+        break;
+    }
+}

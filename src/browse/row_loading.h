@@ -1,0 +1,32 @@
+// The forward pass shared by both row loaders: WAIT while it runs, the recovery point
+// armed, each matching record handed to fill_row until the buffer is full.
+#pragma once
+
+#include "browse/disk_rows.h"
+#include "browse/list_filter.h"
+#include "catalog/records.h"
+#include "frame/disk_error.h"
+#include "tui/dialogs.h"
+
+template <typename Entry, typename FillRow>
+ListLoad load_rows(Entry* entries, int capacity, uint32_t start, const ListFilter& filter,
+                   FillRow fill_row) {
+    set_status(1);
+    int count = 0;
+    try {
+        DiskRecoveryPoint armed;
+        MatchScan scan;
+        open_match_scan(scan, filter, start);
+        uint8_t raw[FILE_RECORD_SIZE];
+        uint32_t number = 0;
+        while (count < capacity && next_match(scan, raw, number)) {
+            fill_row(entries[count], raw, number);
+            ++count;
+        }
+        record_file_close(scan.file);
+    } catch (const DiskOperationAbandoned&) {
+        return {0, true};
+    }
+    set_status(0);
+    return {count, false};
+}

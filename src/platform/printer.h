@@ -1,0 +1,13 @@
+// The standard printer. A report goes, as one job, to the standard input of the command
+// in TAMSOLIN_PRINTER (run by /bin/sh -c), or of lpr when that variable is unset and lpr
+// is on PATH. The printer is ready when such a command can be started.
+#pragma once
+
+#include <cstdint>
+
+// Starts a job; false (printer not ready) when there is no command or it cannot start.
+bool printer_start_job();
+// False when the command no longer takes input.
+bool printer_write(const void* data, uint32_t count);
+// Ends the job and waits for the command; true when it took everything and exited with 0.
+bool printer_end_job();

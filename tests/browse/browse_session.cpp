@@ -1,0 +1,192 @@
+#include "browse/browse_session.h"
+
+#include "catalog/records.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "tui/input.h"
+#include "tui/screen.h"
+
+#include <cstdio>
+#include <deque>
+#include <fstream>
+
+namespace {
+
+struct Step {
+    int16_t code;
+    std::function<void()> action;
+};
+
+std::deque<Step> script;
+
+int16_t scripted_key() {
+    while (!script.empty() && script.front().action) {
+        auto action = std::move(script.front().action);
+        script.pop_front();
+        action();
+    }
+    if (script.empty()) {
+        headless_dump_screen("The key script ran dry; the screen was:");
+        throw KeyQueueExhausted{};
+    }
+    int16_t code = script.front().code;
+    script.pop_front();
+    return code;
+}
+
+std::string trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return "";
+    }
+    size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+void append_bytes(const std::string& path, const uint8_t* bytes, size_t count) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+}
+
+} // namespace
+
+uint16_t dos_date(int year, int month, int day) {
+    return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
+}
+
+void BrowseSession::SetUp() {
+    HeadlessSession::SetUp();
+    script.clear();
+    key_source = scripted_key;
+}
+
+void BrowseSession::TearDown() {
+    script.clear();
+    key_source = read_key_keyboard;
+    HeadlessSession::TearDown();
+}
+
+void BrowseSession::key(int16_t code) {
+    script.push_back({code, {}});
+}
+
+void BrowseSession::keys(const char* text) {
+    for (; *text; ++text) {
+        key(static_cast<uint8_t>(*text));
+    }
+}
+
+void BrowseSession::scan(uint8_t code, int times) {
+    for (int i = 0; i < times; ++i) {
+        key(0);
+        key(code);
+    }
+}
+
+void BrowseSession::then(std::function<void()> action) {
+    script.push_back({0, std::move(action)});
+}
+
+void BrowseSession::expect_dialog(const std::string& text, int16_t answer) {
+    then([text] { EXPECT_EQ(dialog_text(), text); });
+    key(answer);
+}
+
+int BrowseSession::keys_left() {
+    int count = 0;
+    for (const Step& step : script) {
+        count += step.action ? 0 : 1;
+    }
+    return count;
+}
+
+void BrowseSession::add_disk(const char* id, uint16_t capacity_kb, uint32_t free_bytes,
+                             const char* comment, uint16_t deleted) const {
+    DiskRecord record{};
+    record.deleted = deleted;
+    copy_text_field(record.disk_id, id, DISK_ID_SIZE);
+    record.capacity_kb = capacity_kb;
+    record.free_bytes = free_bytes;
+    copy_text_field(record.comment, comment, DISK_COMMENT_SIZE);
+    uint8_t raw[DISK_RECORD_SIZE];
+    encode_disk_record(record, raw);
+    append_bytes(home + "QM_DISKS.DAT", raw, sizeof raw);
+}
+
+void BrowseSession::add_file(const char* name, const char* disk_id, uint32_t size, uint16_t date,
+                             const char* comment, const char* dir_path, uint16_t deleted) const {
+    FileRecord record{};
+    record.deleted = deleted;
+    copy_text_field(record.name, name, FILE_NAME_SIZE);
+    record.size = size;
+    record.date = date;
+    copy_text_field(record.disk_id, disk_id, DISK_ID_SIZE);
+    copy_text_field(record.dir_path, dir_path, DIR_PATH_SIZE);
+    copy_text_field(record.comment, comment, FILE_COMMENT_SIZE);
+    uint8_t raw[FILE_RECORD_SIZE];
+    encode_file_record(record, raw);
+    append_bytes(home + "QM_FILES.DAT", raw, sizeof raw);
+}
+
+void BrowseSession::add_numbered_files(int count, const char* keyword, int keyword_every) const {
+    std::string all;
+    for (int i = 0; i < count; ++i) {
+        FileRecord record{};
+        std::snprintf(record.name, sizeof record.name, "FILE%04d.TXT", i % 10000);
+        record.size = static_cast<uint32_t>(1000 + i);
+        record.date = dos_date(1993, 1 + i % 12, 1 + i % 28);
+        copy_text_field(record.disk_id, "0001", DISK_ID_SIZE);
+        copy_text_field(record.dir_path, "\\", DIR_PATH_SIZE);
+        bool tagged = keyword_every > 0 && i % keyword_every == 0;
+        copy_text_field(record.comment, tagged ? keyword : "", FILE_COMMENT_SIZE);
+        uint8_t raw[FILE_RECORD_SIZE];
+        encode_file_record(record, raw);
+        all.append(reinterpret_cast<const char*>(raw), sizeof raw);
+    }
+    append_bytes(home + "QM_FILES.DAT", reinterpret_cast<const uint8_t*>(all.data()), all.size());
+}
+
+void BrowseSession::delete_file_record(uint32_t n) const {
+    std::fstream file(home + "QM_FILES.DAT", std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(static_cast<std::streamoff>(n) * FILE_RECORD_SIZE);
+    file.put(1);
+    file.put(0);
+}
+
+uint16_t BrowseSession::file_deleted_word(uint32_t n) const {
+    std::string bytes = read_home_file("QM_FILES.DAT");
+    size_t at = static_cast<size_t>(n) * FILE_RECORD_SIZE;
+    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
+                                 (static_cast<uint8_t>(bytes[at + 1]) << 8));
+}
+
+std::string BrowseSession::page_row(int row) {
+    return row_text(row + 4, 1, 78);
+}
+
+std::string BrowseSession::file_name_at(int row) {
+    return trimmed(row_text(row + 4, 1, 12));
+}
+
+std::string BrowseSession::disk_id_at(int row) {
+    return trimmed(row_text(row + 4, 1, 4));
+}
+
+int BrowseSession::highlighted_row(int highlight_attr) {
+    for (int row = 0; row < 18; ++row) {
+        if (cell_attr(2, row + 4) == ui_attr[highlight_attr]) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+std::string BrowseSession::dialog_text() {
+    std::string line = row_text(11);
+    size_t left = line.find('\xBA');
+    size_t right = line.rfind('\xBA');
+    if (left == std::string::npos || right == left) {
+        return "";
+    }
+    return trimmed(line.substr(left + 1, right - left - 1));
+}

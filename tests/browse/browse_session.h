@@ -1,0 +1,49 @@
+// A headless session for the lists: a catalogue written record by record, keys read from
+// a script of their own (so that dialogs, which throw away keys typed in advance, still
+// get theirs), and readers for the rows the lists draw.
+#pragma once
+
+#include "support/headless_session.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct BrowseSession : HeadlessSession {
+    void SetUp() override;
+    void TearDown() override;
+
+    // The key script: characters, extended keys (0 and the scan code), and actions run
+    // when the script reaches them.
+    static void key(int16_t code);
+    static void keys(const char* text);
+    static void scan(uint8_t code, int times = 1);
+    static void then(std::function<void()> action);
+    // Checks the text of the open dialog's message line, then answers with `answer`.
+    static void expect_dialog(const std::string& text, int16_t answer = 13);
+    static int keys_left();
+
+    // Appends records to the catalogue files.
+    void add_disk(const char* id, uint16_t capacity_kb, uint32_t free_bytes, const char* comment,
+                  uint16_t deleted = 0) const;
+    void add_file(const char* name, const char* disk_id, uint32_t size, uint16_t date,
+                  const char* comment, const char* dir_path = "\\", uint16_t deleted = 0) const;
+    // Files NAME0000.TXT, NAME0001.TXT, ... on disk 0001; the keyword goes into the
+    // comment of every `keyword_every`-th file (0: none).
+    void add_numbered_files(int count, const char* keyword = "", int keyword_every = 0) const;
+    // Marks record n of QM_FILES.DAT (or QM_DISKS.DAT) deleted, behind the list's back.
+    void delete_file_record(uint32_t n) const;
+    uint16_t file_deleted_word(uint32_t n) const;
+
+    // Page row r of a list is screen row r + 4; text from x 1 to x 78.
+    static std::string page_row(int row);
+    // The name column of a file list row, or the ID column of a disk list row, trimmed.
+    static std::string file_name_at(int row);
+    static std::string disk_id_at(int row);
+    // The page row drawn in the highlight attribute of the list (ui_attr entry), -1 if none.
+    static int highlighted_row(int highlight_attr);
+    // The message line of the dialog on rows 10 to 14, trimmed; empty when none is open.
+    static std::string dialog_text();
+};
+
+uint16_t dos_date(int year, int month, int day);

@@ -1,0 +1,37 @@
+// make_catalogue DIR [DISKS FILES [SEED [DUMP]]]: writes a generated catalogue into DIR,
+// ready for TAMSOLIN_HOME=DIR (QM_PROGS.DAT is added empty when missing).
+#include "catalogue_generator.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DIR [DISKS FILES [SEED [DUMP]]]\n", argv[0]);
+        return 2;
+    }
+    std::string dir = argv[1];
+    if (dir.back() != '/') {
+        dir += '/';
+    }
+    CatalogueShape shape;
+    if (argc >= 4) {
+        shape.disks = static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10));
+        shape.files = static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10));
+    }
+    if (argc >= 5) {
+        shape.seed = std::strtoull(argv[4], nullptr, 10);
+    }
+    std::string dump = argc >= 6 ? argv[5] : "";
+    if (shape.disks == 0 || !generate_catalogue(dir, shape, dump)) {
+        std::fprintf(stderr, "%s: cannot write the catalogue into %s\n", argv[0], dir.c_str());
+        return 1;
+    }
+    std::FILE* progs = std::fopen((dir + "QM_PROGS.DAT").c_str(), "ab");
+    if (progs) {
+        std::fclose(progs);
+    }
+    std::printf("%u disks, %u file records in %s\n", shape.disks, shape.files, dir.c_str());
+    return 0;
+}
