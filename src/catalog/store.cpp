@@ -5,6 +5,7 @@
 #include "frame/program.h"
 #include "platform/dos_files.h"
 #include "tui/dialogs.h"
+#include "tui/progress_window.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 
@@ -57,37 +58,11 @@ void remove_disk_record(const char* disk_id) {
     set_status(0);
 }
 
-namespace {
-
-// The progress window of remove_disk_files; it closes itself on every way out.
-struct DeletingWindow {
-    WindowRect saved{};
-    DeletingWindow() {
-        save_window_rect(saved);
-        set_window(26, 9, 52, 13);
-        open_box_in(' ', ui_attr[3], work_save_area);
-        draw_frame(FRAME_SINGLE, ui_attr[3]);
-        goto_xy(2, 1);
-        put_text("Deleting from database.", ui_attr[4]);
-        goto_xy(2, 3);
-        put_text("Files:", ui_attr[4]);
-    }
-    ~DeletingWindow() {
-        set_window(26, 9, 52, 13);
-        close_box_in(work_save_area);
-        load_window_rect(saved);
-    }
-    DeletingWindow(const DeletingWindow&) = delete;
-    DeletingWindow& operator=(const DeletingWindow&) = delete;
-};
-
-} // namespace
-
 void remove_disk_files(const char* disk_id) {
     set_status(1);
     RecordFile file;
     record_file_open(file, files_path, OPEN_READ_WRITE, FILE_RECORD_SIZE);
-    DeletingWindow window;
+    FileProgressWindow window("Deleting from database.");
     uint8_t raw[FILE_RECORD_SIZE];
     while (record_file_read(file, raw)) {
         decode_file_record(raw, file_record_buffer);
@@ -97,10 +72,7 @@ void remove_disk_files(const char* disk_id) {
         }
         record_file_back_one(file);
         file_record_buffer.deleted = 1;
-        goto_xy(8, 3);
-        put_repeat(" ", ui_attr[3], 12);
-        goto_xy(8, 3);
-        put_text(file_record_buffer.name, ui_attr[3]);
+        show_progress_file_name(file_record_buffer.name);
         // Only the deleted word changes; the rest of the record is written back as read.
         raw[0] = 1;
         raw[1] = 0;

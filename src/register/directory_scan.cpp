@@ -8,6 +8,7 @@
 #include "platform/system.h"
 #include "platform/video.h"
 #include "tui/dialogs.h"
+#include "tui/progress_window.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 
@@ -19,29 +20,6 @@ namespace {
 constexpr int LEVEL_BUFFER_SIZE = 80;
 // Hidden, system, directory and archive: every file and folder, never the volume label.
 constexpr uint8_t SCAN_SEARCH_MASK = 0x36;
-
-// The progress window; it puts back the screen under it on every way out.
-struct ScanWindow {
-    WindowRect saved{};
-    explicit ScanWindow(const char* disk_id) {
-        save_window_rect(saved);
-        set_window(26, 9, 52, 13);
-        open_box_in(' ', ui_attr[3], work_save_area);
-        draw_frame(FRAME_SINGLE, ui_attr[3]);
-        goto_xy(2, 1);
-        put_text("Registering disk: ", ui_attr[4]);
-        put_text(disk_id, ui_attr[4]);
-        goto_xy(2, 3);
-        put_text("Files:", ui_attr[4]);
-    }
-    ~ScanWindow() {
-        set_window(26, 9, 52, 13);
-        close_box_in(work_save_area);
-        load_window_rect(saved);
-    }
-    ScanWindow(const ScanWindow&) = delete;
-    ScanWindow& operator=(const ScanWindow&) = delete;
-};
 
 // The two path buffers of one directory level, freed however the level ends.
 struct LevelBuffers {
@@ -65,17 +43,9 @@ bool is_marker_name(const char* name) {
     return std::strncmp(name, "VRQ", 3) == 0 && !std::strchr(name, '.');
 }
 
-void show_file_name(const char* name) {
-    goto_xy(8, 3);
-    put_repeat(" ", ui_attr[3], 12);
-    goto_xy(8, 3);
-    put_text(name, ui_attr[3]);
-    video_flush_if_due();
-}
-
 void store_file(RecordFile& files, const char* disk_id, const char* dir, const DosFindData& entry,
                 const SavedComment* saved, int saved_count) {
-    show_file_name(entry.name);
+    show_progress_file_name(entry.name);
     uint8_t raw[FILE_RECORD_SIZE];
     find_free_slot(files, raw);
     FileRecord& record = file_record_buffer;
@@ -139,7 +109,7 @@ ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_
             set_status(1);
             RecordFile files;
             record_file_open(files, files_path, OPEN_READ_WRITE, FILE_RECORD_SIZE);
-            ScanWindow window(disk_id);
+            FileProgressWindow window("Registering disk: ", disk_id);
             scan_directory(files, disk_id, current_drive_text, saved, saved_count);
             record_file_close(files);
         } catch (const DiskOperationAbandoned&) {

@@ -1,0 +1,41 @@
+#include "tui/progress_window.h"
+
+#include "frame/program.h"
+#include "platform/video.h"
+#include "tui/window.h"
+
+namespace {
+
+constexpr WindowRect BOX{26, 9, 52, 13};
+
+void use_box() {
+    set_window(BOX.left, BOX.top, BOX.right, BOX.bottom);
+}
+
+} // namespace
+
+FileProgressWindow::FileProgressWindow(const char* title, const char* title_tail) {
+    save_window_rect(saved);
+    use_box();
+    open_box_in(' ', ui_attr[3], work_save_area);
+    draw_frame(FRAME_SINGLE, ui_attr[3]);
+    goto_xy(2, 1);
+    put_text(title, ui_attr[4]);
+    put_text(title_tail, ui_attr[4]);
+    goto_xy(2, 3);
+    put_text("Files:", ui_attr[4]);
+}
+
+FileProgressWindow::~FileProgressWindow() {
+    use_box();
+    close_box_in(work_save_area);
+    load_window_rect(saved);
+}
+
+void show_progress_file_name(const char* name) {
+    goto_xy(8, 3);
+    put_repeat(" ", ui_attr[3], 12);
+    goto_xy(8, 3);
+    put_text(name, ui_attr[3]);
+    video_flush_if_due();
+}
