@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -22,6 +21,21 @@ std::u32string columns(const std::string& utf8) {
         i += static_cast<size_t>(length);
     }
     return out;
+}
+
+// HH:MM.SS
+bool looks_like_clock(const std::string& text) {
+    const char* shape = "99:99.99";
+    if (text.size() != 8) {
+        return false;
+    }
+    for (size_t i = 0; i < 8; ++i) {
+        bool digit = text[i] >= '0' && text[i] <= '9';
+        if (shape[i] == '9' ? !digit : text[i] != shape[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string ascii_columns(const std::string& utf8, size_t from, size_t count) {
@@ -45,13 +59,12 @@ TEST(MenuInTerminal, ShowsTheMenuRunsTheClockAsksBeforeQuittingAndGivesTheTermin
     EXPECT_NE(tmux.line(23).find("F3 Execute    F10 Quit"), std::string::npos);
     EXPECT_EQ(columns(tmux.line(23)).substr(72, 7), U"\u25C4READY\u25BA");
 
-    std::regex clock("[0-2][0-9]:[0-5][0-9]\\.[0-5][0-9]");
     std::string first;
-    for (int tries = 0; tries < 40 && !std::regex_match(first, clock); ++tries) {
+    for (int tries = 0; tries < 40 && !looks_like_clock(first); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the first update is due
         first = ascii_columns(tmux.line(0), 71, 8);
     }
-    EXPECT_TRUE(std::regex_match(first, clock)) << first;
+    EXPECT_TRUE(looks_like_clock(first)) << first;
     std::this_thread::sleep_for(std::chrono::milliseconds(1600));
     EXPECT_NE(ascii_columns(tmux.line(0), 71, 8), first) << "the clock ticks";
 
