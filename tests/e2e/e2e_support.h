@@ -14,6 +14,14 @@ struct RunResult {
 // A fresh program directory with the three empty database files; ends with '/'.
 std::string make_home();
 void remove_home(const std::string& home);
+// A fresh program directory removed on every way out of a test, failed assertions included.
+struct ScratchHome {
+    std::string path = make_home();
+    ~ScratchHome() { remove_home(path); }
+    ScratchHome() = default;
+    ScratchHome(const ScratchHome&) = delete;
+    ScratchHome& operator=(const ScratchHome&) = delete;
+};
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
 

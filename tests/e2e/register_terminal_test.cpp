@@ -36,7 +36,8 @@ bool fsck_clean(const std::string& image, std::string* report) {
 }
 
 TEST(NewDiskInTerminal, RegistersAnImageThatListAndItsFileListThenShow) {
-    std::string home = make_home();
+    ScratchHome scratch;
+    const std::string& home = scratch.path;
     std::string image = home + "drives/A";
     make_floppy(image, {"README.TXT", "GAME.EXE", "SUB/NOTES.DOC"});
     TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
@@ -86,11 +87,11 @@ TEST(NewDiskInTerminal, RegistersAnImageThatListAndItsFileListThenShow) {
     EXPECT_TRUE(fsck_clean(image, &report)) << report;
     EXPECT_EQ(read_file(home + "QM_DISKS.DAT").size(), 68u);
     EXPECT_EQ(read_file(home + "QM_FILES.DAT").size(), 3u * 133u);
-    remove_home(home);
 }
 
 TEST(NewDiskInTerminal, AWriteProtectedImageIsGivenUpWithEscAndRetriedOnceWritable) {
-    std::string home = make_home();
+    ScratchHome scratch;
+    const std::string& home = scratch.path;
     std::string image = home + "drives/A";
     make_floppy(image, {"LETTER.TXT"});
     std::string untouched = read_file(image);
@@ -127,7 +128,6 @@ TEST(NewDiskInTerminal, AWriteProtectedImageIsGivenUpWithEscAndRetriedOnceWritab
     run_tool("mattrib -i " + shell_quote(image) + " ::/VRQW1");
     std::string report;
     EXPECT_TRUE(fsck_clean(image, &report)) << report;
-    remove_home(home);
 }
 
 } // namespace
