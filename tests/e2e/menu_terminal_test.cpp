@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -33,6 +32,21 @@ std::string ascii_columns(const std::string& utf8, size_t from, size_t count) {
     return out;
 }
 
+// "hh:mm.ss" as the clock shows it. (No std::regex: GCC warns inside it under the sanitizers.)
+bool is_clock_text(const std::string& text) {
+    const char* const highest = "29:59.59";
+    if (text.size() != 8) {
+        return false;
+    }
+    for (size_t i = 0; i < 8; ++i) {
+        bool digit = highest[i] >= '0' && highest[i] <= '9';
+        if (digit ? text[i] < '0' || text[i] > highest[i] : text[i] != highest[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST(MenuInTerminal, ShowsTheMenuRunsTheClockAsksBeforeQuittingAndGivesTheTerminalBack) {
     std::string home = make_home();
     TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
@@ -45,13 +59,12 @@ TEST(MenuInTerminal, ShowsTheMenuRunsTheClockAsksBeforeQuittingAndGivesTheTermin
     EXPECT_NE(tmux.line(23).find("F3 Execute    F10 Quit"), std::string::npos);
     EXPECT_EQ(columns(tmux.line(23)).substr(72, 7), U"\u25C4READY\u25BA");
 
-    std::regex clock("[0-2][0-9]:[0-5][0-9]\\.[0-5][0-9]");
     std::string first;
-    for (int tries = 0; tries < 40 && !std::regex_match(first, clock); ++tries) {
+    for (int tries = 0; tries < 40 && !is_clock_text(first); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the first update is due
         first = ascii_columns(tmux.line(0), 71, 8);
     }
-    EXPECT_TRUE(std::regex_match(first, clock)) << first;
+    EXPECT_TRUE(is_clock_text(first)) << first;
     std::this_thread::sleep_for(std::chrono::milliseconds(1600));
     EXPECT_NE(ascii_columns(tmux.line(0), 71, 8), first) << "the clock ticks";
 
