@@ -1,10 +1,12 @@
 #include "e2e_support.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -12,7 +14,7 @@
 
 namespace {
 
-std::string shell_output(const std::string& command) {
+std::string shell_output(const std::string& command, int* code = nullptr) {
     std::string text;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
@@ -23,7 +25,10 @@ std::string shell_output(const std::string& command) {
     while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
         text.append(chunk, got);
     }
-    pclose(pipe);
+    int status = pclose(pipe);
+    if (code) {
+        *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
     return text;
 }
 
@@ -57,19 +62,67 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
+std::string shell_quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+std::string run_tool(const std::string& command, int* status) {
+    int code = -1;
+    std::string text = shell_output("MTOOLS_SKIP_CHECK=1 " + command + " 2>&1", &code);
+    if (status) {
+        *status = code;
+    } else if (code != 0) {
+        ADD_FAILURE() << command << " failed (" << code << "):\n" << text;
+    }
+    return text;
+}
+
+void make_floppy(const std::string& image, const std::vector<std::string>& dos_paths) {
+    std::filesystem::create_directories(std::filesystem::path(image).parent_path());
+    run_tool("mkfs.fat -C -F 12 -n MEDIUM " + shell_quote(image) + " 1440");
+    std::string source = image + ".source";
+    write_file(source, "A few words on a diskette.\r\n");
+    for (const std::string& path : dos_paths) {
+        for (size_t slash = path.find('/'); slash != std::string::npos;
+             slash = path.find('/', slash + 1)) {
+            int made = 0; // mmd skips a folder made for an earlier path, with code 1
+            run_tool("mmd -D s -i " + shell_quote(image) + " " +
+                         shell_quote("::/" + path.substr(0, slash)),
+                     &made);
+        }
+        run_tool("mcopy -i " + shell_quote(image) + " " + shell_quote(source) + " " +
+                 shell_quote("::/" + path));
+    }
+    std::remove(source.c_str());
+}
+
+unsigned long floppy_free_bytes(const std::string& image) {
+    std::string listing = run_tool("mdir -a -i " + shell_quote(image) + " ::");
+    size_t end = listing.rfind(" bytes free");
+    if (end == std::string::npos) {
+        ADD_FAILURE() << "no free space in\n" << listing;
+        return 0;
+    }
+    std::string digits;
+    for (size_t i = listing.rfind('\n', end) + 1; i < end; ++i) {
+        if (std::isdigit(static_cast<unsigned char>(listing[i]))) {
+            digits += listing[i];
+        }
+    }
+    return std::stoul(digits);
+}
+
 RunResult run_program(const std::string& home, const std::string& env) {
     std::string err_file = home + "stderr.txt";
     std::string command = "env TAMSOLIN_HOME='" + home + "' " + env +
                           " '" TAMSOLIN_BINARY "' </dev/null 2>'" + err_file + "'";
     RunResult result{};
-    FILE* pipe = popen(command.c_str(), "r");
-    char chunk[4096];
-    size_t got = 0;
-    while (pipe && (got = fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        result.out.append(chunk, got);
-    }
-    int status = pipe ? pclose(pipe) : -1;
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.exit_code = -1;
+    result.out = shell_output(command, &result.exit_code);
     result.err = read_file(err_file);
     std::remove(err_file.c_str());
     return result;
@@ -95,6 +148,18 @@ void TmuxSession::keys(const std::string& tmux_keys) const {
     std::string command = "tmux -L " + socket + " send-keys -t main " + tmux_keys;
     std::system(command.c_str());
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
+void TmuxSession::type(const std::string& text) const {
+    keys("-l " + shell_quote(text));
+}
+
+void TmuxSession::pipe_output(const std::string& file) const {
+    std::string command = "tmux -L " + socket + " pipe-pane -t main";
+    if (!file.empty()) {
+        command += " -o " + shell_quote("cat >> " + shell_quote(file));
+    }
+    std::system(command.c_str());
 }
 
 void TmuxSession::resize(int width, int height) const {

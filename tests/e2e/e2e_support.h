@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct RunResult {
     int exit_code;
@@ -13,8 +14,26 @@ struct RunResult {
 // A fresh program directory with the three empty database files; ends with '/'.
 std::string make_home();
 void remove_home(const std::string& home);
+// A fresh program directory removed on every way out of a test, failed assertions included.
+struct ScratchHome {
+    std::string path = make_home();
+    ~ScratchHome() { remove_home(path); }
+    ScratchHome() = default;
+    ScratchHome(const ScratchHome&) = delete;
+    ScratchHome& operator=(const ScratchHome&) = delete;
+};
 void write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
+
+std::string shell_quote(const std::string& text);
+// Runs a shell command with MTOOLS_SKIP_CHECK=1; its standard output and error. A nonzero exit
+// code fails the test unless `status` takes it.
+std::string run_tool(const std::string& command, int* status = nullptr);
+// A 1.44 MB FAT12 diskette image made by mkfs.fat, with a short text file at each DOS path
+// ("README.TXT", "SUB/NOTES.DOC"); the folders on the way are made with mmd.
+void make_floppy(const std::string& image, const std::vector<std::string>& dos_paths);
+// The free bytes mdir reports for an image.
+unsigned long floppy_free_bytes(const std::string& image);
 
 // Runs the program with TAMSOLIN_HOME=home and extra "NAME=value" settings, no terminal.
 RunResult run_program(const std::string& home, const std::string& env = "");
@@ -29,9 +48,13 @@ struct TmuxSession {
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;
 
-    void keys(const std::string& tmux_keys) const;
-    void resize(int width, int height) const; // tmux key names, e.g. "F10" or "n"
-    std::string screen() const;               // the pane's text, 25 lines
+    void keys(const std::string& tmux_keys) const; // tmux key names, e.g. "F10" or "n"
+    void type(const std::string& text) const;      // literal text, blanks included
+    void resize(int width, int height) const;
+    // Appends everything the program writes to the terminal from now on to `file`; an empty
+    // name stops it.
+    void pipe_output(const std::string& file) const;
+    std::string screen() const; // the pane's text, 25 lines
     std::string line(int row) const;
     // Waits until the text appears on the screen (or a few seconds pass).
     bool wait_for(const std::string& text, int milliseconds = 5000) const;

@@ -1,0 +1,169 @@
+// The lists in the real terminal: a damaged catalogue file, and what one cursor move costs on
+// the wire.
+#include "e2e_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+const char* const MENU_SHOWN = "Show the list of all registered diskettes";
+const char* const HINTS_SHOWN = "F3 Execute    F10 Quit"; // dialogs hide them while open
+
+void put_number(std::string& bytes, size_t offset, uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) {
+        bytes[offset + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+void put_text(std::string& bytes, size_t offset, const std::string& text) {
+    bytes.replace(offset, text.size(), text); // the zero fill behind it ends the text
+}
+
+std::string disk_record(const std::string& id, uint16_t capacity_kb, uint32_t free_bytes,
+                        const std::string& comment) {
+    std::string record(68, '\0');
+    put_text(record, 2, id);
+    put_number(record, 7, capacity_kb, 2);
+    put_number(record, 9, free_bytes, 4);
+    put_text(record, 13, comment);
+    return record;
+}
+
+std::string file_record(const std::string& name, uint32_t size, const std::string& disk_id) {
+    std::string record(133, '\0');
+    put_text(record, 2, name);
+    put_number(record, 15, size, 4);
+    put_number(record, 19, (11u << 9) | (4u << 5) | 9u, 2); // 9 April 1991
+    put_text(record, 21, disk_id);
+    put_text(record, 26, "\\");
+    return record;
+}
+
+// Settings with the clock and the mouse off, so that an idle program has nothing to send.
+std::string settings_without_clock() {
+    std::string bytes(32, '\0');
+    put_text(bytes, 0, "VRQ-cfg##");
+    const uint16_t values[10] = {0, 0, 0, 0, 0, 80, 40, 1, 0, 0}; // clock active is the 5th
+    for (size_t i = 0; i < 10; ++i) {
+        put_number(bytes, 10 + 2 * i, values[i], 2);
+    }
+    uint32_t sum = 0;
+    for (size_t i = 0; i < 30; i += 2) {
+        sum += static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    }
+    put_number(bytes, 30, sum & 0xFFFF, 2);
+    return bytes;
+}
+
+size_t file_size(const std::string& path) {
+    std::error_code missing;
+    auto size = std::filesystem::file_size(path, missing);
+    return missing ? 0 : static_cast<size_t>(size);
+}
+
+// The size of a growing file once it has grown past `beyond` and then stayed the same for
+// `quiet_ms`; gives up after a few seconds.
+size_t settled_size(const std::string& path, size_t beyond, int quiet_ms) {
+    using namespace std::chrono;
+    auto deadline = steady_clock::now() + seconds(5);
+    size_t size = file_size(path);
+    auto changed = steady_clock::now();
+    while (steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(20));
+        size_t now = file_size(path);
+        if (now != size) {
+            size = now;
+            changed = steady_clock::now();
+        } else if (size >= beyond && steady_clock::now() - changed >= milliseconds(quiet_ms)) {
+            break;
+        }
+    }
+    return size;
+}
+
+TEST(ListsInTerminal, ACatalogueFileCutInARecordIsADiskErrorAndTheMenuComesBack) {
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* item_key;
+        const char* item_help;
+    };
+    const Case cases[] = {
+        {"QM_DISKS.DAT", disk_record("AB", 1440, 362496, "Whole record") + "0123456789", "l",
+         "Show the list of all registered diskettes"},
+        {"QM_FILES.DAT", file_record("README.TXT", 28, "AB") + "0123456789", "a",
+         "Show the list of all files in the database"},
+    };
+    for (const Case& c : cases) {
+        ScratchHome scratch;
+        const std::string& home = scratch.path;
+        write_file(home + c.file, c.bytes);
+        TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
+        ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << c.file << "\n" << tmux.screen();
+        tmux.keys(c.item_key);
+        ASSERT_TRUE(tmux.wait_for(" Disk operation error !")) << c.file << "\n" << tmux.screen();
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for("Nothing was found in the database !")) << c.file << "\n"
+                                                                          << tmux.screen();
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for(HINTS_SHOWN)) << c.file << "\n" << tmux.screen();
+        EXPECT_EQ(tmux.line(24).rfind(c.item_help, 0), 0u) << c.file << "\n" << tmux.screen();
+        EXPECT_EQ(tmux.screen().find("Disk operation error"), std::string::npos) << c.file;
+        EXPECT_EQ(tmux.wait_exit(300), -1) << c.file << ": still running";
+
+        tmux.keys("F10");
+        ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << c.file << "\n" << tmux.screen();
+        tmux.keys("y");
+        EXPECT_EQ(tmux.wait_exit(), 0) << c.file;
+        EXPECT_TRUE(read_file(home + c.file) == c.bytes) << c.file << " is left as it was";
+    }
+}
+
+TEST(ListsInTerminal, OneDownInsideAPageSendsOnlyTheTwoRowsThatChange) {
+    ScratchHome scratch;
+    const std::string& home = scratch.path;
+    write_file(home + "QM_CNFG.CFG", settings_without_clock());
+    write_file(home + "QM_DISKS.DAT", disk_record("AB", 1440, 362496, "Letters"));
+    std::string files;
+    for (const char* name : {"README.TXT", "NOTES.DOC", "GAME.EXE", "PICTURE.PCX", "LETTER.TXT"}) {
+        files += file_record(name, 28, "AB");
+    }
+    write_file(home + "QM_FILES.DAT", files);
+    TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    EXPECT_EQ(tmux.line(0).find(':'), std::string::npos) << "no clock\n" << tmux.line(0);
+    tmux.keys("a");
+    ASSERT_TRUE(tmux.wait_for("letter  .txt")) << tmux.screen();
+    ASSERT_NE(tmux.line(4).find("readme  .txt"), std::string::npos) << tmux.screen();
+
+    std::string stream = home + "terminal-stream.bin";
+    tmux.pipe_output(stream);
+    size_t before = settled_size(stream, 0, 400);
+    EXPECT_EQ(before, 0u) << "a program waiting for a key sends nothing";
+    tmux.keys("Down");
+    size_t after = settled_size(stream, before + 1, 300);
+    tmux.pipe_output("");
+
+    std::string sent = read_file(stream).substr(before);
+    EXPECT_GT(sent.size(), 0u);
+    EXPECT_LT(sent.size(), 600u) << sent;
+    EXPECT_EQ(after - before, sent.size());
+    EXPECT_NE(sent.find("readme  .txt"), std::string::npos) << "the row left\n" << sent;
+    EXPECT_NE(sent.find("notes   .doc"), std::string::npos) << "the row reached\n" << sent;
+    for (const char* untouched : {"game", "picture", "letter", "Name", "\u2550"}) {
+        EXPECT_EQ(sent.find(untouched), std::string::npos) << untouched << "\n" << sent;
+    }
+    EXPECT_NE(tmux.line(5).find("notes   .doc"), std::string::npos) << tmux.screen();
+
+    tmux.keys("F10");
+    ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << tmux.screen();
+    tmux.keys("y");
+    EXPECT_EQ(tmux.wait_exit(), 0);
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// New disk in the real terminal, on FAT images made and checked by dosfstools and mtools.
+#include "e2e_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const char* const MENU_SHOWN = "Show the list of all registered diskettes";
+const char* const HINTS_SHOWN = "F3 Execute    F10 Quit"; // dialogs hide them while open
+
+// Disk menu, New disk, the ID, and Continue in the "Insert disk" question.
+void start_new_disk(const TmuxSession& tmux, const std::string& typed_id) {
+    tmux.keys("M-d");
+    ASSERT_TRUE(tmux.wait_for(" Optimize    ")) << tmux.screen();
+    tmux.keys("n");
+    ASSERT_TRUE(tmux.wait_for(" Enter ID for the new disk ")) << tmux.screen();
+    tmux.type(typed_id);
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Insert disk for drive A:")) << tmux.screen();
+    tmux.keys("Enter");
+}
+
+void quit(const TmuxSession& tmux) {
+    tmux.keys("F10");
+    ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << tmux.screen();
+    tmux.keys("y");
+    EXPECT_EQ(tmux.wait_exit(), 0);
+}
+
+bool fsck_clean(const std::string& image, std::string* report) {
+    int status = 0;
+    *report = run_tool("fsck.fat -n " + shell_quote(image), &status);
+    return status == 0;
+}
+
+TEST(NewDiskInTerminal, RegistersAnImageThatListAndItsFileListThenShow) {
+    ScratchHome scratch;
+    const std::string& home = scratch.path;
+    std::string image = home + "drives/A";
+    make_floppy(image, {"README.TXT", "GAME.EXE", "SUB/NOTES.DOC"});
+    TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+
+    ASSERT_NO_FATAL_FAILURE(start_new_disk(tmux, "b7"));
+    ASSERT_TRUE(tmux.wait_for("Comment for disk B7")) << tmux.screen();
+    tmux.type("Games and notes");
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Disk B7 has been successfuly registered.")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for(HINTS_SHOWN)) << tmux.screen();
+    EXPECT_NE(tmux.line(24).find("Enter a new diskette to the database"), std::string::npos)
+        << "the Disk menu is open again on New disk\n"
+        << tmux.screen();
+
+    tmux.keys("M-o");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    tmux.keys("l");
+    ASSERT_TRUE(tmux.wait_for(" ENTER Disk list")) << tmux.screen();
+    std::string disk_row = tmux.line(4);
+    EXPECT_EQ(tmux.line(5).find("Games"), std::string::npos) << "one disk only";
+
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for(" ENTER List archive")) << tmux.screen();
+    std::string files = tmux.screen();
+    for (const char* row : {"\u2502readme  .txt\u2502  B7\u2502       28\u2502",
+                            "\u2502game    .exe\u2502  B7\u2502       28\u2502",
+                            "\u2502notes   .doc\u2502  B7\u2502       28\u2502"}) {
+        EXPECT_NE(files.find(row), std::string::npos) << row << "\n" << files;
+    }
+    EXPECT_EQ(files.find("vrq"), std::string::npos) << "the marker is not catalogued\n" << files;
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_for(" ENTER Disk list")) << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(quit(tmux));
+
+    char expected_row[128];
+    std::snprintf(expected_row, sizeof expected_row,
+                  "\u2502  B7\u2502 1.44 MB\u2502%9lu\u2502Games and notes   ",
+                  floppy_free_bytes(image));
+    EXPECT_EQ(disk_row.find(expected_row), 0u) << expected_row << "\n" << disk_row;
+    std::string attributes = run_tool("mattrib -i " + shell_quote(image) + " ::/VRQB7");
+    EXPECT_NE(attributes.find("SHR"), std::string::npos) << attributes;
+    std::string report;
+    EXPECT_TRUE(fsck_clean(image, &report)) << report;
+    EXPECT_EQ(read_file(home + "QM_DISKS.DAT").size(), 68u);
+    EXPECT_EQ(read_file(home + "QM_FILES.DAT").size(), 3u * 133u);
+}
+
+TEST(NewDiskInTerminal, AWriteProtectedImageIsGivenUpWithEscAndRetriedOnceWritable) {
+    ScratchHome scratch;
+    const std::string& home = scratch.path;
+    std::string image = home + "drives/A";
+    make_floppy(image, {"LETTER.TXT"});
+    std::string untouched = read_file(image);
+    chmod(image.c_str(), 0444);
+    TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+
+    ASSERT_NO_FATAL_FAILURE(start_new_disk(tmux, "W1"));
+    ASSERT_TRUE(tmux.wait_for(" Disk A: is write-protected ! ")) << tmux.screen();
+    std::string question = tmux.screen();
+    EXPECT_NE(question.find("Retry"), std::string::npos) << question;
+    EXPECT_NE(question.find("Abort"), std::string::npos) << question;
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_for(HINTS_SHOWN)) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("write-protected"), std::string::npos) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("Comment for disk"), std::string::npos) << tmux.screen();
+    EXPECT_EQ(read_file(home + "QM_FILES.DAT"), "");
+    EXPECT_EQ(read_file(home + "QM_DISKS.DAT"), "");
+    EXPECT_TRUE(read_file(image) == untouched) << "nothing written to the diskette";
+
+    ASSERT_NO_FATAL_FAILURE(start_new_disk(tmux, "W1"));
+    ASSERT_TRUE(tmux.wait_for(" Disk A: is write-protected ! ")) << tmux.screen();
+    chmod(image.c_str(), 0644);
+    tmux.keys("r");
+    ASSERT_TRUE(tmux.wait_for("Comment for disk W1")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Disk W1 has been successfuly registered.")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for(HINTS_SHOWN)) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(quit(tmux));
+
+    EXPECT_EQ(read_file(home + "QM_FILES.DAT").size(), 133u);
+    EXPECT_EQ(read_file(home + "QM_DISKS.DAT").size(), 68u);
+    run_tool("mattrib -i " + shell_quote(image) + " ::/VRQW1");
+    std::string report;
+    EXPECT_TRUE(fsck_clean(image, &report)) << report;
+}
+
+} // namespace
