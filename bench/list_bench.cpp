@@ -1,7 +1,8 @@
 // Times the list operations on a large generated catalogue (10 000 disks, 1 000 000 file
-// records) through the code the lists run, headless. Beside each figure: one sequential
-// read of QM_FILES.DAT (the I/O floor) and `grep -c` over a text dump of the same records,
-// both measured in the same run, and the read system calls the operation made.
+// records) through the code the lists run, headless. Beside each median: the median of a
+// sequential read of QM_FILES.DAT (the I/O floor) and of `grep -c` over a text dump of the
+// same records, both measured in the same run, the read system calls the operation made,
+// and PASS or MISS for its two targets: at most twice the floor, and faster than grep.
 //
 // list_bench [DIR]   DIR keeps the catalogue between runs (made when missing).
 #include "catalogue_generator.h"
@@ -36,7 +37,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int RUNS = 5;
+constexpr int RUNS = 7;
 const char* const PATTERN = "WIRUS?.PAK";
 const char* const PATTERN_GREP = "^WIRUS[^.\t]\\.PAK\t";
 const char* const KEYWORD = "THESIS";
@@ -124,12 +125,9 @@ void open_session(const std::string& dir) {
     key_source = scripted_key;
 }
 
-double best_of(const std::function<double()>& run) {
-    std::vector<double> times;
-    for (int i = 0; i < RUNS; ++i) {
-        times.push_back(run());
-    }
-    return *std::min_element(times.begin(), times.end());
+double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 double time_ms(const std::function<void()>& work) {
@@ -173,10 +171,26 @@ struct Row {
     double grep_ms;
 };
 
+bool within_floor(const Row& row) {
+    return row.ms <= 2 * row.floor_ms;
+}
+bool beats_grep(const Row& row) {
+    return row.ms < row.grep_ms;
+}
+
+const char* verdict(bool met) {
+    return met ? "PASS" : "MISS";
+}
+
+void print_head() {
+    std::printf("%-42s %9s %7s | %9s %6s %5s | %9s %5s\n", "operation (median of runs)", "ms",
+                "reads", "floor ms", "ratio", "<=2x", "grep ms", "<grep");
+}
+
 void print_row(const Row& row) {
-    std::printf("%-44s %9.2f ms %7ld reads | floor %7.2f ms (x%5.2f) | grep -c %7.2f ms %s\n",
-                row.what, row.ms, row.reads, row.floor_ms, row.ms / row.floor_ms, row.grep_ms,
-                row.ms < row.grep_ms ? "faster" : "SLOWER");
+    std::printf("%-42s %9.2f %7ld | %9.2f %6.2f %5s | %9.2f %5s\n", row.what, row.ms, row.reads,
+                row.floor_ms, row.ms / row.floor_ms, verdict(within_floor(row)), row.grep_ms,
+                verdict(beats_grep(row)));
 }
 
 // Runs a list opened by `open` with the keys `prepare` pushes before the marked ones.
@@ -202,6 +216,44 @@ double timed_open(const std::function<void()>& open) {
     return ms;
 }
 
+// Reads the catalogue and writes `bytes` to a new file, 64 KB a call and in step with the
+// reads as a report's writes are: the I/O a report of that size cannot do without.
+double read_write_ms(const std::string& catalogue, const std::string& target, size_t bytes) {
+    constexpr size_t PIECE = 65536;
+    size_t reads_due = std::filesystem::file_size(catalogue) / PIECE + 1;
+    size_t writes_due = bytes / PIECE;
+    std::remove(target.c_str());
+    return time_ms([&] {
+        std::FILE* in = std::fopen(catalogue.c_str(), "rb");
+        std::FILE* out = std::fopen(target.c_str(), "wb");
+        std::setvbuf(in, nullptr, _IONBF, 0);
+        std::setvbuf(out, nullptr, _IONBF, 0);
+        std::vector<char> buffer(PIECE);
+        size_t reads = 0;
+        size_t writes = 0;
+        while (std::fread(buffer.data(), 1, PIECE, in) > 0) {
+            ++reads;
+            for (; writes < writes_due && writes * reads_due < reads * writes_due; ++writes) {
+                std::fwrite(buffer.data(), 1, PIECE, out);
+            }
+        }
+        for (; writes < writes_due; ++writes) {
+            std::fwrite(buffer.data(), 1, PIECE, out);
+        }
+        std::fwrite(buffer.data(), 1, bytes % PIECE, out);
+        std::fclose(in);
+        std::fclose(out);
+    });
+}
+
+const char* build_type() {
+#ifdef TAMSOLIN_BUILD_TYPE
+    return TAMSOLIN_BUILD_TYPE[0] ? TAMSOLIN_BUILD_TYPE : "(none)";
+#else
+    return "(unknown)";
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -219,24 +271,37 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+#ifdef __OPTIMIZE__
+    std::printf("build %s, optimised; %d runs of each operation\n", build_type(), RUNS);
+#else
+    std::printf("build %s, NOT OPTIMISED: the figures mean little; %d runs\n", build_type(), RUNS);
+#endif
     open_session(dir);
     std::string files = dir + "QM_FILES.DAT";
+    uint32_t records = static_cast<uint32_t>(std::filesystem::file_size(files) / FILE_RECORD_SIZE);
 
     auto show_all = [] { show_all_files(); };
     auto by_pattern = [] { show_file_list(FILES_BY_PATTERN, PATTERN, FOUND_FILES_CAPACITY); };
     auto by_keyword = [] { show_file_list(FILES_BY_KEYWORD, KEYWORD, FOUND_FILES_CAPACITY); };
     auto nothing = [] {};
     std::vector<Row> rows;
+    // Each run of the operation is followed by a floor read and a grep, so that all three
+    // meet the same state of the machine.
     auto add = [&](const char* what, const std::function<double()>& run, const char* grep_for,
                    bool extended) {
-        double ms = best_of(run);
-        long reads = marked_reads;
-        double floor = best_of([&] { return sequential_read_ms(files); });
-        double grep = best_of([&] { return grep_ms(dump, grep_for, extended); });
-        rows.push_back({what, ms, reads, floor, grep});
+        std::vector<double> times;
+        std::vector<double> floors;
+        std::vector<double> greps;
+        for (int i = 0; i < RUNS; ++i) {
+            times.push_back(run());
+            floors.push_back(sequential_read_ms(files));
+            greps.push_back(grep_ms(dump, grep_for, extended));
+        }
+        rows.push_back({what, median(times), marked_reads, median(floors), median(greps)});
         print_row(rows.back());
     };
 
+    print_head();
     add(
         "Find files by pattern (open)", [&] { return timed_open(by_pattern); }, PATTERN_GREP, true);
     add(
@@ -267,10 +332,12 @@ int main(int argc, char** argv) {
                 nothing, [] { scan(SCAN_END); }, by_pattern);
         },
         PATTERN_GREP, true);
+    // Each run writes a new list file; removing the last one is not timed.
     std::string report = dir + "all.lst";
     add(
         "File report of every file to a list file",
         [&] {
+            std::remove(report.c_str());
             long before = read_syscalls();
             double ms = time_ms([&] {
                 int handle = -1;
@@ -281,16 +348,37 @@ int main(int argc, char** argv) {
             return ms;
         },
         KEYWORD, false);
-
-    size_t buffer_bytes = static_cast<size_t>(250) * sizeof(FileListEntry);
-    std::printf("file list rows: 250 x %zu bytes = %zu (limit %zu)\n", sizeof(FileListEntry),
-                buffer_bytes, MAX_LIST_BUFFER_BYTES);
-    bool all_fast = true;
-    for (const Row& row : rows) {
-        all_fast = all_fast && row.ms <= 2 * row.floor_ms && row.ms < row.grep_ms;
+    size_t report_bytes = std::filesystem::file_size(report);
+    std::vector<double> io_times;
+    for (int i = 0; i < RUNS; ++i) {
+        io_times.push_back(read_write_ms(files, dir + "io.lst", report_bytes));
     }
-    std::printf("%s\n", all_fast ? "every operation within 2x the floor and faster than grep -c"
-                                 : "some operation misses its target");
+    std::remove((dir + "io.lst").c_str());
+    std::printf("  (reading the catalogue and writing the report's %zu bytes alone: %.2f ms)\n",
+                report_bytes, median(io_times));
+
+    int missed = 0;
+    for (const Row& row : rows) {
+        missed += (within_floor(row) ? 0 : 1) + (beats_grep(row) ? 0 : 1);
+    }
+    long most_reads = 0;
+    for (const Row& row : rows) {
+        most_reads = std::max(most_reads, row.reads);
+    }
+    // A pass reads 64 KB at a time: about 490 records a call.
+    bool buffered = most_reads * 100 < static_cast<long>(records);
+    size_t buffer_bytes = static_cast<size_t>(250) * sizeof(FileListEntry);
+    bool buffer_fits = buffer_bytes <= MAX_LIST_BUFFER_BYTES;
+    std::printf("file list buffer: 250 rows x %zu bytes = %zu bytes, limit %zu: %s\n",
+                sizeof(FileListEntry), buffer_bytes, MAX_LIST_BUFFER_BYTES, verdict(buffer_fits));
+    std::printf("buffered reading: at most %ld read calls for %u records: %s\n", most_reads,
+                records, verdict(buffered));
+    missed += (buffer_fits ? 0 : 1) + (buffered ? 0 : 1);
+    if (missed == 0) {
+        std::printf("every target met\n");
+    } else {
+        std::printf("%d target%s missed\n", missed, missed == 1 ? "" : "s");
+    }
     video_close_headless();
     return 0;
 }

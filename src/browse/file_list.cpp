@@ -58,10 +58,10 @@ bool handle_extended_key(ListBrowser& list, int16_t scan) {
         edit_file_comment(cursor_entry(list));
         break;
     case SCAN_F6:
-        print_file_list(list_mode(list), list.filter.key);
+        print_file_list(list_mode(list), list.filter.key.text);
         break;
     case SCAN_F7:
-        export_file_list(list_mode(list), list.filter.key);
+        export_file_list(list_mode(list), list.filter.key.text);
         break;
     case SCAN_F8:
         return delete_cursor_file(list);

@@ -1,17 +1,39 @@
 #include "browse/formats.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
+// "00" to "99", so that numbers are written two digits at a time.
+constexpr std::array<char, 200> make_digit_pairs() {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+constexpr auto DIGIT_PAIRS = make_digit_pairs();
+
 void put_two_digits(char* out, unsigned value) {
-    out[0] = static_cast<char>('0' + value / 10 % 10);
-    out[1] = static_cast<char>('0' + value % 10);
+    std::memcpy(out, DIGIT_PAIRS.data() + 2 * (value % 100), 2);
 }
 
+// A to Z to a to z, every other byte as it is; a table, as names are lowered by the million.
+constexpr std::array<char, 256> make_lower_ascii() {
+    std::array<char, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        bool upper = byte >= 'A' && byte <= 'Z';
+        table[byte] = static_cast<char>(upper ? byte - 'A' + 'a' : byte);
+    }
+    return table;
+}
+constexpr auto LOWER_ASCII = make_lower_ascii();
+
 char lower_ascii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return LOWER_ASCII[static_cast<uint8_t>(c)];
 }
 
 constexpr int BASE_COLUMNS = 8;
@@ -50,28 +72,27 @@ void format_capacity(uint16_t capacity_kb, char out[9]) {
     }
 }
 
-void format_display_name(const char* name, char out[13]) {
+int format_display_name(const char* name, char out[13]) {
     std::memset(out, ' ', 12);
-    out[12] = 0;
-    const char* dot = std::strchr(name, '.');
-    int base_length = dot ? static_cast<int>(dot - name) : static_cast<int>(std::strlen(name));
-    if (base_length > BASE_COLUMNS) {
-        base_length = BASE_COLUMNS; // DOS names never have more; keep the extension's place
+    int i = 0;
+    for (; i < BASE_COLUMNS && name[i] != 0 && name[i] != '.'; ++i) {
+        out[i] = lower_ascii(name[i]);
     }
-    std::memcpy(out, name, static_cast<size_t>(base_length));
+    while (name[i] != 0 && name[i] != '.') {
+        ++i; // DOS names never have more; keep the extension's place
+    }
     int end = BASE_COLUMNS;
-    if (dot) {
+    if (name[i] == '.') {
+        const char* extension = name + i + 1;
         out[EXTENSION_COLUMN] = '.';
-        int i = 0;
-        for (; i < EXTENSION_LIMIT && dot[1 + i]; ++i) {
-            out[EXTENSION_COLUMN + 1 + i] = dot[1 + i];
+        int length = 0;
+        for (; length < EXTENSION_LIMIT && extension[length] != 0; ++length) {
+            out[EXTENSION_COLUMN + 1 + length] = lower_ascii(extension[length]);
         }
-        end = EXTENSION_COLUMN + 1 + i;
+        end = EXTENSION_COLUMN + 1 + length;
     }
     out[end] = 0;
-    for (int i = 0; i < end; ++i) {
-        out[i] = lower_ascii(out[i]);
-    }
+    return end;
 }
 
 void format_dos_date(uint16_t date, char out[9]) {
@@ -79,6 +100,20 @@ void format_dos_date(uint16_t date, char out[9]) {
     put_two_digits(out, (date >> 5) & 0x0F);
     put_two_digits(out + 3, date & 0x1F);
     put_two_digits(out + 6, ((date >> 9) + 1980) % 100);
+}
+
+void format_ten_columns(uint32_t value, char out[10]) {
+    std::memset(out, ' ', 10);
+    char* at = out + 10;
+    for (; value >= 100; value /= 100) {
+        at -= 2;
+        put_two_digits(at, value % 100);
+    }
+    if (value >= 10) {
+        put_two_digits(at - 2, value);
+    } else {
+        at[-1] = static_cast<char>('0' + value);
+    }
 }
 
 void format_row_number(uint32_t value, char out[10]) {

@@ -19,48 +19,66 @@ const char* path_of(RecordKind kind) {
     return kind == DISK_RECORDS ? disks_path : files_path;
 }
 
-ListFilter make_filter(RecordKind kind, int16_t mode, const char* key) {
-    ListFilter filter{kind, mode, {}};
-    copy_text_field(filter.key, key, LIST_KEY_SIZE);
-    to_upper_ascii(filter.key);
-    return filter;
-}
-
-bool disk_matches(const ListFilter& filter, const uint8_t* raw) {
-    DiskRecord record;
-    decode_disk_record(raw, record);
-    if (record.deleted != 0) {
+// Byte for byte: the case of a stored disk ID counts. The ID's text ends at its NUL or
+// after four bytes.
+bool same_disk_id(const char* id, const MatchKey& key) {
+    constexpr int ID_LIMIT = DISK_ID_SIZE - 1;
+    if (key.length > ID_LIMIT || std::memcmp(id, key.text, static_cast<size_t>(key.length)) != 0) {
         return false;
     }
-    return filter.mode != DISKS_BY_KEYWORD || comment_contains(record.comment, filter.key);
+    return key.length == ID_LIMIT || id[key.length] == 0;
 }
 
-bool file_matches(const ListFilter& filter, const uint8_t* raw) {
-    FileRecord record;
-    decode_file_record(raw, record);
-    if (record.deleted != 0) {
-        return false;
+// The tests, one per kind of list. Each is a type of its own, so that a loop over the
+// records built around one (with_record_test) has it inline.
+constexpr auto disk_in_use = [](const uint8_t* raw, const MatchKey&) {
+    return !disk_record_deleted(raw);
+};
+constexpr auto disk_by_keyword = [](const uint8_t* raw, const MatchKey& key) {
+    return !disk_record_deleted(raw) &&
+           text_contains(disk_record_comment(raw), DISK_COMMENT_SIZE - 1, key);
+};
+constexpr auto file_in_use = [](const uint8_t* raw, const MatchKey&) {
+    return !file_record_deleted(raw);
+};
+constexpr auto file_of_disk = [](const uint8_t* raw, const MatchKey& key) {
+    return !file_record_deleted(raw) && same_disk_id(file_record_disk_id(raw), key);
+};
+constexpr auto file_by_pattern = [](const uint8_t* raw, const MatchKey& key) {
+    return !file_record_deleted(raw) &&
+           name_matches(file_record_name(raw), FILE_NAME_SIZE - 1, key);
+};
+constexpr auto file_by_keyword = [](const uint8_t* raw, const MatchKey& key) {
+    return !file_record_deleted(raw) &&
+           text_contains(file_record_comment(raw), FILE_COMMENT_SIZE - 1, key);
+};
+
+// Calls `use` with the filter's test, chosen once for a whole pass.
+template <typename Use>
+auto with_record_test(const ListFilter& filter, Use use) {
+    if (filter.kind == DISK_RECORDS) {
+        return filter.mode == DISKS_BY_KEYWORD ? use(disk_by_keyword) : use(disk_in_use);
     }
     switch (filter.mode) {
     case FILES_OF_DISK:
-        return std::strcmp(record.disk_id, filter.key) == 0; // byte for byte: case counts
+        return use(file_of_disk);
     case FILES_BY_PATTERN:
-        return name_matches_pattern(record.name, filter.key);
+        return use(file_by_pattern);
     case FILES_BY_KEYWORD:
-        return comment_contains(record.comment, filter.key);
+        return use(file_by_keyword);
     default:
-        return true;
+        return use(file_in_use);
     }
 }
 
 } // namespace
 
 ListFilter make_disk_filter(DiskListMode mode, const char* keyword) {
-    return make_filter(DISK_RECORDS, mode, keyword);
+    return {DISK_RECORDS, mode, make_match_key(keyword)};
 }
 
 ListFilter make_file_filter(FileListMode mode, const char* key) {
-    return make_filter(FILE_RECORDS, mode, key);
+    return {FILE_RECORDS, mode, make_match_key(key)};
 }
 
 uint32_t record_size_of(RecordKind kind) {
@@ -68,26 +86,28 @@ uint32_t record_size_of(RecordKind kind) {
 }
 
 bool record_matches(const ListFilter& filter, const uint8_t* raw) {
-    return filter.kind == DISK_RECORDS ? disk_matches(filter, raw) : file_matches(filter, raw);
+    return with_record_test(filter, [&](auto test) { return test(raw, filter.key); });
 }
 
 void open_match_scan(MatchScan& scan, const ListFilter& filter, uint32_t start) {
     scan.filter = &filter;
     record_file_open(scan.file, path_of(filter.kind), OPEN_READ, record_size_of(filter.kind));
     record_file_seek_record(scan.file, start);
+    scan.next_number = start;
 }
 
-bool next_match(MatchScan& scan, uint8_t* raw, uint32_t& record_number) {
-    for (;;) {
-        uint32_t number = record_file_record_number(scan.file);
-        if (!record_file_read(scan.file, raw)) {
-            return false;
+const uint8_t* next_match(MatchScan& scan, uint32_t& record_number) {
+    const MatchKey& key = scan.filter->key;
+    return with_record_test(*scan.filter, [&](auto test) -> const uint8_t* {
+        while (const uint8_t* raw = record_file_next(scan.file)) {
+            uint32_t number = scan.next_number++;
+            if (test(raw, key)) {
+                record_number = number;
+                return raw;
+            }
         }
-        if (record_matches(*scan.filter, raw)) {
-            record_number = number;
-            return true;
-        }
-    }
+        return nullptr;
+    });
 }
 
 PreviousMatch find_previous_match(const ListFilter& filter, uint32_t n, int wanted,
@@ -100,7 +120,6 @@ PreviousMatch find_previous_match(const ListFilter& filter, uint32_t n, int want
         DiskRecoveryPoint armed;
         RecordFile file;
         record_file_open(file, path_of(filter.kind), OPEN_READ, record_size_of(filter.kind));
-        uint8_t raw[FILE_RECORD_SIZE];
         bool matched[BACKWARD_BLOCK];
         int counted = 0;
         uint32_t looked_at = n;
@@ -110,7 +129,8 @@ PreviousMatch find_previous_match(const ListFilter& filter, uint32_t n, int want
                 block_end - lowest > BACKWARD_BLOCK ? block_end - BACKWARD_BLOCK : lowest;
             record_file_seek_record(file, block_start);
             for (uint32_t i = block_start; i < block_end; ++i) {
-                if (!record_file_read(file, raw)) {
+                const uint8_t* raw = record_file_next(file);
+                if (!raw) {
                     report_disk_error(); // the file shrank under the list
                 }
                 matched[i - block_start] = record_matches(filter, raw);

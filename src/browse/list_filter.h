@@ -2,6 +2,7 @@
 // that find them: forward from a record number, backward from one, and the slot count.
 #pragma once
 
+#include "browse/match.h"
 #include "catalog/record_file.h"
 
 #include <cstdint>
@@ -23,13 +24,10 @@ enum RecordKind : int16_t {
     FILE_RECORDS,
 };
 
-// A key of up to 55 characters (a disk keyword) with its NUL.
-constexpr int LIST_KEY_SIZE = 56;
-
 struct ListFilter {
     RecordKind kind;
     int16_t mode; // a DiskListMode or a FileListMode, after kind
-    char key[LIST_KEY_SIZE];
+    MatchKey key;
 };
 
 // The key is copied and turned to upper case.
@@ -44,11 +42,13 @@ bool record_matches(const ListFilter& filter, const uint8_t* raw);
 struct MatchScan {
     RecordFile file;
     const ListFilter* filter = nullptr;
+    uint32_t next_number = 0; // of the record the next read takes
 };
 // Opens the file read-only at record `start`; failures are disk errors.
 void open_match_scan(MatchScan& scan, const ListFilter& filter, uint32_t start);
-// The next matching record and its number; false at the end of the file.
-bool next_match(MatchScan& scan, uint8_t* raw, uint32_t& record_number);
+// The next matching record, encoded, where it lies in the scan's buffer (valid until the
+// next call), and its number; nullptr at the end of the file.
+const uint8_t* next_match(MatchScan& scan, uint32_t& record_number);
 
 struct PreviousMatch {
     bool found;      // at least one match was counted

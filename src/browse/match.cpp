@@ -1,54 +1,72 @@
 #include "browse/match.h"
 
+#include "browse/byte_words.h"
+#include "catalog/records.h"
+
+#include <bit>
 #include <cstring>
 
 namespace {
-
-// A comment of a disk (54 characters) or of a file (41) fits with its NUL.
-constexpr int COMMENT_WORK_SIZE = 56;
-// Patterns come from a 12-character field, keys from lists of up to 42 characters.
-constexpr int PATTERN_WORK_SIZE = 64;
 
 char upper_ascii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-void copy_upper(char* out, const char* text, int size) {
-    int i = 0;
-    for (; i < size - 1 && text[i]; ++i) {
-        out[i] = upper_ascii(text[i]);
-    }
-    out[i] = 0;
-}
-
-struct Part {
-    const char* text;
-    int length;
-};
-
-// Splits at the first ".": base before it, extension after it.
-void split_name(const char* name, Part& base, Part& extension, bool& has_dot) {
-    const char* dot = std::strchr(name, '.');
-    has_dot = dot != nullptr;
-    base = {name, has_dot ? static_cast<int>(dot - name) : static_cast<int>(std::strlen(name))};
-    extension = {has_dot ? dot + 1 : "", has_dot ? static_cast<int>(std::strlen(dot + 1)) : 0};
-}
-
-bool part_matches(const Part& name, const Part& pattern) {
+// Where a part of a stored name stops: at `limit`, at its NUL, or, for the base, at the
+// first ".". Names are tested without measuring them first, so that most fail at once.
+bool name_part_matches(const char* name, int limit, bool stop_at_dot, const char* pattern,
+                       int pattern_length) {
     for (int i = 0;; ++i) {
-        if (i == pattern.length || pattern.text[i] == '*') {
+        if (i == pattern_length || pattern[i] == '*') {
             return true; // both ended, or the pattern accepts the rest
         }
-        if (i == name.length) {
+        if (i == limit || name[i] == 0 || (stop_at_dot && name[i] == '.')) {
             return false;
         }
-        if (pattern.text[i] != '?' && pattern.text[i] != name.text[i]) {
+        if (pattern[i] != '?' && pattern[i] != name[i]) {
             return false;
         }
     }
+}
+
+// The extension of a stored name: after its first ".", or nullptr without one.
+const char* name_extension(const char* name, int limit) {
+    for (int i = 0; i < limit && name[i] != 0; ++i) {
+        if (name[i] == '.') {
+            return name + i + 1;
+        }
+    }
+    return nullptr;
+}
+
+constexpr uint8_t LOWER_CASE_BIT = 0x20;
+
+// The rest of the keyword at a place where its first character occurred; a NUL of the
+// text never equals a keyword character.
+bool matches_at(const char* text, const MatchKey& keyword) {
+    for (int i = 1; i < keyword.length; ++i) {
+        if (upper_ascii(text[i]) != keyword.text[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
+
+MatchKey make_match_key(const char* key) {
+    MatchKey prepared{};
+    copy_text_field(prepared.text, key, MATCH_KEY_SIZE);
+    to_upper_ascii(prepared.text);
+    prepared.length = static_cast<int16_t>(std::strlen(prepared.text));
+    const char* dot = std::strchr(prepared.text, '.');
+    prepared.dot = static_cast<int16_t>(dot ? dot - prepared.text : -1);
+    char first = prepared.text[0];
+    uint8_t fold = (first >= 'A' && first <= 'Z') ? LOWER_CASE_BIT : 0;
+    prepared.first_bytes = WORD_LOW_BITS * static_cast<uint8_t>(first | fold);
+    prepared.fold_bytes = WORD_LOW_BITS * fold;
+    return prepared;
+}
 
 void to_upper_ascii(char* text) {
     for (; *text; ++text) {
@@ -56,25 +74,67 @@ void to_upper_ascii(char* text) {
     }
 }
 
+bool text_contains(const char* text, int size, const MatchKey& keyword) {
+    if (keyword.length == 0) {
+        return true;
+    }
+    int last_start = size - keyword.length;
+    if (last_start < 0 || text[0] == 0) {
+        return false; // most comments are empty
+    }
+    // Eight bytes at a time: where the text ends and where the keyword's first character
+    // (in either case) may begin; only there is the rest compared.
+    int i = 0;
+    for (; i + WORD_BYTES <= size; i += WORD_BYTES) {
+        uint64_t word = load_word(text + i);
+        uint64_t ends = zero_bytes(word);
+        uint64_t starts = zero_bytes((word | keyword.fold_bytes) ^ keyword.first_bytes);
+        if (ends != 0) {
+            starts &= (ends & (~ends + 1)) - 1; // only the places before the text's end
+        }
+        for (; starts != 0; starts &= starts - 1) {
+            int at = i + std::countr_zero(starts) / 8;
+            if (at > last_start) {
+                return false;
+            }
+            if (upper_ascii(text[at]) == keyword.text[0] && matches_at(text + at, keyword)) {
+                return true;
+            }
+        }
+        if (ends != 0) {
+            return false;
+        }
+    }
+    for (; i <= last_start && text[i] != 0; ++i) {
+        if (upper_ascii(text[i]) == keyword.text[0] && matches_at(text + i, keyword)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool name_matches(const char* name, int size, const MatchKey& pattern) {
+    int base_length = pattern.dot < 0 ? pattern.length : pattern.dot;
+    if (!name_part_matches(name, size, true, pattern.text, base_length)) {
+        return false;
+    }
+    if (pattern.dot < 0) {
+        return true;
+    }
+    const char* extension = name_extension(name, size);
+    const char* pattern_extension = pattern.text + pattern.dot + 1;
+    int pattern_extension_length = pattern.length - pattern.dot - 1;
+    if (!extension) {
+        return name_part_matches("", 0, false, pattern_extension, pattern_extension_length);
+    }
+    return name_part_matches(extension, static_cast<int>(name + size - extension), false,
+                             pattern_extension, pattern_extension_length);
+}
+
 bool comment_contains(const char* comment, const char* keyword) {
-    char work[COMMENT_WORK_SIZE];
-    copy_upper(work, comment, COMMENT_WORK_SIZE);
-    return std::strstr(work, keyword) != nullptr;
+    return text_contains(comment, static_cast<int>(std::strlen(comment)), make_match_key(keyword));
 }
 
 bool name_matches_pattern(const char* name, const char* pattern) {
-    char upper[PATTERN_WORK_SIZE];
-    copy_upper(upper, pattern, PATTERN_WORK_SIZE);
-    Part name_base{};
-    Part name_extension{};
-    Part pattern_base{};
-    Part pattern_extension{};
-    bool name_dot = false;
-    bool pattern_dot = false;
-    split_name(name, name_base, name_extension, name_dot);
-    split_name(upper, pattern_base, pattern_extension, pattern_dot);
-    if (!part_matches(name_base, pattern_base)) {
-        return false;
-    }
-    return !pattern_dot || part_matches(name_extension, pattern_extension);
+    return name_matches(name, static_cast<int>(std::strlen(name)), make_match_key(pattern));
 }

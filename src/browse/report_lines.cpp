@@ -12,6 +12,32 @@ int copy_line(char* out, const char* text) {
     return static_cast<int>(std::strlen(out));
 }
 
+// The record lines are put together by hand: a report of a large catalogue has a million
+// of them, and a formatted print costs more than reading the record.
+
+char* put_text(char* out, const char* text, size_t length) {
+    std::memcpy(out, text, length);
+    return out + length;
+}
+
+char* put_blanks(char* out, size_t count) {
+    std::memset(out, ' ', count);
+    return out + count;
+}
+
+// Right-aligned in `width` columns, as "%*s" does; longer texts stay whole.
+char* put_right(char* out, const char* text, size_t width) {
+    size_t length = std::strlen(text);
+    return put_text(length < width ? put_blanks(out, width - length) : out, text, length);
+}
+
+int end_line(char* line, char* end) {
+    end[0] = '\r';
+    end[1] = '\n';
+    end[2] = 0;
+    return static_cast<int>(end + 2 - line);
+}
+
 } // namespace
 
 void format_report_date(const DosDate& date, char out[12]) {
@@ -61,15 +87,26 @@ int report_rule(char* out) {
 int disk_report_line(const DiskRecord& record, char* out) {
     char capacity[9];
     format_capacity(record.capacity_kb, capacity);
-    return std::snprintf(out, REPORT_LINE_SIZE, "%4s %s%10u  %s\r\n", record.disk_id, capacity,
-                         static_cast<unsigned>(record.free_bytes), record.comment);
+    char* at = put_right(out, record.disk_id, 4);
+    *at++ = ' ';
+    at = put_text(at, capacity, 8);
+    format_ten_columns(record.free_bytes, at);
+    at += 10;
+    at = put_blanks(at, 2);
+    at = put_text(at, record.comment, std::strlen(record.comment));
+    return end_line(out, at);
 }
 
 int file_report_line(const FileRecord& record, char* out) {
-    char name[13];
-    char date[9];
-    format_display_name(record.name, name);
-    format_dos_date(record.date, date);
-    return std::snprintf(out, REPORT_LINE_SIZE, "%-12s%5s%10u %s  %s\r\n", name, record.disk_id,
-                         static_cast<unsigned>(record.size), date, record.comment);
+    int name_length = format_display_name(record.name, out);
+    char* at = put_blanks(out + name_length, static_cast<size_t>(12 - name_length));
+    at = put_right(at, record.disk_id, 5);
+    format_ten_columns(record.size, at);
+    at += 10;
+    *at++ = ' ';
+    format_dos_date(record.date, at);
+    at = put_blanks(at + 8, 2);
+    // The whole field is copied at once; the line ends where its text does.
+    std::memcpy(at, record.comment, FILE_COMMENT_SIZE);
+    return end_line(out, at + std::strlen(record.comment));
 }

@@ -1,7 +1,9 @@
 #include "browse/reports.h"
 
+#include "browse/byte_words.h"
 #include "browse/report_lines.h"
 #include "catalog/records.h"
+#include "config/settings.h"
 #include "frame/disk_error.h"
 #include "frame/program.h"
 #include "platform/dos_files.h"
@@ -18,16 +20,34 @@ namespace {
 constexpr int16_t FILE_NAME_LIMIT = 64;
 // Longer names do not fit the message line beside their text.
 constexpr size_t NAME_SHOWN_LIMIT = 57;
-constexpr uint32_t OUTPUT_BUFFER_SIZE = 32768;
+constexpr uint32_t OUTPUT_BUFFER_SIZE = 65536;
 
-// Report lines collect here and go out in large writes; a list file of a big catalogue
-// would otherwise cost one system call per line.
+constexpr int FIRST_HIGH_BYTE = 0x80;
+
+// True when the code page table changes a byte from `first` to before `end`.
+bool changes_bytes(const uint8_t* table, int first, int end) {
+    for (int byte = first; byte < end; ++byte) {
+        if (table[byte] != byte) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Report lines are put together straight in this buffer and go out in large writes; a
+// list file of a big catalogue would otherwise cost one system call per line.
 struct ReportOutput {
     int handle;
+    const uint8_t* printer_table;
+    bool translating;     // false when the printer's code page is the internal one
+    bool only_high_bytes; // true when it changes bytes from 0x80 alone
     uint32_t length = 0;
     char buffer[OUTPUT_BUFFER_SIZE];
 
-    explicit ReportOutput(int target) : handle(target) {}
+    explicit ReportOutput(int target)
+        : handle(target), printer_table(output_table(settings.print_code_page)),
+          translating(changes_bytes(printer_table, 0, 256)),
+          only_high_bytes(!changes_bytes(printer_table, 0, FIRST_HIGH_BYTE)) {}
     ReportOutput(const ReportOutput&) = delete;
     ReportOutput& operator=(const ReportOutput&) = delete;
     // A list file is closed on every way out; the printer handle stays open.
@@ -55,14 +75,46 @@ void flush_output(ReportOutput& out) {
     out.length = 0;
 }
 
-void put_line(ReportOutput& out, char* line, int length, bool translate) {
-    if (translate) {
-        to_printer_code(line);
-    }
-    if (out.length + static_cast<uint32_t>(length) > OUTPUT_BUFFER_SIZE) {
+// Room for the next line, at the end of what the buffer holds.
+char* line_room(ReportOutput& out) {
+    if (out.length + REPORT_LINE_SIZE > OUTPUT_BUFFER_SIZE) {
         flush_output(out);
     }
-    std::memcpy(out.buffer + out.length, line, static_cast<size_t>(length));
+    return out.buffer + out.length;
+}
+
+// Where only bytes from 0x80 change, as in every code page of the program, a line without
+// any (most lines) stays as it is. They are looked for eight at a time, the last eight
+// overlapping the ones before.
+bool has_high_bytes(const char* line, int length) {
+    if (length < WORD_BYTES) {
+        uint8_t high = 0;
+        for (int i = 0; i < length; ++i) {
+            high |= static_cast<uint8_t>(line[i]);
+        }
+        return (high & 0x80u) != 0;
+    }
+    uint64_t high = load_word(line + length - WORD_BYTES);
+    for (int i = 0; i + WORD_BYTES <= length; i += WORD_BYTES) {
+        high |= load_word(line + i);
+    }
+    return (high & WORD_HIGH_BITS) != 0;
+}
+
+void translate_for_printer(const ReportOutput& out, char* line, int length) {
+    if (!out.translating || (out.only_high_bytes && !has_high_bytes(line, length))) {
+        return;
+    }
+    for (int i = 0; i < length; ++i) {
+        line[i] = static_cast<char>(out.printer_table[static_cast<uint8_t>(line[i])]);
+    }
+}
+
+// Takes the line just put together at line_room.
+void put_line(ReportOutput& out, int length, bool translate) {
+    if (translate) {
+        translate_for_printer(out, out.buffer + out.length, length);
+    }
     out.length += static_cast<uint32_t>(length);
 }
 
@@ -81,17 +133,15 @@ void write_disk_report_body(ReportOutput& out) {
     MatchScan scan;
     ListFilter all = make_disk_filter(DISKS_ALL, "");
     open_match_scan(scan, all, 0);
-    char line[REPORT_LINE_SIZE];
     // The first line and the "=" line go out untranslated.
-    put_line(out, line, disk_report_title(dos_get_date(), line), false);
-    put_line(out, line, disk_report_columns(line), true);
-    put_line(out, line, report_rule(line), false);
-    uint8_t raw[DISK_RECORD_SIZE];
+    put_line(out, disk_report_title(dos_get_date(), line_room(out)), false);
+    put_line(out, disk_report_columns(line_room(out)), true);
+    put_line(out, report_rule(line_room(out)), false);
     uint32_t number = 0;
     DiskRecord record;
-    while (next_match(scan, raw, number)) {
+    while (const uint8_t* raw = next_match(scan, number)) {
         decode_disk_record(raw, record);
-        put_line(out, line, disk_report_line(record, line), true);
+        put_line(out, disk_report_line(record, line_room(out)), true);
     }
     finish_output(out);
     record_file_close(scan.file);
@@ -101,16 +151,14 @@ void write_file_report_body(ReportOutput& out, FileListMode mode, const char* ke
     MatchScan scan;
     ListFilter filter = make_file_filter(mode, key);
     open_match_scan(scan, filter, 0);
-    char line[REPORT_LINE_SIZE];
-    put_line(out, line, file_report_title(dos_get_date(), mode, filter.key, line), false);
-    put_line(out, line, file_report_columns(line), true);
-    put_line(out, line, report_rule(line), false);
-    uint8_t raw[FILE_RECORD_SIZE];
+    put_line(out, file_report_title(dos_get_date(), mode, filter.key.text, line_room(out)), false);
+    put_line(out, file_report_columns(line_room(out)), true);
+    put_line(out, report_rule(line_room(out)), false);
     uint32_t number = 0;
     FileRecord record;
-    while (next_match(scan, raw, number)) {
+    while (const uint8_t* raw = next_match(scan, number)) {
         decode_file_record(raw, record);
-        put_line(out, line, file_report_line(record, line), true);
+        put_line(out, file_report_line(record, line_room(out)), true);
     }
     finish_output(out);
     record_file_close(scan.file);

@@ -4,7 +4,6 @@
 
 #include "browse/disk_rows.h"
 #include "browse/list_filter.h"
-#include "catalog/records.h"
 #include "frame/disk_error.h"
 #include "tui/dialogs.h"
 
@@ -17,9 +16,12 @@ ListLoad load_rows(Entry* entries, int capacity, uint32_t start, const ListFilte
         DiskRecoveryPoint armed;
         MatchScan scan;
         open_match_scan(scan, filter, start);
-        uint8_t raw[FILE_RECORD_SIZE];
         uint32_t number = 0;
-        while (count < capacity && next_match(scan, raw, number)) {
+        while (count < capacity) {
+            const uint8_t* raw = next_match(scan, number);
+            if (!raw) {
+                break;
+            }
             fill_row(entries[count], raw, number);
             ++count;
         }

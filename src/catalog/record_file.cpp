@@ -73,22 +73,30 @@ void record_file_close(RecordFile& file) {
     }
 }
 
-bool record_file_read(RecordFile& file, uint8_t* out) {
+const uint8_t* record_file_next(RecordFile& file) {
     uint32_t offset = file.position - file.buffer_start;
     bool buffered =
         file.position >= file.buffer_start && offset + file.record_size <= file.buffer_length;
     if (!buffered) {
         uint32_t got = refill(file);
         if (got == 0) {
-            return false;
+            return nullptr;
         }
         if (got < file.record_size) {
             report_disk_error(); // the file ends in a partial record
         }
         offset = 0;
     }
-    std::memcpy(out, file.buffer + offset, file.record_size);
     file.position += file.record_size;
+    return file.buffer + offset;
+}
+
+bool record_file_read(RecordFile& file, uint8_t* out) {
+    const uint8_t* record = record_file_next(file);
+    if (!record) {
+        return false;
+    }
+    std::memcpy(out, record, file.record_size);
     return true;
 }
 

@@ -28,6 +28,9 @@ void record_file_close(RecordFile& file);
 // Reads the record at the position into out and advances. False at the clean end of the
 // file; a partial record is a disk error.
 bool record_file_read(RecordFile& file, uint8_t* out);
+// The same read without the copy: the record where it lies in the buffer, valid until the
+// next call on the file; nullptr at the clean end of the file.
+const uint8_t* record_file_next(RecordFile& file);
 // Writes one whole record at the position and advances.
 void record_file_write(RecordFile& file, const uint8_t* record);
 void record_file_seek_record(RecordFile& file, uint32_t record_number);

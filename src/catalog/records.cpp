@@ -93,6 +93,30 @@ void decode_file_record(const uint8_t in[FILE_RECORD_SIZE], FileRecord& record) 
     ld_text(in + FILE_COMMENT, record.comment, FILE_COMMENT_SIZE);
 }
 
+bool disk_record_deleted(const uint8_t raw[DISK_RECORD_SIZE]) {
+    return ld_16(raw + DISK_DELETED) != 0;
+}
+
+const char* disk_record_comment(const uint8_t raw[DISK_RECORD_SIZE]) {
+    return reinterpret_cast<const char*>(raw + DISK_COMMENT);
+}
+
+bool file_record_deleted(const uint8_t raw[FILE_RECORD_SIZE]) {
+    return ld_16(raw + FILE_DELETED) != 0;
+}
+
+const char* file_record_name(const uint8_t raw[FILE_RECORD_SIZE]) {
+    return reinterpret_cast<const char*>(raw + FILE_NAME);
+}
+
+const char* file_record_disk_id(const uint8_t raw[FILE_RECORD_SIZE]) {
+    return reinterpret_cast<const char*>(raw + FILE_DISK_ID);
+}
+
+const char* file_record_comment(const uint8_t raw[FILE_RECORD_SIZE]) {
+    return reinterpret_cast<const char*>(raw + FILE_COMMENT);
+}
+
 bool disk_ids_equal(const char* a, const char* b) {
     for (;; ++a, ++b) {
         int left = std::toupper(static_cast<unsigned char>(*a));

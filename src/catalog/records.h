@@ -35,6 +35,16 @@ void decode_disk_record(const uint8_t in[DISK_RECORD_SIZE], DiskRecord& record);
 void encode_file_record(const FileRecord& record, uint8_t out[FILE_RECORD_SIZE]);
 void decode_file_record(const uint8_t in[FILE_RECORD_SIZE], FileRecord& record);
 
+// Single fields read in place from an encoded record, for passes that test a record
+// before decoding it. A text field keeps all its bytes there: its text ends at the NUL, or
+// before the field's last byte, where decoding cuts it.
+bool disk_record_deleted(const uint8_t raw[DISK_RECORD_SIZE]);
+const char* disk_record_comment(const uint8_t raw[DISK_RECORD_SIZE]);
+bool file_record_deleted(const uint8_t raw[FILE_RECORD_SIZE]);
+const char* file_record_name(const uint8_t raw[FILE_RECORD_SIZE]);
+const char* file_record_disk_id(const uint8_t raw[FILE_RECORD_SIZE]);
+const char* file_record_comment(const uint8_t raw[FILE_RECORD_SIZE]);
+
 // Disk IDs are compared without regard to letter case.
 bool disk_ids_equal(const char* a, const char* b);
 
