@@ -125,10 +125,6 @@ void record_file_back_one(RecordFile& file) {
     file.position -= file.record_size;
 }
 
-uint32_t record_file_record_number(const RecordFile& file) {
-    return file.position / file.record_size;
-}
-
 uint32_t record_file_count(RecordFile& file) {
     uint32_t length = 0;
     if (dos_seek(file.handle, 0, SEEK_FROM_END, length) != DOS_OK) {

@@ -36,6 +36,5 @@ void record_file_write(RecordFile& file, const uint8_t* record);
 void record_file_seek_record(RecordFile& file, uint32_t record_number);
 // Moves the position back by one record.
 void record_file_back_one(RecordFile& file);
-uint32_t record_file_record_number(const RecordFile& file);
 // Number of whole records in the file (its length divided by the record size).
 uint32_t record_file_count(RecordFile& file);
