@@ -38,11 +38,14 @@ uint32_t record_size_of(RecordKind kind);
 // True when the encoded record is in use and matches the filter.
 bool record_matches(const ListFilter& filter, const uint8_t* raw);
 
-// A forward pass over the matching records, through one open file.
+// A forward pass over the matching records, through one open file. The records are
+// tested where they lie in the file's buffer, a whole buffer at a time.
 struct MatchScan {
     RecordFile file;
     const ListFilter* filter = nullptr;
-    uint32_t next_number = 0; // of the record the next read takes
+    uint32_t next_number = 0;       // of the next record tested
+    const uint8_t* block = nullptr; // the next record tested, while block_left > 0
+    uint32_t block_left = 0;
 };
 // Opens the file read-only at record `start`; failures are disk errors.
 void open_match_scan(MatchScan& scan, const ListFilter& filter, uint32_t start);
