@@ -155,10 +155,8 @@ void write_file_report_body(ReportOutput& out, FileListMode mode, const char* ke
     put_line(out, file_report_columns(line_room(out)), true);
     put_line(out, report_rule(line_room(out)), false);
     uint32_t number = 0;
-    FileRecord record;
     while (const uint8_t* raw = next_match(scan, number)) {
-        decode_file_record(raw, record);
-        put_line(out, file_report_line(record, line_room(out)), true);
+        put_line(out, file_report_line(raw, line_room(out)), true);
     }
     finish_output(out);
     record_file_close(scan.file);
