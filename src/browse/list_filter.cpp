@@ -128,6 +128,30 @@ const uint8_t* next_match(MatchScan& scan, uint32_t& record_number) {
     });
 }
 
+uint32_t next_matches(MatchScan& scan, const uint8_t* found[MATCH_BATCH_SIZE]) {
+    const MatchKey& key = scan.filter->key;
+    const uint32_t size = scan.file.record_size;
+    return with_record_test(*scan.filter, [&](auto test) -> uint32_t {
+        for (;;) {
+            uint32_t count = 0;
+            const uint8_t* raw = scan.block;
+            for (uint32_t left = scan.block_left; left > 0; --left, raw += size) {
+                found[count] = raw;
+                count += test(raw, key) ? 1 : 0;
+            }
+            scan.next_number += scan.block_left;
+            scan.block_left = 0;
+            if (count > 0) {
+                return count;
+            }
+            scan.block_left = record_file_next_block(scan.file, scan.block);
+            if (scan.block_left == 0) {
+                return 0;
+            }
+        }
+    });
+}
+
 PreviousMatch find_previous_match(const ListFilter& filter, uint32_t n, int wanted,
                                   uint32_t lowest) {
     if (n <= lowest) {

@@ -4,6 +4,7 @@
 
 #include "browse/match.h"
 #include "catalog/record_file.h"
+#include "catalog/records.h"
 
 #include <cstdint>
 
@@ -52,6 +53,13 @@ void open_match_scan(MatchScan& scan, const ListFilter& filter, uint32_t start);
 // The next matching record, encoded, where it lies in the scan's buffer (valid until the
 // next call), and its number; nullptr at the end of the file.
 const uint8_t* next_match(MatchScan& scan, uint32_t& record_number);
+
+// The most records one buffer of the file holds, the disk records being the shorter.
+constexpr uint32_t MATCH_BATCH_SIZE = RECORD_FILE_BUFFER_SIZE / DISK_RECORD_SIZE;
+// The matching records of the next buffer that holds any, where they lie in it (valid until
+// the next call): how many there are, 0 at the end of the file. For passes that take every
+// match and need no numbers.
+uint32_t next_matches(MatchScan& scan, const uint8_t* found[MATCH_BATCH_SIZE]);
 
 struct PreviousMatch {
     bool found;      // at least one match was counted

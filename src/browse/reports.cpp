@@ -137,11 +137,13 @@ void write_disk_report_body(ReportOutput& out) {
     put_line(out, disk_report_title(dos_get_date(), line_room(out)), false);
     put_line(out, disk_report_columns(line_room(out)), true);
     put_line(out, report_rule(line_room(out)), false);
-    uint32_t number = 0;
+    const uint8_t* found[MATCH_BATCH_SIZE];
     DiskRecord record;
-    while (const uint8_t* raw = next_match(scan, number)) {
-        decode_disk_record(raw, record);
-        put_line(out, disk_report_line(record, line_room(out)), true);
+    while (uint32_t count = next_matches(scan, found)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            decode_disk_record(found[i], record);
+            put_line(out, disk_report_line(record, line_room(out)), true);
+        }
     }
     finish_output(out);
     record_file_close(scan.file);
@@ -154,9 +156,11 @@ void write_file_report_body(ReportOutput& out, FileListMode mode, const char* ke
     put_line(out, file_report_title(dos_get_date(), mode, filter.key.text, line_room(out)), false);
     put_line(out, file_report_columns(line_room(out)), true);
     put_line(out, report_rule(line_room(out)), false);
-    uint32_t number = 0;
-    while (const uint8_t* raw = next_match(scan, number)) {
-        put_line(out, file_report_line(raw, line_room(out)), true);
+    const uint8_t* found[MATCH_BATCH_SIZE];
+    while (uint32_t count = next_matches(scan, found)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            put_line(out, file_report_line(found[i], line_room(out)), true);
+        }
     }
     finish_output(out);
     record_file_close(scan.file);
