@@ -87,24 +87,30 @@ void format_capacity(uint16_t capacity_kb, char out[9]) {
 }
 
 int put_display_name(const char* field, char out[12]) {
-    // The text in words, with NULs from its 13th byte (where decoding cuts it) on, far
-    // enough for an extension read after any dot.
-    char name[3 * WORD_BYTES] = {};
-    std::memcpy(name, field, FILE_NAME_SIZE - 1);
-    uint64_t head = load_word(name);
-    // The base ends at the first "." or NUL; the 13th byte is a NUL, so one is there.
+    // The text in two words straight from the field: its first eight bytes, then the four
+    // before the last byte (where decoding cuts the text), NULs above them.
+    uint64_t head = load_word(field);
+    uint32_t last_four = 0;
+    std::memcpy(&last_four, field + WORD_BYTES, sizeof last_four);
+    uint64_t tail = last_four;
+    // The base ends at the first "." or NUL; the tail's top half is NULs, so one is there.
     int end = first_marked(zero_bytes(head) | zero_bytes(head ^ DOT_BYTES));
+    uint64_t from_end = head >> (8 * (end & 7));
     if (end == WORD_BYTES) {
-        uint64_t tail = load_word(name + WORD_BYTES);
         end += first_marked(zero_bytes(tail) | zero_bytes(tail ^ DOT_BYTES));
+        from_end = tail >> (8 * (end - WORD_BYTES));
     }
     uint64_t base = keep_bytes(lower_ascii_word(head), end);
     std::memcpy(out, &base, WORD_BYTES);
-    if (name[end] != '.') {
+    if ((from_end & 0xFF) != '.') {
         std::memcpy(out + EXTENSION_COLUMN, "    ", 4);
         return BASE_COLUMNS;
     }
-    uint64_t extension = load_word(name + end + 1);
+    // The bytes after the dot, lowest first.
+    int after = end + 1;
+    uint64_t extension = after < WORD_BYTES
+                             ? (head >> (8 * after)) | (tail << (8 * (WORD_BYTES - after)))
+                             : tail >> (8 * (after - WORD_BYTES));
     int length = first_marked(zero_bytes(extension));
     length = length < EXTENSION_LIMIT ? length : EXTENSION_LIMIT;
     uint64_t column = '.' | (keep_bytes(lower_ascii_word(extension), length) << 8);

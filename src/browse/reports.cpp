@@ -20,7 +20,10 @@ namespace {
 constexpr int16_t FILE_NAME_LIMIT = 64;
 // Longer names do not fit the message line beside their text.
 constexpr size_t NAME_SHOWN_LIMIT = 57;
-constexpr uint32_t OUTPUT_BUFFER_SIZE = 65536;
+// A report of a large catalogue runs to tens of megabytes: few large writes.
+constexpr uint32_t OUTPUT_BUFFER_SIZE = 262144;
+// One report is written at a time.
+char output_buffer[OUTPUT_BUFFER_SIZE];
 
 constexpr int FIRST_HIGH_BYTE = 0x80;
 
@@ -42,7 +45,7 @@ struct ReportOutput {
     bool translating;     // false when the printer's code page is the internal one
     bool only_high_bytes; // true when it changes bytes from 0x80 alone
     uint32_t length = 0;
-    char buffer[OUTPUT_BUFFER_SIZE];
+    char* buffer = output_buffer;
 
     explicit ReportOutput(int target)
         : handle(target), printer_table(output_table(settings.print_code_page)),
