@@ -1,6 +1,10 @@
 #include "browse/formats.h"
 
+#include "browse/byte_words.h"
+#include "catalog/records.h"
+
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -21,24 +25,34 @@ void put_two_digits(char* out, unsigned value) {
     std::memcpy(out, DIGIT_PAIRS.data() + 2 * (value % 100), 2);
 }
 
-// A to Z to a to z, every other byte as it is; a table, as names are lowered by the million.
-constexpr std::array<char, 256> make_lower_ascii() {
-    std::array<char, 256> table{};
-    for (int byte = 0; byte < 256; ++byte) {
-        bool upper = byte >= 'A' && byte <= 'Z';
-        table[byte] = static_cast<char>(upper ? byte - 'A' + 'a' : byte);
-    }
-    return table;
-}
-constexpr auto LOWER_ASCII = make_lower_ascii();
-
-char lower_ascii(char c) {
-    return LOWER_ASCII[static_cast<uint8_t>(c)];
-}
-
 constexpr int BASE_COLUMNS = 8;
 constexpr int EXTENSION_COLUMN = 8;
 constexpr int EXTENSION_LIMIT = 3;
+
+constexpr uint64_t BLANK_BYTES = WORD_LOW_BITS * ' ';
+constexpr uint64_t DOT_BYTES = WORD_LOW_BITS * '.';
+
+// A to Z to a to z in each byte of a word, every other byte (those from 0x80 too) as it is:
+// names are lowered by the million.
+uint64_t lower_ascii_word(uint64_t word) {
+    constexpr uint64_t SEVEN_BITS = WORD_LOW_BITS * 0x7F;
+    uint64_t seven = word & SEVEN_BITS;
+    uint64_t from_a = seven + WORD_LOW_BITS * (0x80 - 'A'); // top bit set from 'A'
+    uint64_t past_z = seven + WORD_LOW_BITS * (0x80 - 'Z' - 1);
+    uint64_t upper = from_a & ~past_z & ~word & WORD_HIGH_BITS;
+    return word | (upper >> 2);
+}
+
+// The first `count` bytes of a word (count at most 8), the others blank.
+uint64_t keep_bytes(uint64_t word, int count) {
+    uint64_t kept = count >= WORD_BYTES ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
+    return (word & kept) | (BLANK_BYTES & ~kept);
+}
+
+// The place of the lowest byte that zero_bytes marked, 8 when none.
+int first_marked(uint64_t marks) {
+    return marks == 0 ? WORD_BYTES : std::countr_zero(marks) / 8;
+}
 
 } // namespace
 
@@ -72,27 +86,44 @@ void format_capacity(uint16_t capacity_kb, char out[9]) {
     }
 }
 
+int put_display_name(const char* field, char out[12]) {
+    // The text in two words straight from the field: its first eight bytes, then the four
+    // before the last byte (where decoding cuts the text), NULs above them.
+    uint64_t head = load_word(field);
+    uint32_t last_four = 0;
+    std::memcpy(&last_four, field + WORD_BYTES, sizeof last_four);
+    uint64_t tail = last_four;
+    // The base ends at the first "." or NUL; the tail's top half is NULs, so one is there.
+    int end = first_marked(zero_bytes(head) | zero_bytes(head ^ DOT_BYTES));
+    uint64_t from_end = head >> (8 * (end & 7));
+    if (end == WORD_BYTES) {
+        end += first_marked(zero_bytes(tail) | zero_bytes(tail ^ DOT_BYTES));
+        from_end = tail >> (8 * (end - WORD_BYTES));
+    }
+    uint64_t base = keep_bytes(lower_ascii_word(head), end);
+    std::memcpy(out, &base, WORD_BYTES);
+    if ((from_end & 0xFF) != '.') {
+        std::memcpy(out + EXTENSION_COLUMN, "    ", 4);
+        return BASE_COLUMNS;
+    }
+    // The bytes after the dot, lowest first.
+    int after = end + 1;
+    uint64_t extension = after < WORD_BYTES
+                             ? (head >> (8 * after)) | (tail << (8 * (WORD_BYTES - after)))
+                             : tail >> (8 * (after - WORD_BYTES));
+    int length = first_marked(zero_bytes(extension));
+    length = length < EXTENSION_LIMIT ? length : EXTENSION_LIMIT;
+    uint64_t column = '.' | (keep_bytes(lower_ascii_word(extension), length) << 8);
+    std::memcpy(out + EXTENSION_COLUMN, &column, 4);
+    return EXTENSION_COLUMN + 1 + length;
+}
+
 int format_display_name(const char* name, char out[13]) {
-    std::memset(out, ' ', 12);
-    int i = 0;
-    for (; i < BASE_COLUMNS && name[i] != 0 && name[i] != '.'; ++i) {
-        out[i] = lower_ascii(name[i]);
-    }
-    while (name[i] != 0 && name[i] != '.') {
-        ++i; // DOS names never have more; keep the extension's place
-    }
-    int end = BASE_COLUMNS;
-    if (name[i] == '.') {
-        const char* extension = name + i + 1;
-        out[EXTENSION_COLUMN] = '.';
-        int length = 0;
-        for (; length < EXTENSION_LIMIT && extension[length] != 0; ++length) {
-            out[EXTENSION_COLUMN + 1 + length] = lower_ascii(extension[length]);
-        }
-        end = EXTENSION_COLUMN + 1 + length;
-    }
-    out[end] = 0;
-    return end;
+    char field[FILE_NAME_SIZE];
+    copy_text_field(field, name, FILE_NAME_SIZE);
+    int length = put_display_name(field, out);
+    out[length] = 0;
+    return length;
 }
 
 void format_dos_date(uint16_t date, char out[9]) {

@@ -9,6 +9,9 @@ void format_capacity(uint16_t capacity_kb, char out[9]);
 // "command .com"; a name without extension ends after column 7 ("readme  "). Returns the
 // length.
 int format_display_name(const char* name, char out[13]);
+// The same twelve columns, without the NUL, from a name field as it lies in a record (13
+// bytes, the text cut before the last).
+int put_display_name(const char* field, char out[12]);
 // A DOS packed date as month-day-year, two digits each ("04-09-91"); nothing is validated.
 void format_dos_date(uint16_t date, char out[9]);
 // Decimal, right-aligned in ten columns, no NUL: every 32-bit value fits.

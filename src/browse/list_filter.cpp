@@ -48,9 +48,11 @@ constexpr auto file_by_pattern = [](const uint8_t* raw, const MatchKey& key) {
     return !file_record_deleted(raw) &&
            name_matches(file_record_name(raw), FILE_NAME_SIZE - 1, key);
 };
+// Most comments are empty; they fail here, without the call.
 constexpr auto file_by_keyword = [](const uint8_t* raw, const MatchKey& key) {
-    return !file_record_deleted(raw) &&
-           text_contains(file_record_comment(raw), FILE_COMMENT_SIZE - 1, key);
+    const char* comment = file_record_comment(raw);
+    return !file_record_deleted(raw) && (comment[0] != 0 || key.length == 0) &&
+           text_contains(comment, FILE_COMMENT_SIZE - 1, key);
 };
 
 // Calls `use` with the filter's test, chosen once for a whole pass.
@@ -94,19 +96,59 @@ void open_match_scan(MatchScan& scan, const ListFilter& filter, uint32_t start) 
     record_file_open(scan.file, path_of(filter.kind), OPEN_READ, record_size_of(filter.kind));
     record_file_seek_record(scan.file, start);
     scan.next_number = start;
+    scan.block = nullptr;
+    scan.block_left = 0;
 }
 
 const uint8_t* next_match(MatchScan& scan, uint32_t& record_number) {
     const MatchKey& key = scan.filter->key;
+    const uint32_t size = scan.file.record_size;
     return with_record_test(*scan.filter, [&](auto test) -> const uint8_t* {
-        while (const uint8_t* raw = record_file_next(scan.file)) {
-            uint32_t number = scan.next_number++;
-            if (test(raw, key)) {
-                record_number = number;
-                return raw;
+        for (;;) {
+            // Kept in locals: the tests read bytes, which the compiler must assume may be
+            // the scan's own fields.
+            const uint8_t* first = scan.block;
+            uint32_t count = scan.block_left;
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint8_t* raw = first + static_cast<size_t>(i) * size;
+                if (test(raw, key)) {
+                    scan.block = raw + size;
+                    scan.block_left = count - i - 1;
+                    record_number = scan.next_number + i;
+                    scan.next_number += i + 1;
+                    return raw;
+                }
+            }
+            scan.next_number += count;
+            scan.block_left = record_file_next_block(scan.file, scan.block);
+            if (scan.block_left == 0) {
+                return nullptr;
             }
         }
-        return nullptr;
+    });
+}
+
+uint32_t next_matches(MatchScan& scan, const uint8_t* found[MATCH_BATCH_SIZE]) {
+    const MatchKey& key = scan.filter->key;
+    const uint32_t size = scan.file.record_size;
+    return with_record_test(*scan.filter, [&](auto test) -> uint32_t {
+        for (;;) {
+            uint32_t count = 0;
+            const uint8_t* raw = scan.block;
+            for (uint32_t left = scan.block_left; left > 0; --left, raw += size) {
+                found[count] = raw;
+                count += test(raw, key) ? 1 : 0;
+            }
+            scan.next_number += scan.block_left;
+            scan.block_left = 0;
+            if (count > 0) {
+                return count;
+            }
+            scan.block_left = record_file_next_block(scan.file, scan.block);
+            if (scan.block_left == 0) {
+                return 0;
+            }
+        }
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "browse/match.h"
 #include "catalog/record_file.h"
+#include "catalog/records.h"
 
 #include <cstdint>
 
@@ -38,17 +39,27 @@ uint32_t record_size_of(RecordKind kind);
 // True when the encoded record is in use and matches the filter.
 bool record_matches(const ListFilter& filter, const uint8_t* raw);
 
-// A forward pass over the matching records, through one open file.
+// A forward pass over the matching records, through one open file. The records are
+// tested where they lie in the file's buffer, a whole buffer at a time.
 struct MatchScan {
     RecordFile file;
     const ListFilter* filter = nullptr;
-    uint32_t next_number = 0; // of the record the next read takes
+    uint32_t next_number = 0;       // of the next record tested
+    const uint8_t* block = nullptr; // the next record tested, while block_left > 0
+    uint32_t block_left = 0;
 };
 // Opens the file read-only at record `start`; failures are disk errors.
 void open_match_scan(MatchScan& scan, const ListFilter& filter, uint32_t start);
 // The next matching record, encoded, where it lies in the scan's buffer (valid until the
 // next call), and its number; nullptr at the end of the file.
 const uint8_t* next_match(MatchScan& scan, uint32_t& record_number);
+
+// The most records one buffer of the file holds, the disk records being the shorter.
+constexpr uint32_t MATCH_BATCH_SIZE = RECORD_FILE_BUFFER_SIZE / DISK_RECORD_SIZE;
+// The matching records of the next buffer that holds any, where they lie in it (valid until
+// the next call): how many there are, 0 at the end of the file. For passes that take every
+// match and need no numbers.
+uint32_t next_matches(MatchScan& scan, const uint8_t* found[MATCH_BATCH_SIZE]);
 
 struct PreviousMatch {
     bool found;      // at least one match was counted

@@ -52,6 +52,18 @@ bool matches_at(const char* text, const MatchKey& keyword) {
     return true;
 }
 
+// The character in every byte of a word, and the case bit where it is a letter.
+void spread_character(char c, uint64_t& bytes, uint64_t& fold) {
+    uint8_t bit = (c >= 'A' && c <= 'Z') ? LOWER_CASE_BIT : 0;
+    bytes = WORD_LOW_BITS * static_cast<uint8_t>(c | bit);
+    fold = WORD_LOW_BITS * bit;
+}
+
+// The bytes of a word that may be the spread character in either case.
+uint64_t character_bytes(uint64_t word, uint64_t bytes, uint64_t fold) {
+    return zero_bytes((word | fold) ^ bytes);
+}
+
 } // namespace
 
 MatchKey make_match_key(const char* key) {
@@ -61,10 +73,13 @@ MatchKey make_match_key(const char* key) {
     prepared.length = static_cast<int16_t>(std::strlen(prepared.text));
     const char* dot = std::strchr(prepared.text, '.');
     prepared.dot = static_cast<int16_t>(dot ? dot - prepared.text : -1);
-    char first = prepared.text[0];
-    uint8_t fold = (first >= 'A' && first <= 'Z') ? LOWER_CASE_BIT : 0;
-    prepared.first_bytes = WORD_LOW_BITS * static_cast<uint8_t>(first | fold);
-    prepared.fold_bytes = WORD_LOW_BITS * fold;
+    spread_character(prepared.text[0], prepared.first_bytes, prepared.first_fold);
+    if (prepared.length > 1) {
+        spread_character(prepared.text[1], prepared.second_bytes, prepared.second_fold);
+    } else {
+        prepared.second_bytes = ~uint64_t{0}; // every byte then comes out as a zero
+        prepared.second_fold = ~uint64_t{0};
+    }
     return prepared;
 }
 
@@ -82,13 +97,16 @@ bool text_contains(const char* text, int size, const MatchKey& keyword) {
     if (last_start < 0 || text[0] == 0) {
         return false; // most comments are empty
     }
-    // Eight bytes at a time: where the text ends and where the keyword's first character
-    // (in either case) may begin; only there is the rest compared.
+    // Eight bytes at a time: where the text ends and where the keyword's first two
+    // characters (in either case) may begin; only there is the whole keyword compared. The
+    // word one byte further on holds the second characters, so nine bytes must be there.
     int i = 0;
-    for (; i + WORD_BYTES <= size; i += WORD_BYTES) {
+    for (; i + WORD_BYTES < size; i += WORD_BYTES) {
         uint64_t word = load_word(text + i);
         uint64_t ends = zero_bytes(word);
-        uint64_t starts = zero_bytes((word | keyword.fold_bytes) ^ keyword.first_bytes);
+        uint64_t starts =
+            character_bytes(word, keyword.first_bytes, keyword.first_fold) &
+            character_bytes(load_word(text + i + 1), keyword.second_bytes, keyword.second_fold);
         if (ends != 0) {
             starts &= (ends & (~ends + 1)) - 1; // only the places before the text's end
         }

@@ -8,14 +8,17 @@ constexpr int MATCH_KEY_SIZE = 56;
 
 // A keyword or a search pattern made ready once for testing many records: in upper case,
 // with its length and the place of its first "." (-1 when it has none). For the keyword
-// scan, which looks at eight bytes at a time: the first character in each byte of a word,
-// and the bit that turns an ASCII letter to lower case in each byte (0 for a non-letter).
+// scan, which looks at eight bytes at a time: the first two characters, each in every byte
+// of a word, with the bit that turns an ASCII letter to lower case in every byte (0 for a
+// non-letter). A one-character keyword has a second one that every byte equals.
 struct MatchKey {
     char text[MATCH_KEY_SIZE];
     int16_t length;
     int16_t dot;
     uint64_t first_bytes;
-    uint64_t fold_bytes;
+    uint64_t first_fold;
+    uint64_t second_bytes;
+    uint64_t second_fold;
 };
 
 // Copies the key, cut to fit, and turns it to upper case.

@@ -1,7 +1,9 @@
 #include "browse/report_lines.h"
 
+#include "browse/byte_words.h"
 #include "browse/formats.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +38,37 @@ int end_line(char* line, char* end) {
     end[1] = '\n';
     end[2] = 0;
     return static_cast<int>(end + 2 - line);
+}
+
+// A disk ID field as it lies in a record (its text four bytes at most) right-aligned in
+// five columns; eight bytes are written.
+char* put_disk_id_column(char* out, const char* field) {
+    constexpr int COLUMNS = 5;
+    uint64_t word = load_word(field) & 0xFFFFFFFFu; // the fifth byte on as NULs
+    uint64_t marks = zero_bytes(word);
+    int length = std::countr_zero(marks) / 8;
+    uint64_t text_bytes = (uint64_t{1} << (8 * length)) - 1;
+    int shift = 8 * (COLUMNS - length);
+    uint64_t column =
+        ((word & text_bytes) << shift) | (WORD_LOW_BITS * ' ' & ~(text_bytes << shift));
+    std::memcpy(out, &column, WORD_BYTES);
+    return out + COLUMNS;
+}
+
+// The length of a comment field's text as it lies in a record: up to its NUL, cut before
+// the field's last byte. Most comments are empty and end in the first word.
+int comment_length(const char* field) {
+    constexpr int LIMIT = FILE_COMMENT_SIZE - 1;
+    int i = 0;
+    for (; i + WORD_BYTES <= LIMIT; i += WORD_BYTES) {
+        uint64_t marks = zero_bytes(load_word(field + i));
+        if (marks != 0) {
+            return i + std::countr_zero(marks) / 8;
+        }
+    }
+    for (; i < LIMIT && field[i] != 0; ++i) {
+    }
+    return i;
 }
 
 } // namespace
@@ -97,16 +130,17 @@ int disk_report_line(const DiskRecord& record, char* out) {
     return end_line(out, at);
 }
 
-int file_report_line(const FileRecord& record, char* out) {
-    int name_length = format_display_name(record.name, out);
-    char* at = put_blanks(out + name_length, static_cast<size_t>(12 - name_length));
-    at = put_right(at, record.disk_id, 5);
-    format_ten_columns(record.size, at);
+int file_report_line(const uint8_t* raw, char* out) {
+    constexpr int NAME_COLUMNS = 12;
+    put_display_name(file_record_name(raw), out);
+    char* at = put_disk_id_column(out + NAME_COLUMNS, file_record_disk_id(raw));
+    format_ten_columns(file_record_size(raw), at);
     at += 10;
     *at++ = ' ';
-    format_dos_date(record.date, at);
+    format_dos_date(file_record_date(raw), at);
     at = put_blanks(at + 8, 2);
     // The whole field is copied at once; the line ends where its text does.
-    std::memcpy(at, record.comment, FILE_COMMENT_SIZE);
-    return end_line(out, at + std::strlen(record.comment));
+    const char* comment = file_record_comment(raw);
+    std::memcpy(at, comment, FILE_COMMENT_SIZE);
+    return end_line(out, at + comment_length(comment));
 }

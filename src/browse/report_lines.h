@@ -24,4 +24,5 @@ int file_report_columns(char* out);
 int report_rule(char* out);
 // One record, before translation to the printer's code page.
 int disk_report_line(const DiskRecord& record, char* out);
-int file_report_line(const FileRecord& record, char* out);
+// A file record as it lies in the file, not decoded.
+int file_report_line(const uint8_t* raw, char* out);

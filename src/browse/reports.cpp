@@ -20,7 +20,10 @@ namespace {
 constexpr int16_t FILE_NAME_LIMIT = 64;
 // Longer names do not fit the message line beside their text.
 constexpr size_t NAME_SHOWN_LIMIT = 57;
-constexpr uint32_t OUTPUT_BUFFER_SIZE = 65536;
+// A report of a large catalogue runs to tens of megabytes: few large writes.
+constexpr uint32_t OUTPUT_BUFFER_SIZE = 262144;
+// One report is written at a time.
+char output_buffer[OUTPUT_BUFFER_SIZE];
 
 constexpr int FIRST_HIGH_BYTE = 0x80;
 
@@ -42,7 +45,7 @@ struct ReportOutput {
     bool translating;     // false when the printer's code page is the internal one
     bool only_high_bytes; // true when it changes bytes from 0x80 alone
     uint32_t length = 0;
-    char buffer[OUTPUT_BUFFER_SIZE];
+    char* buffer = output_buffer;
 
     explicit ReportOutput(int target)
         : handle(target), printer_table(output_table(settings.print_code_page)),
@@ -137,11 +140,13 @@ void write_disk_report_body(ReportOutput& out) {
     put_line(out, disk_report_title(dos_get_date(), line_room(out)), false);
     put_line(out, disk_report_columns(line_room(out)), true);
     put_line(out, report_rule(line_room(out)), false);
-    uint32_t number = 0;
+    const uint8_t* found[MATCH_BATCH_SIZE];
     DiskRecord record;
-    while (const uint8_t* raw = next_match(scan, number)) {
-        decode_disk_record(raw, record);
-        put_line(out, disk_report_line(record, line_room(out)), true);
+    while (uint32_t count = next_matches(scan, found)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            decode_disk_record(found[i], record);
+            put_line(out, disk_report_line(record, line_room(out)), true);
+        }
     }
     finish_output(out);
     record_file_close(scan.file);
@@ -154,11 +159,11 @@ void write_file_report_body(ReportOutput& out, FileListMode mode, const char* ke
     put_line(out, file_report_title(dos_get_date(), mode, filter.key.text, line_room(out)), false);
     put_line(out, file_report_columns(line_room(out)), true);
     put_line(out, report_rule(line_room(out)), false);
-    uint32_t number = 0;
-    FileRecord record;
-    while (const uint8_t* raw = next_match(scan, number)) {
-        decode_file_record(raw, record);
-        put_line(out, file_report_line(record, line_room(out)), true);
+    const uint8_t* found[MATCH_BATCH_SIZE];
+    while (uint32_t count = next_matches(scan, found)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            put_line(out, file_report_line(found[i], line_room(out)), true);
+        }
     }
     finish_output(out);
     record_file_close(scan.file);

@@ -91,6 +91,16 @@ const uint8_t* record_file_next(RecordFile& file) {
     return file.buffer + offset;
 }
 
+uint32_t record_file_next_block(RecordFile& file, const uint8_t*& first) {
+    first = record_file_next(file);
+    if (!first) {
+        return 0;
+    }
+    uint32_t rest = (file.buffer_start + file.buffer_length - file.position) / file.record_size;
+    file.position += rest * file.record_size;
+    return rest + 1;
+}
+
 bool record_file_read(RecordFile& file, uint8_t* out) {
     const uint8_t* record = record_file_next(file);
     if (!record) {

@@ -31,6 +31,10 @@ bool record_file_read(RecordFile& file, uint8_t* out);
 // The same read without the copy: the record where it lies in the buffer, valid until the
 // next call on the file; nullptr at the clean end of the file.
 const uint8_t* record_file_next(RecordFile& file);
+// Every whole record lying in the buffer from the position, read first when none does: how
+// many (0 at the clean end of the file), the first of them in `first`, the others after it.
+// The position moves past them all; they stay valid until the next call on the file.
+uint32_t record_file_next_block(RecordFile& file, const uint8_t*& first);
 // Writes one whole record at the position and advances.
 void record_file_write(RecordFile& file, const uint8_t* record);
 void record_file_seek_record(RecordFile& file, uint32_t record_number);

@@ -8,31 +8,6 @@ FileRecord file_record_buffer{};
 
 namespace {
 
-// DiskRecord field offsets.
-constexpr int DISK_DELETED = 0;
-constexpr int DISK_ID = 2;
-constexpr int DISK_CAPACITY_KB = 7;
-constexpr int DISK_FREE_BYTES = 9;
-constexpr int DISK_COMMENT = 13;
-
-// FileRecord field offsets.
-constexpr int FILE_DELETED = 0;
-constexpr int FILE_NAME = 2;
-constexpr int FILE_SIZE = 15;
-constexpr int FILE_DATE = 19;
-constexpr int FILE_DISK_ID = 21;
-constexpr int FILE_DIR_PATH = 26;
-constexpr int FILE_COMMENT = 91;
-
-uint16_t ld_16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t ld_32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 void st_16(uint8_t* p, uint16_t value) {
     p[0] = static_cast<uint8_t>(value);
     p[1] = static_cast<uint8_t>(value >> 8);
@@ -66,10 +41,10 @@ void encode_disk_record(const DiskRecord& record, uint8_t out[DISK_RECORD_SIZE])
 }
 
 void decode_disk_record(const uint8_t in[DISK_RECORD_SIZE], DiskRecord& record) {
-    record.deleted = ld_16(in + DISK_DELETED);
+    record.deleted = load_16(in + DISK_DELETED);
     ld_text(in + DISK_ID, record.disk_id, DISK_ID_SIZE);
-    record.capacity_kb = ld_16(in + DISK_CAPACITY_KB);
-    record.free_bytes = ld_32(in + DISK_FREE_BYTES);
+    record.capacity_kb = load_16(in + DISK_CAPACITY_KB);
+    record.free_bytes = load_32(in + DISK_FREE_BYTES);
     ld_text(in + DISK_COMMENT, record.comment, DISK_COMMENT_SIZE);
 }
 
@@ -84,37 +59,13 @@ void encode_file_record(const FileRecord& record, uint8_t out[FILE_RECORD_SIZE])
 }
 
 void decode_file_record(const uint8_t in[FILE_RECORD_SIZE], FileRecord& record) {
-    record.deleted = ld_16(in + FILE_DELETED);
+    record.deleted = load_16(in + FILE_DELETED);
     ld_text(in + FILE_NAME, record.name, FILE_NAME_SIZE);
-    record.size = ld_32(in + FILE_SIZE);
-    record.date = ld_16(in + FILE_DATE);
+    record.size = load_32(in + FILE_SIZE);
+    record.date = load_16(in + FILE_DATE);
     ld_text(in + FILE_DISK_ID, record.disk_id, DISK_ID_SIZE);
     ld_text(in + FILE_DIR_PATH, record.dir_path, DIR_PATH_SIZE);
     ld_text(in + FILE_COMMENT, record.comment, FILE_COMMENT_SIZE);
-}
-
-bool disk_record_deleted(const uint8_t raw[DISK_RECORD_SIZE]) {
-    return ld_16(raw + DISK_DELETED) != 0;
-}
-
-const char* disk_record_comment(const uint8_t raw[DISK_RECORD_SIZE]) {
-    return reinterpret_cast<const char*>(raw + DISK_COMMENT);
-}
-
-bool file_record_deleted(const uint8_t raw[FILE_RECORD_SIZE]) {
-    return ld_16(raw + FILE_DELETED) != 0;
-}
-
-const char* file_record_name(const uint8_t raw[FILE_RECORD_SIZE]) {
-    return reinterpret_cast<const char*>(raw + FILE_NAME);
-}
-
-const char* file_record_disk_id(const uint8_t raw[FILE_RECORD_SIZE]) {
-    return reinterpret_cast<const char*>(raw + FILE_DISK_ID);
-}
-
-const char* file_record_comment(const uint8_t raw[FILE_RECORD_SIZE]) {
-    return reinterpret_cast<const char*>(raw + FILE_COMMENT);
 }
 
 bool disk_ids_equal(const char* a, const char* b) {

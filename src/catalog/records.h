@@ -35,15 +35,57 @@ void decode_disk_record(const uint8_t in[DISK_RECORD_SIZE], DiskRecord& record);
 void encode_file_record(const FileRecord& record, uint8_t out[FILE_RECORD_SIZE]);
 void decode_file_record(const uint8_t in[FILE_RECORD_SIZE], FileRecord& record);
 
-// Single fields read in place from an encoded record, for passes that test a record
-// before decoding it. A text field keeps all its bytes there: its text ends at the NUL, or
-// before the field's last byte, where decoding cuts it.
-bool disk_record_deleted(const uint8_t raw[DISK_RECORD_SIZE]);
-const char* disk_record_comment(const uint8_t raw[DISK_RECORD_SIZE]);
-bool file_record_deleted(const uint8_t raw[FILE_RECORD_SIZE]);
-const char* file_record_name(const uint8_t raw[FILE_RECORD_SIZE]);
-const char* file_record_disk_id(const uint8_t raw[FILE_RECORD_SIZE]);
-const char* file_record_comment(const uint8_t raw[FILE_RECORD_SIZE]);
+// Field offsets in an encoded record.
+constexpr int DISK_DELETED = 0;
+constexpr int DISK_ID = 2;
+constexpr int DISK_CAPACITY_KB = 7;
+constexpr int DISK_FREE_BYTES = 9;
+constexpr int DISK_COMMENT = 13;
+constexpr int FILE_DELETED = 0;
+constexpr int FILE_NAME = 2;
+constexpr int FILE_SIZE = 15;
+constexpr int FILE_DATE = 19;
+constexpr int FILE_DISK_ID = 21;
+constexpr int FILE_DIR_PATH = 26;
+constexpr int FILE_COMMENT = 91;
+
+inline uint16_t load_16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+inline uint32_t load_32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Single fields read in place from an encoded record, for passes that test or print a
+// record without decoding it. They are inline, as such passes call them a million times. A
+// text field keeps all its bytes there: its text ends at the NUL, or before the field's last
+// byte, where decoding cuts it.
+inline bool disk_record_deleted(const uint8_t raw[DISK_RECORD_SIZE]) {
+    return load_16(raw + DISK_DELETED) != 0;
+}
+inline const char* disk_record_comment(const uint8_t raw[DISK_RECORD_SIZE]) {
+    return reinterpret_cast<const char*>(raw + DISK_COMMENT);
+}
+inline bool file_record_deleted(const uint8_t raw[FILE_RECORD_SIZE]) {
+    return load_16(raw + FILE_DELETED) != 0;
+}
+inline const char* file_record_name(const uint8_t raw[FILE_RECORD_SIZE]) {
+    return reinterpret_cast<const char*>(raw + FILE_NAME);
+}
+inline uint32_t file_record_size(const uint8_t raw[FILE_RECORD_SIZE]) {
+    return load_32(raw + FILE_SIZE);
+}
+inline uint16_t file_record_date(const uint8_t raw[FILE_RECORD_SIZE]) {
+    return load_16(raw + FILE_DATE);
+}
+inline const char* file_record_disk_id(const uint8_t raw[FILE_RECORD_SIZE]) {
+    return reinterpret_cast<const char*>(raw + FILE_DISK_ID);
+}
+inline const char* file_record_comment(const uint8_t raw[FILE_RECORD_SIZE]) {
+    return reinterpret_cast<const char*>(raw + FILE_COMMENT);
+}
 
 // Disk IDs are compared without regard to letter case.
 bool disk_ids_equal(const char* a, const char* b);
