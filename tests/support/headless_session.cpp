@@ -19,6 +19,14 @@ namespace {
 uint8_t dialog_area[800];
 uint8_t work_area[800];
 
+// Drive variables of an earlier test would hide this session's drives/ links.
+void clear_drive_variables() {
+    for (char letter = 'A'; letter <= 'O'; ++letter) {
+        std::string name = std::string("TAMSOLIN_DRIVE_") + letter;
+        unsetenv(name.c_str());
+    }
+}
+
 void set_path(char* target, const std::string& text) {
     std::strncpy(target, text.c_str(), PATH_TEXT_SIZE - 1);
     target[PATH_TEXT_SIZE - 1] = 0;
@@ -30,6 +38,7 @@ void HeadlessSession::SetUp() {
     char pattern[] = "/tmp/tamsolin-test-XXXXXX";
     home = std::string(mkdtemp(pattern)) + "/";
     setenv("TAMSOLIN_HOME", home.c_str(), 1);
+    clear_drive_variables();
     set_path(program_dir, home);
     set_path(disks_path, home + "QM_DISKS.DAT");
     set_path(files_path, home + "QM_FILES.DAT");
@@ -62,6 +71,7 @@ void HeadlessSession::TearDown() {
     headless_clear_keys();
     video_close_headless();
     unsetenv("TAMSOLIN_HOME");
+    clear_drive_variables();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
 }
