@@ -18,7 +18,6 @@
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
-#include "tui/input.h"
 #include "tui/screen.h"
 
 #include <algorithm>
@@ -26,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,38 +43,19 @@ const char* const KEYWORD = "THESIS";
 uint8_t dialog_area[800];
 uint8_t work_area[800];
 
-// Keys for the list, and marks that take the time between two points of the script.
-struct Step {
-    int16_t code;
-    std::function<void()> action;
-};
-std::deque<Step> script;
-
-int16_t scripted_key() {
-    while (!script.empty() && script.front().action) {
-        auto action = std::move(script.front().action);
-        script.pop_front();
-        action();
-    }
-    if (script.empty()) {
-        std::fprintf(stderr, "the key script ran dry\n");
-        std::exit(1);
-    }
-    int16_t code = script.front().code;
-    script.pop_front();
-    return code;
-}
-
-void key(int16_t code) {
-    script.push_back({code, {}});
+// Keys for the list, each typed when the list waits for it.
+void key(uint8_t code) {
+    headless_push_pause();
+    headless_push_char(code);
 }
 void scan(uint8_t code, int times = 1) {
     for (int i = 0; i < times; ++i) {
-        key(0);
-        key(code);
+        headless_push_pause();
+        headless_push_scan(code);
     }
 }
 
+// Marks in the key script that take the time between two points.
 Clock::time_point mark_time;
 double marked_ms = 0;
 long marked_reads = 0;
@@ -94,18 +73,16 @@ long read_syscalls() {
 }
 
 void start_mark() {
-    script.push_back({0, [] {
-                          marked_reads = read_syscalls();
-                          mark_time = Clock::now();
-                      }});
+    headless_push_action([] {
+        marked_reads = read_syscalls();
+        mark_time = Clock::now();
+    });
 }
 void end_mark() {
-    script.push_back(
-        {0, [] {
-             marked_ms =
-                 std::chrono::duration<double, std::milli>(Clock::now() - mark_time).count();
-             marked_reads = read_syscalls() - marked_reads;
-         }});
+    headless_push_action([] {
+        marked_ms = std::chrono::duration<double, std::milli>(Clock::now() - mark_time).count();
+        marked_reads = read_syscalls() - marked_reads;
+    });
 }
 
 void set_path(char* target, const std::string& text) {
@@ -122,7 +99,6 @@ void open_session(const std::string& dir) {
     std::memcpy(ui_attr, UI_ATTR_COLOUR, sizeof UI_ATTR_COLOUR);
     dialog_save_area = dialog_area;
     work_save_area = work_area;
-    key_source = scripted_key;
 }
 
 double median(std::vector<double> times) {
@@ -193,25 +169,35 @@ void print_row(const Row& row) {
                 verdict(beats_grep(row)));
 }
 
+// Runs a list on the key script; a script that runs dry ends the benchmark.
+void run_list(const std::function<void()>& open) {
+    try {
+        open();
+    } catch (const KeyQueueExhausted&) {
+        std::fprintf(stderr, "the key script ran dry\n");
+        std::exit(1);
+    }
+}
+
 // Runs a list opened by `open` with the keys `prepare` pushes before the marked ones.
 double marked_run(const std::function<void()>& prepare, const std::function<void()>& marked,
                   const std::function<void()>& open) {
-    script.clear();
+    headless_clear_keys();
     prepare();
     start_mark();
     marked();
     end_mark();
     key(27);
-    open();
+    run_list(open);
     return marked_ms;
 }
 
 // Opens a list and leaves it at once: the opening load and the first page.
 double timed_open(const std::function<void()>& open) {
-    script.clear();
+    headless_clear_keys();
     key(27);
     long before = read_syscalls();
-    double ms = time_ms(open);
+    double ms = time_ms([&] { run_list(open); });
     marked_reads = read_syscalls() - before;
     return ms;
 }

@@ -2,37 +2,13 @@
 
 #include "catalog/records.h"
 #include "platform/keyboard.h"
-#include "platform/video.h"
-#include "tui/input.h"
+#include "support/key_script.h"
 #include "tui/screen.h"
 
 #include <cstdio>
-#include <deque>
 #include <fstream>
 
 namespace {
-
-struct Step {
-    int16_t code;
-    std::function<void()> action;
-};
-
-std::deque<Step> script;
-
-int16_t scripted_key() {
-    while (!script.empty() && script.front().action) {
-        auto action = std::move(script.front().action);
-        script.pop_front();
-        action();
-    }
-    if (script.empty()) {
-        headless_dump_screen("The key script ran dry; the screen was:");
-        throw KeyQueueExhausted{};
-    }
-    int16_t code = script.front().code;
-    script.pop_front();
-    return code;
-}
 
 std::string trimmed(const std::string& text) {
     size_t first = text.find_first_not_of(' ');
@@ -54,37 +30,20 @@ uint16_t dos_date(int year, int month, int day) {
     return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
 }
 
-void BrowseSession::SetUp() {
-    HeadlessSession::SetUp();
-    script.clear();
-    key_source = scripted_key;
-}
-
-void BrowseSession::TearDown() {
-    script.clear();
-    key_source = read_key_keyboard;
-    HeadlessSession::TearDown();
-}
-
-void BrowseSession::key(int16_t code) {
-    script.push_back({code, {}});
+void BrowseSession::key(int code) {
+    type_key(code);
 }
 
 void BrowseSession::keys(const char* text) {
-    for (; *text; ++text) {
-        key(static_cast<uint8_t>(*text));
-    }
+    type_text(text);
 }
 
 void BrowseSession::scan(uint8_t code, int times) {
-    for (int i = 0; i < times; ++i) {
-        key(0);
-        key(code);
-    }
+    type_scan(code, times);
 }
 
 void BrowseSession::then(std::function<void()> action) {
-    script.push_back({0, std::move(action)});
+    headless_push_action(std::move(action));
 }
 
 void BrowseSession::expect_dialog(const std::string& text, int16_t answer) {
@@ -93,11 +52,7 @@ void BrowseSession::expect_dialog(const std::string& text, int16_t answer) {
 }
 
 int BrowseSession::keys_left() {
-    int count = 0;
-    for (const Step& step : script) {
-        count += step.action ? 0 : 1;
-    }
-    return count;
+    return headless_keys_left();
 }
 
 void BrowseSession::add_disk(const char* id, uint16_t capacity_kb, uint32_t free_bytes,

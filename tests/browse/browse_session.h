@@ -1,6 +1,6 @@
-// A headless session for the lists: a catalogue written record by record, keys read from
-// a script of their own (so that dialogs, which throw away keys typed in advance, still
-// get theirs), and readers for the rows the lists draw.
+// A headless session for the lists: a catalogue written record by record, keys typed one
+// at a time while the program waits (so that dialogs, which throw away keys typed in
+// advance, still get theirs), and readers for the rows the lists draw.
 #pragma once
 
 #include "support/headless_session.h"
@@ -10,12 +10,9 @@
 #include <string>
 
 struct BrowseSession : HeadlessSession {
-    void SetUp() override;
-    void TearDown() override;
-
-    // The key script: characters, extended keys (0 and the scan code), and actions run
-    // when the script reaches them.
-    static void key(int16_t code);
+    // The key script: characters, extended keys (ext(scan) or by scan code), and actions
+    // run when the program next waits for a key.
+    static void key(int code);
     static void keys(const char* text);
     static void scan(uint8_t code, int times = 1);
     static void then(std::function<void()> action);

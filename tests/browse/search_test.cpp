@@ -54,8 +54,7 @@ TEST_F(SearchTest, KeywordsOfEveryAllowedLength) {
     then([] { EXPECT_EQ(disk_id_at(0), "LONG"); });
     key(27);
     find_disks();
-    key(0);
-    key(0x50); // Down to the keyword item
+    scan(SCAN_DOWN); // to the keyword item
     key(13);
     keys(file_keyword.substr(0, 41).c_str());
     key(13);
@@ -84,8 +83,7 @@ TEST_F(SearchTest, FindFilesByPatternAndByKeyword) {
     key(27);
     find_files();
     // Polish letters in a keyword: the ASCII rule leaves them as they are.
-    key(0);
-    key(0x50);
+    scan(SCAN_DOWN);
     key(13);
     keys("\x86WICZENIA");
     key(13);
@@ -99,8 +97,7 @@ TEST_F(SearchTest, FindFilesByPatternAndByKeyword) {
 }
 
 TEST_F(SearchTest, TheKeywordItemTakenOnceIsOfferedNextTime) {
-    key(0);
-    key(0x50);
+    scan(SCAN_DOWN);
     key(13);
     key(27); // Esc in the text dialogue still keeps the choice
     find_files();

@@ -5,6 +5,7 @@
 #include "frame/program.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
+#include "support/key_script.h"
 #include "tui/screen.h"
 
 #include <cstring>
@@ -80,7 +81,7 @@ TEST_F(PickerTest, DriveBoxWidthAndPlace) {
 TEST_F(PickerTest, DriveChosenByArrowsOrLetter) {
     use_drives({1, 2, 4});
     struct Case {
-        std::vector<int16_t> keys;
+        std::vector<int> keys;
         int16_t start;
         int16_t result;
         int16_t index;
@@ -88,14 +89,14 @@ TEST_F(PickerTest, DriveChosenByArrowsOrLetter) {
     const Case cases[] = {
         {{'b'}, 1, 1, 1},
         {{'D'}, 1, 1, 2},
-        {{'c', 13}, 1, 1, 0},          // C: is not in the list
-        {{0, SCAN_LEFT, 13}, 1, 1, 0}, // no wrap on the left
-        {{0, SCAN_RIGHT, 0, SCAN_RIGHT, 0, SCAN_RIGHT, 13}, 1, 1, 2},
+        {{'c', 13}, 1, 1, 0},            // C: is not in the list
+        {{ext(SCAN_LEFT), 13}, 1, 1, 0}, // no wrap on the left
+        {{ext(SCAN_RIGHT), ext(SCAN_RIGHT), ext(SCAN_RIGHT), 13}, 1, 1, 2},
         {{13}, 4, 1, 2}, // starts on the start drive
         {{13}, 7, 1, 0}, // a drive not listed starts at the first
     };
     for (const Case& c : cases) {
-        for (int16_t code : c.keys) {
+        for (int code : c.keys) {
             key(code);
         }
         int16_t chosen = -1;
@@ -110,17 +111,17 @@ TEST_F(PickerTest, ChoiceListMovesWrapsOnlyWithoutTheMouse) {
     const char* const items[] = {" First ", " Second item ", nullptr};
     struct Case {
         bool mouse;
-        std::vector<int16_t> keys;
+        std::vector<int> keys;
         int16_t initial;
         int16_t result;
     };
     const Case cases[] = {
-        {false, {0, SCAN_DOWN, 0, SCAN_DOWN, 13}, 1, 1},
-        {true, {0, SCAN_DOWN, 0, SCAN_DOWN, 13}, 1, 2},
-        {false, {0, SCAN_UP, 13}, 1, 2},
-        {true, {0, SCAN_UP, 13}, 1, 1},
-        {false, {0, SCAN_END, 13}, 1, 2},
-        {false, {0, SCAN_PGUP, 13}, 2, 1},
+        {false, {ext(SCAN_DOWN), ext(SCAN_DOWN), 13}, 1, 1},
+        {true, {ext(SCAN_DOWN), ext(SCAN_DOWN), 13}, 1, 2},
+        {false, {ext(SCAN_UP), 13}, 1, 2},
+        {true, {ext(SCAN_UP), 13}, 1, 1},
+        {false, {ext(SCAN_END), 13}, 1, 2},
+        {false, {ext(SCAN_PGUP), 13}, 2, 1},
         {false, {13}, 2, 2},
         {false, {'x', 27}, 2, 0},
     };
@@ -130,7 +131,7 @@ TEST_F(PickerTest, ChoiceListMovesWrapsOnlyWithoutTheMouse) {
             EXPECT_EQ(row_text(10, 20, 16), "\xDA" + std::string(14, '\xC4') + "\xBF");
             EXPECT_EQ(row_text(12, 21, 14), " Second item  ");
         });
-        for (int16_t code : c.keys) {
+        for (int code : c.keys) {
             key(code);
         }
         EXPECT_EQ(choose_from_list(20, 10, c.initial, items), c.result);

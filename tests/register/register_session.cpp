@@ -4,40 +4,14 @@
 #include "platform/fat_tools.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
-#include "platform/video.h"
-#include "tui/input.h"
-#include "tui/screen.h"
+#include "support/key_script.h"
 
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 namespace {
-
-struct ScriptStep {
-    int16_t key;
-    std::function<void()> action;
-};
-std::deque<ScriptStep> script;
-
-// Runs the steps up to the next key and hands it over; the script running dry fails the
-// test with the screen shown, as the headless queue does.
-int16_t read_script_key() {
-    while (!script.empty() && script.front().action) {
-        auto step = std::move(script.front().action);
-        script.pop_front();
-        step();
-    }
-    if (script.empty()) {
-        headless_dump_screen("The key script ran dry; the screen was:");
-        throw KeyQueueExhausted{};
-    }
-    int16_t key = script.front().key;
-    script.pop_front();
-    return key;
-}
 
 // "YYYY-MM-DD HH:MM" to the DOS packed date.
 uint16_t dos_date(const std::string& stamp) {
@@ -108,8 +82,6 @@ int column_of(int row, const std::string& part) {
 void RegisterSession::SetUp() {
     HeadlessSession::SetUp();
     image = home + "a.img";
-    script.clear();
-    key_source = read_script_key;
     saved_handlers = dos_get_handlers();
     dos_set_handlers({nullptr, break_handler, critical_error_handler});
     std::filesystem::create_directory(home + "drives");
@@ -117,9 +89,7 @@ void RegisterSession::SetUp() {
 }
 
 void RegisterSession::TearDown() {
-    script.clear();
     dos_set_handlers(saved_handlers);
-    select_key_source();
     run_command("chmod -R u+w " + shell_quote(home));
     HeadlessSession::TearDown();
 }
@@ -155,18 +125,15 @@ void RegisterSession::link_drive_a(const std::string& target) {
 }
 
 void RegisterSession::keys(const std::string& text) {
-    for (char c : text) {
-        script.push_back({static_cast<uint8_t>(c), {}});
-    }
+    type_text(text);
 }
 
 void RegisterSession::ext_key(uint8_t scan) {
-    script.push_back({0, {}});
-    script.push_back({scan, {}});
+    type_scan(scan);
 }
 
 void RegisterSession::action(std::function<void()> step) {
-    script.push_back({0, std::move(step)});
+    headless_push_action(std::move(step));
 }
 
 void RegisterSession::look_at_row(int row) {
@@ -174,7 +141,7 @@ void RegisterSession::look_at_row(int row) {
 }
 
 int RegisterSession::keys_left() const {
-    return static_cast<int>(script.size());
+    return headless_keys_left();
 }
 
 std::vector<FileRecord> RegisterSession::file_records() const {

@@ -1,7 +1,7 @@
 // A headless session with drive A: linked to a real FAT image (made by mkfs.fat and filled
-// by mtools) or a host folder, the program's critical-error handler installed, and a key
-// script read one key at a time while each dialog waits, so that dialogs which throw
-// away keys typed ahead still get theirs.
+// by mtools) or a host folder, the program's critical-error handler installed, and keys
+// typed one at a time while the program waits, so that dialogs which throw away keys
+// typed ahead still get theirs.
 #pragma once
 
 #include "catalog/records.h"
@@ -37,12 +37,13 @@ struct RegisterSession : HeadlessSession {
     // Points drive A: at a host path (which need not exist).
     void link_drive_a(const std::string& target);
 
-    // The key script.
+    // The key script; actions run when the program next waits for a key.
     void keys(const std::string& text);
     void ext_key(uint8_t scan);
     void action(std::function<void()> step);
     // Captures a screen row into `seen` when the script reaches this point.
     void look_at_row(int row);
+    // The keys not read yet; actions do not count.
     int keys_left() const;
 
     std::vector<FileRecord> file_records() const;

@@ -3,15 +3,14 @@
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "support/headless_session.h"
+#include "support/key_script.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
-#include "tui/key_script.h"
 #include "tui/screen.h"
 #include "tui/screen_snapshot.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,28 +31,18 @@ const std::string NO_HINTS(31, ' ');
 const std::string MAIN_HINTS = "         F3 Execute    F10 Quit";
 const std::string QUIT_HINT = "                       F10 Quit";
 
-// Keys that arrive only while the dialog waits, after the keys already in the queue (typed
-// in advance) have been read. Each may bring more keys into the queue right behind it.
+// A key typed while the dialog waits, and keys typed right behind it (so in advance of
+// whatever the dialog reads next).
 struct LateKey {
-    int16_t code;
+    int key;
     const char* typed_after;
 };
-std::deque<LateKey> late_keys;
-bool keyboard_scan_next = false;
 
-int16_t read_key_late() {
-    if (keyboard_scan_next || key_waiting()) {
-        int16_t key = read_key_keyboard();
-        keyboard_scan_next = !keyboard_scan_next && key == 0;
-        return key;
+void type_late(const std::vector<LateKey>& late) {
+    for (const LateKey& k : late) {
+        type_key(k.key);
+        headless_push_text(k.typed_after);
     }
-    if (late_keys.empty()) {
-        throw KeyQueueExhausted{};
-    }
-    LateKey next = late_keys.front();
-    late_keys.pop_front();
-    headless_push_text(next.typed_after);
-    return next.code;
 }
 
 // A screen full of distinct cells with the main hints on the bottom bar (which every
@@ -68,11 +57,9 @@ struct DialogTest : HeadlessSession {
         show_main_hints();
         before = screen_bytes();
         set_window(caller.left, caller.top, caller.right, caller.bottom);
-        late_keys.clear();
-        keyboard_scan_next = false;
     }
     void TearDown() override {
-        late_keys.clear();
+        // The mouse cases leave the mouse reader behind.
         key_source = read_key_keyboard;
         HeadlessSession::TearDown();
     }
@@ -411,8 +398,7 @@ TEST_F(DialogTest, MessageBoxGeometry) {
             EXPECT_EQ(row_text(13, c.enter_column, 7), " Enter ");
             EXPECT_EQ(attrs_of(13, c.enter_column, 7), std::vector<uint8_t>(7, FOCUS));
         });
-        late_keys = {{13, ""}};
-        key_source = read_key_late;
+        type_key(13);
         message_box(c.s1.c_str(), c.s2.c_str(), c.s3.c_str());
         expect_restored(line);
     }
@@ -422,24 +408,26 @@ TEST_F(DialogTest, MessageBoxIgnoresKeysTypedBeforeAndAfterIt) {
     struct Case {
         const char* name;
         std::vector<int> typed_before;
-        std::deque<LateKey> late;
+        std::vector<LateKey> late;
     };
     const Case cases[] = {
         {"Enter typed in advance", {13}, {{13, ""}}},
         {"Esc, F3 and a letter typed in advance", {27, ext(SCAN_F3), 'a'}, {{27, ""}}},
+        // Extended keys whose scan codes are those of Enter and Esc.
         {"only Enter and Esc close it",
          {},
-         {{'a', ""}, {0, ""}, {13, ""}, {0, ""}, {27, ""}, {' ', ""}, {13, ""}}},
+         {{'a', ""}, {ext(13), ""}, {ext(27), ""}, {' ', ""}, {13, ""}}},
         {"keys typed after Enter are thrown away", {}, {{13, "abc"}}},
-        {"both", {'q', 13}, {{0, ""}, {SCAN_F10, ""}, {27, "\r\r"}}},
+        {"both", {'q', 13}, {{ext(SCAN_F10), ""}, {27, "\r\r"}}},
     };
-    key_source = read_key_late;
     for (const Case& c : cases) {
         push_keys(c.typed_before);
-        late_keys = c.late;
+        type_late(c.late);
         message_box("Done", "", "");
-        EXPECT_TRUE(late_keys.empty()) << c.name << ": closed early";
+        EXPECT_EQ(headless_keys_left(), 0) << c.name << ": keys left over";
         expect_restored(c.name);
+        // A box that closed early leaves its keys to the next case.
+        headless_clear_keys();
     }
 }
 
