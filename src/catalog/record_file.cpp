@@ -20,20 +20,10 @@ uint8_t* allocate_buffer(uint32_t record_size, uint32_t& capacity) {
     return nullptr;
 }
 
-void seek_to(RecordFile& file, uint32_t offset) {
-    uint32_t reached = 0;
-    if (dos_seek(file.handle, static_cast<int32_t>(offset), SEEK_FROM_START, reached) != DOS_OK) {
-        report_disk_error();
-    }
-}
-
 // Fills the buffer from the position; returns the bytes now available there.
 uint32_t refill(RecordFile& file) {
-    seek_to(file, file.position);
-    uint32_t got = 0;
-    if (dos_read(file.handle, file.buffer, file.buffer_capacity, got) != DOS_OK) {
-        report_disk_error();
-    }
+    dos_file_seek(file.file, static_cast<int32_t>(file.position), SEEK_FROM_START);
+    uint32_t got = dos_file_read(file.file, file.buffer, file.buffer_capacity);
     file.buffer_start = file.position;
     file.buffer_length = got;
     return got;
@@ -42,9 +32,6 @@ uint32_t refill(RecordFile& file) {
 } // namespace
 
 RecordFile::~RecordFile() {
-    if (handle >= 0) {
-        dos_close(handle);
-    }
     mem_free(buffer);
 }
 
@@ -59,18 +46,11 @@ void record_file_open(RecordFile& file, const char* path, int mode, uint32_t rec
             report_disk_error();
         }
     }
-    if (dos_open(path, mode, file.handle) != DOS_OK) {
-        file.handle = -1;
-        report_disk_error();
-    }
+    dos_file_open(file.file, path, mode);
 }
 
 void record_file_close(RecordFile& file) {
-    int handle = file.handle;
-    file.handle = -1;
-    if (handle >= 0 && dos_close(handle) != DOS_OK) {
-        report_disk_error();
-    }
+    dos_file_close(file.file);
 }
 
 const uint8_t* record_file_next(RecordFile& file) {
@@ -111,12 +91,8 @@ bool record_file_read(RecordFile& file, uint8_t* out) {
 }
 
 void record_file_write(RecordFile& file, const uint8_t* record) {
-    seek_to(file, file.position);
-    uint32_t done = 0;
-    if (dos_write(file.handle, record, file.record_size, done) != DOS_OK ||
-        done != file.record_size) {
-        report_disk_error();
-    }
+    dos_file_seek(file.file, static_cast<int32_t>(file.position), SEEK_FROM_START);
+    dos_file_write(file.file, record, file.record_size);
     // Keep the read-ahead copy true to the file.
     uint32_t end = file.buffer_start + file.buffer_length;
     if (file.position >= file.buffer_start && file.position + file.record_size <= end) {
@@ -136,9 +112,5 @@ void record_file_back_one(RecordFile& file) {
 }
 
 uint32_t record_file_count(RecordFile& file) {
-    uint32_t length = 0;
-    if (dos_seek(file.handle, 0, SEEK_FROM_END, length) != DOS_OK) {
-        report_disk_error();
-    }
-    return length / file.record_size;
+    return dos_file_seek(file.file, 0, SEEK_FROM_END) / file.record_size;
 }

@@ -3,12 +3,14 @@
 // report_disk_error; the destructor closes the file on every way out.
 #pragma once
 
+#include "frame/dos_file.h"
+
 #include <cstdint>
 
 constexpr uint32_t RECORD_FILE_BUFFER_SIZE = 65536;
 
 struct RecordFile {
-    int handle = -1;
+    DosFile file;
     uint32_t record_size = 0;
     uint32_t position = 0;     // byte offset of the next record to read or write
     uint32_t buffer_start = 0; // file offset of buffer[0]
