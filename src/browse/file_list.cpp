@@ -105,12 +105,3 @@ void show_file_list(FileListMode mode, const char* key, int16_t requested_capaci
     run_keys(list);
     close_list_window(screen);
 }
-
-PreviousMatch find_previous_matches(uint32_t n, int wanted, FileListMode mode, const char* key,
-                                    uint32_t first_match_index) {
-    return find_previous_match(make_file_filter(mode, key), n, wanted, first_match_index);
-}
-
-uint32_t count_file_records() {
-    return count_records(FILE_RECORDS);
-}

@@ -14,10 +14,3 @@ constexpr int16_t FOUND_FILES_CAPACITY = 200;
 
 // Runs the list until the user leaves it or the program is to end.
 void show_file_list(FileListMode mode, const char* key, int16_t requested_capacity);
-
-// The record number where the search stopped, looking back from record n for w matches,
-// never below the first match of the opening load.
-PreviousMatch find_previous_matches(uint32_t n, int wanted, FileListMode mode, const char* key,
-                                    uint32_t first_match_index);
-// Record slots in QM_FILES.DAT; 0 after a disk error.
-uint32_t count_file_records();

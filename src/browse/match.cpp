@@ -1,4 +1,5 @@
 #include "browse/match.h"
+#include "tui/line_editor.h"
 
 #include "browse/byte_words.h"
 #include "catalog/records.h"
@@ -81,12 +82,6 @@ MatchKey make_match_key(const char* key) {
         prepared.second_fold = ~uint64_t{0};
     }
     return prepared;
-}
-
-void to_upper_ascii(char* text) {
-    for (; *text; ++text) {
-        *text = upper_ascii(*text);
-    }
 }
 
 bool text_contains(const char* text, int size, const MatchKey& keyword) {

@@ -24,9 +24,6 @@ struct MatchKey {
 // Copies the key, cut to fit, and turns it to upper case.
 MatchKey make_match_key(const char* key);
 
-// Turns a to z into A to Z in place; every other byte, Polish letters included, stays.
-void to_upper_ascii(char* text);
-
 // Both tests take a text as it lies in a record: it ends at its NUL or after `size` bytes.
 
 // True when the keyword occurs anywhere in the text, whatever the case of its ASCII

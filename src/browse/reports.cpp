@@ -207,8 +207,7 @@ void write_disk_report(int handle) {
         ReportOutput out(handle);
         write_disk_report_body(out);
     } catch (const DiskOperationAbandoned&) {
-        set_status(0);
-        return;
+        // Reported already; the status goes back to READY either way.
     }
     set_status(0);
 }
@@ -220,8 +219,7 @@ void write_file_report(int handle, FileListMode mode, const char* key) {
         ReportOutput out(handle);
         write_file_report_body(out, mode, key);
     } catch (const DiskOperationAbandoned&) {
-        set_status(0);
-        return;
+        // Reported already; the status goes back to READY either way.
     }
     set_status(0);
 }

@@ -129,8 +129,7 @@ bool enter_modes() {
     if (mouse_wanted) {
         mouse_on();
     }
-    shown = ShownScreen{};
-    showing_size_request = false;
+    terminal_invalidate();
     resized = 1;
     return true;
 }
@@ -138,10 +137,6 @@ bool enter_modes() {
 void leave_modes() {
     unwind_to(0);
     mouse_undo_index = -1;
-}
-
-void restore_at_exit() {
-    leave_modes();
 }
 
 // Terminates after the terminal is given back: the default action of the signal runs as if
@@ -222,7 +217,7 @@ bool terminal_open() {
     monochrome = terminal_is_monochrome();
     static bool exit_hook = false;
     if (!exit_hook) {
-        std::atexit(restore_at_exit);
+        std::atexit(leave_modes);
         exit_hook = true;
     }
     install_signal_handlers();

@@ -102,8 +102,7 @@ void video_enter_dos_screen() {
 
 void video_leave_dos_screen() {
     if (backend == Backend::TERMINAL) {
-        terminal_leave_dos_screen();
-        terminal_invalidate();
+        terminal_leave_dos_screen(); // the terminal forgets what it showed: all is sent
         video_flush();
     }
 }

@@ -17,14 +17,6 @@ namespace {
 
 constexpr int16_t DISK_ID_MAX = 4;
 
-void to_upper_ascii(char* text) {
-    for (; *text; ++text) {
-        if (*text >= 'a' && *text <= 'z') {
-            *text = static_cast<char>(*text - 'a' + 'A');
-        }
-    }
-}
-
 // The typed ID, trimmed and upper-cased; false on Esc or when nothing is left.
 bool ask_new_id(char new_id[DISK_ID_SIZE]) {
     new_id[0] = 0;

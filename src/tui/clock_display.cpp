@@ -74,8 +74,6 @@ void install_clock() {
             block.cells[i * 2] = ' ';
             block.cells[i * 2 + 1] = ui_attr[0];
         }
-        block.cells[2 * 2] = ':';
-        block.cells[5 * 2] = '.';
         block.screen = video_memory();
         block.countdown = TICKS_PER_UPDATE;
         block_ready = true;

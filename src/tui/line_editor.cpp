@@ -219,3 +219,11 @@ void trim_spaces(char* text) {
         std::reverse(text, text + std::strlen(text));
     }
 }
+
+void to_upper_ascii(char* text) {
+    for (; *text; ++text) {
+        if (*text >= 'a' && *text <= 'z') {
+            *text = static_cast<char>(*text - 'a' + 'A');
+        }
+    }
+}

@@ -10,3 +10,5 @@ constexpr int16_t MAX_EDIT_LEN = 64;
 int16_t edit_line(char* text, int16_t max_len, const char* prompt, int16_t any_char);
 // Removes leading and trailing blanks in place.
 void trim_spaces(char* text);
+// Turns a to z into A to Z in place; every other byte, Polish letters included, stays.
+void to_upper_ascii(char* text);

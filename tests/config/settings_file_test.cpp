@@ -118,16 +118,16 @@ TEST_F(SettingsFile, ADriveThatIsGoneAndAMouseThatIsAbsentAreCorrected) {
     EXPECT_EQ(settings.mouse_active, 0);
 }
 
-TEST_F(SettingsFile, WithoutAFileTheDefaultsApplySilently) {
+TEST_F(SettingsFile, WithoutAFileTheSettingsInForceStaySilently) {
     settings = DEFAULT_SETTINGS;
+    settings.clock_active = 5;
+    settings.mouse_h_resolution = 7;
     testing::internal::CaptureStdout();
     load_settings();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(settings.mouse_active, 1);
-    EXPECT_EQ(settings.clock_active, 1);
-    EXPECT_EQ(settings.save_on_exit, 1);
-    EXPECT_EQ(settings.mouse_h_resolution, 80);
-    EXPECT_EQ(settings.mouse_v_resolution, 40);
+    EXPECT_EQ(settings.clock_active, 5);
+    EXPECT_EQ(settings.mouse_h_resolution, 7);
+    EXPECT_EQ(settings.mouse_active, 1) << "a present mouse stays on";
     EXPECT_EQ(current_drive, 1);
 }
 

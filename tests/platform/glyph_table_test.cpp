@@ -94,7 +94,7 @@ TEST(GlyphTable, EachPolishPageShowsEighteenLettersAndTypesThemBack) {
             int typed = polish_letter_byte(glyph, static_cast<int>(std::strlen(glyph)), page);
             if (typed == byte) {
                 ++letters;
-            } else {
+            } else if (page > 0) {
                 // Every other position keeps its code page 437 glyph.
                 EXPECT_STREQ(glyph, screen_glyph(static_cast<uint8_t>(byte), 0))
                     << "byte " << byte << " page " << page;

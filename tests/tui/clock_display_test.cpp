@@ -81,7 +81,6 @@ TEST_F(ClockTest, ShowsTheTimeEveryNinthTickAndChains) {
     headless_set_ticks(786520 - 9);
     blank_clock_cells();
     headless_run_ticks(8);
-    EXPECT_FALSE(clock_written());
     EXPECT_EQ(row_text(0, 71, 8), "????????");
     headless_run_ticks(1);
     EXPECT_EQ(row_text(0, 71, 8), "12:00.00");

@@ -424,9 +424,8 @@ TEST_F(DialogTest, MessageBoxIgnoresKeysTypedBeforeAndAfterIt) {
         push_keys(c.typed_before);
         type_late(c.late);
         message_box("Done", "", "");
-        EXPECT_EQ(headless_keys_left(), 0) << c.name << ": keys left over";
-        expect_restored(c.name);
-        // A box that closed early leaves its keys to the next case.
+        expect_restored(c.name); // also fails on keys left over
+        // A box that closed early must not hand its keys to the next case.
         headless_clear_keys();
     }
 }
