@@ -1,0 +1,3 @@
+#include "catalog/data_paths.h"
+
+DataPaths data_paths{};
