@@ -16,16 +16,17 @@
 namespace {
 
 constexpr ListLook DISK_LIST_LOOK{
-    6,
-    7,
-    8,
-    {5, 14, 24, 0},
-    3,
-    {{1, "Disk"}, {8, "Type"}, {17, "Free"}, {47, "Comment"}, {0, ""}},
-    4,
-    "\x14 F5 Comment \x14     \x14 F6 Print \x14    \x14 F7 To file \x14    \x14 F8 Delete \x14    "
-    " "
-    "\x14 ENTER Disk list \x14"};
+    .frame_attr = UiAttr::DISK_LIST,
+    .highlight_attr = UiAttr::DISK_LIST_CURSOR,
+    .title_attr = UiAttr::DISK_LIST_TITLES,
+    .column_lines = {5, 14, 24, 0},
+    .column_line_count = 3,
+    .titles = {{1, "Disk"}, {8, "Type"}, {17, "Free"}, {47, "Comment"}, {0, ""}},
+    .title_count = 4,
+    .key_help = "\x14 F5 Comment \x14     \x14 F6 Print \x14    \x14 F7 To file \x14    \x14 F8 "
+                "Delete \x14    "
+                " "
+                "\x14 ENTER Disk list \x14"};
 
 DiskListEntry& cursor_entry(ListBrowser& list) {
     return static_cast<DiskListEntry*>(list.rows)[list.top + list.cursor];

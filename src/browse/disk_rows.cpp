@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int NORMAL_ATTR = 6;
+constexpr UiAttr NORMAL_ATTR = UiAttr::DISK_LIST;
 
 // The row from x 1 to x 78: disk | type | free | comment.
 constexpr int ROW_WIDTH = 78;
@@ -46,5 +46,5 @@ void draw_blank_disk_row(int row) {
     put_row(
         row,
         "    \xB3        \xB3         \xB3                                                      ",
-        ui_attr[NORMAL_ATTR]);
+        ui_attr(NORMAL_ATTR));
 }

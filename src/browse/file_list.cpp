@@ -13,15 +13,16 @@
 namespace {
 
 constexpr ListLook FILE_LIST_LOOK{
-    9,
-    10,
-    11,
-    {13, 18, 28, 37},
-    4,
-    {{4, "Name"}, {14, "Disk"}, {20, "  Size"}, {31, "Date"}, {52, "Comment"}},
-    5,
-    "\x14 F5 Comment \x14    \x14 F6 Print \x14    \x14 F7 To file \x14    \x14 F8 Delete \x14   "
-    "\x14 ENTER List archive \x14"};
+    .frame_attr = UiAttr::FILE_LIST,
+    .highlight_attr = UiAttr::FILE_LIST_CURSOR,
+    .title_attr = UiAttr::FILE_LIST_TITLES,
+    .column_lines = {13, 18, 28, 37},
+    .column_line_count = 4,
+    .titles = {{4, "Name"}, {14, "Disk"}, {20, "  Size"}, {31, "Date"}, {52, "Comment"}},
+    .title_count = 5,
+    .key_help = "\x14 F5 Comment \x14    \x14 F6 Print \x14    \x14 F7 To file \x14    \x14 F8 "
+                "Delete \x14   "
+                "\x14 ENTER List archive \x14"};
 
 FileListEntry& cursor_entry(ListBrowser& list) {
     return static_cast<FileListEntry*>(list.rows)[list.top + list.cursor];

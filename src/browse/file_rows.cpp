@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int NORMAL_ATTR = 9;
+constexpr UiAttr NORMAL_ATTR = UiAttr::FILE_LIST;
 
 // The row from x 1 to x 78: name | disk | size | date | comment.
 constexpr int ROW_WIDTH = 78;
@@ -49,5 +49,5 @@ void draw_blank_file_row(int row) {
     put_row(row,
             "            \xB3    \xB3         \xB3        \xB3                                     "
             "    ",
-            ui_attr[NORMAL_ATTR]);
+            ui_attr(NORMAL_ATTR));
 }

@@ -26,9 +26,9 @@ const FileListEntry* file_rows(const ListBrowser& list) {
 
 uint8_t row_attribute(const ListBrowser& list, bool highlighted) {
     if (list.filter.kind == DISK_RECORDS) {
-        return ui_attr[highlighted ? 7 : 6];
+        return ui_attr(highlighted ? UiAttr::DISK_LIST_CURSOR : UiAttr::DISK_LIST);
     }
-    return ui_attr[highlighted ? 10 : 9];
+    return ui_attr(highlighted ? UiAttr::FILE_LIST_CURSOR : UiAttr::FILE_LIST);
 }
 
 int last_row_for(int rows_from_top) {

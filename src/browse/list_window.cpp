@@ -29,7 +29,7 @@ void draw_rule(int16_t y, const char* left, const char* fill, const char* right,
 }
 
 void draw_lines_and_titles(const ListLook& look) {
-    uint8_t attr = ui_attr[look.frame_attr];
+    uint8_t attr = ui_attr(look.frame_attr);
     draw_rule(0, "\xD5", "\xCD", "\xB8", attr);
     draw_rule(RULE_ROW, "\xC3", "\xC4", "\xB4", attr);
     draw_rule(BOTTOM_ROW, "\xD4", "\xCD", "\xBE", attr);
@@ -42,7 +42,7 @@ void draw_lines_and_titles(const ListLook& look) {
         put_at(x, RULE_ROW, "\xC5", attr);
     }
     for (int i = 0; i < look.title_count; ++i) {
-        put_at(look.titles[i].x, TITLE_ROW, look.titles[i].text, ui_attr[look.title_attr]);
+        put_at(look.titles[i].x, TITLE_ROW, look.titles[i].text, ui_attr(look.title_attr));
     }
 }
 
@@ -56,13 +56,13 @@ void put_back_key_help(uint8_t* key_help) {
 bool open_list_window(const ListLook& look, ListScreen& screen) {
     save_window_rect(screen.caller);
     set_window(LIST_LEFT, LIST_TOP, LIST_RIGHT, LIST_BOTTOM);
-    screen.area = open_box(' ', ui_attr[look.frame_attr]);
+    screen.area = open_box(' ', ui_attr(look.frame_attr));
     if (screen.area) {
-        draw_frame(FRAME_SINGLE, ui_attr[look.frame_attr]);
+        draw_frame(FRAME_SINGLE, ui_attr(look.frame_attr));
         draw_lines_and_titles(look);
     }
     screen.key_help =
-        put_key_help(look.key_help, ui_attr[look.highlight_attr], ui_attr[look.frame_attr]);
+        put_key_help(look.key_help, ui_attr(look.highlight_attr), ui_attr(look.frame_attr));
     if (screen.area && screen.key_help) {
         return true;
     }

@@ -12,9 +12,9 @@ struct ListColumnTitle {
 };
 
 struct ListLook {
-    int frame_attr; // ui_attr entries
-    int highlight_attr;
-    int title_attr;
+    UiAttr frame_attr;
+    UiAttr highlight_attr;
+    UiAttr title_attr;
     int16_t column_lines[4];
     int column_line_count;
     ListColumnTitle titles[5];

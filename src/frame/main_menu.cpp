@@ -41,9 +41,9 @@ void show_help_line(const char* text) {
     save_window_rect(saved);
     set_window(0, 24, 79, 24);
     goto_xy(0, 0);
-    put_repeat(" ", ui_attr[1], 80);
+    put_repeat(" ", ui_attr(UiAttr::BAR_HIGHLIGHT), 80);
     goto_xy(0, 0);
-    put_text(text, ui_attr[1]);
+    put_text(text, ui_attr(UiAttr::BAR_HIGHLIGHT));
     load_window_rect(saved);
 }
 
@@ -55,20 +55,20 @@ void put_char_at(int16_t x, int16_t y, char character, uint8_t attribute) {
 
 void draw_bar() {
     goto_xy(0, 0);
-    put_repeat(" ", ui_attr[0], 80 - 9);
+    put_repeat(" ", ui_attr(UiAttr::BAR), 80 - 9);
     for (int m = 0; m < menu_count(); ++m) {
         const Menu& menu = menus[m];
         goto_xy(menu.title_column, 0);
-        put_text(menu.title, ui_attr[0]);
+        put_text(menu.title, ui_attr(UiAttr::BAR));
         put_char_at(static_cast<int16_t>(menu.title_column + menu.title_hot_offset), 0,
-                    menu.title[menu.title_hot_offset], ui_attr[2]);
+                    menu.title[menu.title_hot_offset], ui_attr(UiAttr::BAR_HOT_LETTER));
     }
 }
 
 void highlight_title() {
     const Menu& menu = menus[current_menu];
     goto_xy(menu.title_column, 0);
-    put_text(menu.title, ui_attr[1]);
+    put_text(menu.title, ui_attr(UiAttr::BAR_HIGHLIGHT));
     if (!menu_open) {
         show_help_line(menu.description);
     }
@@ -78,13 +78,13 @@ void draw_item(int item, bool highlighted) {
     const MenuItem& entry = menus[current_menu].items[item];
     goto_xy(1, static_cast<int16_t>(item + 1));
     if (highlighted) {
-        put_text(entry.text, ui_attr[4]);
+        put_text(entry.text, ui_attr(UiAttr::MENU_CURSOR));
         show_help_line(entry.help);
         return;
     }
-    put_text(entry.text, ui_attr[3]);
+    put_text(entry.text, ui_attr(UiAttr::MENU));
     put_char_at(static_cast<int16_t>(1 + entry.hot_offset), static_cast<int16_t>(item + 1),
-                entry.text[entry.hot_offset], ui_attr[5]);
+                entry.text[entry.hot_offset], ui_attr(UiAttr::MENU_HOT_LETTER));
 }
 
 void set_box_window() {
@@ -95,15 +95,15 @@ void set_box_window() {
 void open_pull_down() {
     const Menu& menu = menus[current_menu];
     set_box_window();
-    pull_down_buffer = open_box(' ', ui_attr[3]);
-    draw_frame(FRAME_SINGLE, ui_attr[3]);
+    pull_down_buffer = open_box(' ', ui_attr(UiAttr::MENU));
+    draw_frame(FRAME_SINGLE, ui_attr(UiAttr::MENU));
     auto width = static_cast<int16_t>(menu.box_right - menu.box_left + 1);
     for (int i = 0; i < menu.item_count; ++i) {
         if (menu.items[i].separator) {
             goto_xy(0, static_cast<int16_t>(i + 1));
-            put_repeat("\xC3", ui_attr[3], 1);
-            put_repeat("\xC4", ui_attr[3], static_cast<int16_t>(width - 2));
-            put_repeat("\xB4", ui_attr[3], 1);
+            put_repeat("\xC3", ui_attr(UiAttr::MENU), 1);
+            put_repeat("\xC4", ui_attr(UiAttr::MENU), static_cast<int16_t>(width - 2));
+            put_repeat("\xB4", ui_attr(UiAttr::MENU), 1);
         } else {
             draw_item(i, false);
         }
@@ -319,13 +319,13 @@ void write_number(MenuItem& item, int offset, int16_t value) {
 
 void draw_bottom_bar() {
     goto_xy(0, 23);
-    put_repeat(" ", ui_attr[0], 80);
+    put_repeat(" ", ui_attr(UiAttr::BAR), 80);
     goto_xy(0, 23);
-    put_text("Drive ", ui_attr[0]);
-    put_text(current_drive_text, ui_attr[0]);
-    put_text("  \xB3", ui_attr[0]);
+    put_text("Drive ", ui_attr(UiAttr::BAR));
+    put_text(current_drive_text, ui_attr(UiAttr::BAR));
+    put_text("  \xB3", ui_attr(UiAttr::BAR));
     goto_xy(69, 23);
-    put_text("\xB3", ui_attr[0]);
+    put_text("\xB3", ui_attr(UiAttr::BAR));
     set_status(0);
     show_main_hints();
 }
@@ -354,13 +354,13 @@ void refresh_menu_values() {
 
 void run_main_menu() {
     if (colour_palette_in_use()) {
-        ui_attr[UI_ATTR_DESKTOP] = settings.black_desktop ? 0 : 9;
+        set_ui_attr(UiAttr::DESKTOP, settings.black_desktop ? 0 : 9);
     }
     use_desktop_window();
     uint8_t* desktop =
-        open_box(settings.black_desktop ? ' ' : CH_DESKTOP, ui_attr[UI_ATTR_DESKTOP]);
+        open_box(settings.black_desktop ? ' ' : CH_DESKTOP, ui_attr(UiAttr::DESKTOP));
     goto_xy(0, 0);
-    put_repeat(" ", ui_attr[0], 80);
+    put_repeat(" ", ui_attr(UiAttr::BAR), 80);
     draw_bar();
     draw_bottom_bar();
     flush_mouse();

@@ -72,7 +72,7 @@ void install_clock() {
     if (!block_ready) {
         for (int i = 0; i < CLOCK_CELLS; ++i) {
             block.cells[i * 2] = ' ';
-            block.cells[i * 2 + 1] = ui_attr[0];
+            block.cells[i * 2 + 1] = ui_attr(UiAttr::BAR);
         }
         block.screen = video_memory();
         block.countdown = TICKS_PER_UPDATE;

@@ -99,10 +99,10 @@ WindowRect open_dialog(int16_t left, int16_t right, const char* line) {
     clear_hints();
     save_window_rect(saved);
     set_window(left, DIALOG_TOP, right, DIALOG_BOTTOM);
-    open_box_in(' ', ui_attr[12], save_areas.dialog);
-    draw_frame(FRAME_DOUBLE, ui_attr[12]);
+    open_box_in(' ', ui_attr(UiAttr::DIALOG), save_areas.dialog);
+    draw_frame(FRAME_DOUBLE, ui_attr(UiAttr::DIALOG));
     goto_xy(2, 1);
-    put_text(line, ui_attr[12]);
+    put_text(line, ui_attr(UiAttr::DIALOG));
     return saved;
 }
 
@@ -119,9 +119,9 @@ void draw_button(const Button& button, uint8_t attribute) {
 
 void draw_buttons(const Button* buttons, int count, int focus, bool hot_in_force) {
     for (int i = 0; i < count; ++i) {
-        draw_button(buttons[i], ui_attr[12]);
+        draw_button(buttons[i], ui_attr(UiAttr::DIALOG));
     }
-    draw_button(buttons[focus], ui_attr[13]);
+    draw_button(buttons[focus], ui_attr(UiAttr::DIALOG_FOCUS));
     if (!hot_in_force) {
         return;
     }
@@ -129,7 +129,7 @@ void draw_buttons(const Button* buttons, int count, int focus, bool hot_in_force
         if (buttons[i].hot_index >= 0) {
             char one[2] = {buttons[i].text[buttons[i].hot_index], 0};
             goto_xy(static_cast<int16_t>(buttons[i].column + buttons[i].hot_index), BUTTON_ROW);
-            put_text(one, ui_attr[14]);
+            put_text(one, ui_attr(UiAttr::DIALOG_HOT_LETTER));
         }
     }
 }
@@ -199,7 +199,7 @@ void put_hint(const char* text) {
     save_window_rect(saved);
     set_window(0, 23, 79, 23);
     goto_xy(HINT_COLUMN, 0);
-    put_text(text, ui_attr[0]);
+    put_text(text, ui_attr(UiAttr::BAR));
     load_window_rect(saved);
 }
 
@@ -215,7 +215,7 @@ void message_box(const char* s1, const char* s2, const char* s3) {
     auto left = static_cast<int16_t>((80 - (length + 4)) / 2);
     WindowRect saved = open_dialog(left, static_cast<int16_t>(left + length + 3), line);
     goto_xy(static_cast<int16_t>(length / 2 - 2), BUTTON_ROW);
-    put_text(" Enter ", ui_attr[13]);
+    put_text(" Enter ", ui_attr(UiAttr::DIALOG_FOCUS));
     // Keys typed while the work went on must not answer a message not yet read.
     discard_waiting_keys();
     for (;;) {
@@ -287,7 +287,7 @@ void set_status(int busy) {
     save_window_rect(saved);
     set_window(0, 0, 79, 24);
     goto_xy(72, 23);
-    uint8_t attribute = busy ? ATTR_WAIT : ui_attr[0];
+    uint8_t attribute = busy ? ATTR_WAIT : ui_attr(UiAttr::BAR);
     char text[8] = {static_cast<char>(CH_ARROW_LEFT)};
     std::memcpy(text + 1, busy ? "WAIT " : "READY", 5);
     text[6] = static_cast<char>(CH_ARROW_RIGHT);

@@ -55,7 +55,7 @@ char internal_char(int16_t key) {
 
 void fill_field(const Field& field) {
     goto_xy(FIELD_X, FIELD_Y);
-    put_repeat(FIELD_TEXT, ui_attr[16], field.max_len);
+    put_repeat(FIELD_TEXT, ui_attr(UiAttr::EDITOR_FIELD), field.max_len);
 }
 
 void place_cursor() {
@@ -65,11 +65,11 @@ void place_cursor() {
 
 void redraw(const Field& field) {
     goto_xy(FIELD_X, FIELD_Y);
-    put_text(field.before, ui_attr[17]);
+    put_text(field.before, ui_attr(UiAttr::EDITOR_TEXT));
     place_cursor();
-    put_text(field.after, ui_attr[17]);
+    put_text(field.after, ui_attr(UiAttr::EDITOR_TEXT));
     if (field.before_length + field.after_length < field.max_len) {
-        put_text(FIELD_TEXT, ui_attr[16]);
+        put_text(FIELD_TEXT, ui_attr(UiAttr::EDITOR_FIELD));
     }
 }
 
@@ -183,14 +183,14 @@ int16_t edit_line(char* text, int16_t max_len, const char* prompt, int16_t any_c
     int16_t half = static_cast<int16_t>((std::max(prompt_length, field.max_len) + 4) / 2);
     set_window(static_cast<int16_t>(40 - half), EDITOR_TOP, static_cast<int16_t>(40 + half),
                EDITOR_BOTTOM);
-    open_box_in(' ', ui_attr[16], save_areas.dialog);
-    draw_frame(FRAME_DOUBLE, ui_attr[16]);
+    open_box_in(' ', ui_attr(UiAttr::EDITOR_FIELD), save_areas.dialog);
+    draw_frame(FRAME_DOUBLE, ui_attr(UiAttr::EDITOR_FIELD));
     const WindowRect& box = current_window();
     goto_xy(static_cast<int16_t>((box.right - box.left) / 2 - prompt_length / 2), 0);
-    put_text(shown_prompt, ui_attr[17]);
+    put_text(shown_prompt, ui_attr(UiAttr::EDITOR_TEXT));
     fill_field(field);
     goto_xy(FIELD_X, FIELD_Y);
-    put_text(field.before, ui_attr[15]);
+    put_text(field.before, ui_attr(UiAttr::EDITOR_OFFERED));
     place_cursor();
 
     int16_t key = get_key();

@@ -11,19 +11,19 @@
 
 namespace {
 
-constexpr int BOX_ATTR = 3;
-constexpr int SELECTED_ATTR = 4;
+constexpr UiAttr BOX_ATTR = UiAttr::MENU;
+constexpr UiAttr SELECTED_ATTR = UiAttr::MENU_CURSOR;
 constexpr int16_t DRIVE_BOX_TOP = 10;
 constexpr int16_t DRIVE_BOX_BOTTOM = 13;
 constexpr int16_t MIN_DRIVE_BOX_WIDTH = 17;
 constexpr int16_t FIRST_DRIVE_COLUMN = 5;
 constexpr int16_t DRIVE_ROW = 2;
 
-void draw_drive(int index, int attr) {
+void draw_drive(int index, UiAttr attr) {
     char text[] = "   ";
     text[1] = static_cast<char>('@' + equipment.removable_drives[index]);
     goto_xy(static_cast<int16_t>(FIRST_DRIVE_COLUMN + 4 * index), DRIVE_ROW);
-    put_text(text, ui_attr[attr]);
+    put_text(text, ui_attr(attr));
 }
 
 int drive_with_letter(int16_t key) {
@@ -84,10 +84,10 @@ struct ChoiceList {
     int width;
 };
 
-void draw_item(const ChoiceList& list, int index, int attr) {
+void draw_item(const ChoiceList& list, int index, UiAttr attr) {
     goto_xy(1, static_cast<int16_t>(index + 1));
-    int16_t length = put_text(list.items[index], ui_attr[attr]);
-    put_repeat(" ", ui_attr[attr], static_cast<int16_t>(list.width + 1 - length));
+    int16_t length = put_text(list.items[index], ui_attr(attr));
+    put_repeat(" ", ui_attr(attr), static_cast<int16_t>(list.width + 1 - length));
 }
 
 // The next selection for an extended key; wrapping around only without the mouse, whose
@@ -142,10 +142,10 @@ int16_t choose_drive(int16_t start_drive, int16_t& chosen_index) {
     WindowRect caller{};
     save_window_rect(caller);
     set_window(left, DRIVE_BOX_TOP, static_cast<int16_t>(left + width), DRIVE_BOX_BOTTOM);
-    open_box_in(' ', ui_attr[BOX_ATTR], save_areas.work);
-    draw_frame(FRAME_DOUBLE, ui_attr[BOX_ATTR]);
+    open_box_in(' ', ui_attr(BOX_ATTR), save_areas.work);
+    draw_frame(FRAME_DOUBLE, ui_attr(BOX_ATTR));
     goto_xy(2, 1);
-    put_text("Select drive: ", ui_attr[BOX_ATTR]);
+    put_text("Select drive: ", ui_attr(BOX_ATTR));
     for (int i = 0; i < equipment.removable_drive_count; ++i) {
         draw_drive(i, BOX_ATTR);
     }
@@ -169,12 +169,12 @@ int16_t choose_from_list(int16_t x, int16_t y, int16_t initial, const char* cons
     save_window_rect(caller);
     set_window(x, y, static_cast<int16_t>(x + list.width + 2),
                static_cast<int16_t>(y + list.count + 1));
-    uint8_t* saved = open_box(' ', ui_attr[BOX_ATTR]);
+    uint8_t* saved = open_box(' ', ui_attr(BOX_ATTR));
     if (!saved) {
         load_window_rect(caller);
         return -1;
     }
-    draw_frame(FRAME_SINGLE, ui_attr[BOX_ATTR]);
+    draw_frame(FRAME_SINGLE, ui_attr(BOX_ATTR));
     for (int i = 0; i < list.count; ++i) {
         draw_item(list, i, BOX_ATTR);
     }

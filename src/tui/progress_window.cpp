@@ -16,13 +16,13 @@ void use_box() {
 FileProgressWindow::FileProgressWindow(const char* title, const char* title_tail) {
     save_window_rect(saved);
     use_box();
-    open_box_in(' ', ui_attr[3], save_areas.work);
-    draw_frame(FRAME_SINGLE, ui_attr[3]);
+    open_box_in(' ', ui_attr(UiAttr::MENU), save_areas.work);
+    draw_frame(FRAME_SINGLE, ui_attr(UiAttr::MENU));
     goto_xy(2, 1);
-    put_text(title, ui_attr[4]);
-    put_text(title_tail, ui_attr[4]);
+    put_text(title, ui_attr(UiAttr::MENU_CURSOR));
+    put_text(title_tail, ui_attr(UiAttr::MENU_CURSOR));
     goto_xy(2, 3);
-    put_text("Files:", ui_attr[4]);
+    put_text("Files:", ui_attr(UiAttr::MENU_CURSOR));
 }
 
 FileProgressWindow::~FileProgressWindow() {
@@ -33,8 +33,8 @@ FileProgressWindow::~FileProgressWindow() {
 
 void show_progress_file_name(const char* name) {
     goto_xy(8, 3);
-    put_repeat(" ", ui_attr[3], 12);
+    put_repeat(" ", ui_attr(UiAttr::MENU), 12);
     goto_xy(8, 3);
-    put_text(name, ui_attr[3]);
+    put_text(name, ui_attr(UiAttr::MENU));
     video_flush_if_due();
 }

@@ -14,11 +14,35 @@ struct WindowRect {
     int16_t bottom;
 };
 
-constexpr int UI_ATTR_COUNT = 21;
-constexpr int UI_ATTR_DESKTOP = 20;
-extern uint8_t ui_attr[UI_ATTR_COUNT];
-extern const uint8_t UI_ATTR_MONO[20];
-extern const uint8_t UI_ATTR_COLOUR[20];
+// The screen attributes callers draw with, by what they are for. The monochrome set is in
+// force at start; a colour display copies the colour set over every entry but the desktop.
+enum class UiAttr : uint8_t {
+    BAR,               // menu bar, bottom bar, READY, hints, clock
+    BAR_HIGHLIGHT,     // the chosen menu title and the help line
+    BAR_HOT_LETTER,    // hot letters of the menu titles
+    MENU,              // pull-down menus, progress windows, the pickers
+    MENU_CURSOR,       // the chosen item, the captions of progress windows
+    MENU_HOT_LETTER,   // hot letters of menu items
+    DISK_LIST,         // disk list window and rows
+    DISK_LIST_CURSOR,  // the disk list cursor row and its key help
+    DISK_LIST_TITLES,  // disk list column titles
+    FILE_LIST,         // file list window and rows
+    FILE_LIST_CURSOR,  // the file list cursor row and its key help
+    FILE_LIST_TITLES,  // file list column titles
+    DIALOG,            // dialog boxes and their buttons
+    DIALOG_FOCUS,      // the focused button
+    DIALOG_HOT_LETTER, // hot letters of buttons
+    EDITOR_OFFERED,    // the text a line editor offers before the first key
+    EDITOR_FIELD,      // line editor box and its empty field cells
+    EDITOR_TEXT,       // the text being edited and the prompt
+    ARCHIVE_LIST,      // archive listing frame and member lines
+    ARCHIVE_TITLES,    // archive listing column titles
+    DESKTOP,           // the desktop behind the menus
+};
+constexpr int UI_ATTR_COUNT = static_cast<int>(UiAttr::DESKTOP) + 1;
+
+uint8_t ui_attr(UiAttr entry);
+void set_ui_attr(UiAttr entry, uint8_t attribute);
 // The colour attributes in place of the monochrome ones the program starts with.
 void use_colour_palette();
 bool colour_palette_in_use();

@@ -127,9 +127,9 @@ std::string BrowseSession::disk_id_at(int row) {
     return trimmed(row_text(row + 4, 1, 4));
 }
 
-int BrowseSession::highlighted_row(int highlight_attr) {
+int BrowseSession::highlighted_row(uint8_t highlight_attr) {
     for (int row = 0; row < 18; ++row) {
-        if (cell_attr(2, row + 4) == ui_attr[highlight_attr]) {
+        if (cell_attr(2, row + 4) == highlight_attr) {
             return row;
         }
     }

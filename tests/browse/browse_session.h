@@ -37,8 +37,8 @@ struct BrowseSession : HeadlessSession {
     // The name column of a file list row, or the ID column of a disk list row, trimmed.
     static std::string file_name_at(int row);
     static std::string disk_id_at(int row);
-    // The page row drawn in the highlight attribute of the list (ui_attr entry), -1 if none.
-    static int highlighted_row(int highlight_attr);
+    // The page row drawn in the highlight attribute of the list (a colour), -1 if none.
+    static int highlighted_row(uint8_t highlight_attr);
     // The message line of the dialog on rows 10 to 14, trimmed; empty when none is open.
     static std::string dialog_text();
 };

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int DISK_HIGHLIGHT = 7;
+constexpr uint8_t DISK_HIGHLIGHT = 0x30; // black on cyan
 
 std::string id_of(int i) {
     char id[8];

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int FILE_HIGHLIGHT = 10;
+constexpr uint8_t FILE_HIGHLIGHT = 0x6A; // light green on brown
 
 std::string numbered(int i) {
     char name[16];

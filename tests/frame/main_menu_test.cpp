@@ -47,7 +47,7 @@ TEST_F(MainMenu, StartsOnOptionsListWithItsHelpAndTheBottomBar) {
     EXPECT_EQ(bottom.substr(20, 31), "         F3 Execute    F10 Quit");
     EXPECT_EQ(bottom.substr(72, 7), "\x11READY\x10");
     EXPECT_EQ(item, " List            ");
-    EXPECT_EQ(item_attr, ui_attr[4]) << "List is highlighted";
+    EXPECT_EQ(item_attr, 0x0F) << "List is highlighted";
     EXPECT_TRUE(quit_requested());
 }
 

@@ -322,8 +322,8 @@ TEST_F(NewDisk, WriteProtectedDiskAskedRetryOrAbortWithAbortFocusedAndEscGivesUp
     register_new_disk();
 
     EXPECT_TRUE(saw(" Disk A: is write-protected ! "));
-    EXPECT_EQ(abort_attr, ui_attr[13]);
-    EXPECT_EQ(retry_attr, ui_attr[12]);
+    EXPECT_EQ(abort_attr, 0x70);
+    EXPECT_EQ(retry_attr, 0x4F);
     EXPECT_EQ(keys_left(), 0);
     EXPECT_EQ(state(), before) << "no marker and no record";
     EXPECT_FALSE(marker_write_in_progress());
@@ -368,7 +368,7 @@ TEST_F(NewDisk, ADriveNotReadyAsksToRepeatAndGoesOnWhenTheDiskArrives) {
     register_new_disk();
 
     EXPECT_TRUE(saw(" Drive A: is not ready !"));
-    EXPECT_EQ(repeat_attr, ui_attr[13]);
+    EXPECT_EQ(repeat_attr, 0x70);
     EXPECT_TRUE(saw(SUCCESS_AB));
     image = later;
     expect_registered("AB", "");

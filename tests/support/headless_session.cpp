@@ -59,7 +59,7 @@ void HeadlessSession::SetUp() {
     settings.mouse_active = 0;
     set_current_drive(1);
     use_colour_palette();
-    ui_attr[UI_ATTR_DESKTOP] = 9;
+    set_ui_attr(UiAttr::DESKTOP, 9);
     save_areas.dialog = dialog_area;
     save_areas.work = work_area;
     clear_quit_request();

@@ -115,7 +115,7 @@ TEST_F(ClockTest, KeepsTheColoursOfItsFirstInstallation) {
         EXPECT_EQ(cell_attr(column, 0), attribute);
     }
     remove_clock();
-    ui_attr[0] = static_cast<uint8_t>(attribute ^ 0x77);
+    set_ui_attr(UiAttr::BAR, static_cast<uint8_t>(attribute ^ 0x77));
     install_clock();
     run_to_next_update();
     EXPECT_EQ(cell_attr(71, 0), attribute);

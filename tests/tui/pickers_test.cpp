@@ -71,7 +71,7 @@ TEST_F(PickerTest, DriveBoxWidthAndPlace) {
             EXPECT_EQ(cell_char(c.right, 13), 0xBC);
             EXPECT_EQ(row_text(11, c.left + 2, 14), "Select drive: ");
             EXPECT_EQ(row_text(12, c.left + 5, 3), " A ");
-            EXPECT_EQ(cell_attr(c.left + 6, 12), ui_attr[4]);
+            EXPECT_EQ(cell_attr(c.left + 6, 12), 0x0F);
         });
         key(27);
         int16_t chosen = 99;
