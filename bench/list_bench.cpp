@@ -47,14 +47,10 @@ uint8_t dialog_area[800];
 uint8_t work_area[800];
 
 // Keys for the list, each typed when the list waits for it.
-void key(uint8_t code) {
-    headless_push_pause();
-    headless_push_char(code);
-}
-void scan(uint8_t code, int times = 1) {
+void key(Key typed, int times = 1) {
     for (int i = 0; i < times; ++i) {
         headless_push_pause();
-        headless_push_scan(code);
+        headless_push_key(typed);
     }
 }
 
@@ -190,7 +186,7 @@ double marked_run(const std::function<void()>& prepare, const std::function<void
     start_mark();
     marked();
     end_mark();
-    key(27);
+    key(KEY_ESC);
     run_list(open);
     return marked_ms;
 }
@@ -198,7 +194,7 @@ double marked_run(const std::function<void()>& prepare, const std::function<void
 // Opens a list and leaves it at once: the opening load and the first page.
 double timed_open(const std::function<void()>& open) {
     headless_clear_keys();
-    key(27);
+    key(KEY_ESC);
     long before = read_syscalls();
     double ms = time_ms([&] { run_list(open); });
     marked_reads = read_syscalls() - before;
@@ -299,26 +295,26 @@ int main(int argc, char** argv) {
         "Show all, End",
         [&] {
             return marked_run(
-                nothing, [] { scan(SCAN_END); }, show_all);
+                nothing, [] { key(KEY_END); }, show_all);
         },
         KEYWORD, false);
     add(
         "Show all, End, Home",
-        [&] { return marked_run([] { scan(SCAN_END); }, [] { scan(SCAN_HOME); }, show_all); },
-        KEYWORD, false);
+        [&] { return marked_run([] { key(KEY_END); }, [] { key(KEY_HOME); }, show_all); }, KEYWORD,
+        false);
     add(
         "Show all, one Down at the buffer's end",
-        [&] { return marked_run([] { scan(SCAN_DOWN, 249); }, [] { scan(SCAN_DOWN); }, show_all); },
+        [&] { return marked_run([] { key(KEY_DOWN, 249); }, [] { key(KEY_DOWN); }, show_all); },
         KEYWORD, false);
     add(
         "Show all, one PgDn at the buffer's end",
-        [&] { return marked_run([] { scan(SCAN_PGDN, 13); }, [] { scan(SCAN_PGDN); }, show_all); },
+        [&] { return marked_run([] { key(KEY_PGDN, 13); }, [] { key(KEY_PGDN); }, show_all); },
         KEYWORD, false);
     add(
         "Pattern list, End (backward search)",
         [&] {
             return marked_run(
-                nothing, [] { scan(SCAN_END); }, by_pattern);
+                nothing, [] { key(KEY_END); }, by_pattern);
         },
         PATTERN_GREP, true);
     // Each run writes a new list file; removing the last one is not timed.

@@ -2,6 +2,7 @@
 #include "browse/file_list.h"
 #include "browse/match.h"
 #include "catalog/store.h"
+#include "platform/ascii_text.h"
 #include "tui/dialogs.h"
 #include "tui/disk_operation.h"
 #include "tui/line_editor.h"
@@ -14,7 +15,7 @@ constexpr int16_t DISK_ID_LENGTH = 4;
 
 void show_disk() {
     char id[DISK_ID_LENGTH + 1] = "";
-    if (edit_line(id, DISK_ID_LENGTH, " Enter disk ID ", 0) != 1 || id[0] == 0) {
+    if (!edit_line(id, DISK_ID_LENGTH, " Enter disk ID ", false) || id[0] == 0) {
         return;
     }
     trim_spaces(id);

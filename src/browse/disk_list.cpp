@@ -61,11 +61,11 @@ bool delete_cursor_disk(ListBrowser& list) {
 }
 
 // An extended key; false when the list has to close.
-bool handle_extended_key(ListBrowser& list, int16_t scan) {
-    if (handle_paging_key(list, scan)) {
+bool handle_extended_key(ListBrowser& list, Key key) {
+    if (handle_paging_key(list, key)) {
         return true;
     }
-    switch (scan) {
+    switch (key.scan) {
     case SCAN_F3:
         run_program_from_list();
         break;
@@ -92,14 +92,14 @@ bool handle_extended_key(ListBrowser& list, int16_t scan) {
 void run_keys(ListBrowser& list) {
     while (!quit_requested() && !list.broken) {
         draw_list_row(list, list.cursor, true);
-        int16_t key = get_key();
-        if (key == 13) {
+        Key key = read_key();
+        if (key == KEY_ENTER) {
             if (!open_cursor_disk(list)) {
                 return;
             }
-        } else if (key == 27) {
+        } else if (key == KEY_ESC) {
             return;
-        } else if (key == 0 && !handle_extended_key(list, get_key())) {
+        } else if (key.extended() && !handle_extended_key(list, key)) {
             return;
         }
     }

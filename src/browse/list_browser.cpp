@@ -234,8 +234,8 @@ void draw_list_page(const ListBrowser& list) {
     }
 }
 
-bool handle_paging_key(ListBrowser& list, int16_t scan) {
-    switch (scan) {
+bool handle_paging_key(ListBrowser& list, Key key) {
+    switch (key.scan) {
     case SCAN_DOWN:
         key_down(list);
         return true;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "browse/list_filter.h"
+#include "platform/key.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,7 +54,7 @@ void draw_list_page(const ListBrowser& list);
 
 // Up, Down, PgUp, PgDn, Home and End, reloading the buffer by record number when the
 // cursor leaves it. False for any other scan code.
-bool handle_paging_key(ListBrowser& list, int16_t scan);
+bool handle_paging_key(ListBrowser& list, Key key);
 
 // After the catalogue changed under the list: reload from the record of the top row and
 // keep the cursor at most at cursor_limit. False when no row is left to show (or the

@@ -1,4 +1,5 @@
 #include "browse/match.h"
+#include "platform/ascii_text.h"
 #include "tui/line_editor.h"
 
 #include "browse/byte_words.h"
@@ -8,10 +9,6 @@
 #include <cstring>
 
 namespace {
-
-char upper_ascii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Where a part of a stored name stops: at `limit`, at its NUL, or, for the base, at the
 // first ".". Names are tested without measuring them first, so that most fail at once.

@@ -170,7 +170,7 @@ void write_file_report_body(ReportOutput& out, FileListMode mode, const char* ke
 
 // Asks for the list file name, offering `name`; false on Esc.
 bool ask_list_file_name(char* name) {
-    return edit_line(name, FILE_NAME_LIMIT, " Enter filename ", 1) == 1;
+    return edit_line(name, FILE_NAME_LIMIT, " Enter filename ", true);
 }
 
 // Creates the list file, or tells why not: "Cannot open " or "Cannot create " with the

@@ -1,6 +1,7 @@
 #include "browse/browse_commands.h"
 #include "browse/disk_list.h"
 #include "browse/file_list.h"
+#include "platform/ascii_text.h"
 #include "tui/dialogs.h"
 #include "tui/line_editor.h"
 #include "tui/pickers.h"
@@ -23,7 +24,7 @@ const char* const FIND_FILES_ITEMS[] = {" By filename                 ",
 // A pattern counts as empty before trimming, so blanks alone search as an empty pattern.
 void find_files_by_pattern() {
     char pattern[PATTERN_LENGTH + 1] = "";
-    if (edit_line(pattern, PATTERN_LENGTH, " Enter search pattern ", 1) != 1 || pattern[0] == 0) {
+    if (!edit_line(pattern, PATTERN_LENGTH, " Enter search pattern ", true) || pattern[0] == 0) {
         return;
     }
     trim_spaces(pattern);
@@ -32,7 +33,7 @@ void find_files_by_pattern() {
 
 void find_files_by_keyword() {
     char keyword[FILE_KEYWORD_LENGTH + 1] = "";
-    if (edit_line(keyword, FILE_KEYWORD_LENGTH, " Enter keyword ", 1) != 1) {
+    if (!edit_line(keyword, FILE_KEYWORD_LENGTH, " Enter keyword ", true)) {
         return;
     }
     trim_spaces(keyword);
@@ -45,7 +46,7 @@ void find_files_by_keyword() {
 
 void find_disks() {
     char keyword[DISK_KEYWORD_LENGTH + 1] = "";
-    if (edit_line(keyword, DISK_KEYWORD_LENGTH, "  Enter keyword  ", 1) != 1) {
+    if (!edit_line(keyword, DISK_KEYWORD_LENGTH, "  Enter keyword  ", true)) {
         return;
     }
     trim_spaces(keyword);

@@ -1,5 +1,7 @@
 #include "catalog/records.h"
 
+#include "platform/ascii_text.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -69,16 +71,7 @@ void decode_file_record(const uint8_t in[FILE_RECORD_SIZE], FileRecord& record) 
 }
 
 bool disk_ids_equal(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        int left = std::toupper(static_cast<unsigned char>(*a));
-        int right = std::toupper(static_cast<unsigned char>(*b));
-        if (left != right) {
-            return false;
-        }
-        if (left == 0) {
-            return true;
-        }
-    }
+    return equal_ignoring_ascii_case(a, b);
 }
 
 void copy_text_field(char* field, const char* text, int size) {

@@ -63,7 +63,7 @@ void report_destroyed_file() {
         std::puts(text);
         std::fflush(stdout);
     }
-    while (get_key() != 27) {
+    while (read_key() != KEY_ESC) {
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "config/settings_file.h"
 #include "frame/pending_commands.h"
+#include "platform/ascii_text.h"
 #include "platform/disk_error.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
@@ -149,19 +150,17 @@ void run_item(int item) {
 }
 
 // The menu whose Alt key this is, or -1.
-int menu_of_alt_key(int16_t scan) {
+int menu_of_alt_key(Key key) {
     for (int m = 0; m < menu_count(); ++m) {
-        if (menus[m].alt_scan == scan) {
+        if (scan_key(menus[m].alt_scan) == key) {
             return m;
         }
     }
     return -1;
 }
 
-int hot_key_item(int16_t key) {
-    if (key >= 'a' && key <= 'z') {
-        key = static_cast<int16_t>(key - 'a' + 'A');
-    }
+int hot_key_item(Key typed) {
+    char key = upper_ascii(static_cast<char>(typed.ascii));
     if (key < 'A' || key > 'Z') {
         return -1;
     }
@@ -221,17 +220,17 @@ void handle_open_state() {
         open_pull_down();
     }
     highlight_item(current_item);
-    int16_t key = get_key();
-    if (key == 13) {
+    Key key = read_key();
+    if (key == KEY_ENTER) {
         remember_item();
         close_pull_down();
         redraw = true;
         run_item(current_item);
-    } else if (key == 27) {
+    } else if (key == KEY_ESC) {
         close_pull_down();
         menu_open = 0;
         remember_item();
-    } else if (key != 0) {
+    } else if (!key.extended()) {
         int found = hot_key_item(key);
         if (found >= 0) {
             unhighlight_item(current_item);
@@ -242,30 +241,27 @@ void handle_open_state() {
             redraw = true;
             run_item(current_item);
         }
-    } else {
-        int16_t scan = get_key();
-        if (scan == SCAN_UP) {
-            move_item(-1);
-        } else if (scan == SCAN_DOWN) {
-            move_item(1);
-        } else if (scan == SCAN_RIGHT) {
-            step_menu_from_open(1);
-        } else if (scan == SCAN_LEFT) {
-            step_menu_from_open(-1);
-        } else if (scan == SCAN_F10) {
-            if (!confirm_quit()) {
-                close_pull_down();
-                redraw = true;
-            }
-        } else if (scan == SCAN_F3) {
-            run_handler(run_program_command);
+    } else if (key == KEY_UP) {
+        move_item(-1);
+    } else if (key == KEY_DOWN) {
+        move_item(1);
+    } else if (key == KEY_RIGHT) {
+        step_menu_from_open(1);
+    } else if (key == KEY_LEFT) {
+        step_menu_from_open(-1);
+    } else if (key == KEY_F10) {
+        if (!confirm_quit()) {
             close_pull_down();
             redraw = true;
-        } else {
-            int target = menu_of_alt_key(scan);
-            if (target >= 0) {
-                switch_menu_from_open(target);
-            }
+        }
+    } else if (key == KEY_F3) {
+        run_handler(run_program_command);
+        close_pull_down();
+        redraw = true;
+    } else {
+        int target = menu_of_alt_key(key);
+        if (target >= 0) {
+            switch_menu_from_open(target);
         }
     }
 }
@@ -273,29 +269,28 @@ void handle_open_state() {
 void handle_bar_state() {
     use_desktop_window();
     highlight_title();
-    int16_t key = get_key();
-    if (key == 13) {
+    Key key = read_key();
+    if (key == KEY_ENTER) {
         menu_open = 1;
         redraw = true;
         return;
     }
-    if (key != 0) {
+    if (!key.extended()) {
         return;
     }
-    int16_t scan = get_key();
-    if (scan == SCAN_DOWN) {
+    if (key == KEY_DOWN) {
         menu_open = 1;
         redraw = true;
-    } else if (scan == SCAN_RIGHT || scan == SCAN_LEFT) {
+    } else if (key == KEY_RIGHT || key == KEY_LEFT) {
         draw_bar();
-        int step = scan == SCAN_RIGHT ? 1 : menu_count() - 1;
+        int step = key == KEY_RIGHT ? 1 : menu_count() - 1;
         current_menu = static_cast<int16_t>((current_menu + step) % menu_count());
-    } else if (scan == SCAN_F10) {
+    } else if (key == KEY_F10) {
         confirm_quit();
-    } else if (scan == SCAN_F3) {
+    } else if (key == KEY_F3) {
         run_handler(run_program_command);
     } else {
-        int target = menu_of_alt_key(scan);
+        int target = menu_of_alt_key(key);
         if (target >= 0) {
             draw_bar();
             current_menu = static_cast<int16_t>(target);

@@ -1,5 +1,6 @@
 #include "platform/dos_files.h"
 
+#include "platform/ascii_text.h"
 #include "platform/drive.h"
 
 #include <cctype>
@@ -49,7 +50,7 @@ HandleEntry* find_handle(int handle) {
 int path_drive(const char* path, const char*& rest) {
     if (std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
         rest = path + 2;
-        return std::toupper(static_cast<unsigned char>(path[0])) - 'A' + 1;
+        return upper_ascii(path[0]) - 'A' + 1;
     }
     rest = path;
     return 0;

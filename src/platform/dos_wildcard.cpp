@@ -1,5 +1,6 @@
 #include "platform/dos_wildcard.h"
 
+#include "platform/ascii_text.h"
 #include "platform/dos_files.h"
 
 #include <cctype>
@@ -9,10 +10,6 @@ namespace {
 
 constexpr int NAME_PART = 8;
 constexpr int EXT_PART = 3;
-
-unsigned char dos_upper(unsigned char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
 
 // Copies one part of a name into `out` (width bytes, already blank); '*' ends the part.
 void fill_part(const std::string& part, uint8_t* out, int width) {
@@ -27,7 +24,7 @@ void fill_part(const std::string& part, uint8_t* out, int width) {
             }
             break;
         }
-        out[column++] = dos_upper(static_cast<unsigned char>(c));
+        out[column++] = static_cast<uint8_t>(upper_ascii(c));
     }
 }
 
@@ -90,7 +87,8 @@ bool dos_is_valid_name(const std::string& name, bool exact_case) {
     }
     for (char c : base + ext) {
         auto byte = static_cast<unsigned char>(c);
-        if (!is_short_name_char(byte) || (exact_case && dos_upper(byte) != byte)) {
+        if (!is_short_name_char(byte) || (exact_case && static_cast<unsigned char>(upper_ascii(
+                                                            static_cast<char>(byte))) != byte)) {
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "platform/host_folder_names.h"
 
+#include "platform/ascii_text.h"
 #include "platform/dos_files.h"
 #include "platform/dos_wildcard.h"
 #include "platform/drive_path.h"
@@ -11,20 +12,11 @@
 
 namespace {
 
-std::string upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
 // The characters of a part that an alias keeps: no blanks or dots; others that a short
 // name cannot hold become '_'.
 std::string alias_part(const std::string& part, size_t width) {
     std::string kept;
-    for (char c : upper(part)) {
+    for (char c : to_upper_ascii(part)) {
         if (c == ' ' || c == '.') {
             continue;
         }
@@ -86,7 +78,7 @@ bool host_folder_names(const std::string& dir, std::vector<HostFolderName>& name
     // Names DOS can hold keep them; the aliases come after, so they never take such a name.
     std::set<std::string> taken;
     for (auto& entry : names) {
-        std::string dos = upper(entry.host_name);
+        std::string dos = to_upper_ascii(entry.host_name);
         if (dos_is_valid_name(dos, true) && !taken.count(dos)) {
             entry.dos_name = dos;
             taken.insert(dos);
@@ -112,7 +104,7 @@ int host_folder_resolve(const std::string& root, const char* path, HostFolderPat
         if (!host_folder_names(dir, names)) {
             return DOS_ERR_PATH_NOT_FOUND;
         }
-        std::string wanted = upper(parts[i]);
+        std::string wanted = to_upper_ascii(parts[i]);
         auto match = std::find_if(names.begin(), names.end(), [&](const HostFolderName& entry) {
             return entry.dos_name == wanted;
         });

@@ -12,7 +12,7 @@ constexpr int COUNTS_PER_COLUMN = 8;
 constexpr int COUNTS_PER_ROW = 16;
 
 void push_scan(uint8_t scan) {
-    key_queue_push(static_cast<uint16_t>(scan << 8));
+    key_queue_push(scan_key(scan));
 }
 
 void push_alt(char letter) {
@@ -97,7 +97,7 @@ uint8_t keypad_char(uint8_t final) {
         return static_cast<uint8_t>("*+,-./0123456789"[final - 'j']);
     }
     if (final == 'M') {
-        return 13;
+        return KEY_ENTER.ascii;
     }
     if (final == 'X') {
         return '=';
@@ -197,7 +197,7 @@ void finish_ss3(KeyDecoder& decoder, uint8_t final) {
     }
     uint8_t ch = decoder.length == 0 ? keypad_char(final) : 0;
     if (ch != 0) {
-        key_queue_push(ch);
+        key_queue_push({ch, 0});
     }
 }
 
@@ -211,7 +211,7 @@ void finish_utf8(KeyDecoder& decoder, int code_page) {
     int byte = polish_letter_byte(reinterpret_cast<const char*>(decoder.buffer), decoder.length,
                                   code_page);
     if (byte >= 0) {
-        key_queue_push(static_cast<uint16_t>(byte));
+        key_queue_push({static_cast<uint8_t>(byte), 0});
     }
 }
 
@@ -234,13 +234,13 @@ void ground(KeyDecoder& decoder, uint8_t byte) {
     if (byte == ESC) {
         decoder.state = DecoderState::ESCAPE;
     } else if (byte == '\r' || byte == '\n') {
-        key_queue_push(13);
+        key_queue_push(KEY_ENTER);
     } else if (byte == 0x7F || byte == 0x08) {
-        key_queue_push(8);
+        key_queue_push(KEY_BACKSPACE);
     } else if (byte == 0) {
         // Ctrl-Space: ASCII 0 would read as an extended key.
     } else if (byte < 0x80) {
-        key_queue_push(byte);
+        key_queue_push({byte, 0});
     } else if (utf8_length(byte) != 0) {
         decoder.state = DecoderState::UTF8;
         decoder.utf8_expected = utf8_length(byte);
@@ -271,7 +271,7 @@ void step(KeyDecoder& decoder, uint8_t byte, int code_page) {
             push_alt(static_cast<char>(byte));
             decoder.state = DecoderState::GROUND;
         } else {
-            key_queue_push(27);
+            key_queue_push(KEY_ESC);
             ground(decoder, byte);
         }
         return;
@@ -281,7 +281,7 @@ void step(KeyDecoder& decoder, uint8_t byte, int code_page) {
             decoder.state = byte == '[' ? DecoderState::CSI : DecoderState::SS3;
             decoder.length = 0;
         } else {
-            key_queue_push(27);
+            key_queue_push(KEY_ESC);
             decoder.state = DecoderState::ESCAPE;
             step(decoder, byte, code_page);
         }
@@ -352,11 +352,11 @@ void step(KeyDecoder& decoder, uint8_t byte, int code_page) {
 void settle(KeyDecoder& decoder) {
     switch (decoder.state) {
     case DecoderState::ESCAPE:
-        key_queue_push(27);
+        key_queue_push(KEY_ESC);
         break;
     case DecoderState::ESCAPE_ESCAPE:
-        key_queue_push(27);
-        key_queue_push(27);
+        key_queue_push(KEY_ESC);
+        key_queue_push(KEY_ESC);
         break;
     case DecoderState::SS3:
         if (decoder.length == 0) {

@@ -1,5 +1,6 @@
 #include "platform/keyboard.h"
 
+#include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
@@ -11,7 +12,7 @@ namespace {
 
 // One queue for both back ends; a headless entry may carry an action instead of a key.
 struct QueuedKey {
-    uint16_t key;
+    Key key;
     std::function<void()> action;
 };
 
@@ -31,15 +32,15 @@ constexpr int TICK_WAIT_MS = 55;
 
 } // namespace
 
-void key_queue_push(uint16_t key) {
+void key_queue_push(Key key) {
     queue.push_back({key, {}});
 }
 
-uint16_t bios_read_key() {
+Key bios_read_key() {
     for (;;) {
         run_front_actions();
         if (!queue.empty()) {
-            uint16_t key = queue.front().key;
+            Key key = queue.front().key;
             queue.pop_front();
             return key;
         }
@@ -70,21 +71,21 @@ void bios_wait_input() {
 }
 
 void headless_push_char(uint8_t ch) {
-    key_queue_push(ch);
+    key_queue_push({ch, 0});
 }
 
 void headless_push_text(const char* text) {
     for (; *text; ++text) {
-        key_queue_push(static_cast<uint8_t>(*text));
+        key_queue_push(char_key(*text));
     }
 }
 
-void headless_push_scan(uint8_t scan) {
-    key_queue_push(static_cast<uint16_t>(scan << 8));
+void headless_push_key(Key key) {
+    key_queue_push(key);
 }
 
 void headless_push_action(std::function<void()> action) {
-    queue.push_back({0, std::move(action)});
+    queue.push_back({{}, std::move(action)});
 }
 
 void headless_push_pause() {
@@ -108,7 +109,7 @@ uint8_t alt_scan_code(char letter) {
     static const uint8_t codes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
                                       0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
                                       0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-    int upper = std::toupper(static_cast<unsigned char>(letter));
+    char upper = upper_ascii(letter);
     if (upper < 'A' || upper > 'Z') {
         return 0;
     }

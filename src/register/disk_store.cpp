@@ -58,7 +58,7 @@ void store_disk_record(const char* disk_id, int keep_comment) {
     set_status(0);
     char prompt[32];
     std::snprintf(prompt, sizeof prompt, "Comment for disk %s", disk_id);
-    edit_line(comment, DISK_COMMENT_MAX, prompt, 1);
+    edit_line(comment, DISK_COMMENT_MAX, prompt, true);
     set_status(1);
     DiskRecord& record = disk_record_buffer;
     record.deleted = 0;

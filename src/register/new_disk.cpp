@@ -2,6 +2,7 @@
 
 #include "catalog/records.h"
 #include "catalog/store.h"
+#include "platform/ascii_text.h"
 #include "register/directory_scan.h"
 #include "register/disk_marker.h"
 #include "register/disk_store.h"
@@ -21,7 +22,7 @@ constexpr int16_t DISK_ID_MAX = 4;
 // The typed ID, trimmed and upper-cased; false on Esc or when nothing is left.
 bool ask_new_id(char new_id[DISK_ID_SIZE]) {
     new_id[0] = 0;
-    if (!edit_line(new_id, DISK_ID_MAX, " Enter ID for the new disk ", 0)) {
+    if (!edit_line(new_id, DISK_ID_MAX, " Enter ID for the new disk ", false)) {
         return false;
     }
     trim_spaces(new_id);

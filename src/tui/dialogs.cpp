@@ -1,5 +1,6 @@
 #include "tui/dialogs.h"
 
+#include "platform/ascii_text.h"
 #include "platform/keyboard.h"
 #include "settings/settings.h"
 #include "tui/input.h"
@@ -46,9 +47,6 @@ constexpr const char* MAIN_HINTS = "         F3 Execute    F10 Quit";
 constexpr const char* QUIT_HINT = "                       F10 Quit";
 constexpr const char* NO_HINTS = "                               ";
 
-constexpr int16_t KEY_ENTER = 13;
-constexpr int16_t KEY_ESC = 27;
-
 struct Button {
     char text[MAX_BUTTON_TEXT + 1];
     int16_t length;
@@ -57,12 +55,8 @@ struct Button {
     int16_t column;
 };
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 char hot_letter(const Button& button) {
-    return button.hot_index < 0 ? 0 : upper(button.text[button.hot_index]);
+    return button.hot_index < 0 ? 0 : upper_ascii(button.text[button.hot_index]);
 }
 
 // Copies a button text from text up to end (or its NUL), taking out the "~" and "@" marks.
@@ -151,12 +145,11 @@ int move_focus(int focus, int count, int step) {
 int choose_button(const Button* buttons, int count, int focus, bool hot_in_force) {
     for (;;) {
         draw_buttons(buttons, count, focus, hot_in_force);
-        int16_t key = get_key();
-        if (key == 0) {
-            int16_t scan = get_key();
-            if (scan == SCAN_LEFT) {
+        Key key = read_key();
+        if (key.extended()) {
+            if (key == KEY_LEFT) {
                 focus = move_focus(focus, count, -1);
-            } else if (scan == SCAN_RIGHT) {
+            } else if (key == KEY_RIGHT) {
                 focus = move_focus(focus, count, 1);
             }
             continue;
@@ -170,7 +163,7 @@ int choose_button(const Button* buttons, int count, int focus, bool hot_in_force
         if (!hot_in_force) {
             continue;
         }
-        char typed = upper(static_cast<char>(key));
+        char typed = upper_ascii(static_cast<char>(key.ascii));
         for (int i = 0; i < count; ++i) {
             if (hot_letter(buttons[i]) != 0 && hot_letter(buttons[i]) == typed) {
                 return i;
@@ -179,18 +172,9 @@ int choose_button(const Button* buttons, int count, int focus, bool hot_in_force
     }
 }
 
-// Reads one key, both codes of an extended key; returns the character or 0.
-int16_t read_whole_key() {
-    int16_t key = get_key();
-    if (key == 0) {
-        get_key();
-    }
-    return key;
-}
-
 void discard_waiting_keys() {
     while (key_waiting()) {
-        read_whole_key();
+        read_key();
     }
 }
 
@@ -219,7 +203,7 @@ void message_box(const char* s1, const char* s2, const char* s3) {
     // Keys typed while the work went on must not answer a message not yet read.
     discard_waiting_keys();
     for (;;) {
-        int16_t key = read_whole_key();
+        Key key = read_key();
         if (key == KEY_ENTER || key == KEY_ESC) {
             break;
         }

@@ -10,24 +10,12 @@ KeyReader key_source = read_key_keyboard;
 
 namespace {
 
-bool scan_pending = false;
-int16_t pending_scan = 0;
 int16_t motion_sum_x = 0;
 int16_t motion_sum_y = 0;
 
-int16_t make_pending(int16_t scan) {
-    scan_pending = true;
-    pending_scan = scan;
-    return 0;
-}
-
-// A BIOS key as the key protocol gives it: the character, or 0 with the scan pending.
-int16_t deliver_bios_key(uint16_t key) {
-    auto character = static_cast<int16_t>(key & 0xFF);
-    if (character != 0) {
-        return character;
-    }
-    return make_pending(static_cast<int16_t>(key >> 8));
+// A BIOS key as the program reads it: a key with a character drops its scan code.
+Key program_key(Key bios_key) {
+    return bios_key.extended() ? bios_key : Key{bios_key.ascii, 0};
 }
 
 int16_t saturating_add(int16_t sum, int16_t delta) {
@@ -37,23 +25,15 @@ int16_t saturating_add(int16_t sum, int16_t delta) {
 
 } // namespace
 
-int16_t get_key() {
+Key read_key() {
     return key_source();
 }
 
-int16_t read_key_keyboard() {
-    if (scan_pending) {
-        scan_pending = false;
-        return pending_scan;
-    }
-    return deliver_bios_key(bios_read_key());
+Key read_key_keyboard() {
+    return program_key(bios_read_key());
 }
 
-int16_t read_key_mouse() {
-    if (scan_pending) {
-        scan_pending = false;
-        return pending_scan;
-    }
+Key read_key_mouse() {
     for (;;) {
         // Taking in what arrived first lets motion and presses go before the keys behind them.
         bool key_ready = bios_key_waiting();
@@ -63,26 +43,26 @@ int16_t read_key_mouse() {
         motion_sum_x = saturating_add(motion_sum_x, dx);
         motion_sum_y = saturating_add(motion_sum_y, dy);
         if (std::abs(motion_sum_x) > settings.mouse_h_resolution) {
-            int16_t scan = motion_sum_x > 0 ? SCAN_RIGHT : SCAN_LEFT;
+            Key key = motion_sum_x > 0 ? KEY_RIGHT : KEY_LEFT;
             motion_sum_x = motion_sum_y = 0;
-            return make_pending(scan);
+            return key;
         }
         if (std::abs(motion_sum_y) > settings.mouse_v_resolution) {
-            int16_t scan = motion_sum_y > 0 ? SCAN_DOWN : SCAN_UP;
+            Key key = motion_sum_y > 0 ? KEY_DOWN : KEY_UP;
             motion_sum_x = motion_sum_y = 0;
-            return make_pending(scan);
+            return key;
         }
         if (mouse_button_presses(MOUSE_LEFT)) {
-            return 13;
+            return KEY_ENTER;
         }
         if (mouse_button_presses(MOUSE_RIGHT)) {
-            return 27;
+            return KEY_ESC;
         }
         if (mouse_button_presses(MOUSE_MIDDLE)) {
-            return make_pending(SCAN_F10);
+            return KEY_F10;
         }
         if (key_ready) {
-            return deliver_bios_key(bios_read_key());
+            return program_key(bios_read_key());
         }
         // Sleeps in poll() until input or the next tick, so the loop never spins.
         bios_wait_input();

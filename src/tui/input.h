@@ -1,14 +1,15 @@
-// Keys from the keyboard or the mouse: an ASCII code, or 0 followed by a scan code.
+// Keys from the keyboard or the mouse, one Key a call.
 #pragma once
 
-#include <cstdint>
+#include "platform/key.h"
 
-using KeyReader = int16_t (*)();
+using KeyReader = Key (*)();
 extern KeyReader key_source;
 
-int16_t get_key();
-int16_t read_key_keyboard();
-int16_t read_key_mouse();
+// The next key from the current source (keyboard, or keyboard and mouse).
+Key read_key();
+Key read_key_keyboard();
+Key read_key_mouse();
 // Throws away mouse presses and motion that happened before now (mouse active only).
 void flush_mouse();
 // True when a key is waiting (the dialogs throw away keys typed in advance).

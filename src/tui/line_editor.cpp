@@ -21,12 +21,9 @@ constexpr int16_t FIELD_Y = 1;
 constexpr int PROMPT_MAX = 75;
 constexpr int16_t HIDDEN_CURSOR_ROW = 25;
 
-constexpr int16_t KEY_CTRL_G = 7;
-constexpr int16_t KEY_BACKSPACE = 8;
-constexpr int16_t KEY_ENTER = 13;
-constexpr int16_t KEY_ESC = 27;
+constexpr Key KEY_CTRL_G = char_key('\x07');
 // ASCII DEL is a control character too, though it is above the blank.
-constexpr int16_t KEY_DELETE_CHAR = 127;
+constexpr uint8_t DELETE_CHAR = 0x7F;
 
 // The text around the insertion point. Both halves stay NUL-terminated.
 struct Field {
@@ -40,14 +37,14 @@ struct Field {
 
 constexpr char FIELD_TEXT[2] = {static_cast<char>(CH_FIELD), 0};
 
-bool accepted(int16_t key, int16_t any_char) {
+bool accepted(uint8_t key, bool any_char) {
     if (any_char) {
-        return key >= ' ' && key != KEY_DELETE_CHAR;
+        return key >= ' ' && key != DELETE_CHAR;
     }
     return (key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z') || (key >= '0' && key <= '9');
 }
 
-char internal_char(int16_t key) {
+char internal_char(uint8_t key) {
     char one[2] = {static_cast<char>(key), 0};
     to_internal_code(one);
     return one[0];
@@ -101,8 +98,8 @@ void delete_forward(Field& field) {
     }
 }
 
-void edit_extended(Field& field, int16_t scan) {
-    switch (scan) {
+void edit_extended(Field& field, Key key) {
+    switch (key.scan) {
     case SCAN_DEL:
         delete_forward(field);
         break;
@@ -125,7 +122,7 @@ void edit_extended(Field& field, int16_t scan) {
     field.first_key = false;
 }
 
-void type_char(Field& field, int16_t key) {
+void type_char(Field& field, uint8_t key) {
     char c = internal_char(key);
     if (field.first_key) {
         field.before[0] = c;
@@ -145,9 +142,9 @@ void type_char(Field& field, int16_t key) {
 }
 
 // Handles one key other than Enter and Esc.
-void edit_key(Field& field, int16_t key, int16_t any_char) {
-    if (key == 0) {
-        edit_extended(field, get_key());
+void edit_key(Field& field, Key key, bool any_char) {
+    if (key.extended()) {
+        edit_extended(field, key);
     } else if (key == KEY_BACKSPACE) {
         field.first_key = false;
         if (field.before_length > 0) {
@@ -156,14 +153,14 @@ void edit_key(Field& field, int16_t key, int16_t any_char) {
     } else if (key == KEY_CTRL_G) {
         field.first_key = false;
         delete_forward(field);
-    } else if (accepted(key, any_char)) {
-        type_char(field, key);
+    } else if (accepted(key.ascii, any_char)) {
+        type_char(field, key.ascii);
     }
 }
 
 } // namespace
 
-int16_t edit_line(char* text, int16_t max_len, const char* prompt, int16_t any_char) {
+bool edit_line(char* text, int16_t max_len, const char* prompt, bool any_char) {
     Field field{};
     field.max_len = std::clamp<int16_t>(max_len, 1, MAX_EDIT_LEN);
     // An offer longer than the field could be neither shown nor held: it is cut.
@@ -193,8 +190,8 @@ int16_t edit_line(char* text, int16_t max_len, const char* prompt, int16_t any_c
     put_text(field.before, ui_attr(UiAttr::EDITOR_OFFERED));
     place_cursor();
 
-    int16_t key = get_key();
-    for (; key != KEY_ENTER && key != KEY_ESC; key = get_key()) {
+    Key key = read_key();
+    for (; key != KEY_ENTER && key != KEY_ESC; key = read_key()) {
         edit_key(field, key, any_char);
         redraw(field);
     }
@@ -208,21 +205,5 @@ int16_t edit_line(char* text, int16_t max_len, const char* prompt, int16_t any_c
                     static_cast<size_t>(field.after_length + 1));
     }
     show_main_hints();
-    return key == KEY_ENTER ? 1 : 0;
-}
-
-void trim_spaces(char* text) {
-    for (int pass = 0; pass < 2; ++pass) {
-        size_t blanks = std::strspn(text, " ");
-        std::memmove(text, text + blanks, std::strlen(text + blanks) + 1);
-        std::reverse(text, text + std::strlen(text));
-    }
-}
-
-void to_upper_ascii(char* text) {
-    for (; *text; ++text) {
-        if (*text >= 'a' && *text <= 'z') {
-            *text = static_cast<char>(*text - 'a' + 'A');
-        }
-    }
+    return key == KEY_ENTER;
 }

@@ -1,6 +1,6 @@
 #include "tui/pickers.h"
 
-#include "platform/keyboard.h"
+#include "platform/ascii_text.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "tui/input.h"
@@ -26,8 +26,8 @@ void draw_drive(int index, UiAttr attr) {
     put_text(text, ui_attr(attr));
 }
 
-int drive_with_letter(int16_t key) {
-    int letter = (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;
+int drive_with_letter(Key key) {
+    char letter = upper_ascii(static_cast<char>(key.ascii));
     for (int i = 0; i < equipment.removable_drive_count; ++i) {
         if ('@' + equipment.removable_drives[i] == letter) {
             return i;
@@ -45,23 +45,22 @@ int first_index_of(int16_t drive) {
     return 0; // a drive from another machine's settings: start at the first
 }
 
-// The key loop of the drive box: 1 with the selection, 0 when cancelled.
-int16_t pick_drive(int& selection) {
+// The key loop of the drive box: true with the selection, false when cancelled.
+bool pick_drive(int& selection) {
     for (;;) {
         draw_drive(selection, SELECTED_ATTR);
-        int16_t key = get_key();
-        if (key == 13) {
-            return 1;
+        Key key = read_key();
+        if (key == KEY_ENTER) {
+            return true;
         }
-        if (key == 27) {
-            return 0;
+        if (key == KEY_ESC) {
+            return false;
         }
-        if (key == 0) {
-            int16_t scan = get_key();
+        if (key.extended()) {
             int moved = selection;
-            if (scan == SCAN_LEFT && selection > 0) {
+            if (key == KEY_LEFT && selection > 0) {
                 moved = selection - 1;
-            } else if (scan == SCAN_RIGHT && selection < equipment.removable_drive_count - 1) {
+            } else if (key == KEY_RIGHT && selection < equipment.removable_drive_count - 1) {
                 moved = selection + 1;
             }
             if (moved != selection) {
@@ -73,7 +72,7 @@ int16_t pick_drive(int& selection) {
         int lettered = drive_with_letter(key);
         if (lettered >= 0) {
             selection = lettered;
-            return 1;
+            return true;
         }
     }
 }
@@ -92,10 +91,10 @@ void draw_item(const ChoiceList& list, int index, UiAttr attr) {
 
 // The next selection for an extended key; wrapping around only without the mouse, whose
 // motion repeats the arrow keys.
-int moved_selection(const ChoiceList& list, int selection, int16_t scan) {
+int moved_selection(const ChoiceList& list, int selection, Key key) {
     int last = list.count - 1;
     bool wrap = settings.mouse_active == 0;
-    switch (scan) {
+    switch (key.scan) {
     case SCAN_HOME:
     case SCAN_PGUP:
         return 0;
@@ -114,15 +113,15 @@ int moved_selection(const ChoiceList& list, int selection, int16_t scan) {
 int16_t pick_item(const ChoiceList& list, int selection) {
     for (;;) {
         draw_item(list, selection, SELECTED_ATTR);
-        int16_t key = get_key();
-        if (key == 13) {
+        Key key = read_key();
+        if (key == KEY_ENTER) {
             return static_cast<int16_t>(selection + 1);
         }
-        if (key == 27) {
+        if (key == KEY_ESC) {
             return 0;
         }
-        if (key == 0) {
-            int moved = moved_selection(list, selection, get_key());
+        if (key.extended()) {
+            int moved = moved_selection(list, selection, key);
             if (moved != selection) {
                 draw_item(list, selection, BOX_ATTR);
                 selection = moved;
@@ -150,7 +149,7 @@ int16_t choose_drive(int16_t start_drive, int16_t& chosen_index) {
         draw_drive(i, BOX_ATTR);
     }
     int selection = first_index_of(start_drive);
-    int16_t chosen = equipment.removable_drive_count > 0 ? pick_drive(selection) : 0;
+    bool chosen = equipment.removable_drive_count > 0 && pick_drive(selection);
     if (chosen) {
         chosen_index = static_cast<int16_t>(selection);
     }

@@ -30,23 +30,19 @@ uint16_t dos_date(int year, int month, int day) {
     return static_cast<uint16_t>(((year - 1980) << 9) | (month << 5) | day);
 }
 
-void BrowseSession::key(int code) {
-    type_key(code);
+void BrowseSession::key(Key typed, int times) {
+    type_key_times(typed, times);
 }
 
 void BrowseSession::keys(const char* text) {
     type_text(text);
 }
 
-void BrowseSession::scan(uint8_t code, int times) {
-    type_scan(code, times);
-}
-
 void BrowseSession::then(std::function<void()> action) {
     headless_push_action(std::move(action));
 }
 
-void BrowseSession::expect_dialog(const std::string& text, int16_t answer) {
+void BrowseSession::expect_dialog(const std::string& text, Key answer) {
     then([text] { EXPECT_EQ(dialog_text(), text); });
     key(answer);
 }

@@ -3,6 +3,7 @@
 // advance, still get theirs), and readers for the rows the lists draw.
 #pragma once
 
+#include "platform/key.h"
 #include "support/headless_session.h"
 
 #include <cstdint>
@@ -10,14 +11,12 @@
 #include <string>
 
 struct BrowseSession : HeadlessSession {
-    // The key script: characters, extended keys (ext(scan) or by scan code), and actions
-    // run when the program next waits for a key.
-    static void key(int code);
+    // The key script: keys, texts, and actions run when the program next waits for a key.
+    static void key(Key typed, int times = 1);
     static void keys(const char* text);
-    static void scan(uint8_t code, int times = 1);
     static void then(std::function<void()> action);
     // Checks the text of the open dialog's message line, then answers with `answer`.
-    static void expect_dialog(const std::string& text, int16_t answer = 13);
+    static void expect_dialog(const std::string& text, Key answer = KEY_ENTER);
     static int keys_left();
 
     // Appends records to the catalogue files.

@@ -52,11 +52,11 @@ TEST_F(DiskListTest, FiveDisksLeaveTheOtherRowsBlankWithTheirColumnLines) {
         EXPECT_EQ(cell_char(5, 1), 0xD1);
         EXPECT_EQ(cell_char(5, 22), 0xCF);
     });
-    scan(SCAN_UP);
+    key(KEY_UP);
     expect_page("D000", "D004", 0, "Up on row 0");
-    scan(SCAN_DOWN, 5);
+    key(KEY_DOWN, 5);
     expect_page("D000", "D004", 4, "Down stops on the last row");
-    key(27);
+    key(KEY_ESC);
     show_disk_list();
     EXPECT_EQ(keys_left(), 0);
 }
@@ -71,26 +71,26 @@ TEST_F(DiskListTest, RowsShowCapacityFreeSpaceAndComment) {
         EXPECT_EQ(page_row(1), "ABCD\xB3 1.44 MB\xB3  1457664\xB3" + std::string(54, 'x'));
         EXPECT_EQ(disk_id_at(2), ""); // a deleted record is never shown
     });
-    key(27);
+    key(KEY_ESC);
     show_disk_list();
 }
 
 TEST_F(DiskListTest, PagesBeyondEighteenDisksLikeTheFileList) {
     add_disks(300); // more than the buffer of 200 rows
-    scan(SCAN_PGDN);
+    key(KEY_PGDN);
     expect_page("D017", "D034", 0, "PgDn");
-    scan(SCAN_END);
+    key(KEY_END);
     expect_page("D282", "D299", 17, "End");
-    scan(SCAN_PGUP);
+    key(KEY_PGUP);
     expect_page("D265", "D282", 17, "PgUp");
-    scan(SCAN_HOME);
+    key(KEY_HOME);
     expect_page("D000", "D017", 0, "Home");
-    scan(SCAN_DOWN, 18);
+    key(KEY_DOWN, 18);
     expect_page("D001", "D018", 17, "Down past the page scrolls by one");
-    scan(SCAN_PGDN, 11);
-    scan(SCAN_PGUP, 12);
+    key(KEY_PGDN, 11);
+    key(KEY_PGUP, 12);
     expect_page("D000", "D017", 17, "back at the start after a reload");
-    key(27);
+    key(KEY_ESC);
     show_disk_list();
     EXPECT_EQ(keys_left(), 0);
 }
@@ -99,12 +99,12 @@ TEST_F(DiskListTest, DeletingRowThreeOfTenKeepsTheCursorOnTheNextDisk) {
     add_disks(10);
     add_file("A.TXT", "D003", 1, 0, "");
     add_file("B.TXT", "D004", 1, 0, "");
-    scan(SCAN_DOWN, 3);
-    scan(SCAN_F8);
-    expect_dialog("Delete disk D003 from database ?", 'y');
+    key(KEY_DOWN, 3);
+    key(KEY_F8);
+    expect_dialog("Delete disk D003 from database ?", char_key('y'));
     expect_page("D000", "D009", 3, "after the deletion");
     then([] { EXPECT_EQ(disk_id_at(3), "D004"); });
-    key(27);
+    key(KEY_ESC);
     show_disk_list();
     EXPECT_EQ(keys_left(), 0);
     EXPECT_EQ(file_deleted_word(0), 1); // the disk's files left with it
@@ -113,8 +113,8 @@ TEST_F(DiskListTest, DeletingRowThreeOfTenKeepsTheCursorOnTheNextDisk) {
 
 TEST_F(DiskListTest, DeletingTheOnlyDiskClosesTheList) {
     add_disk("SOLO", 1440, 0, "");
-    scan(SCAN_F8);
-    expect_dialog("Delete disk SOLO from database ?", 13);
+    key(KEY_F8);
+    expect_dialog("Delete disk SOLO from database ?", KEY_ENTER);
     expect_dialog("Database is empty !");
     show_disk_list();
     EXPECT_EQ(keys_left(), 0);
@@ -127,16 +127,16 @@ TEST_F(DiskListTest, AKeywordListStaysFilteredAfterADeletion) {
     add_disk("G2", 1440, 0, "more games");
     add_disk("T2", 1440, 0, "tools");
     add_disk("G3", 1440, 0, "GAMES III");
-    scan(SCAN_DOWN, 2);
-    scan(SCAN_F8);
-    expect_dialog("Delete disk G3 from database ?", 'y');
+    key(KEY_DOWN, 2);
+    key(KEY_F8);
+    expect_dialog("Delete disk G3 from database ?", char_key('y'));
     then([] {
         EXPECT_EQ(disk_id_at(0), "G1");
         EXPECT_EQ(disk_id_at(1), "G2");
         EXPECT_EQ(disk_id_at(2), "");
         EXPECT_EQ(highlighted_row(DISK_HIGHLIGHT), 1);
     });
-    key(27);
+    key(KEY_ESC);
     show_disk_list(DISKS_BY_KEYWORD, "games");
     EXPECT_EQ(keys_left(), 0);
 }
@@ -145,8 +145,8 @@ TEST_F(DiskListTest, EnterOpensTheDiskFilesAndTheRowsAreReadAgainAfterwards) {
     add_disks(3);
     add_file("IN1.TXT", "D001", 1, 0, "");
     add_file("IN0.TXT", "D000", 1, 0, "");
-    scan(SCAN_DOWN);
-    key(13);
+    key(KEY_DOWN);
+    key(KEY_ENTER);
     then([&] {
         EXPECT_EQ(file_name_at(0), "in1     .txt");
         EXPECT_EQ(file_name_at(1), "");
@@ -156,14 +156,14 @@ TEST_F(DiskListTest, EnterOpensTheDiskFilesAndTheRowsAreReadAgainAfterwards) {
         write_home_file("QM_DISKS.DAT", disks);
         add_disk("D001", 1440, 777777, "measured again");
     });
-    key(27);
+    key(KEY_ESC);
     then([] {
         EXPECT_EQ(disk_id_at(0), "D000");
         EXPECT_EQ(disk_id_at(1), "D002");
         EXPECT_EQ(page_row(2).substr(0, 23), "D001\xB3 1.44 MB\xB3   777777");
         EXPECT_EQ(highlighted_row(DISK_HIGHLIGHT), 1);
     });
-    key(27);
+    key(KEY_ESC);
     show_disk_list();
     EXPECT_EQ(keys_left(), 0);
 }
@@ -176,9 +176,9 @@ TEST_F(DiskListTest, EmptyCatalogue) {
 
 TEST_F(DiskListTest, QuitFromTheListEndsIt) {
     add_disks(2);
-    scan(SCAN_F10);
+    key(KEY_F10);
     then([] { EXPECT_EQ(dialog_text(), "Are you sure ?"); });
-    key('y');
+    key(char_key('y'));
     show_disk_list();
     EXPECT_TRUE(quit_requested());
     EXPECT_EQ(keys_left(), 0);

@@ -53,82 +53,82 @@ TEST_F(FileListTest, ShowAllOfAThousandFilesHoldsTwoHundredFiftyRowsAndReloadsOn
     add_numbered_files(1000);
     // Thirteen PgDn page inside the buffer (top 221); a record changed behind the list's
     // back stays unseen until the buffer is reloaded.
-    scan(SCAN_PGDN, 13);
+    key(KEY_PGDN, 13);
     then([&] { delete_file_record(230); });
     expect_page(numbered(221), 18, 0, "inside the buffer");
     then([] { EXPECT_EQ(file_name_at(9), numbered(230)); });
     // top + 35 exceeds 250: reload from the old entry top + 17, which becomes row 0.
-    scan(SCAN_PGDN);
+    key(KEY_PGDN);
     expect_page(numbered(238), 18, 0, "after the reload");
     then([&] { delete_file_record(245); });
     then([] { EXPECT_EQ(file_name_at(7), numbered(245)); });
-    key(27);
+    key(KEY_ESC);
     show_all_files();
     EXPECT_EQ(keys_left(), 0);
 }
 
 TEST_F(FileListTest, ExactlyEighteenMatches) {
     add_numbered_files(18);
-    scan(SCAN_DOWN, 17);
+    key(KEY_DOWN, 17);
     expect_page(numbered(0), 18, 17, "cursor on the last row");
-    scan(SCAN_DOWN);
+    key(KEY_DOWN);
     expect_page(numbered(0), 18, 17, "Down on row 17 does nothing");
-    scan(SCAN_PGDN);
+    key(KEY_PGDN);
     expect_page(numbered(17), 1, 0, "PgDn shows only the 18th match");
     then([] {
         // The rows below keep their column lines.
         EXPECT_EQ(page_row(1),
                   "            \xB3    \xB3         \xB3        \xB3" + std::string(41, ' '));
     });
-    scan(SCAN_PGUP);
+    key(KEY_PGUP);
     expect_page(numbered(0), 18, 17, "PgUp shows the full page again");
-    key(27);
+    key(KEY_ESC);
     show_all_files();
     EXPECT_EQ(keys_left(), 0);
 }
 
 TEST_F(FileListTest, TenMatchesPgDnAndEndOnlyMoveTheCursor) {
     add_numbered_files(10);
-    scan(SCAN_PGDN);
+    key(KEY_PGDN);
     expect_page(numbered(0), 10, 9, "PgDn");
-    scan(SCAN_HOME);
+    key(KEY_HOME);
     expect_page(numbered(0), 10, 0, "Home");
-    scan(SCAN_END);
+    key(KEY_END);
     expect_page(numbered(0), 10, 9, "End");
-    scan(SCAN_DOWN);
+    key(KEY_DOWN);
     expect_page(numbered(0), 10, 9, "Down on the last match");
-    scan(SCAN_UP, 10);
+    key(KEY_UP, 10);
     expect_page(numbered(0), 10, 0, "Up stops at the first match");
-    key(27);
+    key(KEY_ESC);
     show_all_files();
     EXPECT_EQ(keys_left(), 0);
 }
 
 TEST_F(FileListTest, UpAcrossAReloadBoundaryShowsTheMatchBeforeTheOldRowZero) {
     add_numbered_files(1000);
-    scan(SCAN_PGDN, 14); // the fourteenth reloads: entry 0 is now file0238
+    key(KEY_PGDN, 14); // the fourteenth reloads: entry 0 is now file0238
     expect_page(numbered(238), 18, 0, "after the reload");
-    scan(SCAN_UP);
+    key(KEY_UP);
     expect_page(numbered(237), 18, 0, "Up on row 0 with top 0");
-    scan(SCAN_PGUP);
+    key(KEY_PGUP);
     expect_page(numbered(220), 18, 17, "PgUp searches 17 matches back");
-    key(27);
+    key(KEY_ESC);
     show_all_files();
     EXPECT_EQ(keys_left(), 0);
 }
 
 TEST_F(FileListTest, HomeAndEnd) {
     add_numbered_files(1000);
-    scan(SCAN_END);
+    key(KEY_END);
     expect_page(numbered(982), 18, 17, "End shows the last matches");
     then([] { EXPECT_EQ(file_name_at(17), numbered(999)); });
-    scan(SCAN_DOWN);
+    key(KEY_DOWN);
     expect_page(numbered(982), 18, 17, "nothing after the last match");
-    scan(SCAN_HOME);
+    key(KEY_HOME);
     expect_page(numbered(0), 18, 0, "Home shows the first matches");
-    scan(SCAN_UP);
+    key(KEY_UP);
     expect_page(numbered(0), 18, 0, "nothing before the first match");
-    key(27);
+    key(KEY_ESC);
     show_all_files();
     EXPECT_EQ(keys_left(), 0);
 }
@@ -137,17 +137,17 @@ TEST_F(FileListTest, KeywordListPagesBackwardsLikeAPatternList) {
     // Every third file carries the keyword; 1000 files give 334 matches, more than the
     // buffer of 200 rows.
     add_numbered_files(1000, "Borland Pascal", 3);
-    scan(SCAN_END);
+    key(KEY_END);
     expect_page(numbered(948), 18, 17, "End");
     then([] { EXPECT_EQ(file_name_at(17), numbered(999)); });
-    scan(SCAN_PGUP);
+    key(KEY_PGUP);
     expect_page(numbered(897), 18, 17, "PgUp after End");
-    scan(SCAN_HOME);
-    scan(SCAN_PGDN, 11); // top 170, then the eleventh reloads from entry 187
+    key(KEY_HOME);
+    key(KEY_PGDN, 11); // top 170, then the eleventh reloads from entry 187
     expect_page(numbered(3 * 187), 18, 0, "PgDn past the buffer");
-    scan(SCAN_UP);
+    key(KEY_UP);
     expect_page(numbered(3 * 186), 18, 0, "Up across the reload");
-    key(27);
+    key(KEY_ESC);
     show_file_list(FILES_BY_KEYWORD, "pascal", FOUND_FILES_CAPACITY);
     EXPECT_EQ(keys_left(), 0);
 }
@@ -171,7 +171,7 @@ TEST_F(FileListTest, RowsShowNameDiskSizeDateAndComment) {
         EXPECT_EQ(row_text(2, 4, 4), "Name");
         EXPECT_EQ(row_text(2, 52, 7), "Comment");
     });
-    key(27);
+    key(KEY_ESC);
     show_file_list(FILES_OF_DISK, "ab1", DISK_FILES_CAPACITY);
     EXPECT_EQ(keys_left(), 0);
 }
@@ -181,8 +181,8 @@ TEST_F(FileListTest, DeletingTheOnlyMatchClosesTheList) {
     add_file("ONLY.EXE", "0001", 1, dos_date(1990, 1, 1), "");
     add_numbered_files(5);
     then([] { EXPECT_EQ(file_name_at(0), "only    .exe"); });
-    scan(SCAN_F8);
-    expect_dialog("Delete file ONLY.EXE from database ?", 'y');
+    key(KEY_F8);
+    expect_dialog("Delete file ONLY.EXE from database ?", char_key('y'));
     expect_dialog("Database is empty.");
     // Esc never comes: the list closed by itself.
     show_file_list(FILES_BY_PATTERN, "ONLY", FOUND_FILES_CAPACITY);
@@ -194,15 +194,15 @@ TEST_F(FileListTest, DeletingTheOnlyMatchClosesTheList) {
 
 TEST_F(FileListTest, DeletingARowKeepsTheCursorOnTheNextMatch) {
     add_numbered_files(30);
-    scan(SCAN_DOWN, 3);
-    scan(SCAN_F8);
-    expect_dialog("Delete file FILE0003.TXT from database ?", 13);
+    key(KEY_DOWN, 3);
+    key(KEY_F8);
+    expect_dialog("Delete file FILE0003.TXT from database ?", KEY_ENTER);
     expect_page(numbered(0), 18, 3, "after the deletion");
     then([] { EXPECT_EQ(file_name_at(3), numbered(4)); });
-    scan(SCAN_F8);
-    expect_dialog("Delete file FILE0004.TXT from database ?", 'n');
+    key(KEY_F8);
+    expect_dialog("Delete file FILE0004.TXT from database ?", char_key('n'));
     then([] { EXPECT_EQ(file_name_at(3), numbered(4)); });
-    key(27);
+    key(KEY_ESC);
     show_all_files();
     EXPECT_EQ(file_deleted_word(3), 1);
     EXPECT_EQ(file_deleted_word(4), 0);
@@ -228,9 +228,9 @@ TEST_F(FileListTest, NoMemoryForEighteenRows) {
 
 TEST_F(FileListTest, ADiskErrorDuringAReloadClosesTheList) {
     add_numbered_files(1000);
-    scan(SCAN_PGDN, 13);
+    key(KEY_PGDN, 13);
     then([&] { write_home_file("QM_FILES.DAT", std::string(133 * 300 + 7, '\0')); });
-    scan(SCAN_PGDN); // the reload meets a partial record
+    key(KEY_PGDN); // the reload meets a partial record
     expect_dialog("Disk operation error !");
     show_all_files();
     EXPECT_EQ(keys_left(), 0);

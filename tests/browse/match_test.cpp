@@ -1,5 +1,5 @@
 #include "browse/match.h"
-#include "tui/line_editor.h"
+#include "platform/ascii_text.h"
 
 #include <gtest/gtest.h>
 

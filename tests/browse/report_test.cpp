@@ -88,11 +88,11 @@ TEST_F(ReportTest, DiskReportByteForByteListsEveryDiskEvenFromAKeywordList) {
     EXPECT_EQ(read_file(report_path()), expected_report("disks.lst"));
     // F7 in a Find disks list writes the same report.
     std::string path = home + "found.lst";
-    scan(SCAN_F7);
+    key(KEY_F7);
     then([] { EXPECT_NE(row_text(13).find("disks.lst"), std::string::npos); });
     keys(path.c_str());
-    key(13);
-    key(27);
+    key(KEY_ENTER);
+    key(KEY_ESC);
     show_disk_list(DISKS_BY_KEYWORD, "tools");
     EXPECT_EQ(read_file(path), expected_report("disks.lst"));
     EXPECT_EQ(keys_left(), 0);
@@ -120,11 +120,11 @@ TEST_F(ReportTest, ListFileNamesOfferedByMode) {
 
 TEST_F(ReportTest, F7InAFileListOffersTheNameAndWritesTheReport) {
     std::string path = home + "mine.lst";
-    scan(SCAN_F7);
+    key(KEY_F7);
     then([] { EXPECT_NE(row_text(13).find("UTIL.lst"), std::string::npos); });
     keys(path.c_str());
-    key(13);
-    key(27);
+    key(KEY_ENTER);
+    key(KEY_ESC);
     show_file_list(FILES_BY_KEYWORD, "util", FOUND_FILES_CAPACITY);
     std::string text = read_file(path);
     EXPECT_NE(text.find("Files found by a keyword UTIL\r\n"), std::string::npos);
@@ -139,22 +139,22 @@ TEST_F(ReportTest, AListFileThatCannotBeCreatedIsNamedInTheMessage) {
     // 60 characters: longer than a message line leaves room for, still within the editor's 64.
     std::string long_name = home + "missing/";
     long_name += std::string(58 - long_name.size(), 'n') + "/x";
-    scan(SCAN_F7);
+    key(KEY_F7);
     keys(missing.c_str());
-    key(13);
+    key(KEY_ENTER);
     expect_dialog("Cannot create " + missing);
-    scan(SCAN_F7);
+    key(KEY_F7);
     keys(long_name.c_str());
-    key(13);
+    key(KEY_ENTER);
     expect_dialog("Cannot create this file !");
-    key(27);
+    key(KEY_ESC);
     show_file_list(FILES_ALL, "", ALL_FILES_CAPACITY);
 
-    scan(SCAN_F7);
+    key(KEY_F7);
     keys(missing.c_str());
-    key(13);
+    key(KEY_ENTER);
     expect_dialog("Cannot open " + missing);
-    key(27);
+    key(KEY_ESC);
     show_disk_list(DISKS_ALL, "");
     EXPECT_EQ(keys_left(), 0);
     EXPECT_EQ(dos_open_file_count(), 0);
@@ -163,15 +163,15 @@ TEST_F(ReportTest, AListFileThatCannotBeCreatedIsNamedInTheMessage) {
 TEST_F(ReportTest, PrinterTakesTheReportAsOneJob) {
     std::string printed = home + "printed.txt";
     setenv("TAMSOLIN_PRINTER", ("cat > '" + printed + "'").c_str(), 1);
-    scan(SCAN_F6);
-    expect_dialog("Print this list of files ?", 'y');
-    key(27);
+    key(KEY_F6);
+    expect_dialog("Print this list of files ?", char_key('y'));
+    key(KEY_ESC);
     show_file_list(FILES_BY_PATTERN, "*.exe", FOUND_FILES_CAPACITY);
     EXPECT_EQ(read_file(printed), expected_report("search.lst"));
 
-    scan(SCAN_F6);
-    expect_dialog("Print disk list ?", 'y');
-    key(27);
+    key(KEY_F6);
+    expect_dialog("Print disk list ?", char_key('y'));
+    key(KEY_ESC);
     show_disk_list(DISKS_ALL, "");
     EXPECT_EQ(read_file(printed), expected_report("disks.lst"));
     EXPECT_EQ(keys_left(), 0);
@@ -197,16 +197,16 @@ TEST_F(ReportTest, APrinterCommandThatFailsIsAPrinterNotReady) {
             unsetenv("TAMSOLIN_PRINTER");
             setenv("PATH", empty_path.c_str(), 1); // no lpr either
         }
-        scan(SCAN_F6);
+        key(KEY_F6);
         if (c.file_list) {
-            expect_dialog("Print this list of files ?", 'y');
+            expect_dialog("Print this list of files ?", char_key('y'));
             expect_dialog("Printer is not ready !");
-            key(27);
+            key(KEY_ESC);
             show_file_list(FILES_ALL, "", ALL_FILES_CAPACITY);
         } else {
-            expect_dialog("Print disk list ?", 'y');
+            expect_dialog("Print disk list ?", char_key('y'));
             expect_dialog("Printer is not ready !");
-            key(27);
+            key(KEY_ESC);
             show_disk_list(DISKS_ALL, "");
         }
         setenv("PATH", saved_path.c_str(), 1);

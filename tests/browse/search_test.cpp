@@ -22,19 +22,19 @@ struct SearchTest : BrowseSession {
 
 TEST_F(SearchTest, FindDisksShowsOnlyTheDisksWhoseCommentHoldsTheKeyword) {
     keys("dos");
-    key(13);
+    key(KEY_ENTER);
     then([] {
         EXPECT_EQ(disk_id_at(0), "AB1");
         EXPECT_EQ(disk_id_at(1), "G1");
         EXPECT_EQ(disk_id_at(2), "");
     });
-    key(27);
+    key(KEY_ESC);
     find_disks();
     // Blanks only, then Esc: no list, no message.
     keys("   ");
-    key(13);
+    key(KEY_ENTER);
     find_disks();
-    key(27);
+    key(KEY_ESC);
     find_disks();
     EXPECT_EQ(keys_left(), 0);
 }
@@ -46,69 +46,69 @@ TEST_F(SearchTest, KeywordsOfEveryAllowedLength) {
     add_file("LONG.TXT", "LONG", 1, 0, std::string(41, 'q').c_str());
     // 55 characters are typed whole; no comment of 54 can hold them.
     keys(disk_keyword.c_str());
-    key(13);
+    key(KEY_ENTER);
     expect_dialog("Nothing was found in the database !");
     find_disks();
     keys(disk_keyword.substr(0, 54).c_str());
-    key(13);
+    key(KEY_ENTER);
     then([] { EXPECT_EQ(disk_id_at(0), "LONG"); });
-    key(27);
+    key(KEY_ESC);
     find_disks();
-    scan(SCAN_DOWN); // to the keyword item
-    key(13);
+    key(KEY_DOWN); // to the keyword item
+    key(KEY_ENTER);
     keys(file_keyword.substr(0, 41).c_str());
-    key(13);
+    key(KEY_ENTER);
     then([] { EXPECT_EQ(file_name_at(0), "long    .txt"); });
-    key(27);
+    key(KEY_ESC);
     find_files();
     EXPECT_EQ(keys_left(), 0);
 }
 
 TEST_F(SearchTest, FindFilesByPatternAndByKeyword) {
-    key(13); // By filename
+    key(KEY_ENTER); // By filename
     keys("co");
-    key(13);
+    key(KEY_ENTER);
     then([] {
         EXPECT_EQ(file_name_at(0), "command .com");
         EXPECT_EQ(file_name_at(1), "config  .sys");
         EXPECT_EQ(file_name_at(2), "");
     });
-    key(27);
+    key(KEY_ESC);
     find_files();
     // A pattern of blanks is searched as an empty pattern: every file.
-    key(13);
+    key(KEY_ENTER);
     keys("  ");
-    key(13);
+    key(KEY_ENTER);
     then([] { EXPECT_EQ(file_name_at(2), "doom    .exe"); });
-    key(27);
+    key(KEY_ESC);
     find_files();
     // Polish letters in a keyword: the ASCII rule leaves them as they are.
-    scan(SCAN_DOWN);
-    key(13);
+    key(KEY_DOWN);
+    key(KEY_ENTER);
     keys("\x86WICZENIA");
-    key(13);
+    key(KEY_ENTER);
     then([] {
         EXPECT_EQ(file_name_at(0), "config  .sys");
         EXPECT_EQ(file_name_at(1), "");
     });
-    key(27);
+    key(KEY_ESC);
     find_files();
     EXPECT_EQ(keys_left(), 0);
 }
 
 TEST_F(SearchTest, TheKeywordItemTakenOnceIsOfferedNextTime) {
-    scan(SCAN_DOWN);
-    key(13);
-    key(27); // Esc in the text dialogue still keeps the choice
+    key(KEY_DOWN);
+    key(KEY_ENTER);
+    key(KEY_ESC); // Esc in the text dialogue still keeps the choice
     find_files();
     EXPECT_EQ(find_files_choice, 2);
-    key(13); // the preselected item is the keyword one
+    key(KEY_ENTER); // the preselected item is the keyword one
     keys("game");
-    key(13);
+    key(KEY_ENTER);
     then([] { EXPECT_EQ(file_name_at(0), "doom    .exe"); });
-    key(27);
+    key(KEY_ESC);
     find_files();
-    key(27); // Esc in the choice list
+    key(KEY_ESC); // Esc in the choice list
     find_files();
     EXPECT_EQ(find_files_choice, 2);
     EXPECT_EQ(keys_left(), 0);
@@ -116,18 +116,18 @@ TEST_F(SearchTest, TheKeywordItemTakenOnceIsOfferedNextTime) {
 
 TEST_F(SearchTest, ShowDiskTakesTheIdInAnyCase) {
     keys("ab1");
-    key(13);
+    key(KEY_ENTER);
     then([] {
         EXPECT_EQ(file_name_at(0), "command .com");
         EXPECT_EQ(file_name_at(2), "");
     });
-    key(27);
+    key(KEY_ESC);
     show_disk();
     keys("zz9");
-    key(13);
+    key(KEY_ENTER);
     expect_dialog("Disk ZZ9 is not registered in the database !");
     show_disk();
-    key(27);
+    key(KEY_ESC);
     show_disk();
     EXPECT_EQ(keys_left(), 0);
 }

@@ -106,7 +106,7 @@ TEST_F(Store, APartialRecordIsADiskErrorAndTheFileIsClosed) {
     write_home_file("QM_DISKS.DAT", disk_bytes("X1") + std::string(10, '\0'));
     std::string message;
     headless_push_action([&] { message = row_text(11); });
-    headless_push_char(13); // closes the message box
+    headless_push_key(KEY_ENTER); // closes the message box
     bool abandoned = false;
     try {
         is_disk_registered("ZZ");
@@ -121,7 +121,7 @@ TEST_F(Store, APartialRecordIsADiskErrorAndTheFileIsClosed) {
 TEST_F(Store, RemovingAnUnknownDiskIsADiskError) {
     write_home_file("QM_DISKS.DAT", disk_bytes("X1"));
     headless_push_pause();
-    headless_push_char(13);
+    headless_push_key(KEY_ENTER);
     EXPECT_THROW(remove_disk_record("NOPE"), DiskOperationAbandoned);
     EXPECT_EQ(dos_open_file_count(), 0);
     EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disk_bytes("X1"));

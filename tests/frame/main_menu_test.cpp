@@ -26,7 +26,7 @@ struct MainMenu : HeadlessSession {
         headless_push_action([&row, y, from, count] { row = row_text(y, from, count); });
     }
     void quit() {
-        headless_push_scan(SCAN_F10);
+        headless_push_key(KEY_F10);
         headless_push_char('y');
     }
 };
@@ -58,7 +58,7 @@ TEST_F(MainMenu, QuittingSavesTheSettingsOnlyWhenAsked) {
         reset_main_menu_state();
         clear_quit_request();
         settings.save_on_exit = save_on_exit;
-        headless_push_scan(SCAN_F10);
+        headless_push_key(KEY_F10);
         headless_push_char('n'); // a No leaves the program running and nothing saved
         std::string status_after_no;
         headless_push_action([&] {
@@ -80,19 +80,17 @@ TEST_F(MainMenu, ArrowsSkipSeparatorsAndWrapOnlyWithoutTheMouse) {
         int16_t mouse;
         int menu;
         int item;
-        uint8_t scan;
+        Key key;
         int expected_menu;
         int expected_item;
     };
     const Case cases[] = {
-        {0, 0, 3, SCAN_DOWN, 0, 5}, // About -> Quit over the separator
-        {0, 0, 5, SCAN_UP, 0, 3},   // Quit -> About
-        {0, 0, 0, SCAN_UP, 0, 5},   // wraps to the last item
-        {1, 0, 0, SCAN_UP, 0, 0},   // no wrap with the mouse
-        {1, 0, 5, SCAN_DOWN, 0, 5},
-        {0, 3, 0, SCAN_RIGHT, 0, 0}, // four menus: Config wraps to System
-        {1, 0, 0, SCAN_LEFT, 0, 0},
-        {0, 0, 0, SCAN_LEFT, 3, 0},
+        {0, 0, 3, KEY_DOWN, 0, 5},                             // About -> Quit over the separator
+        {0, 0, 5, KEY_UP, 0, 3},                               // Quit -> About
+        {0, 0, 0, KEY_UP, 0, 5},                               // wraps to the last item
+        {1, 0, 0, KEY_UP, 0, 0},                               // no wrap with the mouse
+        {1, 0, 5, KEY_DOWN, 0, 5}, {0, 3, 0, KEY_RIGHT, 0, 0}, // four menus: Config wraps to System
+        {1, 0, 0, KEY_LEFT, 0, 0}, {0, 0, 0, KEY_LEFT, 3, 0},
     };
     for (const Case& c : cases) {
         reset_main_menu_state();
@@ -100,7 +98,7 @@ TEST_F(MainMenu, ArrowsSkipSeparatorsAndWrapOnlyWithoutTheMouse) {
         settings.mouse_active = c.mouse;
         current_menu = static_cast<int16_t>(c.menu);
         remembered_item[c.menu] = static_cast<int16_t>(c.item);
-        headless_push_scan(c.scan);
+        headless_push_key(c.key);
         quit();
         run_main_menu();
         EXPECT_EQ(current_menu, c.expected_menu) << "case menu " << c.menu << " item " << c.item;
@@ -109,8 +107,8 @@ TEST_F(MainMenu, ArrowsSkipSeparatorsAndWrapOnlyWithoutTheMouse) {
 }
 
 TEST_F(MainMenu, AltKeysOpenOnlyTheMenusOnTheBar) {
-    headless_push_scan(0x20); // Alt+D
-    headless_push_scan(0x32); // Alt+M: no Mouse menu without a driver
+    headless_push_key(alt_key('D'));
+    headless_push_key(alt_key('M')); // no Mouse menu without a driver
     quit();
     run_main_menu();
     EXPECT_EQ(current_menu, 1);
@@ -118,11 +116,11 @@ TEST_F(MainMenu, AltKeysOpenOnlyTheMenusOnTheBar) {
 
 TEST_F(MainMenu, EscLeavesTheTitleAndEnterReopensOnTheRememberedItem) {
     std::string help;
-    headless_push_scan(SCAN_DOWN);
-    headless_push_char(27);
+    headless_push_key(KEY_DOWN);
+    headless_push_key(KEY_ESC);
     snapshot(help, 24);
-    headless_push_char(27); // ignored in the bar state
-    headless_push_char(13);
+    headless_push_key(KEY_ESC); // ignored in the bar state
+    headless_push_key(KEY_ENTER);
     quit();
     run_main_menu();
     EXPECT_EQ(help.substr(0, 27), "Information about diskettes");
@@ -135,7 +133,7 @@ TEST_F(MainMenu, QuitAnsweredNoKeepsTheMenuAndTheScreenComesBackAtTheEnd) {
         put_cell(i % 80, i / 80, static_cast<uint8_t>('a' + i % 26), 0x07);
     }
     std::string box;
-    headless_push_scan(SCAN_F10);
+    headless_push_key(KEY_F10);
     snapshot(box, 11, 29, 24);
     headless_push_char('n');
     quit();

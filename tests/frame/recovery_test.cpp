@@ -37,7 +37,7 @@ bool inner_operation(const char* path, std::vector<std::string>& log) {
 TEST_F(Recovery, AnAbandonReachesTheInnermostArmedOperationWithItsFilesClosed) {
     std::vector<std::string> log;
     headless_push_pause();
-    headless_push_char(13); // the " Disk operation error !" box
+    headless_push_key(KEY_ENTER); // the " Disk operation error !" box
     try {
         DosFile file;
         dos_file_open(file, data_paths.disks, OPEN_READ);

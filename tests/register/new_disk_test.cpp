@@ -547,10 +547,10 @@ TEST_F(NewDisk, RunsFromTheDiskMenu) {
     reset_main_menu_state();
     refresh_menu_values();
     small_disk("");
-    ext_key(0x20); // Alt+D
+    key(alt_key('D'));
     keys("n");
     whole_registration("m1", "from the menu");
-    ext_key(SCAN_F10);
+    key(KEY_F10);
     keys("y");
     run_main_menu();
     EXPECT_TRUE(saw("Disk M1 has been successfuly registered."));

@@ -129,8 +129,8 @@ void RegisterSession::keys(const std::string& text) {
     type_text(text);
 }
 
-void RegisterSession::ext_key(uint8_t scan) {
-    type_scan(scan);
+void RegisterSession::key(Key typed) {
+    type_key(typed);
 }
 
 void RegisterSession::action(std::function<void()> step) {

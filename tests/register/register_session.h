@@ -5,6 +5,7 @@
 #pragma once
 
 #include "catalog/records.h"
+#include "platform/key.h"
 #include "support/headless_session.h"
 
 #include <cstdint>
@@ -39,7 +40,7 @@ struct RegisterSession : HeadlessSession {
 
     // The key script; actions run when the program next waits for a key.
     void keys(const std::string& text);
-    void ext_key(uint8_t scan);
+    void key(Key typed);
     void action(std::function<void()> step);
     // Captures a screen row into `seen` when the script reaches this point.
     void look_at_row(int row);

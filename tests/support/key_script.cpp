@@ -2,37 +2,29 @@
 
 #include "platform/keyboard.h"
 
-namespace {
-
-void push_key(int key) {
-    if (key >= 0x100) {
-        headless_push_scan(static_cast<uint8_t>(key >> 8));
-    } else {
-        headless_push_char(static_cast<uint8_t>(key));
+void push_keys(const std::vector<Key>& keys) {
+    for (Key key : keys) {
+        headless_push_key(key);
     }
 }
 
-} // namespace
-
-void push_keys(const std::vector<int>& keys) {
-    for (int key : keys) {
-        push_key(key);
-    }
-}
-
-void type_key(int key) {
+void type_key(Key key) {
     headless_push_pause();
-    push_key(key);
+    headless_push_key(key);
 }
 
 void type_text(const std::string& text) {
     for (char c : text) {
-        type_key(static_cast<uint8_t>(c));
+        type_key(char_key(c));
     }
 }
 
-void type_scan(uint8_t scan, int times) {
+void type_key_times(Key key, int times) {
     for (int i = 0; i < times; ++i) {
-        type_key(ext(scan));
+        type_key(key);
     }
+}
+
+std::string key_text(Key key) {
+    return "{" + std::to_string(key.ascii) + ", " + std::to_string(key.scan) + "}";
 }

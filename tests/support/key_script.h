@@ -1,19 +1,22 @@
-// Key scripts for the headless queue: characters as they are, extended keys as ext(scan).
-// Keys are either typed in advance (waiting in the queue before the program asks) or typed
-// one at a time while the program waits, so that dialogs which throw away keys typed in
-// advance still get theirs.
+// Key scripts for the headless queue. Keys are either typed in advance (waiting in the queue
+// before the program asks) or typed one at a time while the program waits, so that dialogs
+// which throw away keys typed in advance still get theirs.
 #pragma once
 
-#include <cstdint>
+#include "platform/key.h"
+
+#include <ostream>
 #include <string>
 #include <vector>
 
-constexpr int ext(uint8_t scan) {
-    return scan << 8;
-}
+void push_keys(const std::vector<Key>& keys);
 
-void push_keys(const std::vector<int>& keys);
-
-void type_key(int key);
+void type_key(Key key);
 void type_text(const std::string& text);
-void type_scan(uint8_t scan, int times = 1);
+void type_key_times(Key key, int times);
+
+// A key as failure messages show it: {ascii, scan}.
+std::string key_text(Key key);
+inline void PrintTo(Key key, std::ostream* out) {
+    *out << key_text(key);
+}

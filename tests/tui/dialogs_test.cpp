@@ -37,7 +37,7 @@ const std::string QUIT_HINT = "                       F10 Quit";
 // A key typed while the dialog waits, and keys typed right behind it (so in advance of
 // whatever the dialog reads next).
 struct LateKey {
-    int key;
+    Key key;
     const char* typed_after;
 };
 
@@ -121,21 +121,21 @@ TEST_F(DialogTest, ConfirmQuitShowsItsBoxAndButtons) {
 
 TEST_F(DialogTest, ConfirmQuitAnswersByHotLetterEnterAndEsc) {
     struct Case {
-        std::vector<int> keys;
+        std::vector<Key> keys;
         bool quits;
     };
     const Case cases[] = {
-        {{'n'}, false},
-        {{'N'}, false},
-        {{'y'}, true},
-        {{'Y'}, true},
-        {{27}, false},
-        {{13}, true},
-        {{ext(SCAN_RIGHT), 13}, false},
-        {{'x', ext(SCAN_F3), 'y'}, true},
+        {{char_key('n')}, false},
+        {{char_key('N')}, false},
+        {{char_key('y')}, true},
+        {{char_key('Y')}, true},
+        {{KEY_ESC}, false},
+        {{KEY_ENTER}, true},
+        {{KEY_RIGHT, KEY_ENTER}, false},
+        {{char_key('x'), KEY_F3, char_key('y')}, true},
     };
     for (const Case& c : cases) {
-        std::string what = "keys from " + std::to_string(c.keys[0]);
+        std::string what = "keys from " + key_text(c.keys[0]);
         clear_quit_request();
         push_keys(c.keys);
         EXPECT_EQ(confirm_quit(), c.quits) << what;
@@ -196,7 +196,7 @@ TEST_F(DialogTest, AskPairShowsEveryPairAndAnswersByHotLetter) {
         EXPECT_EQ(ask_pair("Question?", "", "", c.pair), 1) << what;
         headless_push_char(static_cast<uint8_t>(lower(first[c.first_hot])));
         EXPECT_EQ(ask_pair("Question?", "", "", c.pair), 1) << what;
-        headless_push_char(27);
+        headless_push_key(KEY_ESC);
         EXPECT_EQ(ask_pair("Question?", "", "", c.pair), 0) << what;
         expect_restored(what);
     }
@@ -207,32 +207,32 @@ TEST_F(DialogTest, AskPairFocusFollowsTheArrowsAndStopsAtTheEndsWithTheMouse) {
         const char* name;
         int pair;
         bool mouse;
-        std::vector<int> keys;
+        std::vector<Key> keys;
         int16_t answer;
     };
     const Case cases[] = {
-        {"Enter on the first focus of No/Yes means No", PAIR_NO_YES, false, {13}, 1},
-        {"Right then Enter", PAIR_NO_YES, false, {ext(SCAN_RIGHT), 13}, 0},
-        {"Left wraps round", PAIR_YES_NO, false, {ext(SCAN_LEFT), 13}, 0},
-        {"Right twice wraps round", PAIR_YES_NO, false, {ext(SCAN_RIGHT), ext(SCAN_RIGHT), 13}, 1},
-        {"Left stops with the mouse", PAIR_YES_NO, true, {ext(SCAN_LEFT), 13}, 1},
+        {"Enter on the first focus of No/Yes means No", PAIR_NO_YES, false, {KEY_ENTER}, 1},
+        {"Right then Enter", PAIR_NO_YES, false, {KEY_RIGHT, KEY_ENTER}, 0},
+        {"Left wraps round", PAIR_YES_NO, false, {KEY_LEFT, KEY_ENTER}, 0},
+        {"Right twice wraps round", PAIR_YES_NO, false, {KEY_RIGHT, KEY_RIGHT, KEY_ENTER}, 1},
+        {"Left stops with the mouse", PAIR_YES_NO, true, {KEY_LEFT, KEY_ENTER}, 1},
         {"Right twice stops with the mouse",
          PAIR_YES_NO,
          true,
-         {ext(SCAN_RIGHT), ext(SCAN_RIGHT), 13},
+         {KEY_RIGHT, KEY_RIGHT, KEY_ENTER},
          0},
-        {"Right then Left with the mouse",
-         PAIR_YES_NO,
-         true,
-         {ext(SCAN_RIGHT), ext(SCAN_LEFT), 13},
-         1},
+        {"Right then Left with the mouse", PAIR_YES_NO, true, {KEY_RIGHT, KEY_LEFT, KEY_ENTER}, 1},
         {"other extended keys do nothing",
          PAIR_YES_NO,
          false,
-         {ext(SCAN_UP), ext(SCAN_DOWN), ext(SCAN_F10), 13},
+         {KEY_UP, KEY_DOWN, KEY_F10, KEY_ENTER},
          1},
-        {"a scan code is not a hot letter", PAIR_YES_NO, false, {ext('N'), 13}, 1},
-        {"other letters do nothing", PAIR_YES_NO, false, {'z', ' ', 8, 13}, 1},
+        {"a scan code is not a hot letter", PAIR_YES_NO, false, {scan_key('N'), KEY_ENTER}, 1},
+        {"other letters do nothing",
+         PAIR_YES_NO,
+         false,
+         {char_key('z'), char_key(' '), KEY_BACKSPACE, KEY_ENTER},
+         1},
     };
     for (const Case& c : cases) {
         use_mouse(c.mouse);
@@ -256,7 +256,7 @@ TEST_F(DialogTest, AskButtonsStartsOnTheDefaultAndAnswersByNumber) {
                                         BOX,   BOX,   BOX,   BOX,   FOCUS, FOCUS, HOT,
                                         FOCUS, FOCUS, FOCUS, FOCUS, FOCUS, FOCUS, BOX}));
     });
-    headless_push_char(27);
+    headless_push_key(KEY_ESC);
     EXPECT_EQ(ask_buttons("Drive A:", " not ready", "", retry_abort), 2);
     expect_restored("Esc");
 
@@ -291,7 +291,7 @@ TEST_F(DialogTest, AskButtonsStartsOnTheDefaultAndAnswersByNumber) {
             expect_frame(g.left, g.right);
             EXPECT_EQ(row_text(13, g.left + 1, g.right - g.left - 1), row) << g.text;
         });
-        headless_push_char(13);
+        headless_push_key(KEY_ENTER);
         ask_buttons(g.text, "", "", g.buttons);
         expect_restored(g.text);
     }
@@ -299,31 +299,31 @@ TEST_F(DialogTest, AskButtonsStartsOnTheDefaultAndAnswersByNumber) {
     struct Case {
         const char* buttons;
         bool mouse;
-        std::vector<int> keys;
+        std::vector<Key> keys;
         int16_t answer;
     };
     const char* three = "[ ~One ][ ~Two ][ ~Three ]";
     const char* six = "[~A][~B][~C][~D][~E][~F]";
     const Case cases[] = {
-        {retry_abort, false, {'r'}, 1},
-        {retry_abort, false, {'R'}, 1},
-        {retry_abort, false, {'a'}, 2},
-        {retry_abort, false, {13}, 2},
-        {retry_abort, false, {ext(SCAN_LEFT), 13}, 1},
-        {retry_abort, false, {ext(SCAN_RIGHT), 13}, 1},
-        {retry_abort, true, {ext(SCAN_RIGHT), 13}, 2},
-        {retry_abort, true, {ext(SCAN_LEFT), ext(SCAN_LEFT), 13}, 1},
-        {retry_abort, false, {'x', ext('R'), 27}, 2},
-        {three, false, {27}, 1},
-        {three, false, {'t'}, 2},
-        {three, false, {ext(SCAN_LEFT), 13}, 3},
-        {three, false, {ext(SCAN_RIGHT), ext(SCAN_RIGHT), ext(SCAN_RIGHT), 13}, 1},
-        {three, true, {ext(SCAN_RIGHT), ext(SCAN_RIGHT), ext(SCAN_RIGHT), 13}, 3},
-        {six, false, {'f', 'e'}, 5},
-        {six, false, {ext(SCAN_LEFT), 13}, 5},
+        {retry_abort, false, {char_key('r')}, 1},
+        {retry_abort, false, {char_key('R')}, 1},
+        {retry_abort, false, {char_key('a')}, 2},
+        {retry_abort, false, {KEY_ENTER}, 2},
+        {retry_abort, false, {KEY_LEFT, KEY_ENTER}, 1},
+        {retry_abort, false, {KEY_RIGHT, KEY_ENTER}, 1},
+        {retry_abort, true, {KEY_RIGHT, KEY_ENTER}, 2},
+        {retry_abort, true, {KEY_LEFT, KEY_LEFT, KEY_ENTER}, 1},
+        {retry_abort, false, {char_key('x'), scan_key('R'), KEY_ESC}, 2},
+        {three, false, {KEY_ESC}, 1},
+        {three, false, {char_key('t')}, 2},
+        {three, false, {KEY_LEFT, KEY_ENTER}, 3},
+        {three, false, {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_ENTER}, 1},
+        {three, true, {KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_ENTER}, 3},
+        {six, false, {char_key('f'), char_key('e')}, 5},
+        {six, false, {KEY_LEFT, KEY_ENTER}, 5},
     };
     for (const Case& c : cases) {
-        std::string what = std::string(c.buttons) + " key " + std::to_string(c.keys[0]);
+        std::string what = std::string(c.buttons) + " key " + key_text(c.keys[0]);
         use_mouse(c.mouse);
         push_keys(c.keys);
         EXPECT_EQ(ask_buttons("Choose", "", "", c.buttons), c.answer) << what;
@@ -333,13 +333,11 @@ TEST_F(DialogTest, AskButtonsStartsOnTheDefaultAndAnswersByNumber) {
 
 TEST_F(DialogTest, MouseMotionMovesTheFocusWithoutWrapping) {
     use_mouse(true);
-    // Settle the motion sums left by earlier readers: one step, read in full.
+    // Settle the motion sums left by earlier readers: one step read.
     for (int button : {MOUSE_LEFT, MOUSE_RIGHT, MOUSE_MIDDLE}) {
         mouse_button_presses(button);
     }
     mouse_add_motion(30000, 0);
-    while (read_key_mouse() != 0) {
-    }
     read_key_mouse();
     // 'z' answers nothing; it keeps each movement in a poll of its own.
     auto move = [](int dx) {
@@ -347,17 +345,17 @@ TEST_F(DialogTest, MouseMotionMovesTheFocusWithoutWrapping) {
         headless_push_char('z');
     };
     move(-100);
-    headless_push_char(13);
+    headless_push_key(KEY_ENTER);
     EXPECT_EQ(ask_buttons("Choose", "", "", "[ ~One ][ ~Two ][ ~Three ]"), 1);
     move(100);
     move(100);
     move(100);
     move(-100);
-    headless_push_char(13);
+    headless_push_key(KEY_ENTER);
     EXPECT_EQ(ask_buttons("Choose", "", "", "[ ~One ][ ~Two ][ ~Three ]"), 2);
     move(100);
     move(100);
-    headless_push_char(13);
+    headless_push_key(KEY_ENTER);
     EXPECT_EQ(ask_pair("Go on ?", "", "", PAIR_YES_NO), 0);
     expect_restored("mouse");
 }
@@ -387,7 +385,7 @@ TEST_F(DialogTest, MessageBoxGeometry) {
             EXPECT_EQ(row_text(13, c.enter_column, 7), " Enter ");
             EXPECT_EQ(attrs_of(13, c.enter_column, 7), std::vector<uint8_t>(7, FOCUS));
         });
-        type_key(13);
+        type_key(KEY_ENTER);
         message_box(c.s1.c_str(), c.s2.c_str(), c.s3.c_str());
         expect_restored(line);
     }
@@ -396,18 +394,24 @@ TEST_F(DialogTest, MessageBoxGeometry) {
 TEST_F(DialogTest, MessageBoxIgnoresKeysTypedBeforeAndAfterIt) {
     struct Case {
         const char* name;
-        std::vector<int> typed_before;
+        std::vector<Key> typed_before;
         std::vector<LateKey> late;
     };
     const Case cases[] = {
-        {"Enter typed in advance", {13}, {{13, ""}}},
-        {"Esc, F3 and a letter typed in advance", {27, ext(SCAN_F3), 'a'}, {{27, ""}}},
+        {"Enter typed in advance", {KEY_ENTER}, {{KEY_ENTER, ""}}},
+        {"Esc, F3 and a letter typed in advance",
+         {KEY_ESC, KEY_F3, char_key('a')},
+         {{KEY_ESC, ""}}},
         // Extended keys whose scan codes are those of Enter and Esc.
         {"only Enter and Esc close it",
          {},
-         {{'a', ""}, {ext(13), ""}, {ext(27), ""}, {' ', ""}, {13, ""}}},
-        {"keys typed after Enter are thrown away", {}, {{13, "abc"}}},
-        {"both", {'q', 13}, {{ext(SCAN_F10), ""}, {27, "\r\r"}}},
+         {{char_key('a'), ""},
+          {scan_key(13), ""},
+          {scan_key(27), ""},
+          {char_key(' '), ""},
+          {KEY_ENTER, ""}}},
+        {"keys typed after Enter are thrown away", {}, {{KEY_ENTER, "abc"}}},
+        {"both", {char_key('q'), KEY_ENTER}, {{KEY_F10, ""}, {KEY_ESC, "\r\r"}}},
     };
     for (const Case& c : cases) {
         push_keys(c.typed_before);
@@ -422,7 +426,7 @@ TEST_F(DialogTest, MessageBoxIgnoresKeysTypedBeforeAndAfterIt) {
 TEST_F(DialogTest, MessageBoxWaitsAfterThrowingAwayTheKeysTypedBefore) {
     // With the plain keyboard reader: the Enter typed in advance is read and thrown away,
     // so the box is still open when the queue runs dry.
-    headless_push_char(13);
+    headless_push_key(KEY_ENTER);
     EXPECT_THROW(message_box("Copied", "", ""), KeyQueueExhausted);
     EXPECT_EQ(cell_char(35, 10), TOP_LEFT);
     EXPECT_EQ(row_text(11, 37, 6), "Copied");
@@ -455,7 +459,7 @@ TEST_F(DialogTest, ChoiceDialogsCutLongTexts) {
         EXPECT_EQ(row_text(13, 20, 39), "A" + std::string(38, '.'));
         EXPECT_EQ(cell_char(59, 13), ' ');
     });
-    push_keys({'b', ext(SCAN_RIGHT), 13});
+    push_keys({char_key('b'), KEY_RIGHT, KEY_ENTER});
     EXPECT_EQ(ask_buttons("Pick", "", "", wide.c_str()), 1);
     expect_restored("ask_buttons, wide buttons");
 }
@@ -463,7 +467,7 @@ TEST_F(DialogTest, ChoiceDialogsCutLongTexts) {
 TEST_F(DialogTest, DialogsShowTheMainHintsWhenTheyClose) {
     show_quit_hint();
     headless_push_action([] { EXPECT_EQ(HeadlessSession::row_text(23, 20, 31), NO_HINTS); });
-    headless_push_char(13);
+    headless_push_key(KEY_ENTER);
     ask_pair("Sure ?", "", "", PAIR_YES_NO);
     EXPECT_EQ(row_text(23, 20, 31), MAIN_HINTS);
     expect_restored("hints");

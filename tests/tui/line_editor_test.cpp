@@ -1,3 +1,4 @@
+#include "platform/ascii_text.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "settings/drives.h"
@@ -23,16 +24,7 @@ constexpr uint8_t BOX = 0x47;
 constexpr uint8_t EDITED = 0x1E;
 constexpr uint8_t FIELD = 0xB1;
 
-constexpr int HOME = ext(SCAN_HOME);
-constexpr int END = ext(SCAN_END);
-constexpr int LEFT = ext(SCAN_LEFT);
-constexpr int RIGHT = ext(SCAN_RIGHT);
-constexpr int DEL = ext(SCAN_DEL);
-constexpr int UP = ext(SCAN_UP);
-constexpr int BACKSPACE = 8;
-constexpr int CTRL_G = 7;
-constexpr int ENTER = 13;
-constexpr int ESC = 27;
+constexpr Key CTRL_G = char_key('\x07');
 
 struct LineEditorTest : HeadlessSession {
     ScreenBytes before;
@@ -49,7 +41,7 @@ struct LineEditorTest : HeadlessSession {
     // Edits the offer with the keys; the buffer keeps a pattern behind the offer so that a
     // write past the result shows.
     int16_t edit(const char* offer, int16_t max_len, int16_t any_char,
-                 const std::vector<int>& keys) {
+                 const std::vector<Key>& keys) {
         std::memset(buffer, '#', sizeof buffer);
         std::strcpy(buffer, offer);
         push_keys(keys);
@@ -75,48 +67,102 @@ TEST_F(LineEditorTest, KeyRules) {
         const char* offer;
         int16_t max_len;
         int16_t any_char;
-        std::vector<int> keys;
+        std::vector<Key> keys;
         int16_t answer;
         const char* result;
     };
     const Case cases[] = {
-        {"the first key replaces the offer", "ABCD", 4, 0, {'x', ENTER}, 1, "x"},
-        {"Enter keeps the offer", "ABCD", 4, 0, {ENTER}, 1, "ABCD"},
-        {"Backspace then x", "ABCD", 4, 0, {BACKSPACE, 'x', ENTER}, 1, "ABCx"},
-        {"End on a full field ignores x", "ABCD", 4, 0, {END, 'x', ENTER}, 1, "ABCD"},
-        {"Up keeps the first-key rule", "ABCD", 4, 0, {UP, 'x', ENTER}, 1, "x"},
+        {"the first key replaces the offer", "ABCD", 4, 0, {char_key('x'), KEY_ENTER}, 1, "x"},
+        {"Enter keeps the offer", "ABCD", 4, 0, {KEY_ENTER}, 1, "ABCD"},
+        {"Backspace then x", "ABCD", 4, 0, {KEY_BACKSPACE, char_key('x'), KEY_ENTER}, 1, "ABCx"},
+        {"End on a full field ignores x",
+         "ABCD",
+         4,
+         0,
+         {KEY_END, char_key('x'), KEY_ENTER},
+         1,
+         "ABCD"},
+        {"Up keeps the first-key rule", "ABCD", 4, 0, {KEY_UP, char_key('x'), KEY_ENTER}, 1, "x"},
         {"other extended keys keep it too",
          "ABCD",
          4,
          0,
-         {ext(SCAN_DOWN), ext(SCAN_PGUP), ext(SCAN_PGDN), ext(SCAN_INS), ext(SCAN_F3), 'x', ENTER},
+         {KEY_DOWN, KEY_PGUP, KEY_PGDN, KEY_INS, KEY_F3, char_key('x'), KEY_ENTER},
          1,
          "x"},
-        {"Home then Del", "ABCD", 4, 0, {HOME, DEL, ENTER}, 1, "BCD"},
-        {"Home then Ctrl+G", "ABCD", 4, 0, {HOME, CTRL_G, ENTER}, 1, "BCD"},
-        {"Ctrl+G clears the first-key rule", "ABC", 4, 0, {CTRL_G, 'x', ENTER}, 1, "ABCx"},
-        {"Del at the end removes nothing", "ABC", 4, 0, {DEL, ENTER}, 1, "ABC"},
-        {"Backspace at the start removes nothing", "ABC", 4, 0, {HOME, BACKSPACE, ENTER}, 1, "ABC"},
-        {"Home then x inserts in front", "ABC", 4, 0, {HOME, 'x', ENTER}, 1, "xABC"},
-        {"Left then x", "ABC", 4, 0, {LEFT, 'x', ENTER}, 1, "ABxC"},
-        {"Left then Del", "ABC", 4, 0, {LEFT, DEL, ENTER}, 1, "AB"},
-        {"Left at the start stays", "ABC", 4, 0, {HOME, LEFT, 'x', ENTER}, 1, "xABC"},
-        {"Home, Right, x", "ABC", 4, 0, {HOME, RIGHT, 'x', ENTER}, 1, "AxBC"},
-        {"Right at the end stays", "ABC", 4, 0, {RIGHT, 'x', ENTER}, 1, "ABCx"},
-        {"Home, End, Backspace", "ABC", 6, 0, {HOME, END, BACKSPACE, ENTER}, 1, "AB"},
-        {"Backspace in the middle", "ABCD", 4, 0, {LEFT, LEFT, BACKSPACE, ENTER}, 1, "ACD"},
-        {"the field stops at max_len", "", 4, 0, {'a', 'b', 'c', 'd', 'e', ENTER}, 1, "abcd"},
+        {"Home then Del", "ABCD", 4, 0, {KEY_HOME, KEY_DEL, KEY_ENTER}, 1, "BCD"},
+        {"Home then Ctrl+G", "ABCD", 4, 0, {KEY_HOME, CTRL_G, KEY_ENTER}, 1, "BCD"},
+        {"Ctrl+G clears the first-key rule",
+         "ABC",
+         4,
+         0,
+         {CTRL_G, char_key('x'), KEY_ENTER},
+         1,
+         "ABCx"},
+        {"Del at the end removes nothing", "ABC", 4, 0, {KEY_DEL, KEY_ENTER}, 1, "ABC"},
+        {"Backspace at the start removes nothing",
+         "ABC",
+         4,
+         0,
+         {KEY_HOME, KEY_BACKSPACE, KEY_ENTER},
+         1,
+         "ABC"},
+        {"Home then x inserts in front",
+         "ABC",
+         4,
+         0,
+         {KEY_HOME, char_key('x'), KEY_ENTER},
+         1,
+         "xABC"},
+        {"Left then x", "ABC", 4, 0, {KEY_LEFT, char_key('x'), KEY_ENTER}, 1, "ABxC"},
+        {"Left then Del", "ABC", 4, 0, {KEY_LEFT, KEY_DEL, KEY_ENTER}, 1, "AB"},
+        {"Left at the start stays",
+         "ABC",
+         4,
+         0,
+         {KEY_HOME, KEY_LEFT, char_key('x'), KEY_ENTER},
+         1,
+         "xABC"},
+        {"Home, Right, x", "ABC", 4, 0, {KEY_HOME, KEY_RIGHT, char_key('x'), KEY_ENTER}, 1, "AxBC"},
+        {"Right at the end stays", "ABC", 4, 0, {KEY_RIGHT, char_key('x'), KEY_ENTER}, 1, "ABCx"},
+        {"Home, End, Backspace",
+         "ABC",
+         6,
+         0,
+         {KEY_HOME, KEY_END, KEY_BACKSPACE, KEY_ENTER},
+         1,
+         "AB"},
+        {"Backspace in the middle",
+         "ABCD",
+         4,
+         0,
+         {KEY_LEFT, KEY_LEFT, KEY_BACKSPACE, KEY_ENTER},
+         1,
+         "ACD"},
+        {"the field stops at max_len",
+         "",
+         4,
+         0,
+         {char_key('a'), char_key('b'), char_key('c'), char_key('d'), char_key('e'), KEY_ENTER},
+         1,
+         "abcd"},
         {"a full field ignores insertion in the middle",
          "AB",
          4,
          0,
-         {END, 'c', 'd', LEFT, 'e', ENTER},
+         {KEY_END, char_key('c'), char_key('d'), KEY_LEFT, char_key('e'), KEY_ENTER},
          1,
          "ABcd"},
-        {"an empty offer", "", 12, 1, {ENTER}, 1, ""},
-        {"an offer longer than the field is cut", "ABCDEFG", 4, 0, {ENTER}, 1, "ABCD"},
-        {"Esc right away", "ABCD", 4, 0, {ESC}, 0, "ABCD"},
-        {"Esc after editing", "ABCD", 4, 0, {BACKSPACE, 'x', HOME, DEL, ESC}, 0, "ABCD"},
+        {"an empty offer", "", 12, 1, {KEY_ENTER}, 1, ""},
+        {"an offer longer than the field is cut", "ABCDEFG", 4, 0, {KEY_ENTER}, 1, "ABCD"},
+        {"Esc right away", "ABCD", 4, 0, {KEY_ESC}, 0, "ABCD"},
+        {"Esc after editing",
+         "ABCD",
+         4,
+         0,
+         {KEY_BACKSPACE, char_key('x'), KEY_HOME, KEY_DEL, KEY_ESC},
+         0,
+         "ABCD"},
     };
     for (const Case& c : cases) {
         char expected_buffer[80];
@@ -150,11 +196,12 @@ TEST_F(LineEditorTest, AnyCharRule) {
             std::string what =
                 "byte " + std::to_string(c.typed) + ", any_char " + std::to_string(any_char);
             // An ignored character leaves the first-key rule in force, so x still replaces.
-            EXPECT_EQ(edit("OLD", 8, any_char, {c.typed, ENTER}), 1) << what;
+            EXPECT_EQ(edit("OLD", 8, any_char, {Key{c.typed, 0}, KEY_ENTER}), 1) << what;
             EXPECT_EQ(std::string(buffer),
                       taken ? std::string(1, static_cast<char>(c.typed)) : std::string("OLD"))
                 << what;
-            EXPECT_EQ(edit("OLD", 8, any_char, {c.typed, 'x', ENTER}), 1) << what;
+            EXPECT_EQ(edit("OLD", 8, any_char, {Key{c.typed, 0}, char_key('x'), KEY_ENTER}), 1)
+                << what;
             EXPECT_EQ(std::string(buffer),
                       taken ? std::string(1, static_cast<char>(c.typed)) + "x" : "x")
                 << what;
@@ -179,7 +226,8 @@ TEST_F(LineEditorTest, TypedCharactersAreStoredInTheInternalCodePage) {
         settings.screen_code_page = c.code_page;
         std::string what = "code page " + std::to_string(c.code_page);
         // Each character is converted once, as it is typed: the first and the inserted one.
-        EXPECT_EQ(edit("", 12, 1, {c.typed, 'a', c.typed, ENTER}), 1) << what;
+        EXPECT_EQ(edit("", 12, 1, {Key{c.typed, 0}, char_key('a'), Key{c.typed, 0}, KEY_ENTER}), 1)
+            << what;
         const char stored[] = {static_cast<char>(c.stored), 'a', static_cast<char>(c.stored), 0};
         EXPECT_STREQ(buffer, stored) << what;
         settings.screen_code_page = CODE_PAGE_NONE;
@@ -246,7 +294,7 @@ TEST_F(LineEditorTest, BoxFieldAndCursor) {
             video_get_cursor(column, row);
             EXPECT_EQ(column, field + 1) << what;
         });
-        push_keys({'y', LEFT});
+        push_keys({char_key('y'), KEY_LEFT});
         headless_push_action([&] {
             EXPECT_EQ(row_text(13, field, 3), "xy\xB1") << what;
             EXPECT_EQ(attrs_of(13, field, 3), (std::vector<uint8_t>{EDITED, EDITED, BOX})) << what;
@@ -255,12 +303,12 @@ TEST_F(LineEditorTest, BoxFieldAndCursor) {
             video_get_cursor(column, row);
             EXPECT_EQ(column, field + 1) << what << ": the cursor follows the insertion point";
         });
-        push_keys({BACKSPACE});
+        push_keys({KEY_BACKSPACE});
         headless_push_action([&] {
             // The cell freed by the deletion shows an empty position again.
             EXPECT_EQ(row_text(13, field, 2), "y\xB1") << what;
         });
-        push_keys({ENTER});
+        push_keys({KEY_ENTER});
         std::strcpy(buffer, offer.c_str());
         EXPECT_EQ(edit_line(buffer, c.max_len, c.prompt, 0), 1) << what;
         EXPECT_STREQ(buffer, "y") << what;
@@ -272,14 +320,14 @@ TEST_F(LineEditorTest, AFullFieldLeavesTheCellAfterItAlone) {
     // "Prompt" and a field of 4: the box from 35 to 45, the field from 37; column 41 lies
     // inside the box, past the field.
     headless_push_action([] { EXPECT_EQ(cell_char(41, 13), ' '); });
-    push_keys({END, 'x'});
+    push_keys({KEY_END, char_key('x')});
     headless_push_action([] {
         EXPECT_EQ(HeadlessSession::row_text(13, 37, 5), "ABCD ");
         EXPECT_EQ(attrs_of(13, 37, 5), (std::vector<uint8_t>{EDITED, EDITED, EDITED, EDITED, BOX}));
     });
-    push_keys({BACKSPACE});
+    push_keys({KEY_BACKSPACE});
     headless_push_action([] { EXPECT_EQ(HeadlessSession::row_text(13, 37, 5), "ABC\xB1 "); });
-    push_keys({ENTER});
+    push_keys({KEY_ENTER});
     std::strcpy(buffer, "ABCD");
     EXPECT_EQ(edit_line(buffer, 4, "Prompt", 0), 1);
     EXPECT_STREQ(buffer, "ABC");
@@ -294,7 +342,7 @@ TEST_F(LineEditorTest, UnforeseenLengthsStayOnTheScreen) {
         EXPECT_EQ(cell_char(79, 12), 0xBB);
         EXPECT_EQ(changes_outside_rows(before, screen_bytes(), 12, 14), "");
     });
-    push_keys({'a', ENTER});
+    push_keys({char_key('a'), KEY_ENTER});
     std::strcpy(buffer, "");
     EXPECT_EQ(edit_line(buffer, 200, prompt.c_str(), 1), 1);
     EXPECT_STREQ(buffer, "a");

@@ -3,6 +3,7 @@
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "support/headless_session.h"
+#include "support/key_script.h"
 #include "tui/input.h"
 
 #include <gtest/gtest.h>
@@ -25,26 +26,24 @@ struct MouseReaderTest : HeadlessSession {
         HeadlessSession::TearDown();
     }
 
-    // One step read in full sets both sums to 0 (and hands over any pending scan code).
+    // One step read sets both sums to 0.
     static void settle() {
         for (int button : {MOUSE_LEFT, MOUSE_RIGHT, MOUSE_MIDDLE}) {
             mouse_button_presses(button);
         }
         mouse_add_motion(30000, 0);
-        while (read_key_mouse() != 0) {
-        }
         read_key_mouse();
     }
 
     // The codes read until the queue runs dry (a key pushed behind the mouse shows where
     // the mouse stopped producing codes).
-    static std::vector<int> codes_until(char end_key) {
-        headless_push_char(static_cast<uint8_t>(end_key));
-        std::vector<int> codes;
+    static std::vector<Key> codes_until(char end_key) {
+        headless_push_key(char_key(end_key));
+        std::vector<Key> codes;
         for (int guard = 0; guard < 10; ++guard) {
-            int code = get_key();
+            Key code = read_key();
             codes.push_back(code);
-            if (code == end_key) {
+            if (code == char_key(end_key)) {
                 break;
             }
         }
@@ -59,19 +58,24 @@ TEST_F(MouseReaderTest, MotionBecomesCursorKeysPastTheThresholds) {
         int16_t v_resolution;
         int dx;
         int dy;
-        std::vector<int> codes;
+        std::vector<Key> codes;
     };
     const Case cases[] = {
-        {"81 counts right", 80, 40, 81, 0, {0, SCAN_RIGHT, 'k'}},
-        {"80 counts right are not enough", 80, 40, 80, 0, {'k'}},
-        {"81 counts left", 80, 40, -81, 0, {0, SCAN_LEFT, 'k'}},
-        {"41 counts down", 80, 40, 0, 41, {0, SCAN_DOWN, 'k'}},
-        {"41 counts up", 80, 40, 0, -41, {0, SCAN_UP, 'k'}},
-        {"40 counts down are not enough", 80, 40, 0, 40, {'k'}},
-        {"200 counts in one poll give one step", 80, 40, 200, 0, {0, SCAN_RIGHT, 'k'}},
-        {"a diagonal gives the horizontal step only", 80, 40, 100, -100, {0, SCAN_RIGHT, 'k'}},
-        {"resolution 200", 200, 200, 200, 200, {'k'}},
-        {"resolution 1", 1, 1, 0, 2, {0, SCAN_DOWN, 'k'}},
+        {"81 counts right", 80, 40, 81, 0, {KEY_RIGHT, char_key('k')}},
+        {"80 counts right are not enough", 80, 40, 80, 0, {char_key('k')}},
+        {"81 counts left", 80, 40, -81, 0, {KEY_LEFT, char_key('k')}},
+        {"41 counts down", 80, 40, 0, 41, {KEY_DOWN, char_key('k')}},
+        {"41 counts up", 80, 40, 0, -41, {KEY_UP, char_key('k')}},
+        {"40 counts down are not enough", 80, 40, 0, 40, {char_key('k')}},
+        {"200 counts in one poll give one step", 80, 40, 200, 0, {KEY_RIGHT, char_key('k')}},
+        {"a diagonal gives the horizontal step only",
+         80,
+         40,
+         100,
+         -100,
+         {KEY_RIGHT, char_key('k')}},
+        {"resolution 200", 200, 200, 200, 200, {char_key('k')}},
+        {"resolution 1", 1, 1, 0, 2, {KEY_DOWN, char_key('k')}},
     };
     for (const Case& c : cases) {
         settings.mouse_h_resolution = c.h_resolution;
@@ -86,14 +90,14 @@ TEST_F(MouseReaderTest, MotionBecomesCursorKeysPastTheThresholds) {
 
 TEST_F(MouseReaderTest, MotionAddsUpAcrossPolls) {
     mouse_add_motion(80, 30);
-    EXPECT_EQ(codes_until('k'), (std::vector<int>{'k'}));
+    EXPECT_EQ(codes_until('k'), (std::vector<Key>{char_key('k')}));
     mouse_add_motion(1, 0);
-    EXPECT_EQ(codes_until('k'), (std::vector<int>{0, SCAN_RIGHT, 'k'}));
+    EXPECT_EQ(codes_until('k'), (std::vector<Key>{KEY_RIGHT, char_key('k')}));
     // The step set both sums to 0: the 30 counts down are gone.
     mouse_add_motion(0, 11);
-    EXPECT_EQ(codes_until('k'), (std::vector<int>{'k'}));
+    EXPECT_EQ(codes_until('k'), (std::vector<Key>{char_key('k')}));
     mouse_add_motion(0, 30);
-    EXPECT_EQ(codes_until('k'), (std::vector<int>{0, SCAN_DOWN, 'k'}));
+    EXPECT_EQ(codes_until('k'), (std::vector<Key>{KEY_DOWN, char_key('k')}));
 }
 
 TEST_F(MouseReaderTest, ButtonsBecomeEnterEscAndF10) {
@@ -101,18 +105,18 @@ TEST_F(MouseReaderTest, ButtonsBecomeEnterEscAndF10) {
         const char* name;
         std::vector<int> buttons;
         int dx;
-        std::vector<int> codes;
+        std::vector<Key> codes;
     };
     const Case cases[] = {
-        {"left", {MOUSE_LEFT}, 0, {13, 'k'}},
-        {"right", {MOUSE_RIGHT}, 0, {27, 'k'}},
-        {"middle", {MOUSE_MIDDLE}, 0, {0, SCAN_F10, 'k'}},
-        {"left before right", {MOUSE_RIGHT, MOUSE_LEFT}, 0, {13, 27, 'k'}},
+        {"left", {MOUSE_LEFT}, 0, {KEY_ENTER, char_key('k')}},
+        {"right", {MOUSE_RIGHT}, 0, {KEY_ESC, char_key('k')}},
+        {"middle", {MOUSE_MIDDLE}, 0, {KEY_F10, char_key('k')}},
+        {"left before right", {MOUSE_RIGHT, MOUSE_LEFT}, 0, {KEY_ENTER, KEY_ESC, char_key('k')}},
         {"motion before the buttons, which are not lost",
          {MOUSE_LEFT},
          100,
-         {0, SCAN_RIGHT, 13, 'k'}},
-        {"two presses count once", {MOUSE_LEFT, MOUSE_LEFT}, 0, {13, 'k'}},
+         {KEY_RIGHT, KEY_ENTER, char_key('k')}},
+        {"two presses count once", {MOUSE_LEFT, MOUSE_LEFT}, 0, {KEY_ENTER, char_key('k')}},
     };
     for (const Case& c : cases) {
         for (int button : c.buttons) {
@@ -123,41 +127,32 @@ TEST_F(MouseReaderTest, ButtonsBecomeEnterEscAndF10) {
     }
 }
 
-TEST_F(MouseReaderTest, KeysStillArriveAndScanCodesWaitForEitherReader) {
-    headless_push_scan(SCAN_F3);
+TEST_F(MouseReaderTest, KeysStillArriveBesideTheMouse) {
+    headless_push_key(KEY_F3);
     headless_push_char('a');
-    EXPECT_EQ(read_key_mouse(), 0);
-    EXPECT_EQ(read_key_mouse(), SCAN_F3);
-    EXPECT_EQ(read_key_mouse(), 'a');
-
-    // The pending scan code belongs to whichever reader is asked next.
+    EXPECT_EQ(read_key_mouse(), KEY_F3);
+    EXPECT_EQ(read_key_mouse(), char_key('a'));
     mouse_add_press(MOUSE_MIDDLE);
-    EXPECT_EQ(read_key_mouse(), 0);
-    EXPECT_EQ(read_key_keyboard(), SCAN_F10);
-    headless_push_scan(SCAN_DEL);
-    EXPECT_EQ(read_key_keyboard(), 0);
-    EXPECT_EQ(read_key_mouse(), SCAN_DEL);
+    EXPECT_EQ(read_key_mouse(), KEY_F10);
+    headless_push_key(KEY_DEL);
+    EXPECT_EQ(read_key_keyboard(), KEY_DEL);
 }
 
-TEST_F(HeadlessSession, KeyboardReaderGivesExtendedKeysInTwoCalls) {
+TEST_F(HeadlessSession, KeyboardReaderDropsTheScanCodeOfCharacterKeys) {
     struct Case {
-        uint16_t bios_key;
-        std::vector<int> codes;
+        Key bios_key;
+        Key read;
     };
     const Case cases[] = {
-        {SCAN_F3 << 8, {0, SCAN_F3}},
-        {'a', {'a'}},
-        {0x1C0D, {13}}, // Enter: the character alone
-        {0xE0, {0xE0}},
+        {KEY_F3, KEY_F3},
+        {{'a', 0x1E}, char_key('a')},
+        {{'\r', 0x1C}, KEY_ENTER},
+        {{0xE0, 0}, {0xE0, 0}},
     };
     for (const Case& c : cases) {
         key_queue_push(c.bios_key);
-        std::vector<int> codes;
-        for (size_t i = 0; i < c.codes.size(); ++i) {
-            codes.push_back(get_key());
-        }
-        EXPECT_EQ(codes, c.codes) << c.bios_key;
-        EXPECT_EQ(headless_keys_left(), 0) << c.bios_key;
+        EXPECT_EQ(read_key(), c.read);
+        EXPECT_EQ(headless_keys_left(), 0);
         EXPECT_FALSE(key_waiting());
     }
 }

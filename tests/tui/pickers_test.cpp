@@ -73,7 +73,7 @@ TEST_F(PickerTest, DriveBoxWidthAndPlace) {
             EXPECT_EQ(row_text(12, c.left + 5, 3), " A ");
             EXPECT_EQ(cell_attr(c.left + 6, 12), 0x0F);
         });
-        key(27);
+        key(KEY_ESC);
         int16_t chosen = 99;
         EXPECT_EQ(choose_drive(1, chosen), 0);
         EXPECT_EQ(chosen, 99);
@@ -84,22 +84,22 @@ TEST_F(PickerTest, DriveBoxWidthAndPlace) {
 TEST_F(PickerTest, DriveChosenByArrowsOrLetter) {
     use_drives({1, 2, 4});
     struct Case {
-        std::vector<int> keys;
+        std::vector<Key> keys;
         int16_t start;
         int16_t result;
         int16_t index;
     };
     const Case cases[] = {
-        {{'b'}, 1, 1, 1},
-        {{'D'}, 1, 1, 2},
-        {{'c', 13}, 1, 1, 0},            // C: is not in the list
-        {{ext(SCAN_LEFT), 13}, 1, 1, 0}, // no wrap on the left
-        {{ext(SCAN_RIGHT), ext(SCAN_RIGHT), ext(SCAN_RIGHT), 13}, 1, 1, 2},
-        {{13}, 4, 1, 2}, // starts on the start drive
-        {{13}, 7, 1, 0}, // a drive not listed starts at the first
+        {{char_key('b')}, 1, 1, 1},
+        {{char_key('D')}, 1, 1, 2},
+        {{char_key('c'), KEY_ENTER}, 1, 1, 0}, // C: is not in the list
+        {{KEY_LEFT, KEY_ENTER}, 1, 1, 0},      // no wrap on the left
+        {{KEY_RIGHT, KEY_RIGHT, KEY_RIGHT, KEY_ENTER}, 1, 1, 2},
+        {{KEY_ENTER}, 4, 1, 2}, // starts on the start drive
+        {{KEY_ENTER}, 7, 1, 0}, // a drive not listed starts at the first
     };
     for (const Case& c : cases) {
-        for (int code : c.keys) {
+        for (Key code : c.keys) {
             key(code);
         }
         int16_t chosen = -1;
@@ -114,19 +114,19 @@ TEST_F(PickerTest, ChoiceListMovesWrapsOnlyWithoutTheMouse) {
     const char* const items[] = {" First ", " Second item ", nullptr};
     struct Case {
         bool mouse;
-        std::vector<int> keys;
+        std::vector<Key> keys;
         int16_t initial;
         int16_t result;
     };
     const Case cases[] = {
-        {false, {ext(SCAN_DOWN), ext(SCAN_DOWN), 13}, 1, 1},
-        {true, {ext(SCAN_DOWN), ext(SCAN_DOWN), 13}, 1, 2},
-        {false, {ext(SCAN_UP), 13}, 1, 2},
-        {true, {ext(SCAN_UP), 13}, 1, 1},
-        {false, {ext(SCAN_END), 13}, 1, 2},
-        {false, {ext(SCAN_PGUP), 13}, 2, 1},
-        {false, {13}, 2, 2},
-        {false, {'x', 27}, 2, 0},
+        {false, {KEY_DOWN, KEY_DOWN, KEY_ENTER}, 1, 1},
+        {true, {KEY_DOWN, KEY_DOWN, KEY_ENTER}, 1, 2},
+        {false, {KEY_UP, KEY_ENTER}, 1, 2},
+        {true, {KEY_UP, KEY_ENTER}, 1, 1},
+        {false, {KEY_END, KEY_ENTER}, 1, 2},
+        {false, {KEY_PGUP, KEY_ENTER}, 2, 1},
+        {false, {KEY_ENTER}, 2, 2},
+        {false, {char_key('x'), KEY_ESC}, 2, 0},
     };
     for (const Case& c : cases) {
         settings.mouse_active = c.mouse ? 1 : 0;
@@ -134,7 +134,7 @@ TEST_F(PickerTest, ChoiceListMovesWrapsOnlyWithoutTheMouse) {
             EXPECT_EQ(row_text(10, 20, 16), "\xDA" + std::string(14, '\xC4') + "\xBF");
             EXPECT_EQ(row_text(12, 21, 14), " Second item  ");
         });
-        for (int code : c.keys) {
+        for (Key code : c.keys) {
             key(code);
         }
         EXPECT_EQ(choose_from_list(20, 10, c.initial, items), c.result);
