@@ -2,24 +2,12 @@
 
 #include "platform/ascii_text.h"
 
-#include <cctype>
 #include <cstring>
 
 DiskRecord disk_record_buffer{};
 FileRecord file_record_buffer{};
 
 namespace {
-
-void st_16(uint8_t* p, uint16_t value) {
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void st_32(uint8_t* p, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
 
 // The field's bytes are stored as they are; bytes after the NUL carry no meaning.
 void st_text(uint8_t* p, const char* field, int size) {
@@ -35,10 +23,10 @@ void ld_text(const uint8_t* p, char* field, int size) {
 } // namespace
 
 void encode_disk_record(const DiskRecord& record, uint8_t out[DISK_RECORD_SIZE]) {
-    st_16(out + DISK_DELETED, record.deleted);
+    store_16(out + DISK_DELETED, record.deleted);
     st_text(out + DISK_ID, record.disk_id, DISK_ID_SIZE);
-    st_16(out + DISK_CAPACITY_KB, record.capacity_kb);
-    st_32(out + DISK_FREE_BYTES, record.free_bytes);
+    store_16(out + DISK_CAPACITY_KB, record.capacity_kb);
+    store_32(out + DISK_FREE_BYTES, record.free_bytes);
     st_text(out + DISK_COMMENT, record.comment, DISK_COMMENT_SIZE);
 }
 
@@ -51,10 +39,10 @@ void decode_disk_record(const uint8_t in[DISK_RECORD_SIZE], DiskRecord& record) 
 }
 
 void encode_file_record(const FileRecord& record, uint8_t out[FILE_RECORD_SIZE]) {
-    st_16(out + FILE_DELETED, record.deleted);
+    store_16(out + FILE_DELETED, record.deleted);
     st_text(out + FILE_NAME, record.name, FILE_NAME_SIZE);
-    st_32(out + FILE_SIZE, record.size);
-    st_16(out + FILE_DATE, record.date);
+    store_32(out + FILE_SIZE, record.size);
+    store_16(out + FILE_DATE, record.date);
     st_text(out + FILE_DISK_ID, record.disk_id, DISK_ID_SIZE);
     st_text(out + FILE_DIR_PATH, record.dir_path, DIR_PATH_SIZE);
     st_text(out + FILE_COMMENT, record.comment, FILE_COMMENT_SIZE);

@@ -1,6 +1,8 @@
 // The records of QM_DISKS.DAT and QM_FILES.DAT, encoded field by field, little-endian.
 #pragma once
 
+#include "platform/little_endian.h"
+
 #include <cstdint>
 
 constexpr uint32_t DISK_RECORD_SIZE = 68;
@@ -48,15 +50,6 @@ constexpr int FILE_DATE = 19;
 constexpr int FILE_DISK_ID = 21;
 constexpr int FILE_DIR_PATH = 26;
 constexpr int FILE_COMMENT = 91;
-
-inline uint16_t load_16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-inline uint32_t load_32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Single fields read in place from an encoded record, for passes that test or print a
 // record without decoding it. They are inline, as such passes call them a million times. A

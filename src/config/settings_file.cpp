@@ -3,6 +3,7 @@
 #include "catalog/data_paths.h"
 #include "platform/dos_file.h"
 #include "platform/dos_files.h"
+#include "platform/little_endian.h"
 #include "platform/video.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
@@ -31,13 +32,11 @@ constexpr int WORD_SAVE_ON_EXIT = 14;
 constexpr int WORD_CHECKSUM = 15;
 
 uint16_t load_word(const uint8_t* data, int word) {
-    return static_cast<uint16_t>(data[word * 2] | (data[word * 2 + 1] << 8));
+    return load_16(data + word * 2);
 }
 
 void store_word(uint8_t* data, int word, int16_t value) {
-    auto bits = static_cast<uint16_t>(value);
-    data[word * 2] = static_cast<uint8_t>(bits & 0xFF);
-    data[word * 2 + 1] = static_cast<uint8_t>(bits >> 8);
+    store_16(data + word * 2, static_cast<uint16_t>(value));
 }
 
 uint16_t checksum_of(const uint8_t* data) {

@@ -2,7 +2,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/drive_path.h"
-#include "platform/fat_bytes.h"
+#include "platform/little_endian.h"
 
 #include <cstring>
 
@@ -47,7 +47,7 @@ uint8_t* fat_dir_entry(FatVolume& volume, const FatDir& dir, uint32_t index) {
 }
 
 uint32_t fat_entry_cluster(const uint8_t* entry) {
-    return ld_16(entry + DIR_FstClusLO); // FAT12/16 keep DIR_FstClusHI zero
+    return load_16(entry + DIR_FstClusLO); // FAT12/16 keep DIR_FstClusHI zero
 }
 
 bool fat_is_named_entry(const uint8_t* entry) {

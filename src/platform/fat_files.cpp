@@ -2,8 +2,8 @@
 
 #include "platform/dos_files.h"
 #include "platform/drive_dos_time.h"
-#include "platform/fat_bytes.h"
 #include "platform/fat_directory.h"
+#include "platform/little_endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,13 +17,13 @@ uint8_t* file_entry(FatFile& file) {
 
 void stamp_entry(uint8_t* entry, bool created) {
     DosStamp now = dos_stamp(std::time(nullptr));
-    st_16(entry + DIR_WrtTime, now.time);
-    st_16(entry + DIR_WrtDate, now.date);
-    st_16(entry + DIR_LstAccDate, now.date);
+    store_16(entry + DIR_WrtTime, now.time);
+    store_16(entry + DIR_WrtDate, now.date);
+    store_16(entry + DIR_LstAccDate, now.date);
     if (created) {
         entry[DIR_CrtTimeTenth] = 0;
-        st_16(entry + DIR_CrtTime, now.time);
-        st_16(entry + DIR_CrtDate, now.date);
+        store_16(entry + DIR_CrtTime, now.time);
+        store_16(entry + DIR_CrtDate, now.date);
     }
 }
 
@@ -34,7 +34,7 @@ void bind_entry(FatFile& file, const FatEntryRef& ref, bool writable) {
     file.entry_offset = (ref.index % per_sector) * DIR_ENTRY_SIZE;
     const uint8_t* entry = file_entry(file);
     file.first_cluster = fat_entry_cluster(entry);
-    file.size = ld_32(entry + DIR_FileSize);
+    file.size = load_32(entry + DIR_FileSize);
     file.position = 0;
     file.writable = writable;
 }
@@ -133,9 +133,9 @@ void truncate_to(FatFile& file, uint32_t length) {
 
 void store_file_entry(FatFile& file) {
     uint8_t* entry = file_entry(file);
-    st_16(entry + DIR_FstClusLO, static_cast<uint16_t>(file.first_cluster));
-    st_16(entry + DIR_FstClusHI, 0);
-    st_32(entry + DIR_FileSize, file.size);
+    store_16(entry + DIR_FstClusLO, static_cast<uint16_t>(file.first_cluster));
+    store_16(entry + DIR_FstClusHI, 0);
+    store_32(entry + DIR_FileSize, file.size);
     entry[DIR_Attr] |= ATTR_ARCHIVE;
     stamp_entry(entry, false);
     fat_window_changed(file.volume);

@@ -1,8 +1,8 @@
 #include "platform/fat_search.h"
 
 #include "platform/dos_wildcard.h"
-#include "platform/fat_bytes.h"
 #include "platform/fat_directory.h"
+#include "platform/little_endian.h"
 
 #include <cstring>
 
@@ -19,10 +19,10 @@ bool is_reportable(const uint8_t* entry, uint8_t mask) {
 DosFindData fat_found_entry(const uint8_t* entry) {
     DosFindData found{};
     found.attributes = entry[DIR_Attr];
-    found.time = ld_16(entry + DIR_WrtTime);
-    found.date = ld_16(entry + DIR_WrtDate);
+    found.time = load_16(entry + DIR_WrtTime);
+    found.date = load_16(entry + DIR_WrtDate);
     found.size =
-        (entry[DIR_Attr] & (ATTR_DIRECTORY | ATTR_VOLUME)) ? 0 : ld_32(entry + DIR_FileSize);
+        (entry[DIR_Attr] & (ATTR_DIRECTORY | ATTR_VOLUME)) ? 0 : load_32(entry + DIR_FileSize);
     std::string name = dos_fcb_to_name(entry + DIR_Name);
     std::strncpy(found.name, name.c_str(), sizeof found.name - 1);
     return found;

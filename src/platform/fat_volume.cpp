@@ -1,7 +1,7 @@
 #include "platform/fat_volume.h"
 
 #include "platform/fat_boot.h"
-#include "platform/fat_bytes.h"
+#include "platform/little_endian.h"
 #include "platform/system.h"
 
 #include <cerrno>
@@ -50,16 +50,16 @@ void transfer_or_ask(FatVolume& volume, bool writing, uint32_t sector, uint32_t 
 
 // Checks the parameter block and fills the geometry; false when it makes no sense.
 bool take_geometry(FatVolume& volume, const uint8_t* boot) {
-    uint32_t bytes = ld_16(boot + BPB_BytsPerSec);
+    uint32_t bytes = load_16(boot + BPB_BytsPerSec);
     uint32_t per_cluster = boot[BPB_SecPerClus];
-    uint32_t reserved = ld_16(boot + BPB_RsvdSecCnt);
+    uint32_t reserved = load_16(boot + BPB_RsvdSecCnt);
     uint32_t fats = boot[BPB_NumFATs];
-    uint32_t root_entries = ld_16(boot + BPB_RootEntCnt);
-    uint32_t total = ld_16(boot + BPB_TotSec16);
+    uint32_t root_entries = load_16(boot + BPB_RootEntCnt);
+    uint32_t total = load_16(boot + BPB_TotSec16);
     if (total == 0) {
-        total = ld_32(boot + BPB_TotSec32);
+        total = load_32(boot + BPB_TotSec32);
     }
-    uint32_t fat_size = ld_16(boot + BPB_FATSz16);
+    uint32_t fat_size = load_16(boot + BPB_FATSz16);
     bool signed_sector = boot[BS_Signature] == 0x55 && boot[BS_Signature + 1] == 0xAA;
     bool jump = boot[BS_JmpBoot] == 0xEB || boot[BS_JmpBoot] == 0xE9 || boot[BS_JmpBoot] == 0xE8;
     // Old boot sectors lack the signature; their jump and a sane BPB are enough.
@@ -118,6 +118,12 @@ uint8_t fat_byte(FatVolume& volume, uint32_t offset) {
     uint8_t* window =
         fat_window(volume, volume.fat_first_sector + offset / volume.bytes_per_sector);
     return window[offset % volume.bytes_per_sector];
+}
+
+// Two FAT bytes as a little-endian word; they may lie in different sectors.
+uint32_t fat_pair(FatVolume& volume, uint32_t offset) {
+    const uint8_t bytes[2] = {fat_byte(volume, offset), fat_byte(volume, offset + 1)};
+    return load_16(bytes);
 }
 
 void set_fat_byte(FatVolume& volume, uint32_t offset, uint8_t value) {
@@ -190,13 +196,11 @@ void fat_sync(FatVolume& volume) {
 uint32_t fat_get(FatVolume& volume, uint32_t cluster) {
     if (volume.type == FatType::FAT16) {
         uint32_t offset = cluster * 2;
-        return static_cast<uint32_t>(fat_byte(volume, offset) |
-                                     (fat_byte(volume, offset + 1) << 8));
+        return fat_pair(volume, offset);
     }
     // FAT12: 12 bits at cluster * 1.5; the two bytes may lie in different sectors.
     uint32_t offset = cluster + cluster / 2;
-    uint32_t pair =
-        static_cast<uint32_t>(fat_byte(volume, offset) | (fat_byte(volume, offset + 1) << 8));
+    uint32_t pair = fat_pair(volume, offset);
     return (cluster & 1) ? pair >> 4 : pair & 0xFFF;
 }
 

@@ -4,9 +4,9 @@
 #include "platform/drive_dos_time.h"
 #include "platform/drive_path.h"
 #include "platform/fat_boot.h"
-#include "platform/fat_bytes.h"
 #include "platform/host_folder_attributes.h"
 #include "platform/host_folder_names.h"
+#include "platform/little_endian.h"
 #include "platform/system.h"
 
 #include <algorithm>
@@ -304,16 +304,16 @@ void host_folder_boot_sector(const std::string& root, uint8_t sector[512]) {
     sector[BS_JmpBoot + 1] = 0x3C;
     sector[BS_JmpBoot + 2] = 0x90;
     std::memcpy(sector + BS_OEMName, "TAMSOLIN", 8);
-    st_16(sector + BPB_BytsPerSec, SECTOR_BYTES);
+    store_16(sector + BPB_BytsPerSec, SECTOR_BYTES);
     sector[BPB_SecPerClus] = static_cast<uint8_t>(per_cluster);
-    st_16(sector + BPB_RsvdSecCnt, 1);
+    store_16(sector + BPB_RsvdSecCnt, 1);
     sector[BPB_NumFATs] = 2;
-    st_16(sector + BPB_RootEntCnt, 512);
-    st_16(sector + BPB_TotSec16, sectors <= 0xFFFF ? static_cast<uint16_t>(sectors) : 0);
+    store_16(sector + BPB_RootEntCnt, 512);
+    store_16(sector + BPB_TotSec16, sectors <= 0xFFFF ? static_cast<uint16_t>(sectors) : 0);
     sector[BPB_Media] = 0xF8; // a fixed medium
     if (sectors > 0xFFFF) {
-        st_32(sector + BPB_TotSec32,
-              static_cast<uint32_t>(std::min<uint64_t>(sectors, 0xFFFFFFFF)));
+        store_32(sector + BPB_TotSec32,
+                 static_cast<uint32_t>(std::min<uint64_t>(sectors, 0xFFFFFFFF)));
     }
     sector[BS_Signature] = 0x55;
     sector[BS_Signature + 1] = 0xAA;

@@ -5,6 +5,8 @@
 #include "catalog/records.h"
 #include "catalog/store.h"
 #include "platform/dos_files.h"
+#include "platform/fat_boot.h"
+#include "platform/little_endian.h"
 #include "platform/system.h"
 #include "settings/drives.h"
 #include "tui/dialogs.h"
@@ -15,7 +17,6 @@
 namespace {
 
 constexpr uint32_t BOOT_SECTOR_SIZE = 512;
-constexpr int BPB_TOT_SEC16 = 19;
 
 // Free space in bytes, in 32 bits as DOS callers compute it; 0 when DOS cannot tell.
 uint32_t free_bytes_of_current_drive() {
@@ -36,8 +37,7 @@ uint16_t read_disk_capacity(int drive) {
     }
     uint16_t capacity = 0;
     if (dos_absolute_read(drive - 1, 0, 1, sector, BOOT_SECTOR_SIZE) == DOS_OK) {
-        uint16_t total_sectors =
-            static_cast<uint16_t>(sector[BPB_TOT_SEC16] | (sector[BPB_TOT_SEC16 + 1] << 8));
+        uint16_t total_sectors = load_16(sector + BPB_TotSec16);
         capacity = static_cast<uint16_t>(total_sectors >> 1);
     }
     mem_free(sector);

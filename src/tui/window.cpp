@@ -1,5 +1,6 @@
 #include "tui/window.h"
 
+#include "platform/little_endian.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "tui/screen.h"
@@ -71,8 +72,7 @@ uint8_t* save_screen() {
     int column = 0;
     int row = 0;
     video_get_cursor(column, row);
-    buffer[0] = static_cast<uint8_t>(shape & 0xFF);
-    buffer[1] = static_cast<uint8_t>(shape >> 8);
+    store_16(buffer, shape);
     buffer[2] = static_cast<uint8_t>(column);
     buffer[3] = static_cast<uint8_t>(row);
     std::memcpy(buffer + 4, video_memory(), VIDEO_BYTES);
@@ -85,7 +85,7 @@ void restore_screen(uint8_t* buffer) {
         return;
     }
     std::memcpy(video_memory(), buffer + 4, VIDEO_BYTES);
-    video_set_cursor_shape(static_cast<uint16_t>(buffer[0] | (buffer[1] << 8)));
+    video_set_cursor_shape(load_16(buffer));
     video_select_page(0);
     video_set_cursor(buffer[2], buffer[3]);
     mem_free(buffer);

@@ -2,6 +2,7 @@
 
 #include "catalog/records.h"
 #include "platform/keyboard.h"
+#include "support/byte_words.h"
 #include "support/key_script.h"
 #include "tui/screen.h"
 
@@ -107,8 +108,7 @@ void BrowseSession::delete_file_record(uint32_t n) const {
 uint16_t BrowseSession::file_deleted_word(uint32_t n) const {
     std::string bytes = read_home_file("QM_FILES.DAT");
     size_t at = static_cast<size_t>(n) * FILE_RECORD_SIZE;
-    return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
-                                 (static_cast<uint8_t>(bytes[at + 1]) << 8));
+    return word_at(bytes, at);
 }
 
 std::string BrowseSession::page_row(int row) {

@@ -1,4 +1,5 @@
 #include "catalog/records.h"
+#include "platform/little_endian.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 namespace {
 
 uint16_t at16(const uint8_t* p, int offset) {
-    return static_cast<uint16_t>(p[offset] | (p[offset + 1] << 8));
+    return load_16(p + offset);
 }
 
 uint32_t at32(const uint8_t* p, int offset) {

@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
+#include "support/byte_words.h"
 #include "support/headless_session.h"
 #include "tui/quit_request.h"
 #include "tui/window.h"
@@ -40,10 +41,7 @@ TEST_F(SettingsFile, SavedFileHasTheMagicTheValuesAndTheChecksum) {
     std::string file = read_home_file("QM_CNFG.CFG");
     ASSERT_EQ(file.size(), 32u);
     EXPECT_EQ(std::memcmp(file.data(), "VRQ-cfg##\0", 10), 0);
-    auto word = [&](int n) {
-        return static_cast<uint16_t>(static_cast<uint8_t>(file[n * 2]) |
-                                     (static_cast<uint8_t>(file[n * 2 + 1]) << 8));
-    };
+    auto word = [&](int n) { return word_at(file, static_cast<size_t>(n) * 2); };
     EXPECT_EQ(word(9), 0);
     EXPECT_EQ(word(10), 120);
     EXPECT_EQ(word(12), 2) << "the default drive is saved, not the current one";
@@ -100,7 +98,7 @@ TEST_F(SettingsFile, AnotherMagicWithAMatchingChecksumIsAccepted) {
                         d[0] = 'W';
                         uint16_t sum = 0;
                         for (int n = 0; n < 15; ++n) {
-                            sum = static_cast<uint16_t>(sum + (d[n * 2] | (d[n * 2 + 1] << 8)));
+                            sum = static_cast<uint16_t>(sum + load_16(d + n * 2));
                         }
                         d[30] = static_cast<uint8_t>(sum);
                         d[31] = static_cast<uint8_t>(sum >> 8);

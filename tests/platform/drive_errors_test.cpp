@@ -3,6 +3,7 @@
 #include "platform/dos_files.h"
 #include "platform/fat_tools.h"
 #include "platform/system.h"
+#include "support/byte_words.h"
 
 #include <dirent.h>
 #include <fstream>
@@ -54,7 +55,7 @@ void patch_fat12(const std::string& image, uint32_t cluster, uint32_t value) {
 uint32_t root_entry_cluster(const std::string& image, int index) {
     std::string bytes = read_host_file(image);
     size_t at = static_cast<size_t>(ROOT_OFFSET + 32 * index + 26);
-    return static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8);
+    return word_at(bytes, at);
 }
 
 int open_descriptors() {

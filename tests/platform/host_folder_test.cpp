@@ -1,7 +1,9 @@
 // A host folder as drive A:: DOS names and stable aliases that resolve back, attributes
 // from the host, writes, free space and the synthesized boot sector.
 #include "platform/dos_files.h"
+#include "platform/fat_boot.h"
 #include "platform/fat_tools.h"
+#include "platform/little_endian.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -113,7 +115,7 @@ TEST(HostFolder, FreeSpaceAndBootSectorFollowTheFileSystem) {
     uint8_t sector[512];
     ASSERT_EQ(dos_absolute_read(0, 0, 1, sector, sizeof sector), DOS_OK);
     uint64_t sectors = uint64_t{info.f_blocks} * info.f_frsize / 512;
-    uint16_t total16 = static_cast<uint16_t>(sector[19] | (sector[20] << 8));
+    uint16_t total16 = load_16(sector + BPB_TotSec16);
     EXPECT_EQ(total16, sectors <= 0xFFFF ? sectors : 0);
     EXPECT_EQ(sector[510], 0x55);
     EXPECT_EQ(sector[511], 0xAA);

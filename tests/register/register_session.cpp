@@ -2,6 +2,7 @@
 
 #include "frame/error_handlers.h"
 #include "platform/disk_error.h"
+#include "platform/fat_boot.h"
 #include "platform/fat_tools.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
@@ -195,7 +196,7 @@ uint16_t RegisterSession::boot_total_sectors() const {
     std::ifstream in(image, std::ios::binary);
     unsigned char boot[32] = {};
     in.read(reinterpret_cast<char*>(boot), sizeof boot);
-    return static_cast<uint16_t>(boot[19] | (boot[20] << 8));
+    return load_16(boot + BPB_TotSec16);
 }
 
 bool RegisterSession::volume_is_clean() const {
