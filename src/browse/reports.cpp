@@ -264,19 +264,19 @@ void export_file_list(FileListMode mode, const char* key) {
     }
 }
 
-void default_list_file_name(FileListMode mode, const char* key, char* out) {
+void default_list_file_name(FileListMode mode, const char* key, std::span<char> out) {
     switch (mode) {
     case FILES_OF_DISK:
-        std::snprintf(out, 14, "disk%.4s.lst", key);
+        std::snprintf(out.data(), out.size(), "disk%.4s.lst", key);
         break;
     case FILES_BY_PATTERN:
-        std::strcpy(out, "search.lst");
+        std::snprintf(out.data(), out.size(), "search.lst");
         break;
     case FILES_BY_KEYWORD:
-        std::snprintf(out, 14, "%.8s.lst", key);
+        std::snprintf(out.data(), out.size(), "%.8s.lst", key);
         break;
     default:
-        std::strcpy(out, "all.lst");
+        std::snprintf(out.data(), out.size(), "all.lst");
         break;
     }
 }

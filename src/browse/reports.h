@@ -5,6 +5,7 @@
 #include "browse/list_filter.h"
 
 #include <cstdint>
+#include <span>
 
 // The DOS standard printer handle; reports write to it and never close it.
 constexpr int PRINTER_HANDLE = 4;
@@ -22,5 +23,5 @@ void write_file_report(int handle, FileListMode mode, const char* key);
 // Starts a printer job when the printer can take one.
 bool printer_ready();
 
-// The list file name offered by F7 in a file list (room for 14 bytes).
-void default_list_file_name(FileListMode mode, const char* key, char* out);
+// The list file name offered by F7 in a file list; 13 bytes of `out` suffice for any.
+void default_list_file_name(FileListMode mode, const char* key, std::span<char> out);

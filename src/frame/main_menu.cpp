@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
-int16_t menu_open = 1;
+bool menu_open = true;
 int16_t current_menu = 2;
 int16_t current_item = 0;
 int16_t remembered_item[MENU_COUNT_MAX] = {0, 0, 0, 0, 0};
@@ -228,7 +228,7 @@ void handle_open_state() {
         run_item(current_item);
     } else if (key == KEY_ESC) {
         close_pull_down();
-        menu_open = 0;
+        menu_open = false;
         remember_item();
     } else if (!key.extended()) {
         int found = hot_key_item(key);
@@ -271,7 +271,7 @@ void handle_bar_state() {
     highlight_title();
     Key key = read_key();
     if (key == KEY_ENTER) {
-        menu_open = 1;
+        menu_open = true;
         redraw = true;
         return;
     }
@@ -279,7 +279,7 @@ void handle_bar_state() {
         return;
     }
     if (key == KEY_DOWN) {
-        menu_open = 1;
+        menu_open = true;
         redraw = true;
     } else if (key == KEY_RIGHT || key == KEY_LEFT) {
         draw_bar();
@@ -294,7 +294,7 @@ void handle_bar_state() {
         if (target >= 0) {
             draw_bar();
             current_menu = static_cast<int16_t>(target);
-            menu_open = 1;
+            menu_open = true;
             redraw = true;
         }
     }
@@ -328,7 +328,7 @@ void draw_bottom_bar() {
 } // namespace
 
 void reset_main_menu_state() {
-    menu_open = 1;
+    menu_open = true;
     current_menu = 2;
     current_item = 0;
     for (auto& item : remembered_item) {

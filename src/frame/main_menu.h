@@ -32,7 +32,7 @@ extern Menu menus[MENU_COUNT_MAX];
 extern const CommandHandler menu_handlers[MENU_COUNT_MAX][MENU_ITEMS_MAX];
 
 // Loop state, visible for tests.
-extern int16_t menu_open;
+extern bool menu_open;
 extern int16_t current_menu;
 extern int16_t current_item;
 extern int16_t remembered_item[MENU_COUNT_MAX];

@@ -125,7 +125,7 @@ TEST_F(MainMenu, EscLeavesTheTitleAndEnterReopensOnTheRememberedItem) {
     run_main_menu();
     EXPECT_EQ(help.substr(0, 27), "Information about diskettes");
     EXPECT_EQ(current_item, 1);
-    EXPECT_EQ(menu_open, 1);
+    EXPECT_TRUE(menu_open);
 }
 
 TEST_F(MainMenu, QuitAnsweredNoKeepsTheMenuAndTheScreenComesBackAtTheEnd) {
