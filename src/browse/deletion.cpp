@@ -1,6 +1,6 @@
 #include "browse/deletion.h"
 
-#include "browse/pending_row_actions.h"
+#include "browse/diskette_removal.h"
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "catalog/store.h"

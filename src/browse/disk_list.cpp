@@ -6,11 +6,9 @@
 #include "browse/file_list.h"
 #include "browse/list_browser.h"
 #include "browse/list_window.h"
-#include "browse/pending_row_actions.h"
 #include "browse/reports.h"
-#include "platform/keyboard.h"
+#include "browse/row_comments.h"
 #include "tui/dialogs.h"
-#include "tui/input.h"
 #include "tui/quit_request.h"
 
 namespace {
@@ -28,12 +26,10 @@ constexpr ListLook DISK_LIST_LOOK{
                 " "
                 "\x14 ENTER Disk list \x14"};
 
-DiskListEntry& cursor_entry(ListBrowser& list) {
-    return static_cast<DiskListEntry*>(list.rows)[list.top + list.cursor];
-}
+using DiskList = ListBrowser<DiskListEntry>;
 
 // Reloads after the catalogue changed; false (after telling so) when the list must close.
-bool refresh_or_close(ListBrowser& list, int cursor_limit) {
+bool refresh_or_close(DiskList& list, int cursor_limit) {
     if (refresh_list(list, cursor_limit)) {
         return true;
     }
@@ -46,13 +42,13 @@ bool refresh_or_close(ListBrowser& list, int cursor_limit) {
 // ENTER. The file list may have measured the disk again, which stores its record in the
 // first free slot: the rows are read anew so that none names a slot that no longer holds
 // its disk.
-bool open_cursor_disk(ListBrowser& list) {
-    show_file_list(FILES_OF_DISK, cursor_entry(list).disk_id, DISK_FILES_FROM_LIST_CAPACITY);
+bool open_cursor_disk(DiskList& list) {
+    show_file_list(FILES_OF_DISK, list.cursor_row().disk_id, DISK_FILES_FROM_LIST_CAPACITY);
     return quit_requested() || refresh_or_close(list, list.last_row);
 }
 
-bool delete_cursor_disk(ListBrowser& list) {
-    const DiskListEntry& entry = cursor_entry(list);
+bool delete_cursor_disk(DiskList& list) {
+    const DiskListEntry& entry = list.cursor_row();
     if (ask_pair("Delete disk ", entry.disk_id, " from database ?", PAIR_YES_NO) != 1) {
         return true;
     }
@@ -60,57 +56,32 @@ bool delete_cursor_disk(ListBrowser& list) {
     return refresh_or_close(list, list.last_row - 1);
 }
 
-// An extended key; false when the list has to close.
-bool handle_extended_key(ListBrowser& list, Key key) {
-    if (handle_paging_key(list, key)) {
-        return true;
-    }
-    switch (key.scan) {
-    case SCAN_F3:
-        run_program_from_list();
-        break;
-    case SCAN_F5:
-        edit_disk_comment(cursor_entry(list));
-        break;
-    case SCAN_F6:
-        print_disk_list();
-        break;
-    case SCAN_F7:
-        export_disk_list();
-        break;
-    case SCAN_F8:
-        return delete_cursor_disk(list);
-    case SCAN_F10:
-        confirm_quit();
-        break;
-    default:
-        break;
-    }
+bool edit_comment(DiskList& list) {
+    edit_disk_comment(list.cursor_row());
     return true;
 }
 
-void run_keys(ListBrowser& list) {
-    while (!quit_requested() && !list.broken) {
-        draw_list_row(list, list.cursor, true);
-        Key key = read_key();
-        if (key == KEY_ENTER) {
-            if (!open_cursor_disk(list)) {
-                return;
-            }
-        } else if (key == KEY_ESC) {
-            return;
-        } else if (key.extended() && !handle_extended_key(list, key)) {
-            return;
-        }
-    }
+bool print_list(DiskList&) {
+    print_disk_list();
+    return true;
 }
+
+bool export_list(DiskList&) {
+    export_disk_list();
+    return true;
+}
+
+constexpr ListKeyAction<DiskListEntry> DISK_LIST_KEYS[] = {
+    {KEY_ENTER, open_cursor_disk}, {KEY_F5, edit_comment},       {KEY_F6, print_list},
+    {KEY_F7, export_list},         {KEY_F8, delete_cursor_disk},
+};
 
 } // namespace
 
 void show_disk_list(DiskListMode mode, const char* keyword) {
-    ListBrowser list;
+    DiskList list;
     list.filter = make_disk_filter(mode, keyword);
-    ListRowsGuard guard{list};
+    ListRowsGuard<DiskListEntry> guard{list};
     if (!prepare_list_rows(list, DISK_LIST_CAPACITY)) {
         return;
     }
@@ -119,7 +90,7 @@ void show_disk_list(DiskListMode mode, const char* keyword) {
         return;
     }
     draw_list_page(list);
-    run_keys(list);
+    run_list_keys(list, DISK_LIST_KEYS);
     close_list_window(screen);
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "browse/list_filter.h"
+#include "browse/list_rows.h"
 #include "catalog/records.h"
+#include "tui/screen.h"
 
 #include <cstdint>
 
@@ -14,13 +16,6 @@ struct DiskListEntry {
     int32_t record_index;
 };
 
-// The result of filling a row buffer: `abandoned` when a disk error cut the pass short,
-// in which case the buffer may hold a mix of old and new rows.
-struct ListLoad {
-    int count;
-    bool abandoned;
-};
-
 // Fills up to `capacity` rows with the matching records from record `start` on.
 ListLoad load_disk_entries(DiskListEntry* entries, int capacity, uint32_t start,
                            const ListFilter& filter);
@@ -28,3 +23,16 @@ ListLoad load_disk_entries(DiskListEntry* entries, int capacity, uint32_t start,
 void draw_disk_row(const DiskListEntry& entry, int row, uint8_t attribute);
 // A page row without an entry: blanks with the column lines kept.
 void draw_blank_disk_row(int row);
+
+template <>
+struct ListRowTraits<DiskListEntry> {
+    static constexpr UiAttr NORMAL = UiAttr::DISK_LIST;
+    static constexpr UiAttr CURSOR = UiAttr::DISK_LIST_CURSOR;
+    // A disk's record moves to the first free slot when the disk is measured again, which
+    // may lie before the first disk the list found; the disk file is small enough to be
+    // searched back to its start.
+    static constexpr bool SEARCH_BACK_TO_START = true;
+    static constexpr auto load = load_disk_entries;
+    static constexpr auto draw = draw_disk_row;
+    static constexpr auto draw_blank = draw_blank_disk_row;
+};

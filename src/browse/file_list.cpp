@@ -1,14 +1,12 @@
 #include "browse/file_list.h"
 
+#include "browse/archive_of_entry.h"
 #include "browse/deletion.h"
 #include "browse/list_browser.h"
 #include "browse/list_window.h"
-#include "browse/pending_row_actions.h"
 #include "browse/reports.h"
-#include "platform/keyboard.h"
+#include "browse/row_comments.h"
 #include "tui/dialogs.h"
-#include "tui/input.h"
-#include "tui/quit_request.h"
 
 namespace {
 
@@ -24,17 +22,15 @@ constexpr ListLook FILE_LIST_LOOK{
                 "Delete \x14   "
                 "\x14 ENTER List archive \x14"};
 
-FileListEntry& cursor_entry(ListBrowser& list) {
-    return static_cast<FileListEntry*>(list.rows)[list.top + list.cursor];
-}
+using FileList = ListBrowser<FileListEntry>;
 
-FileListMode list_mode(const ListBrowser& list) {
+FileListMode list_mode(const FileList& list) {
     return static_cast<FileListMode>(list.filter.mode);
 }
 
 // F8. False when the list has to close.
-bool delete_cursor_file(ListBrowser& list) {
-    if (!delete_file_entry(cursor_entry(list))) {
+bool delete_cursor_file(FileList& list) {
+    if (!delete_file_entry(list.cursor_row())) {
         return true;
     }
     if (refresh_list(list, list.last_row - 1)) {
@@ -46,55 +42,37 @@ bool delete_cursor_file(ListBrowser& list) {
     return false;
 }
 
-// An extended key; false when the list has to close.
-bool handle_extended_key(ListBrowser& list, Key key) {
-    if (handle_paging_key(list, key)) {
-        return true;
-    }
-    switch (key.scan) {
-    case SCAN_F3:
-        run_program_from_list();
-        break;
-    case SCAN_F5:
-        edit_file_comment(cursor_entry(list));
-        break;
-    case SCAN_F6:
-        print_file_list(list_mode(list), list.filter.key.text);
-        break;
-    case SCAN_F7:
-        export_file_list(list_mode(list), list.filter.key.text);
-        break;
-    case SCAN_F8:
-        return delete_cursor_file(list);
-    case SCAN_F10:
-        confirm_quit();
-        break;
-    default:
-        break;
-    }
+bool list_archive(FileList& list) {
+    list_archive_of_entry(list.cursor_row());
     return true;
 }
 
-void run_keys(ListBrowser& list) {
-    while (!quit_requested() && !list.broken) {
-        draw_list_row(list, list.cursor, true);
-        Key key = read_key();
-        if (key == KEY_ENTER) {
-            list_archive_of_entry(cursor_entry(list));
-        } else if (key == KEY_ESC) {
-            return;
-        } else if (key.extended() && !handle_extended_key(list, key)) {
-            return;
-        }
-    }
+bool edit_comment(FileList& list) {
+    edit_file_comment(list.cursor_row());
+    return true;
 }
+
+bool print_list(FileList& list) {
+    print_file_list(list_mode(list), list.filter.key.text);
+    return true;
+}
+
+bool export_list(FileList& list) {
+    export_file_list(list_mode(list), list.filter.key.text);
+    return true;
+}
+
+constexpr ListKeyAction<FileListEntry> FILE_LIST_KEYS[] = {
+    {KEY_ENTER, list_archive}, {KEY_F5, edit_comment},       {KEY_F6, print_list},
+    {KEY_F7, export_list},     {KEY_F8, delete_cursor_file},
+};
 
 } // namespace
 
 void show_file_list(FileListMode mode, const char* key, int16_t requested_capacity) {
-    ListBrowser list;
+    FileList list;
     list.filter = make_file_filter(mode, key);
-    ListRowsGuard guard{list};
+    ListRowsGuard<FileListEntry> guard{list};
     if (!prepare_list_rows(list, requested_capacity)) {
         return;
     }
@@ -103,6 +81,6 @@ void show_file_list(FileListMode mode, const char* key, int16_t requested_capaci
         return;
     }
     draw_list_page(list);
-    run_keys(list);
+    run_list_keys(list, FILE_LIST_KEYS);
     close_list_window(screen);
 }

@@ -1,9 +1,10 @@
 // The rows of the file lists: loaded from QM_FILES.DAT as ready text, and drawn.
 #pragma once
 
-#include "browse/disk_rows.h"
 #include "browse/list_filter.h"
+#include "browse/list_rows.h"
 #include "catalog/records.h"
+#include "tui/screen.h"
 
 #include <cstdint>
 
@@ -23,3 +24,13 @@ ListLoad load_file_entries(FileListEntry* entries, int capacity, uint32_t start,
                            const ListFilter& filter);
 void draw_file_row(const FileListEntry& entry, int row, uint8_t attribute);
 void draw_blank_file_row(int row);
+
+template <>
+struct ListRowTraits<FileListEntry> {
+    static constexpr UiAttr NORMAL = UiAttr::FILE_LIST;
+    static constexpr UiAttr CURSOR = UiAttr::FILE_LIST_CURSOR;
+    static constexpr bool SEARCH_BACK_TO_START = false;
+    static constexpr auto load = load_file_entries;
+    static constexpr auto draw = draw_file_row;
+    static constexpr auto draw_blank = draw_blank_file_row;
+};

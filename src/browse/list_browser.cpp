@@ -2,9 +2,11 @@
 
 #include "browse/disk_rows.h"
 #include "browse/file_rows.h"
-#include "platform/keyboard.h"
 #include "platform/system.h"
+#include "progmenu/program_commands.h"
 #include "tui/dialogs.h"
+#include "tui/input.h"
+#include "tui/quit_request.h"
 #include "tui/screen.h"
 
 #include <algorithm>
@@ -12,37 +14,15 @@
 
 namespace {
 
-size_t entry_size(const ListBrowser& list) {
-    return list.filter.kind == DISK_RECORDS ? sizeof(DiskListEntry) : sizeof(FileListEntry);
-}
-
-const DiskListEntry* disk_rows(const ListBrowser& list) {
-    return static_cast<const DiskListEntry*>(list.rows);
-}
-
-const FileListEntry* file_rows(const ListBrowser& list) {
-    return static_cast<const FileListEntry*>(list.rows);
-}
-
-uint8_t row_attribute(const ListBrowser& list, bool highlighted) {
-    if (list.filter.kind == DISK_RECORDS) {
-        return ui_attr(highlighted ? UiAttr::DISK_LIST_CURSOR : UiAttr::DISK_LIST);
-    }
-    return ui_attr(highlighted ? UiAttr::FILE_LIST_CURSOR : UiAttr::FILE_LIST);
-}
-
 int last_row_for(int rows_from_top) {
     return std::min(rows_from_top - 1, LIST_PAGE_ROWS - 1);
 }
 
 // Loads the buffer from `start`. A pass that finds nothing leaves the buffer and the
 // state as they were; one cut short by a disk error marks the list broken.
-bool reload(ListBrowser& list, uint32_t start) {
-    ListLoad load = list.filter.kind == DISK_RECORDS
-                        ? load_disk_entries(static_cast<DiskListEntry*>(list.rows), list.capacity,
-                                            start, list.filter)
-                        : load_file_entries(static_cast<FileListEntry*>(list.rows), list.capacity,
-                                            start, list.filter);
+template <typename Row>
+bool reload(ListBrowser<Row>& list, uint32_t start) {
+    ListLoad load = ListRowTraits<Row>::load(list.rows, list.capacity, start, list.filter);
     if (load.abandoned) {
         list.broken = true;
         return false;
@@ -55,22 +35,33 @@ bool reload(ListBrowser& list, uint32_t start) {
     return true;
 }
 
-PreviousMatch find_previous(const ListBrowser& list, uint32_t n, int wanted) {
+template <typename Row>
+PreviousMatch find_previous(const ListBrowser<Row>& list, uint32_t n, int wanted) {
     return find_previous_match(list.filter, n, wanted, list.first_match);
 }
 
-void move_cursor(ListBrowser& list, int row) {
+template <typename Row>
+void draw_list_row(const ListBrowser<Row>& list, int row, bool highlighted) {
+    using Traits = ListRowTraits<Row>;
+    uint8_t attribute = ui_attr(highlighted ? Traits::CURSOR : Traits::NORMAL);
+    Traits::draw(list.rows[list.top + row], row, attribute);
+}
+
+template <typename Row>
+void move_cursor(ListBrowser<Row>& list, int row) {
     draw_list_row(list, list.cursor, false);
     list.cursor = row;
 }
 
-void show_reloaded(ListBrowser& list, bool cursor_on_last) {
+template <typename Row>
+void show_reloaded(ListBrowser<Row>& list, bool cursor_on_last) {
     list.last_row = last_row_for(list.count);
     list.cursor = cursor_on_last ? list.last_row : 0;
     draw_list_page(list);
 }
 
-void key_down(ListBrowser& list) {
+template <typename Row>
+void key_down(ListBrowser<Row>& list) {
     if (list.cursor < list.last_row) {
         move_cursor(list, list.cursor + 1);
     } else if (list.top + list.last_row + 1 < list.count) {
@@ -81,7 +72,8 @@ void key_down(ListBrowser& list) {
     }
 }
 
-void key_up(ListBrowser& list) {
+template <typename Row>
+void key_up(ListBrowser<Row>& list) {
     if (list.cursor > 0) {
         move_cursor(list, list.cursor - 1);
     } else if (list.top > 0) {
@@ -96,7 +88,8 @@ void key_up(ListBrowser& list) {
     }
 }
 
-void key_page_down(ListBrowser& list) {
+template <typename Row>
+void key_page_down(ListBrowser<Row>& list) {
     if (list.last_row < LIST_PAGE_ROWS - 1) {
         move_cursor(list, list.last_row);
     } else if (list.top + 2 * PAGE_STEP + 1 <= list.count) {
@@ -114,7 +107,8 @@ void key_page_down(ListBrowser& list) {
     }
 }
 
-void key_page_up(ListBrowser& list) {
+template <typename Row>
+void key_page_up(ListBrowser<Row>& list) {
     if (list.top >= PAGE_STEP) {
         list.top -= PAGE_STEP;
         list.last_row = LIST_PAGE_ROWS - 1;
@@ -132,13 +126,15 @@ void key_page_up(ListBrowser& list) {
     }
 }
 
-void key_home(ListBrowser& list) {
+template <typename Row>
+void key_home(ListBrowser<Row>& list) {
     if (reload(list, 0)) {
         show_reloaded(list, false);
     }
 }
 
-void key_end(ListBrowser& list) {
+template <typename Row>
+void key_end(ListBrowser<Row>& list) {
     if (list.last_row < LIST_PAGE_ROWS - 1) {
         move_cursor(list, list.last_row);
         return;
@@ -154,87 +150,10 @@ void key_end(ListBrowser& list) {
     }
 }
 
-} // namespace
-
-bool allocate_list_rows(ListBrowser& list, int requested) {
-    size_t size = entry_size(list);
-    for (int capacity = requested; capacity >= MIN_LIST_CAPACITY; capacity /= 2) {
-        if (size * static_cast<size_t>(capacity) > MAX_LIST_BUFFER_BYTES) {
-            continue;
-        }
-        void* rows = mem_alloc(size * static_cast<size_t>(capacity));
-        if (rows) {
-            std::memset(rows, 0, size * static_cast<size_t>(capacity));
-            list.rows = rows;
-            list.capacity = capacity;
-            return true;
-        }
-    }
-    return false;
-}
-
-void free_list_rows(ListBrowser& list) {
-    mem_free(list.rows);
-    list.rows = nullptr;
-}
-
-bool load_first_rows(ListBrowser& list) {
-    list.first_match = 0;
-    if (!reload(list, 0)) {
-        return false;
-    }
-    // A disk's record moves to the first free slot when the disk is measured again, which
-    // may lie before the first disk the list found; the disk file is small enough to be
-    // searched back to its start.
-    if (list.filter.kind == FILE_RECORDS) {
-        list.first_match = record_of_entry(list, 0);
-    }
-    list.cursor = 0;
-    list.last_row = last_row_for(list.count);
-    return true;
-}
-
-bool prepare_list_rows(ListBrowser& list, int requested) {
-    if (!allocate_list_rows(list, requested)) {
-        message_box("Not enough memory for this option !", "", "");
-        return false;
-    }
-    if (!load_first_rows(list)) {
-        message_box("Nothing was found in the database !", "", "");
-        return false;
-    }
-    return true;
-}
-
-uint32_t record_of_entry(const ListBrowser& list, int entry) {
-    int32_t index = list.filter.kind == DISK_RECORDS ? disk_rows(list)[entry].record_index
-                                                     : file_rows(list)[entry].record_index;
-    return static_cast<uint32_t>(index);
-}
-
-void draw_list_row(const ListBrowser& list, int row, bool highlighted) {
-    uint8_t attribute = row_attribute(list, highlighted);
-    int entry = list.top + row;
-    if (list.filter.kind == DISK_RECORDS) {
-        draw_disk_row(disk_rows(list)[entry], row, attribute);
-    } else {
-        draw_file_row(file_rows(list)[entry], row, attribute);
-    }
-}
-
-void draw_list_page(const ListBrowser& list) {
-    for (int row = 0; row < LIST_PAGE_ROWS; ++row) {
-        if (row <= list.last_row) {
-            draw_list_row(list, row, false);
-        } else if (list.filter.kind == DISK_RECORDS) {
-            draw_blank_disk_row(row);
-        } else {
-            draw_blank_file_row(row);
-        }
-    }
-}
-
-bool handle_paging_key(ListBrowser& list, Key key) {
+// Up, Down, PgUp, PgDn, Home and End, reloading the buffer by record number when the
+// cursor leaves it. False for any other key.
+template <typename Row>
+bool handle_paging_key(ListBrowser<Row>& list, Key key) {
     switch (key.scan) {
     case SCAN_DOWN:
         key_down(list);
@@ -259,7 +178,77 @@ bool handle_paging_key(ListBrowser& list, Key key) {
     }
 }
 
-bool refresh_list(ListBrowser& list, int cursor_limit) {
+} // namespace
+
+template <typename Row>
+bool allocate_list_rows(ListBrowser<Row>& list, int requested) {
+    size_t size = sizeof(Row);
+    for (int capacity = requested; capacity >= MIN_LIST_CAPACITY; capacity /= 2) {
+        if (size * static_cast<size_t>(capacity) > MAX_LIST_BUFFER_BYTES) {
+            continue;
+        }
+        void* rows = mem_alloc(size * static_cast<size_t>(capacity));
+        if (rows) {
+            std::memset(rows, 0, size * static_cast<size_t>(capacity));
+            list.rows = static_cast<Row*>(rows);
+            list.capacity = capacity;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename Row>
+void free_list_rows(ListBrowser<Row>& list) {
+    mem_free(list.rows);
+    list.rows = nullptr;
+}
+
+template <typename Row>
+bool load_first_rows(ListBrowser<Row>& list) {
+    list.first_match = 0;
+    if (!reload(list, 0)) {
+        return false;
+    }
+    if (!ListRowTraits<Row>::SEARCH_BACK_TO_START) {
+        list.first_match = record_of_entry(list, 0);
+    }
+    list.cursor = 0;
+    list.last_row = last_row_for(list.count);
+    return true;
+}
+
+template <typename Row>
+bool prepare_list_rows(ListBrowser<Row>& list, int requested) {
+    if (!allocate_list_rows(list, requested)) {
+        message_box("Not enough memory for this option !", "", "");
+        return false;
+    }
+    if (!load_first_rows(list)) {
+        message_box("Nothing was found in the database !", "", "");
+        return false;
+    }
+    return true;
+}
+
+template <typename Row>
+uint32_t record_of_entry(const ListBrowser<Row>& list, int entry) {
+    return static_cast<uint32_t>(list.rows[entry].record_index);
+}
+
+template <typename Row>
+void draw_list_page(const ListBrowser<Row>& list) {
+    for (int row = 0; row < LIST_PAGE_ROWS; ++row) {
+        if (row <= list.last_row) {
+            draw_list_row(list, row, false);
+        } else {
+            ListRowTraits<Row>::draw_blank(row);
+        }
+    }
+}
+
+template <typename Row>
+bool refresh_list(ListBrowser<Row>& list, int cursor_limit) {
     uint32_t top_record = record_of_entry(list, list.top);
     int cursor = std::max(0, std::min(list.cursor, cursor_limit));
     if (!reload(list, top_record)) {
@@ -277,3 +266,48 @@ bool refresh_list(ListBrowser& list, int cursor_limit) {
     draw_list_page(list);
     return true;
 }
+
+template <typename Row>
+void run_list_keys(ListBrowser<Row>& list,
+                   std::span<const ListKeyAction<std::type_identity_t<Row>>> actions) {
+    while (!quit_requested() && !list.broken) {
+        draw_list_row(list, list.cursor, true);
+        Key key = read_key();
+        if (key == KEY_ESC) {
+            return;
+        }
+        if (handle_paging_key(list, key)) {
+            continue;
+        }
+        if (key == KEY_F3) {
+            run_program_from_list();
+        } else if (key == KEY_F10) {
+            confirm_quit();
+        }
+        for (const ListKeyAction<Row>& action : actions) {
+            if (action.key == key && !action.act(list)) {
+                return;
+            }
+        }
+    }
+}
+
+// The lists of the program.
+template bool allocate_list_rows(ListBrowser<DiskListEntry>&, int);
+template bool allocate_list_rows(ListBrowser<FileListEntry>&, int);
+template void free_list_rows(ListBrowser<DiskListEntry>&);
+template void free_list_rows(ListBrowser<FileListEntry>&);
+template bool prepare_list_rows(ListBrowser<DiskListEntry>&, int);
+template bool prepare_list_rows(ListBrowser<FileListEntry>&, int);
+template bool load_first_rows(ListBrowser<DiskListEntry>&);
+template bool load_first_rows(ListBrowser<FileListEntry>&);
+template uint32_t record_of_entry(const ListBrowser<DiskListEntry>&, int);
+template uint32_t record_of_entry(const ListBrowser<FileListEntry>&, int);
+template void draw_list_page(const ListBrowser<DiskListEntry>&);
+template void draw_list_page(const ListBrowser<FileListEntry>&);
+template bool refresh_list(ListBrowser<DiskListEntry>&, int);
+template bool refresh_list(ListBrowser<FileListEntry>&, int);
+template void run_list_keys(ListBrowser<DiskListEntry>&,
+                            std::span<const ListKeyAction<DiskListEntry>>);
+template void run_list_keys(ListBrowser<FileListEntry>&,
+                            std::span<const ListKeyAction<FileListEntry>>);

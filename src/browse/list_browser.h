@@ -1,22 +1,26 @@
 // One run of a list: its row buffer, the window of consecutive matches it holds, the page
 // shown from it and the cursor. Shared by the disk list and the file lists, which differ
-// only in their records, their rows and the keys that act on a row.
+// only in their rows (see ListRowTraits) and the keys that act on a row.
 #pragma once
 
 #include "browse/list_filter.h"
+#include "browse/list_rows.h"
 #include "platform/key.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <type_traits>
 
 constexpr int LIST_PAGE_ROWS = 18;
 constexpr int PAGE_STEP = 17;
 constexpr int MIN_LIST_CAPACITY = 18;
 constexpr size_t MAX_LIST_BUFFER_BYTES = 65535;
 
+template <typename Row>
 struct ListBrowser {
     ListFilter filter;
-    void* rows = nullptr; // DiskListEntry or FileListEntry, after filter.kind
+    Row* rows = nullptr;
     int capacity = 0;
     int count = 0;    // rows loaded
     int top = 0;      // the row shown on page row 0
@@ -27,36 +31,56 @@ struct ListBrowser {
     // Set when a reload was cut short by a disk error: the rows are no longer trustworthy
     // and the list must close.
     bool broken = false;
+
+    Row& cursor_row() { return rows[top + cursor]; }
 };
 
 // The requested capacity is halved while the buffer cannot be had or would exceed 64 KB.
 // False, with nothing allocated, below MIN_LIST_CAPACITY.
-bool allocate_list_rows(ListBrowser& list, int requested);
-void free_list_rows(ListBrowser& list);
+template <typename Row>
+bool allocate_list_rows(ListBrowser<Row>& list, int requested);
+template <typename Row>
+void free_list_rows(ListBrowser<Row>& list);
 
 // Frees the rows on every way out of a list.
+template <typename Row>
 struct ListRowsGuard {
-    ListBrowser& list;
+    ListBrowser<Row>& list;
     ~ListRowsGuard() { free_list_rows(list); }
 };
 
 // Allocates the rows and makes the opening load, telling the user when the list cannot
 // open ("Not enough memory for this option !", "Nothing was found in the database !").
-bool prepare_list_rows(ListBrowser& list, int requested);
+template <typename Row>
+bool prepare_list_rows(ListBrowser<Row>& list, int requested);
 
 // The opening load from record 0; false when nothing matched (or a disk error).
-bool load_first_rows(ListBrowser& list);
+template <typename Row>
+bool load_first_rows(ListBrowser<Row>& list);
 
-uint32_t record_of_entry(const ListBrowser& list, int entry);
-void draw_list_row(const ListBrowser& list, int row, bool highlighted);
+template <typename Row>
+uint32_t record_of_entry(const ListBrowser<Row>& list, int entry);
 // Draws rows 0 to last_row and blanks the rest of the page.
-void draw_list_page(const ListBrowser& list);
-
-// Up, Down, PgUp, PgDn, Home and End, reloading the buffer by record number when the
-// cursor leaves it. False for any other scan code.
-bool handle_paging_key(ListBrowser& list, Key key);
+template <typename Row>
+void draw_list_page(const ListBrowser<Row>& list);
 
 // After the catalogue changed under the list: reload from the record of the top row and
 // keep the cursor at most at cursor_limit. False when no row is left to show (or the
 // rows were lost to a disk error); the page is redrawn otherwise.
-bool refresh_list(ListBrowser& list, int cursor_limit);
+template <typename Row>
+bool refresh_list(ListBrowser<Row>& list, int cursor_limit);
+
+// A key a list acts on beyond paging, Esc, F3 and F10; `act` answers false when the list
+// has to close. A list adds a key by adding a row to its table.
+template <typename Row>
+struct ListKeyAction {
+    Key key;
+    bool (*act)(ListBrowser<Row>& list);
+};
+
+// The key loop of every list: runs until Esc, a quit request, a disk error that broke the
+// rows, or an action that closes the list. The paging keys move the cursor; F3 runs a
+// program of the program menu and F10 asks to quit; the other keys go to `actions`.
+template <typename Row>
+void run_list_keys(ListBrowser<Row>& list,
+                   std::span<const ListKeyAction<std::type_identity_t<Row>>> actions);

@@ -2,8 +2,8 @@
 // armed, each matching record handed to fill_row until the buffer is full.
 #pragma once
 
-#include "browse/disk_rows.h"
 #include "browse/list_filter.h"
+#include "browse/list_rows.h"
 #include "tui/disk_operation.h"
 
 template <typename Entry, typename FillRow>

@@ -1,11 +1,11 @@
 #include "frame/main_menu.h"
 
+#include "about/about_box.h"
 #include "config/settings_file.h"
-#include "frame/pending_commands.h"
 #include "platform/ascii_text.h"
 #include "platform/disk_error.h"
-#include "platform/keyboard.h"
 #include "platform/video.h"
+#include "progmenu/program_commands.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "tui/dialogs.h"
@@ -90,7 +90,7 @@ void draw_item(int item, bool highlighted) {
 
 void set_box_window() {
     const Menu& menu = menus[current_menu];
-    set_window(menu.box_left, menu.box_top, menu.box_right, menu.box_bottom);
+    set_window(menu.box.left, menu.box.top, menu.box.right, menu.box.bottom);
 }
 
 void open_pull_down() {
@@ -98,7 +98,7 @@ void open_pull_down() {
     set_box_window();
     pull_down_buffer = open_box(' ', ui_attr(UiAttr::MENU));
     draw_frame(FRAME_SINGLE, ui_attr(UiAttr::MENU));
-    auto width = static_cast<int16_t>(menu.box_right - menu.box_left + 1);
+    auto width = static_cast<int16_t>(menu.box.right - menu.box.left + 1);
     for (int i = 0; i < menu.item_count; ++i) {
         if (menu.items[i].separator) {
             goto_xy(0, static_cast<int16_t>(i + 1));
@@ -146,13 +146,13 @@ void run_handler(CommandHandler handler) {
 }
 
 void run_item(int item) {
-    run_handler(menu_handlers[current_menu][item]);
+    run_handler(menus[current_menu].items[item].handler);
 }
 
 // The menu whose Alt key this is, or -1.
 int menu_of_alt_key(Key key) {
     for (int m = 0; m < menu_count(); ++m) {
-        if (scan_key(menus[m].alt_scan) == key) {
+        if (menus[m].alt_key == key) {
             return m;
         }
     }
@@ -300,16 +300,45 @@ void handle_bar_state() {
     }
 }
 
-void write_yes_no(MenuItem& item, int offset, int16_t value) {
-    std::memcpy(item.text + offset, value ? "YES" : "NO ", 3);
+void write_yes_no(MenuItem& item, int16_t value) {
+    std::memcpy(item.text + item.value_column, value ? "YES" : "NO ", 3);
 }
 
-void write_number(MenuItem& item, int offset, int16_t value) {
-    std::memcpy(item.text + offset, "   ", 3);
+void write_number(MenuItem& item, int16_t value) {
+    char* slot = item.text + item.value_column;
+    std::memcpy(slot, "   ", 3);
     char digits[8];
     int length = std::snprintf(digits, sizeof digits, "%d", value);
     // The item texts have room for three digits before their closing blank.
-    std::memcpy(item.text + offset, digits, static_cast<size_t>(length > 3 ? 3 : length));
+    std::memcpy(slot, digits, static_cast<size_t>(length > 3 ? 3 : length));
+}
+
+void write_value(MenuItem& item) {
+    switch (item.value) {
+    case MenuValue::NONE:
+        break;
+    case MenuValue::DEFAULT_DRIVE:
+        item.text[item.value_column] = static_cast<char>('A' + settings.default_drive - 1);
+        break;
+    case MenuValue::CLOCK_ACTIVE:
+        write_yes_no(item, settings.clock_active);
+        break;
+    case MenuValue::BLACK_DESKTOP:
+        write_yes_no(item, settings.black_desktop);
+        break;
+    case MenuValue::SAVE_ON_EXIT:
+        write_yes_no(item, settings.save_on_exit);
+        break;
+    case MenuValue::MOUSE_ACTIVE:
+        write_yes_no(item, settings.mouse_active);
+        break;
+    case MenuValue::MOUSE_H_RESOLUTION:
+        write_number(item, settings.mouse_h_resolution);
+        break;
+    case MenuValue::MOUSE_V_RESOLUTION:
+        write_number(item, settings.mouse_v_resolution);
+        break;
+    }
 }
 
 void draw_bottom_bar() {
@@ -338,13 +367,11 @@ void reset_main_menu_state() {
 }
 
 void refresh_menu_values() {
-    menus[3].items[3].text[23] = static_cast<char>('A' + settings.default_drive - 1);
-    write_yes_no(menus[3].items[4], 23, settings.clock_active);
-    write_yes_no(menus[3].items[5], 23, settings.black_desktop);
-    write_yes_no(menus[3].items[6], 23, settings.save_on_exit);
-    write_yes_no(menus[4].items[0], 19, settings.mouse_active);
-    write_number(menus[4].items[2], 19, settings.mouse_h_resolution);
-    write_number(menus[4].items[3], 19, settings.mouse_v_resolution);
+    for (Menu& menu : menus) {
+        for (MenuItem& item : menu.items) {
+            write_value(item);
+        }
+    }
 }
 
 void run_main_menu() {

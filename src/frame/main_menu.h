@@ -1,6 +1,9 @@
 // The main menu: the menu bar, its pull-downs and the table of command handlers.
 #pragma once
 
+#include "platform/key.h"
+#include "tui/screen.h"
+
 #include <cstdint>
 
 constexpr int MENU_COUNT_MAX = 5;
@@ -9,27 +12,41 @@ constexpr int MENU_TEXT_SIZE = 32;
 
 using CommandHandler = void (*)();
 
+// A setting an item shows in its text, written by refresh_menu_values.
+enum class MenuValue : uint8_t {
+    NONE,
+    DEFAULT_DRIVE,
+    CLOCK_ACTIVE,
+    BLACK_DESKTOP,
+    SAVE_ON_EXIT,
+    MOUSE_ACTIVE,
+    MOUSE_H_RESOLUTION,
+    MOUSE_V_RESOLUTION,
+};
+
 struct MenuItem {
-    char text[MENU_TEXT_SIZE]; // modifiable: the Config and Mouse items carry values
+    char text[MENU_TEXT_SIZE]; // the value, if any, is written into it at value_column
     char hot_key;              // upper-case letter, '#' for a separator
     int16_t hot_offset;
-    bool separator;
     const char* help;
+    CommandHandler handler = nullptr;
+    MenuValue value = MenuValue::NONE;
+    int16_t value_column = 0;
+    bool separator = false;
 };
 
 struct Menu {
     const char* title;
     int16_t title_column;
     int16_t title_hot_offset;
-    uint8_t alt_scan;
-    int16_t box_left, box_top, box_right, box_bottom;
+    Key alt_key;
+    WindowRect box;
     int16_t item_count;
     const char* description;
     MenuItem items[MENU_ITEMS_MAX];
 };
 
 extern Menu menus[MENU_COUNT_MAX];
-extern const CommandHandler menu_handlers[MENU_COUNT_MAX][MENU_ITEMS_MAX];
 
 // Loop state, visible for tests.
 extern bool menu_open;

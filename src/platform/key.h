@@ -3,6 +3,8 @@
 // from the mouse are the same value.
 #pragma once
 
+#include "platform/ascii_text.h"
+
 #include <cstdint>
 
 struct Key {
@@ -68,8 +70,15 @@ constexpr Key KEY_INS = scan_key(SCAN_INS);
 constexpr Key KEY_DEL = scan_key(SCAN_DEL);
 
 // PC scan code of Alt+letter (letter in either case), 0 for anything else.
-uint8_t alt_scan_code(char letter);
+constexpr uint8_t alt_scan_code(char letter) {
+    // Alt+letter scan codes follow the keyboard rows, not the alphabet.
+    constexpr uint8_t CODES[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                   0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                   0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    char upper = upper_ascii(letter);
+    return upper >= 'A' && upper <= 'Z' ? CODES[upper - 'A'] : 0;
+}
 // The Alt+letter key; an extended key of scan 0 for anything but a letter.
-inline Key alt_key(char letter) {
+constexpr Key alt_key(char letter) {
     return scan_key(alt_scan_code(letter));
 }

@@ -1,11 +1,9 @@
 #include "platform/keyboard.h"
 
-#include "platform/ascii_text.h"
 #include "platform/clock.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
 
-#include <cctype>
 #include <deque>
 
 namespace {
@@ -102,16 +100,4 @@ int headless_keys_left() {
         count += entry.action ? 0 : 1;
     }
     return count;
-}
-
-uint8_t alt_scan_code(char letter) {
-    // Alt+letter scan codes follow the keyboard rows, not the alphabet.
-    static const uint8_t codes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                      0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-    char upper = upper_ascii(letter);
-    if (upper < 'A' || upper > 'Z') {
-        return 0;
-    }
-    return codes[upper - 'A'];
 }

@@ -1,0 +1,3 @@
+#include "browse/archive_of_entry.h"
+
+void list_archive_of_entry(const FileListEntry&) {}

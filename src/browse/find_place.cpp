@@ -1,0 +1,3 @@
+#include "browse/find_place.h"
+
+void find_place() {}

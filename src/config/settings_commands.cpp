@@ -1,0 +1,17 @@
+#include "config/settings_commands.h"
+
+void change_drive() {}
+
+void set_default_drive() {}
+
+void toggle_clock() {}
+
+void toggle_black_desktop() {}
+
+void toggle_save_on_exit() {}
+
+void toggle_mouse() {}
+
+void set_mouse_h_resolution() {}
+
+void set_mouse_v_resolution() {}

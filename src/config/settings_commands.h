@@ -1,0 +1,11 @@
+// The Config and Mouse menu commands: drives, toggles and mouse resolutions.
+#pragma once
+
+void change_drive();
+void set_default_drive();
+void toggle_clock();
+void toggle_black_desktop();
+void toggle_save_on_exit();
+void toggle_mouse();
+void set_mouse_h_resolution();
+void set_mouse_v_resolution();

@@ -1,0 +1,3 @@
+#include "maint/optimize.h"
+
+void optimize_database() {}

@@ -1,0 +1,3 @@
+#include "register/update_disk.h"
+
+void update_disk() {}
