@@ -147,7 +147,6 @@ TmuxSession::~TmuxSession() {
 void TmuxSession::keys(const std::string& tmux_keys) const {
     std::string command = "tmux -L " + socket + " send-keys -t main " + tmux_keys;
     std::system(command.c_str());
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 
 void TmuxSession::type(const std::string& text) const {
@@ -187,22 +186,15 @@ void TmuxSession::signal_program(const char* signal) const {
 }
 
 bool TmuxSession::wait_for(const std::string& text, int milliseconds) const {
-    for (int waited = 0; waited < milliseconds; waited += 50) {
-        if (screen().find(text) != std::string::npos) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return poll_until([&] { return screen().find(text) != std::string::npos; }, milliseconds);
+}
+
+bool TmuxSession::wait_gone(const std::string& text, int milliseconds) const {
+    return poll_until([&] { return screen().find(text) == std::string::npos; }, milliseconds);
 }
 
 int TmuxSession::wait_exit(int milliseconds) const {
-    for (int waited = 0; waited < milliseconds; waited += 50) {
-        std::string code = read_file(exit_file);
-        if (!code.empty()) {
-            return std::atoi(code.c_str());
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
+    std::string code;
+    poll_until([&] { return !(code = read_file(exit_file)).empty(); }, milliseconds);
+    return code.empty() ? -1 : std::atoi(code.c_str());
 }

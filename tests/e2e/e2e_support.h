@@ -2,8 +2,25 @@
 // for everything on the screen.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
+
+// Polls the condition until it holds or the time is up; the time is only the bound.
+template <typename Condition>
+bool poll_until(Condition condition, int milliseconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        if (condition()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 struct RunResult {
     int exit_code;
@@ -48,6 +65,8 @@ struct TmuxSession {
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;
 
+    // Sends keys at once; a step that needs the program to have taken them waits for the
+    // screen they lead to (wait_for, wait_gone), since dialogs drop keys typed in advance.
     void keys(const std::string& tmux_keys) const; // tmux key names, e.g. "F10" or "n"
     void type(const std::string& text) const;      // literal text, blanks included
     void resize(int width, int height) const;
@@ -58,6 +77,8 @@ struct TmuxSession {
     std::string line(int row) const;
     // Waits until the text appears on the screen (or a few seconds pass).
     bool wait_for(const std::string& text, int milliseconds = 5000) const;
+    // Waits until the text has left the screen (or a few seconds pass).
+    bool wait_gone(const std::string& text, int milliseconds = 5000) const;
     // Sends a signal to the program (the child of the pane's shell).
     void signal_program(const char* signal) const;
     // Waits for the program to end; -1 if it did not.

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 
 namespace {
 
@@ -59,14 +57,10 @@ TEST(MenuInTerminal, ShowsTheMenuRunsTheClockAsksBeforeQuittingAndGivesTheTermin
     EXPECT_NE(tmux.line(23).find("F3 Execute    F10 Quit"), std::string::npos);
     EXPECT_EQ(columns(tmux.line(23)).substr(72, 7), U"\u25C4READY\u25BA");
 
+    auto clock_text = [&] { return ascii_columns(tmux.line(0), 71, 8); };
     std::string first;
-    for (int tries = 0; tries < 40 && !looks_like_clock(first); ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the first update is due
-        first = ascii_columns(tmux.line(0), 71, 8);
-    }
-    EXPECT_TRUE(looks_like_clock(first)) << first;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
-    EXPECT_NE(ascii_columns(tmux.line(0), 71, 8), first) << "the clock ticks";
+    EXPECT_TRUE(poll_until([&] { return looks_like_clock(first = clock_text()); }, 2000)) << first;
+    EXPECT_TRUE(poll_until([&] { return clock_text() != first; }, 3000)) << "the clock ticks";
 
     tmux.keys("M-d");
     EXPECT_TRUE(tmux.wait_for("Update the data about diskette in the database")) << tmux.screen();
@@ -80,6 +74,7 @@ TEST(MenuInTerminal, ShowsTheMenuRunsTheClockAsksBeforeQuittingAndGivesTheTermin
     EXPECT_EQ(box_row[52], U'\u2551');
     EXPECT_EQ(ascii_columns(tmux.line(11), 31, 17), "  Are you sure ? ");
     tmux.keys("n");
+    EXPECT_TRUE(tmux.wait_gone("Are you sure ?")) << tmux.screen();
     EXPECT_TRUE(tmux.wait_for("Show the list of all registered diskettes"));
     EXPECT_EQ(tmux.screen().find("Are you sure ?"), std::string::npos);
     EXPECT_EQ(tmux.wait_exit(300), -1) << "still running after No";
@@ -103,8 +98,10 @@ TEST(MenuInTerminal, ADamagedSettingsFileIsReportedAndEscGoesOn) {
     TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
     ASSERT_TRUE(tmux.wait_for("The configuration file is destroyed. Hit Esc.")) << tmux.screen();
     tmux.keys("Escape");
+    EXPECT_TRUE(tmux.wait_gone("The configuration file is destroyed.")) << tmux.screen();
     EXPECT_TRUE(tmux.wait_for("Show the list of all registered diskettes")) << tmux.screen();
     tmux.keys("F10");
+    ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << tmux.screen();
     tmux.keys("y");
     EXPECT_EQ(tmux.wait_exit(), 0);
     remove_home(home);
@@ -117,6 +114,7 @@ TEST(MenuInTerminal, ASmallTerminalAsksToBeEnlargedAndTheMenuComesBackWhenItIs) 
     tmux.resize(80, 25);
     EXPECT_TRUE(tmux.wait_for("Show the list of all registered diskettes")) << tmux.screen();
     tmux.keys("F10");
+    ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << tmux.screen();
     tmux.keys("y");
     EXPECT_EQ(tmux.wait_exit(), 0);
     remove_home(home);
