@@ -4,6 +4,7 @@
 #include "platform/keyboard.h"
 #include "support/byte_words.h"
 #include "support/key_script.h"
+#include "support/record_builders.h"
 #include "tui/screen.h"
 
 #include <cstdio>
@@ -20,9 +21,9 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-void append_bytes(const std::string& path, const uint8_t* bytes, size_t count) {
+void append_bytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
-    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace
@@ -54,48 +55,37 @@ int BrowseSession::keys_left() {
 
 void BrowseSession::add_disk(const char* id, uint16_t capacity_kb, uint32_t free_bytes,
                              const char* comment, uint16_t deleted) const {
-    DiskRecord record{};
-    record.deleted = deleted;
-    copy_text_field(record.disk_id, id, DISK_ID_SIZE);
-    record.capacity_kb = capacity_kb;
-    record.free_bytes = free_bytes;
-    copy_text_field(record.comment, comment, DISK_COMMENT_SIZE);
-    uint8_t raw[DISK_RECORD_SIZE];
-    encode_disk_record(record, raw);
-    append_bytes(home + "QM_DISKS.DAT", raw, sizeof raw);
+    append_bytes(home + "QM_DISKS.DAT", disk_bytes({.id = id,
+                                                    .comment = comment,
+                                                    .capacity_kb = capacity_kb,
+                                                    .free_bytes = free_bytes,
+                                                    .deleted = deleted}));
 }
 
 void BrowseSession::add_file(const char* name, const char* disk_id, uint32_t size, uint16_t date,
                              const char* comment, const char* dir_path, uint16_t deleted) const {
-    FileRecord record{};
-    record.deleted = deleted;
-    copy_text_field(record.name, name, FILE_NAME_SIZE);
-    record.size = size;
-    record.date = date;
-    copy_text_field(record.disk_id, disk_id, DISK_ID_SIZE);
-    copy_text_field(record.dir_path, dir_path, DIR_PATH_SIZE);
-    copy_text_field(record.comment, comment, FILE_COMMENT_SIZE);
-    uint8_t raw[FILE_RECORD_SIZE];
-    encode_file_record(record, raw);
-    append_bytes(home + "QM_FILES.DAT", raw, sizeof raw);
+    append_bytes(home + "QM_FILES.DAT", file_bytes({.name = name,
+                                                    .disk_id = disk_id,
+                                                    .size = size,
+                                                    .date = date,
+                                                    .comment = comment,
+                                                    .dir_path = dir_path,
+                                                    .deleted = deleted}));
 }
 
 void BrowseSession::add_numbered_files(int count, const char* keyword, int keyword_every) const {
     std::string all;
     for (int i = 0; i < count; ++i) {
-        FileRecord record{};
-        std::snprintf(record.name, sizeof record.name, "FILE%04d.TXT", i % 10000);
-        record.size = static_cast<uint32_t>(1000 + i);
-        record.date = dos_date(1993, 1 + i % 12, 1 + i % 28);
-        copy_text_field(record.disk_id, "0001", DISK_ID_SIZE);
-        copy_text_field(record.dir_path, "\\", DIR_PATH_SIZE);
+        char name[FILE_NAME_SIZE];
+        std::snprintf(name, sizeof name, "FILE%04d.TXT", i % 10000);
         bool tagged = keyword_every > 0 && i % keyword_every == 0;
-        copy_text_field(record.comment, tagged ? keyword : "", FILE_COMMENT_SIZE);
-        uint8_t raw[FILE_RECORD_SIZE];
-        encode_file_record(record, raw);
-        all.append(reinterpret_cast<const char*>(raw), sizeof raw);
+        all += file_bytes({.name = name,
+                           .disk_id = "0001",
+                           .size = static_cast<uint32_t>(1000 + i),
+                           .date = dos_date(1993, 1 + i % 12, 1 + i % 28),
+                           .comment = tagged ? keyword : ""});
     }
-    append_bytes(home + "QM_FILES.DAT", reinterpret_cast<const uint8_t*>(all.data()), all.size());
+    append_bytes(home + "QM_FILES.DAT", all);
 }
 
 void BrowseSession::delete_file_record(uint32_t n) const {

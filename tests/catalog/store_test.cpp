@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "settings/drives.h"
 #include "support/headless_session.h"
+#include "support/record_builders.h"
 #include "tui/quit_request.h"
 #include "tui/window.h"
 
@@ -16,27 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string disk_bytes(const char* id, uint16_t deleted = 0) {
-    DiskRecord disk{};
-    disk.deleted = deleted;
-    copy_text_field(disk.disk_id, id, DISK_ID_SIZE);
-    copy_text_field(disk.comment, "comment", DISK_COMMENT_SIZE);
-    uint8_t raw[DISK_RECORD_SIZE];
-    encode_disk_record(disk, raw);
-    return std::string(reinterpret_cast<char*>(raw), DISK_RECORD_SIZE);
-}
-
-std::string file_bytes(const char* id, const char* name, uint16_t deleted = 0) {
-    FileRecord file{};
-    file.deleted = deleted;
-    copy_text_field(file.disk_id, id, DISK_ID_SIZE);
-    copy_text_field(file.name, name, FILE_NAME_SIZE);
-    copy_text_field(file.dir_path, "\\", DIR_PATH_SIZE);
-    uint8_t raw[FILE_RECORD_SIZE];
-    encode_file_record(file, raw);
-    return std::string(reinterpret_cast<char*>(raw), FILE_RECORD_SIZE);
-}
 
 std::vector<FileRecord> read_files(const std::string& bytes) {
     std::vector<FileRecord> records;
@@ -52,22 +32,26 @@ using Store = HeadlessSession;
 
 TEST_F(Store, RegisteredDisksAreFoundWithoutCaseAndDeletedOnesAreNot) {
     EXPECT_FALSE(is_disk_registered("AB12"));
-    write_home_file("QM_DISKS.DAT", disk_bytes("OLD", 2) + disk_bytes("AB12"));
+    write_home_file("QM_DISKS.DAT", disk_bytes({.id = "OLD", .comment = "comment", .deleted = 2}) +
+                                        disk_bytes({.id = "AB12", .comment = "comment"}));
     EXPECT_TRUE(is_disk_registered("ab12"));
     EXPECT_FALSE(is_disk_registered("OLD"));
     EXPECT_EQ(dos_open_file_count(), 0);
 }
 
 TEST_F(Store, FreeSlotsAreReusedInFileOrderThenTheFileGrows) {
-    write_home_file("QM_FILES.DAT", file_bytes("A", "KEEP1") + file_bytes("A", "GONE1", 1) +
-                                        file_bytes("A", "KEEP2") + file_bytes("A", "GONE2", 7));
+    write_home_file("QM_FILES.DAT",
+                    file_bytes({.name = "KEEP1", .disk_id = "A"}) +
+                        file_bytes({.name = "GONE1", .disk_id = "A", .deleted = 1}) +
+                        file_bytes({.name = "KEEP2", .disk_id = "A"}) +
+                        file_bytes({.name = "GONE2", .disk_id = "A", .deleted = 7}));
     {
         RecordFile file;
         record_file_open(file, data_paths.files, OPEN_READ_WRITE, FILE_RECORD_SIZE);
         uint8_t scratch[FILE_RECORD_SIZE];
         for (const char* name : {"NEW1", "NEW2", "NEW3"}) {
             find_free_slot(file, scratch);
-            std::string bytes = file_bytes("B", name);
+            std::string bytes = file_bytes({.name = name, .disk_id = "B"});
             record_file_write(file, reinterpret_cast<const uint8_t*>(bytes.data()));
         }
         record_file_close(file);
@@ -82,9 +66,11 @@ TEST_F(Store, FreeSlotsAreReusedInFileOrderThenTheFileGrows) {
 }
 
 TEST_F(Store, RemovingADiskMarksOnlyItsRecordsAndKeepsTheLengths) {
-    write_home_file("QM_DISKS.DAT", disk_bytes("X1") + disk_bytes("ab12"));
-    write_home_file("QM_FILES.DAT", file_bytes("AB12", "ONE") + file_bytes("X1", "OTHER") +
-                                        file_bytes("ab12", "TWO"));
+    write_home_file("QM_DISKS.DAT", disk_bytes({.id = "X1", .comment = "comment"}) +
+                                        disk_bytes({.id = "ab12", .comment = "comment"}));
+    write_home_file("QM_FILES.DAT", file_bytes({.name = "ONE", .disk_id = "AB12"}) +
+                                        file_bytes({.name = "OTHER", .disk_id = "X1"}) +
+                                        file_bytes({.name = "TWO", .disk_id = "ab12"}));
     remove_disk_record("AB12");
     EXPECT_STREQ(disk_record_buffer.disk_id, "ab12");
     EXPECT_STREQ(disk_record_buffer.comment, "comment");
@@ -103,7 +89,8 @@ TEST_F(Store, RemovingADiskMarksOnlyItsRecordsAndKeepsTheLengths) {
 }
 
 TEST_F(Store, APartialRecordIsADiskErrorAndTheFileIsClosed) {
-    write_home_file("QM_DISKS.DAT", disk_bytes("X1") + std::string(10, '\0'));
+    write_home_file("QM_DISKS.DAT",
+                    disk_bytes({.id = "X1", .comment = "comment"}) + std::string(10, '\0'));
     std::string message;
     headless_push_action([&] { message = row_text(11); });
     headless_push_key(KEY_ENTER); // closes the message box
@@ -119,12 +106,12 @@ TEST_F(Store, APartialRecordIsADiskErrorAndTheFileIsClosed) {
 }
 
 TEST_F(Store, RemovingAnUnknownDiskIsADiskError) {
-    write_home_file("QM_DISKS.DAT", disk_bytes("X1"));
+    write_home_file("QM_DISKS.DAT", disk_bytes({.id = "X1", .comment = "comment"}));
     headless_push_pause();
     headless_push_key(KEY_ENTER);
     EXPECT_THROW(remove_disk_record("NOPE"), DiskOperationAbandoned);
     EXPECT_EQ(dos_open_file_count(), 0);
-    EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disk_bytes("X1"));
+    EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disk_bytes({.id = "X1", .comment = "comment"}));
 }
 
 } // namespace

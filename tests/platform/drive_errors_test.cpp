@@ -1,9 +1,9 @@
 // Device errors through the critical-error handler, Retry and Fail, and damaged media that
 // must end instead of hanging.
 #include "platform/dos_files.h"
-#include "platform/fat_tools.h"
 #include "platform/system.h"
 #include "support/byte_words.h"
+#include "support/fat_tools.h"
 
 #include <dirent.h>
 #include <fstream>

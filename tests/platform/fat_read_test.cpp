@@ -2,7 +2,7 @@
 // attributes, free space and the boot sector, over the usual diskette formats and a FAT16
 // volume.
 #include "platform/dos_files.h"
-#include "platform/fat_tools.h"
+#include "support/fat_tools.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // from the host, writes, free space and the synthesized boot sector.
 #include "platform/dos_files.h"
 #include "platform/fat_boot.h"
-#include "platform/fat_tools.h"
 #include "platform/little_endian.h"
+#include "support/fat_tools.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

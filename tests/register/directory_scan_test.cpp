@@ -4,6 +4,7 @@
 #include "platform/dos_files.h"
 #include "platform/video.h"
 #include "register_session.h"
+#include "support/record_builders.h"
 
 #include <cstring>
 #include <filesystem>
@@ -104,16 +105,8 @@ TEST_F(DirectoryScan, DeletedSlotsAreFilledInOrderThenTheFileGrows) {
     for (const char* name : {"::/ONE", "::/TWO", "::/THREE"}) {
         put_file(name, name);
     }
-    FileRecord old{};
-    old.deleted = 1;
-    copy_text_field(old.name, "GONE", FILE_NAME_SIZE);
-    uint8_t raw[FILE_RECORD_SIZE];
-    encode_file_record(old, raw);
-    std::string deleted(reinterpret_cast<char*>(raw), FILE_RECORD_SIZE);
-    old.deleted = 0;
-    copy_text_field(old.disk_id, "ZZ", DISK_ID_SIZE);
-    encode_file_record(old, raw);
-    std::string kept(reinterpret_cast<char*>(raw), FILE_RECORD_SIZE);
+    std::string deleted = file_bytes({.name = "GONE", .dir_path = "", .deleted = 1});
+    std::string kept = file_bytes({.name = "GONE", .disk_id = "ZZ", .dir_path = ""});
     write_home_file("QM_FILES.DAT", deleted + kept + deleted);
 
     EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
@@ -152,12 +145,7 @@ TEST_F(DirectoryScan, ADiskErrorEndsTheScanWithTheRecordsSoFarAndSaysSo) {
     make_image(1440);
     put_file("::/ONE", "1");
     put_file("::/TWO", "2");
-    FileRecord old{};
-    old.deleted = 1;
-    uint8_t raw[FILE_RECORD_SIZE];
-    encode_file_record(old, raw);
-    write_home_file("QM_FILES.DAT",
-                    std::string(reinterpret_cast<char*>(raw), FILE_RECORD_SIZE) + "partial");
+    write_home_file("QM_FILES.DAT", file_bytes({.dir_path = "", .deleted = 1}) + "partial");
     look_at_row(11);
     keys("\r");
     look_at_row(11);

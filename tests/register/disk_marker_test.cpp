@@ -3,8 +3,8 @@
 #include "frame/error_handlers.h"
 #include "platform/disk_error.h"
 #include "platform/dos_files.h"
-#include "platform/fat_tools.h"
 #include "register_session.h"
+#include "support/fat_tools.h"
 
 #include <string>
 

@@ -2,8 +2,9 @@
 
 #include "catalog/records.h"
 #include "catalog/store.h"
-#include "platform/fat_tools.h"
 #include "register_session.h"
+#include "support/fat_tools.h"
+#include "support/record_builders.h"
 
 #include <string>
 
@@ -11,21 +12,12 @@ namespace {
 
 using DiskStore = RegisterSession;
 
-std::string disk_bytes(const char* id, const char* comment, uint16_t deleted) {
-    DiskRecord disk{};
-    disk.deleted = deleted;
-    copy_text_field(disk.disk_id, id, DISK_ID_SIZE);
-    copy_text_field(disk.comment, comment, DISK_COMMENT_SIZE);
-    uint8_t raw[DISK_RECORD_SIZE];
-    encode_disk_record(disk, raw);
-    return std::string(reinterpret_cast<char*>(raw), DISK_RECORD_SIZE);
-}
-
 // Update's way: the removed record's comment is offered again and its slot reused.
 TEST_F(DiskStore, KeepCommentOffersThePreviousCommentAndTheFreedSlotIsReused) {
     make_image(1440);
     put_file("::/FILE.BIN", std::string(5000, 'f'));
-    write_home_file("QM_DISKS.DAT", disk_bytes("X", "x", 1) + disk_bytes("AB", "kept", 0));
+    write_home_file("QM_DISKS.DAT", disk_bytes({.id = "X", .comment = "x", .deleted = 1}) +
+                                        disk_bytes({.id = "AB", .comment = "kept"}));
     struct Case {
         int keep_comment;
         std::string typed;
@@ -52,7 +44,8 @@ TEST_F(DiskStore, KeepCommentOffersThePreviousCommentAndTheFreedSlotIsReused) {
         EXPECT_EQ(disks[1].deleted, 1);
         EXPECT_TRUE(contains(seen.back(), "Comment for disk AB"));
         // The next round removes the record just stored.
-        write_home_file("QM_DISKS.DAT", disk_bytes("X", "x", 1) + disk_bytes("AB", "kept", 0));
+        write_home_file("QM_DISKS.DAT", disk_bytes({.id = "X", .comment = "x", .deleted = 1}) +
+                                            disk_bytes({.id = "AB", .comment = "kept"}));
     }
 }
 

@@ -5,13 +5,14 @@
 #include "frame/main_menu.h"
 #include "platform/disk_error.h"
 #include "platform/dos_files.h"
-#include "platform/fat_tools.h"
 #include "platform/keyboard.h"
 #include "register/directory_scan.h"
 #include "register/disk_marker.h"
 #include "register_session.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
+#include "support/fat_tools.h"
+#include "support/record_builders.h"
 #include "tui/screen.h"
 
 #include <algorithm>
@@ -28,26 +29,6 @@ const char* const SUCCESS_AB = "Disk AB has been successfuly registered.";
 const char* const INTERRUPTED_AB =
     "Scan of disk AB interrupted.  The disk is only partly catalogued.";
 
-std::string disk_bytes(const char* id, const char* comment) {
-    DiskRecord disk{};
-    copy_text_field(disk.disk_id, id, DISK_ID_SIZE);
-    copy_text_field(disk.comment, comment, DISK_COMMENT_SIZE);
-    disk.capacity_kb = 1;
-    uint8_t raw[DISK_RECORD_SIZE];
-    encode_disk_record(disk, raw);
-    return std::string(reinterpret_cast<char*>(raw), DISK_RECORD_SIZE);
-}
-
-std::string file_bytes(const char* id, const char* name) {
-    FileRecord file{};
-    copy_text_field(file.disk_id, id, DISK_ID_SIZE);
-    copy_text_field(file.name, name, FILE_NAME_SIZE);
-    copy_text_field(file.dir_path, "\\", DIR_PATH_SIZE);
-    uint8_t raw[FILE_RECORD_SIZE];
-    encode_file_record(file, raw);
-    return std::string(reinterpret_cast<char*>(raw), FILE_RECORD_SIZE);
-}
-
 std::string file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -58,10 +39,12 @@ std::string file_text(const std::string& path) {
 struct NewDisk : RegisterSession {
     // Catalogues `id` as registered earlier, with one file OLD<id>.TXT.
     void catalogue(const char* id) {
-        write_home_file("QM_DISKS.DAT", read_home_file("QM_DISKS.DAT") + disk_bytes(id, "old"));
+        write_home_file("QM_DISKS.DAT",
+                        read_home_file("QM_DISKS.DAT") +
+                            disk_bytes({.id = id, .comment = "old", .capacity_kb = 1}));
         std::string name = std::string("OLD") + id + ".TXT";
-        write_home_file("QM_FILES.DAT",
-                        read_home_file("QM_FILES.DAT") + file_bytes(id, name.c_str()));
+        write_home_file("QM_FILES.DAT", read_home_file("QM_FILES.DAT") +
+                                            file_bytes({.name = name.c_str(), .disk_id = id}));
     }
 
     void small_disk(const char* marker) {

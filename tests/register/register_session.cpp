@@ -3,9 +3,9 @@
 #include "frame/error_handlers.h"
 #include "platform/disk_error.h"
 #include "platform/fat_boot.h"
-#include "platform/fat_tools.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
+#include "support/fat_tools.h"
 #include "support/key_script.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/fat_tools.h"
+#include "support/fat_tools.h"
 
 #include "platform/system.h"
 

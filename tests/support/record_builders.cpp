@@ -1,0 +1,29 @@
+#include "support/record_builders.h"
+
+#include "catalog/records.h"
+
+std::string disk_bytes(const DiskFields& fields) {
+    DiskRecord record{};
+    record.deleted = fields.deleted;
+    copy_text_field(record.disk_id, fields.id, DISK_ID_SIZE);
+    record.capacity_kb = fields.capacity_kb;
+    record.free_bytes = fields.free_bytes;
+    copy_text_field(record.comment, fields.comment, DISK_COMMENT_SIZE);
+    uint8_t raw[DISK_RECORD_SIZE];
+    encode_disk_record(record, raw);
+    return std::string(reinterpret_cast<const char*>(raw), sizeof raw);
+}
+
+std::string file_bytes(const FileFields& fields) {
+    FileRecord record{};
+    record.deleted = fields.deleted;
+    copy_text_field(record.name, fields.name, FILE_NAME_SIZE);
+    record.size = fields.size;
+    record.date = fields.date;
+    copy_text_field(record.disk_id, fields.disk_id, DISK_ID_SIZE);
+    copy_text_field(record.dir_path, fields.dir_path, DIR_PATH_SIZE);
+    copy_text_field(record.comment, fields.comment, FILE_COMMENT_SIZE);
+    uint8_t raw[FILE_RECORD_SIZE];
+    encode_file_record(record, raw);
+    return std::string(reinterpret_cast<const char*>(raw), sizeof raw);
+}
