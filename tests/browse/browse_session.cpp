@@ -101,8 +101,8 @@ uint16_t BrowseSession::file_deleted_word(uint32_t n) const {
     return word_at(bytes, at);
 }
 
-std::string BrowseSession::page_row(int row) {
-    return row_text(row + 4, 1, 78);
+std::string BrowseSession::page_row(int row, int count) {
+    return row_picture(row + 4, 1, count);
 }
 
 std::string BrowseSession::file_name_at(int row) {

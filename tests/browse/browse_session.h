@@ -31,8 +31,8 @@ struct BrowseSession : HeadlessSession {
     void delete_file_record(uint32_t n) const;
     uint16_t file_deleted_word(uint32_t n) const;
 
-    // Page row r of a list is screen row r + 4; text from x 1 to x 78.
-    static std::string page_row(int row);
+    // Page row r of a list is screen row r + 4; its picture from x 1 (to x 78 in full).
+    static std::string page_row(int row, int count = 78);
     // The name column of a file list row, or the ID column of a disk list row, trimmed.
     static std::string file_name_at(int row);
     static std::string disk_id_at(int row);

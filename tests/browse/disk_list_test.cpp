@@ -46,7 +46,7 @@ struct DiskListTest : BrowseSession {
 TEST_F(DiskListTest, FiveDisksLeaveTheOtherRowsBlankWithTheirColumnLines) {
     add_disks(5);
     then([] {
-        EXPECT_EQ(page_row(5), "    \xB3        \xB3         \xB3" + std::string(54, ' '));
+        EXPECT_EQ(page_row(5), "    │        │         │" + std::string(54, ' '));
         EXPECT_EQ(row_text(2, 1, 4), "Disk");
         EXPECT_EQ(row_text(2, 47, 7), "Comment");
         EXPECT_EQ(cell_char(5, 1), 0xD1);
@@ -66,9 +66,8 @@ TEST_F(DiskListTest, RowsShowCapacityFreeSpaceAndComment) {
     add_disk("ABCD", 1440, 1457664, std::string(54, 'x').c_str());
     add_disk("GONE", 720, 0, "deleted", 1);
     then([] {
-        EXPECT_EQ(page_row(0),
-                  "   1\xB3  0   kB\xB3   362496\xB3MS-DOS 5.0 tools" + std::string(38, ' '));
-        EXPECT_EQ(page_row(1), "ABCD\xB3 1.44 MB\xB3  1457664\xB3" + std::string(54, 'x'));
+        EXPECT_EQ(page_row(0), "   1│  0   kB│   362496│MS-DOS 5.0 tools" + std::string(38, ' '));
+        EXPECT_EQ(page_row(1), "ABCD│ 1.44 MB│  1457664│" + std::string(54, 'x'));
         EXPECT_EQ(disk_id_at(2), ""); // a deleted record is never shown
     });
     key(KEY_ESC);
@@ -160,7 +159,7 @@ TEST_F(DiskListTest, EnterOpensTheDiskFilesAndTheRowsAreReadAgainAfterwards) {
     then([] {
         EXPECT_EQ(disk_id_at(0), "D000");
         EXPECT_EQ(disk_id_at(1), "D002");
-        EXPECT_EQ(page_row(2).substr(0, 23), "D001\xB3 1.44 MB\xB3   777777");
+        EXPECT_EQ(page_row(2, 23), "D001│ 1.44 MB│   777777");
         EXPECT_EQ(highlighted_row(DISK_HIGHLIGHT), 1);
     });
     key(KEY_ESC);

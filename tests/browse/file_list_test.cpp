@@ -77,8 +77,7 @@ TEST_F(FileListTest, ExactlyEighteenMatches) {
     expect_page(numbered(17), 1, 0, "PgDn shows only the 18th match");
     then([] {
         // The rows below keep their column lines.
-        EXPECT_EQ(page_row(1),
-                  "            \xB3    \xB3         \xB3        \xB3" + std::string(41, ' '));
+        EXPECT_EQ(page_row(1), "            │    │         │        │" + std::string(41, ' '));
     });
     key(KEY_PGUP);
     expect_page(numbered(0), 18, 17, "PgUp shows the full page again");
@@ -158,16 +157,12 @@ TEST_F(FileListTest, RowsShowNameDiskSizeDateAndComment) {
     add_file("README", "AB1", 0, dos_date(1980, 1, 1), "");
     add_file("ZA\x8F.DOC", "AB1", 999999999, dos_date(1999, 12, 31), std::string(41, 'c').c_str());
     then([] {
-        EXPECT_EQ(page_row(0), "command .com\xB3 AB1\xB3    47845\xB3"
-                               "04-09-91\xB3MS-DOS 5.0" +
-                                   std::string(31, ' '));
+        EXPECT_EQ(page_row(0),
+                  "command .com│ AB1│    47845│04-09-91│MS-DOS 5.0" + std::string(31, ' '));
         EXPECT_EQ(file_name_at(1), "readme");
         EXPECT_EQ(row_text(5, 1, 12), "readme      ");
         // Polish letters reach the screen through its code page (none: plain s).
-        EXPECT_EQ(page_row(2), "zas     .doc\xB3 AB1\xB3"
-                               "999999999\xB3"
-                               "12-31-99\xB3" +
-                                   std::string(41, 'c'));
+        EXPECT_EQ(page_row(2), "zas     .doc│ AB1│999999999│12-31-99│" + std::string(41, 'c'));
         EXPECT_EQ(row_text(2, 4, 4), "Name");
         EXPECT_EQ(row_text(2, 52, 7), "Comment");
     });

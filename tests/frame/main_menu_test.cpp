@@ -23,7 +23,7 @@ struct MainMenu : HeadlessSession {
     }
     // Records what the screen shows when the next key is read.
     void snapshot(std::string& row, int y, int from = 0, int count = 80) {
-        headless_push_action([&row, y, from, count] { row = row_text(y, from, count); });
+        headless_push_action([&row, y, from, count] { row = row_picture(y, from, count); });
     }
     void quit() {
         headless_push_key(KEY_F10);
@@ -33,19 +33,23 @@ struct MainMenu : HeadlessSession {
 
 TEST_F(MainMenu, StartsOnOptionsListWithItsHelpAndTheBottomBar) {
     std::string help;
-    std::string bottom;
+    std::string drive;
+    std::string hints;
+    std::string status;
     std::string item;
     uint8_t item_attr = 0;
     headless_push_action([&item_attr] { item_attr = cell_attr(28, 2); });
     snapshot(help, 24);
-    snapshot(bottom, 23);
+    snapshot(drive, 23, 0, 11);
+    snapshot(hints, 23, 20, 31);
+    snapshot(status, 23, 72, 7);
     snapshot(item, 2, 28, 17);
     quit();
     run_main_menu();
     EXPECT_EQ(help.substr(0, 41), "Show the list of all registered diskettes");
-    EXPECT_EQ(bottom.substr(0, 11), "Drive A:  \xB3");
-    EXPECT_EQ(bottom.substr(20, 31), "         F3 Execute    F10 Quit");
-    EXPECT_EQ(bottom.substr(72, 7), "\x11READY\x10");
+    EXPECT_EQ(drive, "Drive A:  │");
+    EXPECT_EQ(hints, "         F3 Execute    F10 Quit");
+    EXPECT_EQ(status, "◄READY►");
     EXPECT_EQ(item, " List            ");
     EXPECT_EQ(item_attr, 0x0F) << "List is highlighted";
     EXPECT_TRUE(quit_requested());
@@ -134,11 +138,11 @@ TEST_F(MainMenu, QuitAnsweredNoKeepsTheMenuAndTheScreenComesBackAtTheEnd) {
     }
     std::string box;
     headless_push_key(KEY_F10);
-    snapshot(box, 11, 29, 24);
+    snapshot(box, 11, 29, 19);
     headless_push_char('n');
     quit();
     run_main_menu();
-    EXPECT_EQ(box.substr(0, 19), "\xBA   Are you sure ? ");
+    EXPECT_EQ(box, "║   Are you sure ? ");
     EXPECT_EQ(row_text(5, 0, 26), "klmnopqrstuvwxyzabcdefghij") << "rows 0-23 restored";
 }
 

@@ -1,4 +1,5 @@
 #include "support/headless_session.h"
+#include "platform/cp437_utf8.h"
 
 #include "catalog/data_paths.h"
 #include "frame/error_handlers.h"
@@ -87,6 +88,14 @@ std::string HeadlessSession::row_text(int row, int from, int count) {
         text += static_cast<char>(cell_char(column, row));
     }
     return text;
+}
+
+std::string HeadlessSession::row_picture(int row, int from, int count) {
+    std::string picture;
+    for (int column = from; column < from + count && column < 80; ++column) {
+        picture += screen_glyph(cell_char(column, row), CODE_PAGE_NONE);
+    }
+    return picture;
 }
 
 void HeadlessSession::write_home_file(const std::string& name, const std::string& bytes) const {

@@ -15,6 +15,8 @@ struct HeadlessSession : ::testing::Test {
 
     // The text of a screen row (characters as stored, untranslated), columns from..from+count.
     static std::string row_text(int row, int from = 0, int count = 80);
+    // The same cells as the terminal shows them, code page 437 glyphs in UTF-8 ("┌──┐").
+    static std::string row_picture(int row, int from = 0, int count = 80);
     // Writes a file in the program directory (host path).
     void write_home_file(const std::string& name, const std::string& bytes) const;
     std::string read_home_file(const std::string& name) const;

@@ -296,7 +296,7 @@ TEST_F(LineEditorTest, BoxFieldAndCursor) {
         });
         push_keys({char_key('y'), KEY_LEFT});
         headless_push_action([&] {
-            EXPECT_EQ(row_text(13, field, 3), "xy\xB1") << what;
+            EXPECT_EQ(row_picture(13, field, 3), "xy▒") << what;
             EXPECT_EQ(attrs_of(13, field, 3), (std::vector<uint8_t>{EDITED, EDITED, BOX})) << what;
             int column = 0;
             int row = 0;
@@ -306,7 +306,7 @@ TEST_F(LineEditorTest, BoxFieldAndCursor) {
         push_keys({KEY_BACKSPACE});
         headless_push_action([&] {
             // The cell freed by the deletion shows an empty position again.
-            EXPECT_EQ(row_text(13, field, 2), "y\xB1") << what;
+            EXPECT_EQ(row_picture(13, field, 2), "y▒") << what;
         });
         push_keys({KEY_ENTER});
         std::strcpy(buffer, offer.c_str());
@@ -326,7 +326,7 @@ TEST_F(LineEditorTest, AFullFieldLeavesTheCellAfterItAlone) {
         EXPECT_EQ(attrs_of(13, 37, 5), (std::vector<uint8_t>{EDITED, EDITED, EDITED, EDITED, BOX}));
     });
     push_keys({KEY_BACKSPACE});
-    headless_push_action([] { EXPECT_EQ(HeadlessSession::row_text(13, 37, 5), "ABC\xB1 "); });
+    headless_push_action([] { EXPECT_EQ(HeadlessSession::row_picture(13, 37, 5), "ABC▒ "); });
     push_keys({KEY_ENTER});
     std::strcpy(buffer, "ABCD");
     EXPECT_EQ(edit_line(buffer, 4, "Prompt", 0), 1);

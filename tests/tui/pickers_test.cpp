@@ -131,7 +131,7 @@ TEST_F(PickerTest, ChoiceListMovesWrapsOnlyWithoutTheMouse) {
     for (const Case& c : cases) {
         settings.mouse_active = c.mouse ? 1 : 0;
         then([] {
-            EXPECT_EQ(row_text(10, 20, 16), "\xDA" + std::string(14, '\xC4') + "\xBF");
+            EXPECT_EQ(row_picture(10, 20, 16), "┌──────────────┐");
             EXPECT_EQ(row_text(12, 21, 14), " Second item  ");
         });
         for (Key code : c.keys) {

@@ -1,6 +1,7 @@
 #include "platform/video.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
+#include "support/headless_session.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 
@@ -10,14 +11,6 @@
 #include <string>
 
 namespace {
-
-std::string row_text(int row, int from, int count) {
-    std::string text;
-    for (int column = from; column < from + count; ++column) {
-        text += static_cast<char>(cell_char(column, row));
-    }
-    return text;
-}
 
 struct ScreenTest : ::testing::Test {
     void SetUp() override {
@@ -80,19 +73,19 @@ TEST_F(ScreenTest, PutTextShowsTheToggleByteAndPutRepeatZeroWritesNothing) {
 TEST_F(ScreenTest, FramesOfTheSmallestWindowAreCornersOnly) {
     set_window(10, 5, 12, 7);
     draw_frame(FRAME_SINGLE, 0x07);
-    EXPECT_EQ(row_text(5, 10, 3), "\xDA\xC4\xBF");
-    EXPECT_EQ(row_text(6, 10, 3), "\xB3 \xB3");
-    EXPECT_EQ(row_text(7, 10, 3), "\xC0\xC4\xD9");
+    EXPECT_EQ(HeadlessSession::row_picture(5, 10, 3), "┌─┐");
+    EXPECT_EQ(HeadlessSession::row_picture(6, 10, 3), "│ │");
+    EXPECT_EQ(HeadlessSession::row_picture(7, 10, 3), "└─┘");
     set_window(20, 5, 21, 6);
     draw_frame(FRAME_DOUBLE, 0x07);
-    EXPECT_EQ(row_text(5, 20, 2), "\xC9\xBB");
-    EXPECT_EQ(row_text(6, 20, 2), "\xC8\xBC");
+    EXPECT_EQ(HeadlessSession::row_picture(5, 20, 2), "╔╗");
+    EXPECT_EQ(HeadlessSession::row_picture(6, 20, 2), "╚╝");
 }
 
 TEST_F(ScreenTest, KeyHelpSwitchesAttributesAndGivesTheRowBack) {
     put_cell(3, 24, 'Q', 0x42);
     uint8_t* saved = put_key_help("Press \x14<Enter>\x14 now", 0x0F, 0x70);
-    EXPECT_EQ(row_text(24, 0, 17), "Press <Enter> now");
+    EXPECT_EQ(HeadlessSession::row_text(24, 0, 17), "Press <Enter> now");
     EXPECT_EQ(cell_attr(0, 24), 0x70);
     EXPECT_EQ(cell_attr(6, 24), 0x0F);
     EXPECT_EQ(cell_attr(14, 24), 0x70);
