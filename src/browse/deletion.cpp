@@ -1,47 +1,28 @@
 #include "browse/deletion.h"
 
-#include "browse/pending_row_actions.h"
-#include "catalog/record_file.h"
+#include "browse/diskette_deletion.h"
+#include "browse/record_edit.h"
+#include "catalog/records.h"
 #include "catalog/store.h"
 #include "frame/disk_error.h"
 #include "frame/program.h"
-#include "platform/dos_files.h"
 #include "tui/dialogs.h"
 
 namespace {
 
-bool mark_record_deleted(const char* path, uint32_t record_size, uint32_t record_number) {
-    set_status(1);
-    try {
-        DiskRecoveryPoint armed;
-        RecordFile file;
-        record_file_open(file, path, OPEN_READ_WRITE, record_size);
-        record_file_seek_record(file, record_number);
-        uint8_t raw[FILE_RECORD_SIZE];
-        if (!record_file_read(file, raw)) {
-            report_disk_error(); // the row names a slot past the end of the file
-        }
-        // The deleted word is the first field of both records.
-        raw[0] = 1;
-        raw[1] = 0;
-        record_file_back_one(file);
-        record_file_write(file, raw);
-        record_file_close(file);
-    } catch (const DiskOperationAbandoned&) {
-        return false;
-    }
-    set_status(0);
-    return true;
-}
+// The deleted word is the first field of both records.
+constexpr uint8_t DELETED_WORD[2] = {1, 0};
 
 } // namespace
 
 bool mark_disk_record_deleted(uint32_t record_number) {
-    return mark_record_deleted(disks_path, DISK_RECORD_SIZE, record_number);
+    return rewrite_record_part(disks_path, DISK_RECORD_SIZE, record_number, DISK_DELETED,
+                               DELETED_WORD, sizeof DELETED_WORD);
 }
 
 bool mark_file_record_deleted(uint32_t record_number) {
-    return mark_record_deleted(files_path, FILE_RECORD_SIZE, record_number);
+    return rewrite_record_part(files_path, FILE_RECORD_SIZE, record_number, FILE_DELETED,
+                               DELETED_WORD, sizeof DELETED_WORD);
 }
 
 void delete_disk_entry(const DiskListEntry& entry) {
@@ -64,6 +45,8 @@ bool delete_file_entry(const FileListEntry& entry) {
     if (!mark_file_record_deleted(static_cast<uint32_t>(entry.record_index))) {
         return false;
     }
-    offer_file_removal_from_diskette(entry);
+    if (delete_file_from_diskette(entry.dir_path, entry.name, entry.disk_id)) {
+        measure_disk_again(entry.disk_id);
+    }
     return true;
 }

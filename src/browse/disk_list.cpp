@@ -2,6 +2,7 @@
 
 #include "browse/browse_commands.h"
 
+#include "browse/comments.h"
 #include "browse/deletion.h"
 #include "browse/file_list.h"
 #include "browse/list_browser.h"

@@ -1,5 +1,6 @@
 #include "browse/file_list.h"
 
+#include "browse/comments.h"
 #include "browse/deletion.h"
 #include "browse/list_browser.h"
 #include "browse/list_window.h"

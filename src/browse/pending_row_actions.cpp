@@ -2,12 +2,4 @@
 
 void run_program_from_list() {}
 
-void edit_disk_comment(DiskListEntry&) {}
-
-void edit_file_comment(FileListEntry&) {}
-
 void list_archive_of_entry(const FileListEntry&) {}
-
-void offer_marker_removal(const char*) {}
-
-void offer_file_removal_from_diskette(const FileListEntry&) {}

@@ -13,3 +13,7 @@ bool is_disk_registered(const char* disk_id);
 void remove_disk_record(const char* disk_id);
 // Marks every file of the disk deleted, showing each name in a small window.
 void remove_disk_files(const char* disk_id);
+// Rewrites `count` bytes at `offset` of record `record_number` in place, the rest of the
+// record as it is. A record that does not lie whole in the file is a disk error.
+void patch_record(const char* path, uint32_t record_size, uint32_t record_number, uint32_t offset,
+                  const uint8_t* bytes, uint32_t count);

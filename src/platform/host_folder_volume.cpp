@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,6 +80,50 @@ int find_existing(const std::string& root, const char* path, HostFolderPath& res
         return result;
     }
     if (!resolved.exists || ::stat(resolved.host_path.c_str(), &info) != 0) {
+        return DOS_ERR_FILE_NOT_FOUND;
+    }
+    return DOS_OK;
+}
+
+// The folder holding a resolved entry, opened only when its real path lies inside the
+// medium's folder: a symbolic link on the way must not lead a change outside it.
+int open_parent_inside(const std::string& root, const HostFolderPath& resolved, UniqueFd& dir) {
+    char* real_root = ::realpath(root.c_str(), nullptr);
+    char* real_parent = ::realpath(resolved.parent.c_str(), nullptr);
+    std::string inside = real_root ? std::string(real_root) : std::string();
+    std::string parent = real_parent ? std::string(real_parent) : std::string();
+    std::free(real_root);
+    std::free(real_parent);
+    if (inside.empty() || parent.empty()) {
+        return DOS_ERR_PATH_NOT_FOUND;
+    }
+    if (inside.back() != '/') {
+        inside += '/';
+    }
+    if (parent + "/" != inside && parent.compare(0, inside.size(), inside) != 0) {
+        return DOS_ERR_PATH_NOT_FOUND;
+    }
+    dir = UniqueFd{::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    return dir.fd < 0 ? DOS_ERR_PATH_NOT_FOUND : DOS_OK;
+}
+
+// Resolves an existing entry for a change, never following a symbolic link: `info`
+// describes the entry itself, `name` is its host name inside `dir`.
+int find_entry_to_change(const std::string& root, const char* path, HostFolderPath& resolved,
+                         UniqueFd& dir, std::string& name, struct stat& info) {
+    int result = host_folder_resolve(root, path, resolved);
+    if (result != DOS_OK) {
+        return result;
+    }
+    if (!resolved.exists) {
+        return DOS_ERR_FILE_NOT_FOUND;
+    }
+    result = open_parent_inside(root, resolved, dir);
+    if (result != DOS_OK) {
+        return result;
+    }
+    name = resolved.host_path.substr(resolved.parent.size());
+    if (::fstatat(dir.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         return DOS_ERR_FILE_NOT_FOUND;
     }
     return DOS_OK;
@@ -214,15 +259,18 @@ int host_folder_create(int drive, const std::string& root, const char* path, uin
 
 int host_folder_delete(int drive, const std::string& root, const char* path) {
     HostFolderPath resolved;
+    UniqueFd dir;
+    std::string name;
     struct stat info {};
-    int result = find_existing(root, path, resolved, info);
+    int result = find_entry_to_change(root, path, resolved, dir, name, info);
     if (result != DOS_OK) {
         return result;
     }
-    if (S_ISDIR(info.st_mode) || is_read_only(info)) {
+    // A symbolic link is deleted as the entry it is; what it points at stays.
+    if (S_ISDIR(info.st_mode) || (!S_ISLNK(info.st_mode) && is_read_only(info))) {
         return DOS_ERR_ACCESS_DENIED;
     }
-    return errno_result(change_medium(drive, [&] { return ::unlink(resolved.host_path.c_str()); }));
+    return errno_result(change_medium(drive, [&] { return ::unlinkat(dir.fd, name.c_str(), 0); }));
 }
 
 int host_folder_rename(int drive, const std::string& root, const char* from, const char* to) {
@@ -258,12 +306,15 @@ int host_folder_get_attributes(const std::string& root, const char* path, uint8_
 int host_folder_set_attributes(int drive, const std::string& root, const char* path,
                                uint8_t attributes) {
     HostFolderPath resolved;
+    UniqueFd dir;
+    std::string name;
     struct stat info {};
-    int result = find_existing(root, path, resolved, info);
+    int result = find_entry_to_change(root, path, resolved, dir, name, info);
     if (result != DOS_OK) {
         return result;
     }
-    if (attributes & (ATTR_VOLUME | ATTR_DIRECTORY)) {
+    // Permissions set through a link would change the file it points at.
+    if (S_ISLNK(info.st_mode) || (attributes & (ATTR_VOLUME | ATTR_DIRECTORY))) {
         return DOS_ERR_ACCESS_DENIED;
     }
     return errno_result(change_medium(drive, [&] {

@@ -4,6 +4,7 @@
 #include "catalog/records.h"
 #include "catalog/store.h"
 #include "config/settings.h"
+#include "frame/disk_error.h"
 #include "frame/program.h"
 #include "platform/dos_files.h"
 #include "platform/system.h"
@@ -25,6 +26,17 @@ uint32_t free_bytes_of_current_drive() {
         return 0;
     }
     return space.free_clusters * space.sectors_per_cluster * space.bytes_per_sector;
+}
+
+// Stores a record saved earlier into the first free slot.
+void put_back_disk_record(const DiskRecord& record) {
+    RecordFile file;
+    record_file_open(file, disks_path, OPEN_READ_WRITE, DISK_RECORD_SIZE);
+    uint8_t raw[DISK_RECORD_SIZE];
+    find_free_slot(file, raw);
+    encode_disk_record(record, raw);
+    record_file_write(file, raw);
+    record_file_close(file);
 }
 
 } // namespace
@@ -70,4 +82,16 @@ void store_disk_record(const char* disk_id, int keep_comment) {
     record_file_write(file, raw);
     record_file_close(file);
     set_status(0);
+}
+
+void replace_disk_record(const char* disk_id) {
+    remove_disk_record(disk_id);
+    DiskRecord old_record = disk_record_buffer;
+    old_record.deleted = 0;
+    try {
+        store_disk_record(disk_id, 1);
+    } catch (const DiskOperationAbandoned&) {
+        put_back_disk_record(old_record);
+        throw;
+    }
 }

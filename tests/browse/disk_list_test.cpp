@@ -99,6 +99,7 @@ TEST_F(DiskListTest, DeletingRowThreeOfTenKeepsTheCursorOnTheNextDisk) {
     scan(SCAN_DOWN, 3);
     scan(SCAN_F8);
     expect_dialog("Delete disk D003 from database ?", 'y');
+    expect_dialog("Delete disk's ID: D003 ?", 'n');
     expect_page("D000", "D009", 3, "after the deletion");
     then([] { EXPECT_EQ(disk_id_at(3), "D004"); });
     key(27);
@@ -112,6 +113,7 @@ TEST_F(DiskListTest, DeletingTheOnlyDiskClosesTheList) {
     add_disk("SOLO", 1440, 0, "");
     scan(SCAN_F8);
     expect_dialog("Delete disk SOLO from database ?", 13);
+    expect_dialog("Delete disk's ID: SOLO ?", 27);
     expect_dialog("Database is empty !");
     show_disk_list();
     EXPECT_EQ(keys_left(), 0);
@@ -127,6 +129,7 @@ TEST_F(DiskListTest, AKeywordListStaysFilteredAfterADeletion) {
     scan(SCAN_DOWN, 2);
     scan(SCAN_F8);
     expect_dialog("Delete disk G3 from database ?", 'y');
+    expect_dialog("Delete disk's ID: G3 ?", 'n');
     then([] {
         EXPECT_EQ(disk_id_at(0), "G1");
         EXPECT_EQ(disk_id_at(1), "G2");

@@ -183,6 +183,7 @@ TEST_F(FileListTest, DeletingTheOnlyMatchClosesTheList) {
     then([] { EXPECT_EQ(file_name_at(0), "only    .exe"); });
     scan(SCAN_F8);
     expect_dialog("Delete file ONLY.EXE from database ?", 'y');
+    expect_dialog("Delete A:\\ONLY.EXE from disk ?", 'n');
     expect_dialog("Database is empty.");
     // Esc never comes: the list closed by itself.
     show_file_list(FILES_BY_PATTERN, "ONLY", FOUND_FILES_CAPACITY);
@@ -197,6 +198,7 @@ TEST_F(FileListTest, DeletingARowKeepsTheCursorOnTheNextMatch) {
     scan(SCAN_DOWN, 3);
     scan(SCAN_F8);
     expect_dialog("Delete file FILE0003.TXT from database ?", 13);
+    expect_dialog("Delete A:\\FILE0003.TXT from disk ?", 27);
     expect_page(numbered(0), 18, 3, "after the deletion");
     then([] { EXPECT_EQ(file_name_at(3), numbered(4)); });
     scan(SCAN_F8);
