@@ -3,6 +3,7 @@
 #include "frame/main_menu.h"
 #include "frame/pending_commands.h"
 #include "register/new_disk.h"
+#include "register/update_disk.h"
 #include "tui/dialogs.h"
 
 namespace {

@@ -4,7 +4,6 @@ void run_program_command() {}
 void dos_shell() {}
 void show_dos_screen() {}
 void show_about_box() {}
-void update_disk() {}
 void optimize_database() {}
 void find_place() {}
 void edit_program_menu() {}

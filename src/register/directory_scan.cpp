@@ -117,8 +117,5 @@ ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_
         }
     }
     set_status(0);
-    if (outcome == SCAN_INTERRUPTED) {
-        message_box("Scan of disk ", disk_id, " interrupted.  The disk is only partly catalogued.");
-    }
     return outcome;
 }

@@ -76,8 +76,11 @@ void new_disk_steps() {
         remove_disk_marker(old_id);
     }
     create_disk_marker(new_id);
-    // An interrupted scan has told the user so; the disk is stored all the same.
+    // An interrupted scan is told, and the disk is stored all the same.
     ScanOutcome outcome = scan_disk(new_id);
+    if (outcome == SCAN_INTERRUPTED) {
+        message_box("Scan of disk ", new_id, " interrupted.  The disk is only partly catalogued.");
+    }
     store_disk_record(new_id, 0);
     if (outcome == SCAN_COMPLETE) {
         message_box("Disk ", new_id, " has been successfuly registered.");

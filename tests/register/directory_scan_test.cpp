@@ -147,7 +147,7 @@ TEST_F(DirectoryScan, UpdateGivesBackTheFirstCommentOfTheSameDirectoryAndName) {
 }
 
 // A catalogue ending in a partial record fails at the second file: the first stays, the
-// user is told, and the caller learns that the scan did not finish.
+// error is shown, and the caller learns that the scan did not finish (and tells the rest).
 TEST_F(DirectoryScan, ADiskErrorEndsTheScanWithTheRecordsSoFarAndSaysSo) {
     make_image(1440);
     put_file("::/ONE", "1");
@@ -160,16 +160,11 @@ TEST_F(DirectoryScan, ADiskErrorEndsTheScanWithTheRecordsSoFarAndSaysSo) {
                     std::string(reinterpret_cast<char*>(raw), FILE_RECORD_SIZE) + "partial");
     look_at_row(11);
     keys("\r");
-    look_at_row(11);
-    keys("\r");
 
     EXPECT_EQ(scan_disk("AB"), SCAN_INTERRUPTED);
 
-    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(contains(seen[0], " Disk operation error !")) << seen[0];
-    EXPECT_TRUE(
-        contains(seen[1], "Scan of disk AB interrupted.  The disk is only partly catalogued."))
-        << seen[1];
     EXPECT_EQ(keys_left(), 0);
     EXPECT_EQ(dos_open_file_count(), 0);
     std::string bytes = read_home_file("QM_FILES.DAT");
