@@ -1,5 +1,6 @@
 // The five menus, their items and the command behind each item.
 #include "browse/browse_commands.h"
+#include "browse/find_place.h"
 #include "frame/main_menu.h"
 #include "frame/pending_commands.h"
 #include "register/new_disk.h"
