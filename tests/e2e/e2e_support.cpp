@@ -206,3 +206,27 @@ int TmuxSession::wait_exit(int milliseconds) const {
     }
     return -1;
 }
+
+bool fsck_clean(const std::string& image, std::string* report) {
+    int status = 0;
+    *report = run_tool("fsck.fat -n " + shell_quote(image), &status);
+    return status == 0;
+}
+
+void start_new_disk(const TmuxSession& tmux, const std::string& typed_id) {
+    tmux.keys("M-d");
+    ASSERT_TRUE(tmux.wait_for(" Optimize    ")) << tmux.screen();
+    tmux.keys("n");
+    ASSERT_TRUE(tmux.wait_for(" Enter ID for the new disk ")) << tmux.screen();
+    tmux.type(typed_id);
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Insert disk for drive A:")) << tmux.screen();
+    tmux.keys("Enter");
+}
+
+void quit(const TmuxSession& tmux) {
+    tmux.keys("F10");
+    ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << tmux.screen();
+    tmux.keys("y");
+    EXPECT_EQ(tmux.wait_exit(), 0);
+}

@@ -63,3 +63,10 @@ struct TmuxSession {
     // Waits for the program to end; -1 if it did not.
     int wait_exit(int milliseconds = 5000) const;
 };
+
+// fsck.fat -n finds nothing to mend; its report goes into `report`.
+bool fsck_clean(const std::string& image, std::string* report);
+// Disk menu, New disk, the ID, and Continue in the "Insert disk" question.
+void start_new_disk(const TmuxSession& tmux, const std::string& typed_id);
+// F10 and Yes; the program ends with code 0.
+void quit(const TmuxSession& tmux);
