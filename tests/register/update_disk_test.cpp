@@ -4,6 +4,7 @@
 #include "catalog/records.h"
 #include "platform/dos_files.h"
 #include "platform/fat_tools.h"
+#include "platform/system.h"
 #include "register/directory_scan.h"
 #include "register_session.h"
 
@@ -250,6 +251,14 @@ TEST_F(UpdateDisk, ADisketteWithoutMarkerOrWithAnUnknownOneIsNotRegistered) {
         EXPECT_EQ(read_home_file("QM_FILES.DAT"), "") << marker;
         EXPECT_EQ(keys_left(), 0) << marker;
     }
+}
+
+TEST_F(UpdateDisk, NoMemoryForTheTableEndsBeforeAnyQuestion) {
+    set_memory_budget(100);
+    answer(NO_MEMORY, "\r");
+    update_disk();
+    set_memory_budget(-1);
+    EXPECT_EQ(keys_left(), 0);
 }
 
 TEST_F(UpdateDisk, CancelAtEitherQuestionChangesNothing) {
