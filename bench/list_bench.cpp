@@ -14,6 +14,7 @@
 #include "browse/reports.h"
 #include "config/settings.h"
 #include "frame/program.h"
+#include "frame/startup.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
@@ -85,14 +86,8 @@ void end_mark() {
     });
 }
 
-void set_path(char* target, const std::string& text) {
-    std::snprintf(target, PATH_TEXT_SIZE, "%s", text.c_str());
-}
-
 void open_session(const std::string& dir) {
-    set_path(program_dir, dir);
-    set_path(disks_path, dir + "QM_DISKS.DAT");
-    set_path(files_path, dir + "QM_FILES.DAT");
+    set_program_paths(dir);
     video_open_headless();
     settings = DEFAULT_SETTINGS;
     settings.mouse_active = 0;

@@ -37,11 +37,11 @@ bool mark_record_deleted(const char* path, uint32_t record_size, uint32_t record
 } // namespace
 
 bool mark_disk_record_deleted(uint32_t record_number) {
-    return mark_record_deleted(disks_path, DISK_RECORD_SIZE, record_number);
+    return mark_record_deleted(disks_path.c_str(), DISK_RECORD_SIZE, record_number);
 }
 
 bool mark_file_record_deleted(uint32_t record_number) {
-    return mark_record_deleted(files_path, FILE_RECORD_SIZE, record_number);
+    return mark_record_deleted(files_path.c_str(), FILE_RECORD_SIZE, record_number);
 }
 
 void delete_disk_entry(const DiskListEntry& entry) {

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t BACKWARD_BLOCK = RECORD_FILE_BUFFER_SIZE / FILE_RECORD_SIZE;
 
 const char* path_of(RecordKind kind) {
-    return kind == DISK_RECORDS ? disks_path : files_path;
+    return kind == DISK_RECORDS ? disks_path.c_str() : files_path.c_str();
 }
 
 // Byte for byte: the case of a stored disk ID counts. The ID's text ends at its NUL or

@@ -22,7 +22,7 @@ void find_free_slot(RecordFile& file, uint8_t* record_buffer) {
 bool is_disk_registered(const char* disk_id) {
     set_status(1);
     RecordFile file;
-    record_file_open(file, disks_path, OPEN_READ, DISK_RECORD_SIZE);
+    record_file_open(file, disks_path.c_str(), OPEN_READ, DISK_RECORD_SIZE);
     uint8_t raw[DISK_RECORD_SIZE];
     bool found = false;
     while (!found && record_file_read(file, raw)) {
@@ -38,7 +38,7 @@ bool is_disk_registered(const char* disk_id) {
 void remove_disk_record(const char* disk_id) {
     set_status(1);
     RecordFile file;
-    record_file_open(file, disks_path, OPEN_READ_WRITE, DISK_RECORD_SIZE);
+    record_file_open(file, disks_path.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
     uint8_t raw[DISK_RECORD_SIZE];
     for (;;) {
         if (!record_file_read(file, raw)) {
@@ -61,7 +61,7 @@ void remove_disk_record(const char* disk_id) {
 void remove_disk_files(const char* disk_id) {
     set_status(1);
     RecordFile file;
-    record_file_open(file, files_path, OPEN_READ_WRITE, FILE_RECORD_SIZE);
+    record_file_open(file, files_path.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
     FileProgressWindow window("Deleting from database.");
     uint8_t raw[FILE_RECORD_SIZE];
     while (record_file_read(file, raw)) {

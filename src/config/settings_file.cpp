@@ -70,7 +70,7 @@ void report_destroyed_file() {
 // Reads the file into `settings`; false (defaults kept) when it is missing or damaged.
 void read_settings_file() {
     int handle = -1;
-    if (dos_open(config_path, OPEN_READ, handle) != DOS_OK) {
+    if (dos_open(config_path.c_str(), OPEN_READ, handle) != DOS_OK) {
         return;
     }
     uint8_t data[SETTINGS_FILE_SIZE];
@@ -142,7 +142,7 @@ void save_settings() {
     try {
         DiskRecoveryPoint armed;
         DosFile file;
-        dos_file_create(file, config_path, 0);
+        dos_file_create(file, config_path.c_str(), 0);
         dos_file_write(file, data, SETTINGS_FILE_SIZE);
         dos_file_close(file);
     } catch (const DiskOperationAbandoned&) {

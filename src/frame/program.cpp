@@ -1,10 +1,10 @@
 #include "frame/program.h"
 
-char program_dir[PATH_TEXT_SIZE];
-char disks_path[PATH_TEXT_SIZE];
-char files_path[PATH_TEXT_SIZE];
-char progs_path[PATH_TEXT_SIZE];
-char config_path[PATH_TEXT_SIZE];
+std::string program_dir;
+std::string disks_path;
+std::string files_path;
+std::string progs_path;
+std::string config_path;
 
 int16_t removable_drives[MAX_REMOVABLE_DRIVES];
 int16_t removable_drive_count = 0;

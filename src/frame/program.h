@@ -3,17 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-constexpr int PATH_TEXT_SIZE = 81;
 constexpr int WORK_BUFFER_SIZE = 132;
 constexpr uint32_t MIN_FREE_MEMORY = 40960;
 constexpr int MAX_REMOVABLE_DRIVES = 15;
 
-extern char program_dir[PATH_TEXT_SIZE];
-extern char disks_path[PATH_TEXT_SIZE];
-extern char files_path[PATH_TEXT_SIZE];
-extern char progs_path[PATH_TEXT_SIZE];
-extern char config_path[PATH_TEXT_SIZE];
+// Host paths, of any length the system allows; program_dir ends with '/'.
+extern std::string program_dir;
+extern std::string disks_path;
+extern std::string files_path;
+extern std::string progs_path;
+extern std::string config_path;
 
 extern int16_t removable_drives[MAX_REMOVABLE_DRIVES];
 extern int16_t removable_drive_count;

@@ -7,6 +7,7 @@
 #include "frame/program.h"
 #include "platform/dos_files.h"
 #include "platform/mouse.h"
+#include "platform/program_folder.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "tui/clock_display.h"
@@ -20,16 +21,33 @@
 
 namespace {
 
-bool build_path(char* target, const char* name) {
-    std::string path = std::string(program_dir) + name;
-    if (path.size() >= PATH_TEXT_SIZE) {
-        return false;
+constexpr const char* DISKS_FILE_NAME = "QM_DISKS.DAT";
+constexpr const char* FILES_FILE_NAME = "QM_FILES.DAT";
+constexpr const char* PROGS_FILE_NAME = "QM_PROGS.DAT";
+constexpr const char* CONFIG_FILE_NAME = "QM_CNFG.CFG";
+
+// The folder of the database files; an installed copy makes the user's own on a first start.
+std::string choose_program_dir() {
+    ProgramFolder folder = locate_program_folder(DISKS_FILE_NAME);
+    std::string failure;
+    if (folder.per_user &&
+        !create_first_start_files(folder.path, {DISKS_FILE_NAME, FILES_FILE_NAME, PROGS_FILE_NAME},
+                                  failure)) {
+        std::printf("Cannot create %s\n", failure.c_str());
     }
-    std::strcpy(target, path.c_str());
-    return true;
+    return folder.path;
 }
 
 } // namespace
+
+void set_program_paths(const std::string& dir) {
+    program_dir = dir;
+    disks_path = dir + DISKS_FILE_NAME;
+    files_path = dir + FILES_FILE_NAME;
+    progs_path = dir + PROGS_FILE_NAME;
+    config_path = dir + CONFIG_FILE_NAME;
+    set_drive_map_folder(dir);
+}
 
 int check_environment() {
     DosVersion version = dos_version();
@@ -49,22 +67,12 @@ int check_environment() {
         std::puts("");
         return 2;
     }
-    std::string dir = host_program_dir();
-    if (dir.size() >= PATH_TEXT_SIZE - 12) {
-        // The path texts hold 80 characters; a longer folder cannot hold the files.
-        std::printf("Cannot find %sQM_DISKS.DAT\n", dir.c_str());
-        return 1;
-    }
-    std::strcpy(program_dir, dir.c_str());
-    build_path(disks_path, "QM_DISKS.DAT");
-    build_path(files_path, "QM_FILES.DAT");
-    build_path(progs_path, "QM_PROGS.DAT");
-    build_path(config_path, "QM_CNFG.CFG");
+    set_program_paths(choose_program_dir());
     bool missing = false;
-    for (const char* path : {disks_path, files_path, progs_path}) {
-        if (!dos_access_write(path)) {
-            std::snprintf(work_buffer, WORK_BUFFER_SIZE, "Cannot find %s", path);
-            std::puts(work_buffer);
+    for (const std::string* path : {&disks_path, &files_path, &progs_path}) {
+        // Written whole: a long folder must not be cut to the scratch text's size.
+        if (!dos_access_write(path->c_str())) {
+            std::printf("Cannot find %s\n", path->c_str());
             missing = true;
         }
     }

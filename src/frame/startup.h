@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Version, memory, save areas, paths and the three database files. Writes what fails
 // on standard output; returns the exit code to end with (3, 2, 1), or 0 to go on.
 int check_environment();
+// program_dir and the four database paths in `dir` (ending with '/'), which also holds the
+// drive map.
+void set_program_paths(const std::string& dir);
 void detect_removable_drives();
 int16_t detect_mouse();
 int16_t init_video();

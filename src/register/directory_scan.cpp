@@ -108,7 +108,7 @@ ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_
         try {
             set_status(1);
             RecordFile files;
-            record_file_open(files, files_path, OPEN_READ_WRITE, FILE_RECORD_SIZE);
+            record_file_open(files, files_path.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
             FileProgressWindow window("Registering disk: ", disk_id);
             scan_directory(files, disk_id, current_drive_text, saved, saved_count);
             record_file_close(files);

@@ -37,8 +37,8 @@ TEST_F(Recovery, AnAbandonReachesTheInnermostArmedOperationWithItsFilesClosed) {
     try {
         DiskRecoveryPoint outer;
         DosFile file;
-        dos_file_open(file, disks_path, OPEN_READ);
-        EXPECT_FALSE(inner_operation(files_path, log));
+        dos_file_open(file, disks_path.c_str(), OPEN_READ);
+        EXPECT_FALSE(inner_operation(files_path.c_str(), log));
         EXPECT_EQ(dos_open_file_count(), 1) << "only the outer file is still open";
         log.push_back("outer goes on");
     } catch (const DiskOperationAbandoned&) {

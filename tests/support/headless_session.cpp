@@ -2,6 +2,7 @@
 
 #include "config/settings.h"
 #include "frame/program.h"
+#include "frame/startup.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
@@ -27,11 +28,6 @@ void clear_drive_variables() {
     }
 }
 
-void set_path(char* target, const std::string& text) {
-    std::strncpy(target, text.c_str(), PATH_TEXT_SIZE - 1);
-    target[PATH_TEXT_SIZE - 1] = 0;
-}
-
 } // namespace
 
 void HeadlessSession::SetUp() {
@@ -39,11 +35,7 @@ void HeadlessSession::SetUp() {
     home = std::string(mkdtemp(pattern)) + "/";
     setenv("TAMSOLIN_HOME", home.c_str(), 1);
     clear_drive_variables();
-    set_path(program_dir, home);
-    set_path(disks_path, home + "QM_DISKS.DAT");
-    set_path(files_path, home + "QM_FILES.DAT");
-    set_path(progs_path, home + "QM_PROGS.DAT");
-    set_path(config_path, home + "QM_CNFG.CFG");
+    set_program_paths(home);
     for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
         write_home_file(name, "");
     }
