@@ -61,11 +61,15 @@ void quit(const TmuxSession& tmux) {
     EXPECT_EQ(tmux.wait_exit(), 0);
 }
 
-TEST(InstalledCopy, InstallPutsTheProgramInBin) {
+TEST(InstalledCopy, InstallPutsTheProgramInBinAndItsManualPageInMan1) {
     InstalledCopy copy;
     struct stat info {};
     ASSERT_EQ(stat(copy.program.c_str(), &info), 0) << copy.program;
     EXPECT_TRUE(S_ISREG(info.st_mode) && (info.st_mode & S_IXUSR)) << copy.program;
+    std::string page = read_file(copy.prefix + "share/man/man1/tamsolin.1");
+    EXPECT_EQ(page.rfind(".TH TAMSOLIN 1 ", 0), 0u) << page.substr(0, 80);
+    EXPECT_NE(page.find("\"Tamsolin " TAMSOLIN_VERSION "\""), std::string::npos)
+        << page.substr(0, 80);
 }
 
 TEST(InstalledCopy, FirstStartMakesAnEmptyCatalogueThatKeepsADiskOverARestart) {
