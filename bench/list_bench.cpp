@@ -88,14 +88,8 @@ void end_mark() {
     });
 }
 
-void set_path(char* target, const std::string& text) {
-    std::snprintf(target, PATH_TEXT_SIZE, "%s", text.c_str());
-}
-
 void open_session(const std::string& dir) {
-    set_path(data_paths.program_dir, dir);
-    set_path(data_paths.disks, dir + "QM_DISKS.DAT");
-    set_path(data_paths.files, dir + "QM_FILES.DAT");
+    set_program_paths(dir);
     video_open_headless();
     settings = DEFAULT_SETTINGS;
     settings.mouse_active = 0;

@@ -33,11 +33,11 @@ bool mark_record_deleted(const char* path, uint32_t record_size, uint32_t record
 } // namespace
 
 bool mark_disk_record_deleted(uint32_t record_number) {
-    return mark_record_deleted(data_paths.disks, DISK_RECORD_SIZE, record_number);
+    return mark_record_deleted(data_paths.disks.c_str(), DISK_RECORD_SIZE, record_number);
 }
 
 bool mark_file_record_deleted(uint32_t record_number) {
-    return mark_record_deleted(data_paths.files, FILE_RECORD_SIZE, record_number);
+    return mark_record_deleted(data_paths.files.c_str(), FILE_RECORD_SIZE, record_number);
 }
 
 void delete_disk_entry(const DiskListEntry& entry) {

@@ -17,7 +17,7 @@ void find_free_slot(RecordFile& file, uint8_t* record_buffer) {
 
 bool is_disk_registered(const char* disk_id) {
     RecordFile file;
-    record_file_open(file, data_paths.disks, OPEN_READ, DISK_RECORD_SIZE);
+    record_file_open(file, data_paths.disks.c_str(), OPEN_READ, DISK_RECORD_SIZE);
     uint8_t raw[DISK_RECORD_SIZE];
     bool found = false;
     while (!found && record_file_read(file, raw)) {
@@ -31,7 +31,7 @@ bool is_disk_registered(const char* disk_id) {
 
 void remove_disk_record(const char* disk_id) {
     RecordFile file;
-    record_file_open(file, data_paths.disks, OPEN_READ_WRITE, DISK_RECORD_SIZE);
+    record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
     uint8_t raw[DISK_RECORD_SIZE];
     for (;;) {
         if (!record_file_read(file, raw)) {
@@ -52,7 +52,7 @@ void remove_disk_record(const char* disk_id) {
 
 void remove_disk_files(const char* disk_id, FileNameShown show_name) {
     RecordFile file;
-    record_file_open(file, data_paths.files, OPEN_READ_WRITE, FILE_RECORD_SIZE);
+    record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
     uint8_t raw[FILE_RECORD_SIZE];
     while (record_file_read(file, raw)) {
         decode_file_record(raw, file_record_buffer);

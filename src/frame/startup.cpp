@@ -7,6 +7,7 @@
 #include "platform/disk_error.h"
 #include "platform/dos_files.h"
 #include "platform/mouse.h"
+#include "platform/program_folder.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "settings/drives.h"
@@ -33,13 +34,16 @@ struct StartDisplay {
 };
 StartDisplay start_display;
 
-bool build_path(char* target, const char* name) {
-    std::string path = std::string(data_paths.program_dir) + name;
-    if (path.size() >= PATH_TEXT_SIZE) {
-        return false;
+// The folder of the database files; an installed copy makes the user's own on a first start.
+std::string choose_program_dir() {
+    ProgramFolder folder = locate_program_folder(DISKS_FILE_NAME);
+    std::string failure;
+    if (folder.per_user &&
+        !create_first_start_files(folder.path, {DISKS_FILE_NAME, FILES_FILE_NAME, PROGS_FILE_NAME},
+                                  failure)) {
+        std::printf("Cannot create %s\n", failure.c_str());
     }
-    std::strcpy(target, path.c_str());
-    return true;
+    return folder.path;
 }
 
 } // namespace
@@ -62,21 +66,12 @@ int check_environment() {
         std::puts("");
         return 2;
     }
-    std::string dir = host_program_dir();
-    if (dir.size() >= PATH_TEXT_SIZE - 12) {
-        // The path texts hold 80 characters; a longer folder cannot hold the files.
-        std::printf("Cannot find %sQM_DISKS.DAT\n", dir.c_str());
-        return 1;
-    }
-    std::strcpy(data_paths.program_dir, dir.c_str());
-    build_path(data_paths.disks, "QM_DISKS.DAT");
-    build_path(data_paths.files, "QM_FILES.DAT");
-    build_path(data_paths.progs, "QM_PROGS.DAT");
-    build_path(data_paths.config, "QM_CNFG.CFG");
+    set_program_paths(choose_program_dir());
     bool missing = false;
-    for (const char* path : {data_paths.disks, data_paths.files, data_paths.progs}) {
-        if (!dos_access_write(path)) {
-            std::printf("Cannot find %s\n", path);
+    for (const std::string* path : {&data_paths.disks, &data_paths.files, &data_paths.progs}) {
+        // Written whole: a long folder must not be cut to the scratch text's size.
+        if (!dos_access_write(path->c_str())) {
+            std::printf("Cannot find %s\n", path->c_str());
             missing = true;
         }
     }

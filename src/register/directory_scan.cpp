@@ -104,7 +104,7 @@ void scan_directory(RecordFile& files, const char* disk_id, const char* dir,
 ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_count) {
     bool completed = run_disk_operation([&] {
         RecordFile files;
-        record_file_open(files, data_paths.files, OPEN_READ_WRITE, FILE_RECORD_SIZE);
+        record_file_open(files, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
         FileProgressWindow window("Registering disk: ", disk_id);
         scan_directory(files, disk_id, current_drive_text, saved, saved_count);
         record_file_close(files);

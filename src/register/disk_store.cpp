@@ -47,7 +47,7 @@ uint16_t read_disk_capacity(int drive) {
 void store_disk_record(const char* disk_id, int keep_comment) {
     set_status(1);
     RecordFile file;
-    record_file_open(file, data_paths.disks, OPEN_READ_WRITE, DISK_RECORD_SIZE);
+    record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
     uint32_t free_bytes = free_bytes_of_current_drive();
     uint16_t capacity = read_disk_capacity(current_drive);
     // Set aside before the slot search reuses the buffer.

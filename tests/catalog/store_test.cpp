@@ -63,7 +63,7 @@ TEST_F(Store, FreeSlotsAreReusedInFileOrderThenTheFileGrows) {
                                         file_bytes("A", "KEEP2") + file_bytes("A", "GONE2", 7));
     {
         RecordFile file;
-        record_file_open(file, data_paths.files, OPEN_READ_WRITE, FILE_RECORD_SIZE);
+        record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
         uint8_t scratch[FILE_RECORD_SIZE];
         for (const char* name : {"NEW1", "NEW2", "NEW3"}) {
             find_free_slot(file, scratch);

@@ -32,11 +32,6 @@ void clear_drive_variables() {
     }
 }
 
-void set_path(char* target, const std::string& text) {
-    std::strncpy(target, text.c_str(), PATH_TEXT_SIZE - 1);
-    target[PATH_TEXT_SIZE - 1] = 0;
-}
-
 } // namespace
 
 void HeadlessSession::SetUp() {
@@ -44,11 +39,7 @@ void HeadlessSession::SetUp() {
     home = std::string(mkdtemp(pattern)) + "/";
     setenv("TAMSOLIN_HOME", home.c_str(), 1);
     clear_drive_variables();
-    set_path(data_paths.program_dir, home);
-    set_path(data_paths.disks, home + "QM_DISKS.DAT");
-    set_path(data_paths.files, home + "QM_FILES.DAT");
-    set_path(data_paths.progs, home + "QM_PROGS.DAT");
-    set_path(data_paths.config, home + "QM_CNFG.CFG");
+    set_program_paths(home);
     for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
         write_home_file(name, "");
     }
