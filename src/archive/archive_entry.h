@@ -30,8 +30,8 @@ enum ArchiveError : int16_t {
 constexpr int ARCHIVE_MEMBER_LIMIT = 810;
 
 constexpr int MEMBER_NAME_SIZE = 13;
-// Any signed 32-bit size in decimal, with the NUL; the listing fits it to its column.
-constexpr int MEMBER_SIZE_TEXT_SIZE = 12;
+// Nine columns and the NUL: sizes that a damaged header makes longer are shown in kB.
+constexpr int MEMBER_SIZE_TEXT_SIZE = 10;
 constexpr int MEMBER_DATE_TEXT_SIZE = 9;
 constexpr int MEMBER_RATIO_TEXT_SIZE = 4;
 

@@ -15,8 +15,17 @@ bool is_separator(char c) {
     return c == '/' || c == '\\';
 }
 
+// Ten digits, or a minus and nine, only come from damaged headers; in kilobytes they
+// still fit the column.
 void format_size(int32_t size, char out[MEMBER_SIZE_TEXT_SIZE]) {
-    std::snprintf(out, MEMBER_SIZE_TEXT_SIZE, "%ld", static_cast<long>(size));
+    constexpr int32_t LARGEST_SHOWN = 999999999;
+    constexpr int32_t SMALLEST_SHOWN = -99999999;
+    constexpr int32_t KILOBYTE = 1024;
+    if (size > LARGEST_SHOWN || size < SMALLEST_SHOWN) {
+        std::snprintf(out, MEMBER_SIZE_TEXT_SIZE, "%ldk", static_cast<long>(size / KILOBYTE));
+    } else {
+        std::snprintf(out, MEMBER_SIZE_TEXT_SIZE, "%ld", static_cast<long>(size));
+    }
 }
 
 } // namespace

@@ -257,7 +257,7 @@ TEST(MemberRow, SizesRatioDateAndName) {
         {"GROWN.BIN", 11, 10, 0, "grown   .bin", "???", "00-00-80"},
         {"TINY", 10, 1000, 0, "tiny    ", "99%", "00-00-80"},
         {"ALL.GONE", 9, 1000, 0, "all     .gon", "???", "00-00-80"},
-        {"a\\b\\LONGERNAME.HTML", 2147483647, 2147483647, 0, "longerna.htm", "0%", "00-00-80"},
+        {"a\\b\\LONGERNAME.HTML", 999999999, 999999999, 0, "longerna.htm", "0%", "00-00-80"},
         {"folder/sub/", -16, 1000, 0, "sub     ", "???", "00-00-80"},
         {".profile", 0, 5, 0, "        .pro", "???", "00-00-80"},
     };
@@ -269,6 +269,15 @@ TEST(MemberRow, SizesRatioDateAndName) {
         EXPECT_EQ(row.packed_size_text, std::to_string(c.packed)) << c.name;
         EXPECT_EQ(row.normal_size_text, std::to_string(c.normal)) << c.name;
     }
+}
+
+TEST(MemberRow, SizesTooLongForTheirColumnAreShownInKilobytes) {
+    ArchiveEntry row = make_member_row({"X", INT32_MIN, INT32_MAX, 0});
+    EXPECT_STREQ(row.packed_size_text, "-2097152k");
+    EXPECT_STREQ(row.normal_size_text, "2097151k");
+    row = make_member_row({"X", -99999999, 1000000000, 0});
+    EXPECT_STREQ(row.packed_size_text, "-99999999");
+    EXPECT_STREQ(row.normal_size_text, "976562k");
 }
 
 TEST(MemberRow, UnixTimesBecomeDosDates) {
