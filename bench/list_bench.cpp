@@ -12,13 +12,16 @@
 #include "browse/file_rows.h"
 #include "browse/list_browser.h"
 #include "browse/reports.h"
-#include "config/settings.h"
-#include "frame/program.h"
+#include "catalog/data_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
+#include "tui/quit_request.h"
 #include "tui/screen.h"
+#include "tui/window.h"
 
 #include <algorithm>
 #include <chrono>
@@ -85,20 +88,14 @@ void end_mark() {
     });
 }
 
-void set_path(char* target, const std::string& text) {
-    std::snprintf(target, PATH_TEXT_SIZE, "%s", text.c_str());
-}
-
 void open_session(const std::string& dir) {
-    set_path(program_dir, dir);
-    set_path(disks_path, dir + "QM_DISKS.DAT");
-    set_path(files_path, dir + "QM_FILES.DAT");
+    set_program_paths(dir);
     video_open_headless();
     settings = DEFAULT_SETTINGS;
     settings.mouse_active = 0;
-    std::memcpy(ui_attr, UI_ATTR_COLOUR, sizeof UI_ATTR_COLOUR);
-    dialog_save_area = dialog_area;
-    work_save_area = work_area;
+    use_colour_palette();
+    save_areas.dialog = dialog_area;
+    save_areas.work = work_area;
 }
 
 double median(std::vector<double> times) {

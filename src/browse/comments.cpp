@@ -1,8 +1,8 @@
 #include "browse/comments.h"
 
 #include "browse/record_edit.h"
+#include "catalog/data_paths.h"
 #include "catalog/records.h"
-#include "frame/program.h"
 #include "tui/line_editor.h"
 
 namespace {
@@ -35,13 +35,13 @@ void edit_comment(char* comment, int field_size, uint32_t record_number,
 } // namespace
 
 bool set_disk_comment(uint32_t record_number, const char* text) {
-    return set_comment(disks_path, DISK_RECORD_SIZE, record_number, DISK_COMMENT, text,
-                       DISK_COMMENT_SIZE);
+    return set_comment(data_paths.disks.c_str(), DISK_RECORD_SIZE, record_number, DISK_COMMENT,
+                       text, DISK_COMMENT_SIZE);
 }
 
 bool set_file_comment(uint32_t record_number, const char* text) {
-    return set_comment(files_path, FILE_RECORD_SIZE, record_number, FILE_COMMENT, text,
-                       FILE_COMMENT_SIZE);
+    return set_comment(data_paths.files.c_str(), FILE_RECORD_SIZE, record_number, FILE_COMMENT,
+                       text, FILE_COMMENT_SIZE);
 }
 
 void edit_disk_comment(DiskListEntry& entry) {

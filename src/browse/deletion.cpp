@@ -2,11 +2,12 @@
 
 #include "browse/diskette_deletion.h"
 #include "browse/record_edit.h"
+#include "catalog/data_paths.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
-#include "frame/disk_error.h"
-#include "frame/program.h"
 #include "tui/dialogs.h"
+#include "tui/disk_operation.h"
+#include "tui/progress_window.h"
 
 namespace {
 
@@ -16,23 +17,24 @@ constexpr uint8_t DELETED_WORD[2] = {1, 0};
 } // namespace
 
 bool mark_disk_record_deleted(uint32_t record_number) {
-    return rewrite_record_part(disks_path, DISK_RECORD_SIZE, record_number, DISK_DELETED,
-                               DELETED_WORD, sizeof DELETED_WORD);
+    return rewrite_record_part(data_paths.disks.c_str(), DISK_RECORD_SIZE, record_number,
+                               DISK_DELETED, DELETED_WORD, sizeof DELETED_WORD);
 }
 
 bool mark_file_record_deleted(uint32_t record_number) {
-    return rewrite_record_part(files_path, FILE_RECORD_SIZE, record_number, FILE_DELETED,
-                               DELETED_WORD, sizeof DELETED_WORD);
+    return rewrite_record_part(data_paths.files.c_str(), FILE_RECORD_SIZE, record_number,
+                               FILE_DELETED, DELETED_WORD, sizeof DELETED_WORD);
 }
 
 void delete_disk_entry(const DiskListEntry& entry) {
     if (!mark_disk_record_deleted(static_cast<uint32_t>(entry.record_index))) {
         return;
     }
-    try {
-        DiskRecoveryPoint armed;
-        remove_disk_files(entry.disk_id);
-    } catch (const DiskOperationAbandoned&) {
+    bool removed = run_disk_operation([&] {
+        FileProgressWindow window("Deleting from database.");
+        remove_disk_files(entry.disk_id, show_progress_file_name);
+    });
+    if (!removed) {
         return;
     }
     offer_marker_removal(entry.disk_id);

@@ -1,13 +1,14 @@
 #include "browse/diskette_deletion.h"
 
 #include "catalog/records.h"
-#include "config/settings.h"
-#include "frame/disk_error.h"
+#include "platform/disk_error.h"
 #include "platform/dos_files.h"
 #include "platform/dos_wildcard.h"
 #include "register/disk_marker.h"
 #include "register/disk_store.h"
+#include "settings/drives.h"
 #include "tui/dialogs.h"
+#include "tui/disk_operation.h"
 
 #include <cstdio>
 #include <cstring>
@@ -50,18 +51,15 @@ int16_t delete_file_steps(const char* dir_path, const char* name, const char* di
     if (!ask_file_deletion(full_path)) {
         return 0;
     }
-    set_status(1);
     if (!right_diskette_inserted(disk_id)) {
-        set_status(0);
         return 0;
     }
-    set_status(1);
+    BusyIndicator busy;
     // DOS deletes no read-only, hidden or system file.
     set_file_attributes(full_path, 0);
     if (dos_delete(full_path) != DOS_OK) {
         report_disk_error();
     }
-    set_status(0);
     return 1;
 }
 
@@ -86,37 +84,30 @@ bool is_sound_catalogued_path(const char* dir_path, const char* name) {
 }
 
 void offer_marker_removal(const char* disk_id) {
-    try {
-        DiskRecoveryPoint armed;
-        if (ask_pair("Delete disk's ID: ", disk_id, " ?", PAIR_YES_NO) != 1) {
-            return;
-        }
-        if (ask_pair("Insert disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL) != 1) {
-            return;
-        }
-        if (right_diskette_inserted(disk_id)) {
-            remove_disk_marker(disk_id);
-        }
-        set_status(0);
-    } catch (const DiskOperationAbandoned&) {
-        // Reported; the catalogue entry is gone whatever became of the marker.
-    }
+    // A failure is reported; the catalogue entry is gone whatever became of the marker.
+    run_disk_operation(
+        [&] {
+            if (ask_pair("Delete disk's ID: ", disk_id, " ?", PAIR_YES_NO) != 1) {
+                return;
+            }
+            if (ask_pair("Insert disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL) !=
+                1) {
+                return;
+            }
+            if (right_diskette_inserted(disk_id)) {
+                remove_disk_marker(disk_id);
+            }
+        },
+        Busy::hidden);
 }
 
 int16_t delete_file_from_diskette(const char* dir_path, const char* name, const char* disk_id) {
-    try {
-        DiskRecoveryPoint armed;
-        return delete_file_steps(dir_path, name, disk_id);
-    } catch (const DiskOperationAbandoned&) {
-        return 0;
-    }
+    int16_t deleted = 0;
+    run_disk_operation([&] { deleted = delete_file_steps(dir_path, name, disk_id); }, Busy::hidden);
+    return deleted;
 }
 
 void measure_disk_again(const char* disk_id) {
-    try {
-        DiskRecoveryPoint armed;
-        replace_disk_record(disk_id);
-    } catch (const DiskOperationAbandoned&) {
-        // Reported; the disk keeps its record as it was.
-    }
+    // A failure is reported; the disk keeps its record as it was.
+    run_disk_operation([&] { replace_disk_record(disk_id); }, Busy::hidden);
 }

@@ -1,11 +1,11 @@
 #include "browse/find_place.h"
 
+#include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
-#include "frame/disk_error.h"
-#include "frame/program.h"
 #include "platform/dos_files.h"
 #include "tui/dialogs.h"
+#include "tui/disk_operation.h"
 #include "tui/line_editor.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -33,7 +33,7 @@ struct BestDisk {
 BestDisk best_disk(int64_t required, int64_t offset) {
     BestDisk best;
     RecordFile file;
-    record_file_open(file, disks_path, OPEN_READ, DISK_RECORD_SIZE);
+    record_file_open(file, data_paths.disks.c_str(), OPEN_READ, DISK_RECORD_SIZE);
     uint8_t raw[DISK_RECORD_SIZE];
     while (record_file_read(file, raw)) {
         DiskRecord record{};
@@ -64,13 +64,12 @@ int32_t leading_number(const char* text) {
 } // namespace
 
 void find_place() {
-    work_buffer[0] = 0;
-    if (edit_line(work_buffer, KILOBYTES_MAX_DIGITS, " Enter required disk space (in KB) ", 0) !=
-            1 ||
-        work_buffer[0] == 0) {
+    char typed[KILOBYTES_MAX_DIGITS + 1] = "";
+    if (edit_line(typed, KILOBYTES_MAX_DIGITS, " Enter required disk space (in KB) ", 0) != 1 ||
+        typed[0] == 0) {
         return;
     }
-    int32_t kilobytes = leading_number(work_buffer);
+    int32_t kilobytes = leading_number(typed);
     if (kilobytes == 0) {
         message_box("Wrong value !", "", "");
         return;
@@ -83,14 +82,9 @@ void find_place(int32_t kilobytes) {
     int64_t offset = 0;
     for (;;) {
         BestDisk best;
-        set_status(1);
-        try {
-            DiskRecoveryPoint armed;
-            best = best_disk(required, offset);
-        } catch (const DiskOperationAbandoned&) {
+        if (!run_disk_operation([&] { best = best_disk(required, offset); })) {
             return;
         }
-        set_status(0);
         if (!best.found) {
             message_box(offset == 0 ? "There is no place on any diskette !"
                                     : "There is no more disks !",

@@ -1,5 +1,9 @@
 #include "browse/pending_row_actions.h"
 
+#include "archive/archive_listing.h"
+
 void run_program_from_list() {}
 
-void list_archive_of_entry(const FileListEntry&) {}
+void list_archive_of_entry(const FileListEntry& entry) {
+    open_archive_listing(entry.dir_path, entry.name, entry.disk_id);
+}

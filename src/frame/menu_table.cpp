@@ -5,13 +5,13 @@
 #include "frame/pending_commands.h"
 #include "register/new_disk.h"
 #include "register/update_disk.h"
-#include "tui/dialogs.h"
+#include "tui/quit_request.h"
 
 namespace {
 
 void do_nothing() {}
 
-// Quit from the System menu; the loop ends when the answer sets quit_requested.
+// Quit from the System menu; the loop ends once the user has said Yes.
 void quit_command() {
     confirm_quit();
 }

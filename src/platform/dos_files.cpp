@@ -5,7 +5,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -147,7 +146,7 @@ int dos_create(const char* path, uint8_t attributes, int& handle) {
         ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, host_mode(attributes)), handle);
 }
 
-int dos_create_unique(const char* dir, uint8_t attributes, char* path_out, int& handle) {
+int dos_create_unique(const char* dir, uint8_t attributes, std::string& path_out, int& handle) {
     static std::mt19937 random_names{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[9];
@@ -155,7 +154,7 @@ int dos_create_unique(const char* dir, uint8_t attributes, char* path_out, int& 
         std::string path = std::string(dir) + name;
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, host_mode(attributes));
         if (fd >= 0) {
-            std::strcpy(path_out, path.c_str());
+            path_out = path;
             handle = new_handle(false, fd);
             return DOS_OK;
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int DOS_OK = 0;
 constexpr int DOS_ERR_INVALID_FUNCTION = 1;
@@ -38,8 +39,8 @@ int dos_open(const char* path, int mode, int& handle);
 // Creates or truncates.
 int dos_create(const char* path, uint8_t attributes, int& handle);
 // Creates a new file with a unique name in the folder `dir` (ending with a separator);
-// `path_out` (room for dir + 13) receives its full name.
-int dos_create_unique(const char* dir, uint8_t attributes, char* path_out, int& handle);
+// `path_out` receives its full name, however long the folder's path.
+int dos_create_unique(const char* dir, uint8_t attributes, std::string& path_out, int& handle);
 int dos_read(int handle, void* buffer, uint32_t count, uint32_t& done);
 int dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done);
 int dos_seek(int handle, int32_t offset, int whence, uint32_t& position);

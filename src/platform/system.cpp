@@ -68,25 +68,6 @@ void set_memory_budget(long long bytes) {
     memory_budget = bytes;
 }
 
-std::string host_program_dir() {
-    std::string dir = host_env("TAMSOLIN_HOME");
-    if (dir.empty()) {
-        char path[4096];
-        ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-        if (length > 0) {
-            path[length] = 0;
-            dir = path;
-            dir.erase(dir.rfind('/') + 1);
-        } else {
-            dir = "./";
-        }
-    }
-    if (dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
-}
-
 std::string host_env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";

@@ -1,5 +1,5 @@
-// System facts and the handler table: version, memory, the program's directory, the
-// three handler slots (terminate, Ctrl-Break, critical error).
+// System facts and the handler table: version, memory, the environment, the three handler
+// slots (terminate, Ctrl-Break, critical error).
 #pragma once
 
 #include <cstddef>
@@ -22,8 +22,6 @@ void mem_free(void* block);
 // A budget in bytes for mem_alloc; a negative value lifts it.
 void set_memory_budget(long long bytes);
 
-// $TAMSOLIN_HOME, else the folder of the running executable; always ends with '/'.
-std::string host_program_dir();
 std::string host_env(const char* name);
 
 // Critical-error codes of DOS.

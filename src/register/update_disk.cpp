@@ -1,16 +1,16 @@
 #include "register/update_disk.h"
 
+#include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
-#include "config/settings.h"
-#include "frame/disk_error.h"
-#include "frame/program.h"
 #include "platform/dos_files.h"
 #include "platform/system.h"
 #include "register/disk_marker.h"
 #include "register/disk_store.h"
+#include "settings/drives.h"
 #include "tui/dialogs.h"
+#include "tui/disk_operation.h"
 #include "tui/progress_window.h"
 
 #include <cstring>
@@ -52,9 +52,8 @@ enum DropWhich {
 
 // Marks deleted the records of disk_id in use that are, or are not, in the table.
 void drop_file_records(const char* disk_id, const CommentTable& table, int count, DropWhich which) {
-    set_status(1);
     RecordFile file;
-    record_file_open(file, files_path, OPEN_READ_WRITE, FILE_RECORD_SIZE);
+    record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
     FileProgressWindow window("Deleting from database.");
     uint8_t raw[FILE_RECORD_SIZE];
     int next = 0; // the table's record numbers rise in file order
@@ -74,20 +73,16 @@ void drop_file_records(const char* disk_id, const CommentTable& table, int count
         record_file_write(file, raw);
     }
     record_file_close(file);
-    set_status(0);
 }
 
-// The drop in its own recovery point: on a disk error the user learns that running Update
+// The drop as an operation of its own: on a disk error the user learns that running Update
 // again mends the entry (it collects old and new records alike and keeps one set).
 bool drop_or_tell(const char* disk_id, const CommentTable& table, int count, DropWhich which) {
-    try {
-        DiskRecoveryPoint armed;
-        drop_file_records(disk_id, table, count, which);
-        return true;
-    } catch (const DiskOperationAbandoned&) {
+    if (!run_disk_operation([&] { drop_file_records(disk_id, table, count, which); })) {
         message_box("Updating disk ", disk_id, " interrupted.  Use 'Update' again.");
         return false;
     }
+    return true;
 }
 
 void update_steps(CommentTable& table) {
@@ -139,9 +134,9 @@ bool allocate_comment_table(CommentTable& table, int capacity) {
 }
 
 int collect_file_comments(CommentTable& table, const char* disk_id) {
-    set_status(1);
+    BusyIndicator busy;
     RecordFile file;
-    record_file_open(file, files_path, OPEN_READ, FILE_RECORD_SIZE);
+    record_file_open(file, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
     int count = 0;
     uint8_t raw[FILE_RECORD_SIZE];
     for (uint32_t n = 0; record_file_read(file, raw); ++n) {
@@ -158,12 +153,10 @@ int collect_file_comments(CommentTable& table, const char* disk_id) {
         ++count;
         if (count == table.capacity && !grow_table(table)) {
             record_file_close(file);
-            set_status(0);
             return -1;
         }
     }
     record_file_close(file);
-    set_status(0);
     return count;
 }
 
@@ -176,10 +169,6 @@ void update_disk() {
     if (ask_pair("Insert disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL) != 1) {
         return;
     }
-    try {
-        DiskRecoveryPoint armed;
-        update_steps(table);
-    } catch (const DiskOperationAbandoned&) {
-        // Reported; an error before the scan leaves the catalogue as it was.
-    }
+    // A failure is reported; one before the scan leaves the catalogue as it was.
+    run_disk_operation([&] { update_steps(table); }, Busy::hidden);
 }

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+SaveAreas save_areas;
+
 namespace {
 
 int window_bytes() {

@@ -5,8 +5,8 @@
 #include "browse/disk_list.h"
 #include "browse/file_list.h"
 #include "catalog/records.h"
-#include "config/settings.h"
 #include "platform/keyboard.h"
+#include "settings/settings.h"
 #include "tui/screen.h"
 
 #include <string>

@@ -35,8 +35,17 @@ void make_floppy(const std::string& image, const std::vector<std::string>& dos_p
 // The free bytes mdir reports for an image.
 unsigned long floppy_free_bytes(const std::string& image);
 
+// Runs a shell command line without a terminal; `scratch` (ending with '/') holds its
+// standard error for a moment.
+RunResult run_command(const std::string& command, const std::string& scratch);
 // Runs the program with TAMSOLIN_HOME=home and extra "NAME=value" settings, no terminal.
 RunResult run_program(const std::string& home, const std::string& env = "");
+
+// A shell command line for a tmux pane, and the file in which its exit code is kept.
+struct PaneCommand {
+    std::string command;
+    std::string exit_file;
+};
 
 struct TmuxSession {
     std::string socket;
@@ -44,6 +53,8 @@ struct TmuxSession {
     // Starts a shell pane that prints a marker, runs the program, then records its exit code.
     TmuxSession(const std::string& home, const std::string& env = "", int width = 80,
                 int height = 25);
+    // The same for any command line, such as an installed copy with its own environment.
+    explicit TmuxSession(const PaneCommand& pane, int width = 80, int height = 25);
     ~TmuxSession();
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;

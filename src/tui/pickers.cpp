@@ -1,8 +1,8 @@
-#include "config/pickers.h"
+#include "tui/pickers.h"
 
-#include "config/settings.h"
-#include "frame/program.h"
 #include "platform/keyboard.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -20,16 +20,16 @@ constexpr int16_t FIRST_DRIVE_COLUMN = 5;
 constexpr int16_t DRIVE_ROW = 2;
 
 void draw_drive(int index, int attr) {
-    std::strcpy(work_buffer, "   ");
-    work_buffer[1] = static_cast<char>('@' + removable_drives[index]);
+    char text[] = "   ";
+    text[1] = static_cast<char>('@' + equipment.removable_drives[index]);
     goto_xy(static_cast<int16_t>(FIRST_DRIVE_COLUMN + 4 * index), DRIVE_ROW);
-    put_text(work_buffer, ui_attr[attr]);
+    put_text(text, ui_attr[attr]);
 }
 
 int drive_with_letter(int16_t key) {
     int letter = (key >= 'a' && key <= 'z') ? key - 'a' + 'A' : key;
-    for (int i = 0; i < removable_drive_count; ++i) {
-        if ('@' + removable_drives[i] == letter) {
+    for (int i = 0; i < equipment.removable_drive_count; ++i) {
+        if ('@' + equipment.removable_drives[i] == letter) {
             return i;
         }
     }
@@ -37,8 +37,8 @@ int drive_with_letter(int16_t key) {
 }
 
 int first_index_of(int16_t drive) {
-    for (int i = 0; i < removable_drive_count; ++i) {
-        if (removable_drives[i] == drive) {
+    for (int i = 0; i < equipment.removable_drive_count; ++i) {
+        if (equipment.removable_drives[i] == drive) {
             return i;
         }
     }
@@ -61,7 +61,7 @@ int16_t pick_drive(int& selection) {
             int moved = selection;
             if (scan == SCAN_LEFT && selection > 0) {
                 moved = selection - 1;
-            } else if (scan == SCAN_RIGHT && selection < removable_drive_count - 1) {
+            } else if (scan == SCAN_RIGHT && selection < equipment.removable_drive_count - 1) {
                 moved = selection + 1;
             }
             if (moved != selection) {
@@ -134,7 +134,7 @@ int16_t pick_item(const ChoiceList& list, int selection) {
 } // namespace
 
 int16_t choose_drive(int16_t start_drive, int16_t& chosen_index) {
-    int16_t width = static_cast<int16_t>(4 * removable_drive_count + 5);
+    int16_t width = static_cast<int16_t>(4 * equipment.removable_drive_count + 5);
     if (width < MIN_DRIVE_BOX_WIDTH) {
         width = MIN_DRIVE_BOX_WIDTH;
     }
@@ -142,19 +142,19 @@ int16_t choose_drive(int16_t start_drive, int16_t& chosen_index) {
     WindowRect caller{};
     save_window_rect(caller);
     set_window(left, DRIVE_BOX_TOP, static_cast<int16_t>(left + width), DRIVE_BOX_BOTTOM);
-    open_box_in(' ', ui_attr[BOX_ATTR], work_save_area);
+    open_box_in(' ', ui_attr[BOX_ATTR], save_areas.work);
     draw_frame(FRAME_DOUBLE, ui_attr[BOX_ATTR]);
     goto_xy(2, 1);
     put_text("Select drive: ", ui_attr[BOX_ATTR]);
-    for (int i = 0; i < removable_drive_count; ++i) {
+    for (int i = 0; i < equipment.removable_drive_count; ++i) {
         draw_drive(i, BOX_ATTR);
     }
     int selection = first_index_of(start_drive);
-    int16_t chosen = removable_drive_count > 0 ? pick_drive(selection) : 0;
+    int16_t chosen = equipment.removable_drive_count > 0 ? pick_drive(selection) : 0;
     if (chosen) {
         chosen_index = static_cast<int16_t>(selection);
     }
-    close_box_in(work_save_area);
+    close_box_in(save_areas.work);
     load_window_rect(caller);
     return chosen;
 }

@@ -1,4 +1,4 @@
-// The user's preferences for the whole run, and the drive in use.
+// The user's preferences for the whole run.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +19,3 @@ struct Settings {
 constexpr Settings DEFAULT_SETTINGS{1, 1, 0, 0, 1, 80, 40, 1, 0, 1};
 
 extern Settings settings;
-extern int16_t current_drive;
-// The drive letter, a colon and a NUL, for example "A:".
-extern char current_drive_text[3];
-
-// Sets the current drive and its text.
-void set_current_drive(int16_t drive);
-// Names the current drive to the system before a diskette access.
-void select_logical_drive();

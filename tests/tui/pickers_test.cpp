@@ -1,12 +1,15 @@
 #include "browse/browse_session.h"
 
-#include "config/pickers.h"
-#include "config/settings.h"
-#include "frame/program.h"
+#include "catalog/data_paths.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
 #include "support/key_script.h"
+#include "tui/pickers.h"
+#include "tui/quit_request.h"
 #include "tui/screen.h"
+#include "tui/window.h"
 
 #include <cstring>
 #include <string>
@@ -47,9 +50,9 @@ struct PickerTest : BrowseSession {
     }
 
     static void use_drives(std::vector<int16_t> drives) {
-        removable_drive_count = static_cast<int16_t>(drives.size());
+        equipment.removable_drive_count = static_cast<int16_t>(drives.size());
         for (size_t i = 0; i < drives.size(); ++i) {
-            removable_drives[i] = drives[i];
+            equipment.removable_drives[i] = drives[i];
         }
     }
 };

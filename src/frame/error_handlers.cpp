@@ -1,39 +1,20 @@
-#include "frame/disk_error.h"
+#include "frame/error_handlers.h"
 
+#include "platform/disk_error.h"
 #include "tui/dialogs.h"
 
-int16_t marker_write_in_progress = 0;
 DosHandlerSet system_handlers{nullptr, nullptr, nullptr};
 DosHandlerSet program_handlers{nullptr, nullptr, nullptr};
 
 namespace {
 
-int recovery_depth = 0;
 bool system_set_next = true;
 
 } // namespace
 
-DiskRecoveryPoint::DiskRecoveryPoint() {
-    ++recovery_depth;
-}
-DiskRecoveryPoint::~DiskRecoveryPoint() {
-    --recovery_depth;
-}
-
-int disk_recovery_depth() {
-    return recovery_depth;
-}
-
-void abandon_disk_operation() {
-    // With no operation armed the exception still unwinds to the menu loop's guard, so
-    // the command ends instead of the program.
-    throw DiskOperationAbandoned{};
-}
-
-void report_disk_error() {
+void show_disk_error() {
     set_status(0);
     message_box(" Disk operation error !", "", "");
-    abandon_disk_operation();
 }
 
 int critical_error_handler(int error_code, uint16_t device_info) {
@@ -44,7 +25,7 @@ int critical_error_handler(int error_code, uint16_t device_info) {
         drive[1] = ':';
     }
     bool retry = false;
-    if (error_code == 0 && marker_write_in_progress) {
+    if (error_code == 0 && marker_write_in_progress()) {
         retry = ask_buttons(" Disk ", drive, " is write-protected ! ",
                             "[  ~Retry  ][  @~Abort  ]") == 1;
     } else if (error_code == 0) {

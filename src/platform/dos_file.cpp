@@ -1,6 +1,6 @@
-#include "frame/dos_file.h"
+#include "platform/dos_file.h"
 
-#include "frame/disk_error.h"
+#include "platform/disk_error.h"
 #include "platform/dos_files.h"
 
 DosFile::~DosFile() {
