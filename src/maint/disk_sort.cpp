@@ -11,8 +11,9 @@
 
 namespace {
 
+// Work files 0 and 1 are one pair, 2 and 3 the other; a merge reads one pair and deals its
+// runs to the other.
 constexpr int WORK_A = 0;
-constexpr int WORK_B = 1;
 constexpr int WORK_C = 2;
 // Each record in the block needs two entries of the order arrays besides itself.
 constexpr uint32_t ORDER_ENTRY_BYTES = 2 * sizeof(uint32_t);
@@ -22,8 +23,11 @@ constexpr uint32_t ORDER_ENTRY_BYTES = 2 * sizeof(uint32_t);
 const char* key_of(const DiskSort& sort, const uint8_t* record, char* spare) {
     const char* key = reinterpret_cast<const char*>(record + sort.key_offset);
     uint32_t room = sort.record_size - sort.key_offset;
-    if (std::memchr(key, 0, room)) {
-        return key;
+    // A plain loop: keys end after a few bytes, too soon for a library call to pay.
+    for (uint32_t i = 0; i < room; ++i) {
+        if (key[i] == 0) {
+            return key;
+        }
     }
     std::memcpy(spare, key, room);
     spare[room] = 0;
@@ -36,8 +40,14 @@ uint32_t tag_of(const DiskSort& sort, const uint8_t* record) {
 
 // Tagged records: by key, equal keys by their old record numbers.
 int compare_records(const DiskSort& sort, const uint8_t* a, const uint8_t* b) {
-    int order =
-        compare_keys(key_of(sort, a, sort.spare_key[0]), key_of(sort, b, sort.spare_key[1]));
+    const char* key_a = key_of(sort, a, sort.spare_key[0]);
+    const char* key_b = key_of(sort, b, sort.spare_key[1]);
+    // Neighbours often belong to one disk: the same text is the same key.
+    size_t same = 0;
+    while (key_a[same] && key_a[same] == key_b[same]) {
+        ++same;
+    }
+    int order = key_a[same] == key_b[same] ? 0 : compare_keys(key_a, key_b);
     if (order != 0) {
         return order;
     }
@@ -113,7 +123,7 @@ void store_tag(uint8_t* tag, uint32_t number) {
 // number, and notes whether the file is still in order; returns how many came.
 uint32_t read_block(DiskSort& sort, RecordReader& in, uint8_t* records, uint32_t capacity,
                     uint32_t& number) {
-    uint8_t* last = sort.slot[1][0];
+    uint8_t* last = sort.slot[0][0];
     uint32_t count = 0;
     for (; count < capacity; ++count, ++number) {
         const uint8_t* record = reader_next(in);
@@ -137,10 +147,10 @@ void deal_database_blocks(DiskSort& sort, Dealer& dealer) {
     RecordReader in;
     reader_open(in, sort.path, sort.record_size, sort.streams[WORK_C]);
     uint32_t capacity = sort.block.size / (sort.tagged_size + ORDER_ENTRY_BYTES);
-    uint8_t* records = sort.block.bytes;
-    auto* order =
-        reinterpret_cast<uint32_t*>(records + static_cast<size_t>(capacity) * sort.tagged_size);
+    // The two order arrays first, where the block's alignment serves them; the records after.
+    auto* order = reinterpret_cast<uint32_t*>(sort.block.bytes);
     uint32_t* spare = order + capacity;
+    uint8_t* records = reinterpret_cast<uint8_t*>(spare + capacity);
     uint32_t number = 0;
     sort.database_in_order = true;
     for (uint32_t blocks = 0;; ++blocks) {
@@ -172,15 +182,6 @@ void deal_database_blocks(DiskSort& sort, Dealer& dealer) {
     reader_close(in);
 }
 
-void deal_work_file(DiskSort& sort, Dealer& dealer) {
-    RecordReader in;
-    reader_open(in, sort.work[WORK_C], sort.tagged_size, sort.streams[WORK_C]);
-    while (const uint8_t* record = reader_next(in)) {
-        deal(sort, dealer, record);
-    }
-    reader_close(in);
-}
-
 // One input of a merge: slot 0 holds its head, slot 1 takes the record read after it.
 struct MergeInput {
     RecordReader in;
@@ -188,9 +189,12 @@ struct MergeInput {
     bool ended = false;
 };
 
+// A merge deals its runs to the other pair of work files, or writes the sorted result.
 struct MergeState {
     MergeInput input[2];
-    RecordWriter out;
+    Dealer dealer;
+    RecordWriter result;
+    bool final = false;
     bool either_ended = false;
 };
 
@@ -205,7 +209,11 @@ bool read_head(MergeInput& input) {
 // Writes the head of the input and reads the next one; true when the input's run ended
 // with it (a step down, or the end of the file).
 bool take_head(const DiskSort& sort, MergeState& merge, MergeInput& input) {
-    writer_put(merge.out, input.slot[0]);
+    if (merge.final) {
+        writer_put(merge.result, input.slot[0]);
+    } else {
+        deal(sort, merge.dealer, input.slot[0]);
+    }
     const uint8_t* record = reader_next(input.in);
     if (!record) {
         input.ended = true;
@@ -289,7 +297,7 @@ bool sort_allocate(DiskSort& sort, uint32_t record_size, uint32_t key_offset, ui
         }
     }
     uint32_t block_least = sort.tagged_size + ORDER_ENTRY_BYTES;
-    uint32_t slot_bytes = 4 * sort.tagged_size + 2 * (record_size + 1);
+    uint32_t slot_bytes = 5 * sort.tagged_size + 2 * (record_size + 1);
     if (!allocate_block(sort.block, std::max(block_size, block_least), block_least) ||
         !allocate_block(sort.slots, slot_bytes, slot_bytes)) {
         return false;
@@ -302,6 +310,8 @@ bool sort_allocate(DiskSort& sort, uint32_t record_size, uint32_t key_offset, ui
             next += sort.tagged_size;
         }
     }
+    sort.dealt_last = next;
+    next += sort.tagged_size;
     sort.spare_key[0] = reinterpret_cast<char*>(next);
     sort.spare_key[1] = sort.spare_key[0] + record_size + 1;
     return true;
@@ -324,92 +334,92 @@ SortStart sort_begin(DiskSort& sort, const char* dir, const char* name, uint64_t
     for (auto& work : sort.work) {
         create_work_file(dir, work);
     }
-    sort.phase = SORT_DISTRIBUTE;
-    sort.from_database = true;
+    sort.final_merge = false;
     sort.initial_runs = 0;
     return SORT_STARTED;
 }
 
 uint32_t distribute_runs(DiskSort& sort) {
     Dealer dealer;
-    dealer.last = sort.slot[0][0];
-    writer_create(dealer.out[0], sort.work[WORK_A], sort.tagged_size, sort.streams[WORK_A]);
-    writer_create(dealer.out[1], sort.work[WORK_B], sort.tagged_size, sort.streams[WORK_B]);
-    if (sort.from_database) {
-        deal_database_blocks(sort, dealer);
-    } else {
-        deal_work_file(sort, dealer);
+    dealer.last = sort.dealt_last;
+    for (int side = 0; side < 2; ++side) {
+        writer_create(dealer.out[side], sort.work[WORK_A + side], sort.tagged_size,
+                      sort.streams[WORK_A + side]);
     }
-    writer_close(dealer.out[0], false);
-    writer_close(dealer.out[1], false);
+    deal_database_blocks(sort, dealer);
+    for (RecordWriter& out : dealer.out) {
+        writer_close(out, false);
+    }
+    sort.input_pair = WORK_A;
     return dealer.runs;
 }
 
 uint32_t merge_runs(DiskSort& sort) {
+    int from = sort.input_pair;
+    int to = WORK_A + WORK_C - from;
     MergeState merge;
+    merge.final = sort.final_merge;
+    merge.dealer.last = sort.dealt_last;
     for (int side = 0; side < 2; ++side) {
         merge.input[side].slot = sort.slot[side];
-        reader_open(merge.input[side].in, sort.work[side], sort.tagged_size, sort.streams[side]);
+        reader_open(merge.input[side].in, sort.work[from + side], sort.tagged_size,
+                    sort.streams[from + side]);
+        if (!merge.final) {
+            writer_create(merge.dealer.out[side], sort.work[to + side], sort.tagged_size,
+                          sort.streams[to + side]);
+        }
     }
-    uint32_t out_size = sort.final_merge ? sort.record_size : sort.tagged_size;
-    writer_create(merge.out, sort.work[WORK_C], out_size, sort.streams[WORK_C]);
-    uint32_t runs = 0;
-    // A distribution of two runs or more has put one in each file.
+    if (merge.final) {
+        writer_create(merge.result, sort.work[to], sort.record_size, sort.streams[to]);
+    }
+    // Two runs or more were dealt, so each file of the pair holds one at least.
     if (!read_head(merge.input[0]) || !read_head(merge.input[1])) {
         report_disk_error();
     }
     while (!merge.either_ended) {
         merge_run_pair(sort, merge);
-        ++runs;
     }
     for (MergeInput& input : merge.input) {
-        if (!input.ended) {
-            ++runs;
-            copy_rest(sort, merge, input);
+        copy_rest(sort, merge, input);
+    }
+    if (merge.final) {
+        writer_close(merge.result, true);
+    } else {
+        for (RecordWriter& out : merge.dealer.out) {
+            writer_close(out, false);
         }
     }
-    writer_close(merge.out, sort.final_merge);
     for (MergeInput& input : merge.input) {
         reader_close(input.in);
     }
-    return runs;
+    sort.input_pair = to;
+    return merge.final ? 1 : merge.dealer.runs;
 }
 
 bool sort_next_pass(DiskSort& sort) {
-    if (sort.phase == SORT_DISTRIBUTE) {
-        sort.runs = distribute_runs(sort);
-        if (sort.initial_runs == 0) {
-            sort.initial_runs = sort.runs;
-        }
-        if (sort.runs <= 1) {
-            if (sort.from_database && sort.database_in_order) {
-                delete_work_files(sort); // the file stays as it is
-            } else if (sort.from_database) {
-                if (!sort.result_in_c) {
-                    write_result(sort, WORK_A, WORK_C);
-                }
-                put_result_in_place(sort, WORK_C);
-            } else {
-                write_result(sort, WORK_C, WORK_A);
-                put_result_in_place(sort, WORK_A);
-            }
-            return true;
-        }
-        sort.final_merge = sort.runs == 2;
-        sort.phase = SORT_MERGE;
-        return false;
+    bool first = sort.initial_runs == 0;
+    sort.runs = first ? distribute_runs(sort) : merge_runs(sort);
+    if (first) {
+        sort.initial_runs = sort.runs;
     }
-    sort.runs = merge_runs(sort);
+    int pair = sort.input_pair;
     if (sort.final_merge) {
-        put_result_in_place(sort, WORK_C);
+        put_result_in_place(sort, pair);
         return true;
     }
     if (sort.runs == 1) {
-        write_result(sort, WORK_C, WORK_A);
-        put_result_in_place(sort, WORK_A);
+        if (first && sort.database_in_order) {
+            delete_work_files(sort); // the file stays as it is
+        } else if (first && sort.result_in_c) {
+            put_result_in_place(sort, WORK_C);
+        } else {
+            // All in the pair's first file, with the record numbers: one more copy without.
+            int free_file = WORK_A + WORK_C - pair;
+            write_result(sort, pair, free_file);
+            put_result_in_place(sort, free_file);
+        }
         return true;
     }
-    sort.phase = SORT_DISTRIBUTE;
-    sort.from_database = false;
+    sort.final_merge = sort.runs == 2;
     return false;
 }

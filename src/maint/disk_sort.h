@@ -1,8 +1,8 @@
 // Sorting a database file by a text key in its records, on disk: a natural two-way merge
-// sort that alternates a distribution pass (the file's ascending runs dealt in turn to two
-// work files) with a merge pass (the runs of the two merged pairwise), until one run is
-// left. Memory is fixed whatever the file's length; the first distribution sorts blocks of
-// records in memory, so that the runs start long.
+// sort. A distribution pass deals the file's ascending runs in turn to two work files; each
+// merge pass merges the runs of those two pairwise and deals the merged runs in turn to the
+// other two work files, until one run is left. Memory is fixed whatever the file's length;
+// the distribution sorts blocks of records in memory, so that the runs start long.
 //
 // The database file itself is never written: every pass writes work files in the same
 // folder, and the sorted result, once written and committed to the medium, replaces the
@@ -19,7 +19,7 @@
 constexpr uint32_t SORT_TAG_SIZE = 4;
 constexpr uint32_t SORT_STREAM_BUFFER_SIZE = 65536;
 constexpr uint32_t SORT_BLOCK_SIZE = 32u << 20;
-constexpr int SORT_WORK_FILES = 3;
+constexpr int SORT_WORK_FILES = 4;
 
 enum SortStart {
     SORT_STARTED,
@@ -27,11 +27,10 @@ enum SortStart {
     SORT_NO_ROOM,       // three times its length is not less than the free space
 };
 
-enum SortPhase { SORT_DISTRIBUTE, SORT_MERGE };
-
 struct DiskSort {
     char path[WORK_PATH_SIZE] = {};
-    // A and B take the runs; C takes the merged runs, and one of them the result.
+    // Two pairs of work files; the runs go from one pair to the other, and one file takes
+    // the result.
     char work[SORT_WORK_FILES][WORK_PATH_SIZE] = {};
     uint32_t record_size = 0;
     uint32_t key_offset = 0;
@@ -41,14 +40,14 @@ struct DiskSort {
     MemoryBlock block; // the first distribution's records, sorted in memory
     MemoryBlock slots; // the current and the next record of each merge input
     uint8_t* slot[2][2] = {};
+    uint8_t* dealt_last = nullptr; // the record dealt last
     char* spare_key[2] = {};
 
-    SortPhase phase = SORT_DISTRIBUTE;
-    bool from_database = true;      // the next distribution reads the database file, else C
+    int input_pair = 0;             // the first work file of the pair that holds the runs
     bool final_merge = false;       // the next merge writes the result
     bool database_in_order = false; // the first distribution found no step down
     bool result_in_c = false;       // the whole file was sorted in memory into C
-    uint32_t runs = 0;              // found by the last pass
+    uint32_t runs = 0;              // dealt by the last pass
     uint32_t initial_runs = 0;      // found by the first distribution
 
     DiskSort() = default;
@@ -70,6 +69,6 @@ SortStart sort_begin(DiskSort& sort, const char* dir, const char* name, uint64_t
 // place (or the file found in order and left as it was).
 bool sort_next_pass(DiskSort& sort);
 
-// The passes, for sort_next_pass: each returns the number of runs it found or wrote.
+// The passes, for sort_next_pass: each returns the number of runs it dealt.
 uint32_t distribute_runs(DiskSort& sort);
 uint32_t merge_runs(DiskSort& sort);
