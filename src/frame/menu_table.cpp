@@ -2,6 +2,7 @@
 #include "browse/browse_commands.h"
 #include "frame/main_menu.h"
 #include "frame/pending_commands.h"
+#include "maint/optimize.h"
 #include "register/new_disk.h"
 #include "tui/quit_request.h"
 

@@ -6,7 +6,6 @@ void dos_shell();
 void show_dos_screen();
 void show_about_box();
 void update_disk();
-void optimize_database();
 void find_place();
 void edit_program_menu();
 void change_drive();
