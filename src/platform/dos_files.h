@@ -41,8 +41,12 @@ int dos_create(const char* path, uint8_t attributes, int& handle);
 // `path_out` (room for dir + 13) receives its full name.
 int dos_create_unique(const char* dir, uint8_t attributes, char* path_out, int& handle);
 int dos_read(int handle, void* buffer, uint32_t count, uint32_t& done);
+// A write of 0 bytes sets the file's length to the position, as DOS does.
 int dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done);
 int dos_seek(int handle, int32_t offset, int whence, uint32_t& position);
+// The same with 64-bit positions, so a host file may pass 4 GB; a file on a drive keeps the
+// 32 bits DOS gives it.
+int dos_seek_long(int handle, int64_t offset, int whence, uint64_t& position);
 int dos_close(int handle);
 int dos_delete(const char* path);
 int dos_rename(const char* from, const char* to);
