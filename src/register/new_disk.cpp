@@ -69,6 +69,9 @@ void new_disk_steps() {
         }
         break;
     case NEW_DISK_REGISTER:
+        // File records of an unfinished registration under this ID have no disk record;
+        // they go, so that this disk does not take them over.
+        remove_disk_files(new_id);
         break;
     }
 

@@ -438,6 +438,22 @@ TEST_F(CutImage, RepeatAfterTheMediumIsWholeAgainFinishesTheScan) {
     expect_registered("AB", "");
 }
 
+// An earlier registration of AB that was killed in its scan left file records without a
+// disk record; the new disk AB does not take them over.
+TEST_F(NewDisk, FileRecordsOfAnUnfinishedRegistrationAreDropped) {
+    small_disk("");
+    write_home_file("QM_FILES.DAT", file_bytes("AB", "STALE1.TXT") + file_bytes("XY", "KEEP.TXT") +
+                                        file_bytes("ab", "STALE2.TXT"));
+    whole_registration("ab", "");
+    register_new_disk();
+    EXPECT_TRUE(saw(SUCCESS_AB));
+    expect_registered("AB", "");
+    std::vector<FileRecord> all = file_records();
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all[1].deleted, 0);
+    EXPECT_STREQ(all[1].name, "KEEP.TXT");
+}
+
 // A small tmpfs holding QM_FILES.DAT, filled up by a spare file; skipped when it cannot
 // be mounted (not root).
 struct FullDisk {
