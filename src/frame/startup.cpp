@@ -29,6 +29,12 @@ bool build_path(char* target, const char* name) {
     return true;
 }
 
+// A database file must be a plain file that may be written: a pipe would block the first
+// open, a device would read without end or swallow the records.
+bool is_usable_database_file(const char* path) {
+    return host_is_regular_file(path) && dos_access_write(path);
+}
+
 } // namespace
 
 int check_environment() {
@@ -62,7 +68,7 @@ int check_environment() {
     build_path(config_path, "QM_CNFG.CFG");
     bool missing = false;
     for (const char* path : {disks_path, files_path, progs_path}) {
-        if (!dos_access_write(path)) {
+        if (!is_usable_database_file(path)) {
             std::snprintf(work_buffer, WORK_BUFFER_SIZE, "Cannot find %s", path);
             std::puts(work_buffer);
             missing = true;

@@ -339,6 +339,11 @@ bool dos_access_write(const char* path) {
            ::access(path, W_OK) == 0;
 }
 
+bool host_is_regular_file(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 int dos_open_file_count() {
     int count = 0;
     for (const auto& entry : handles) {
