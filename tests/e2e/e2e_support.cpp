@@ -132,7 +132,7 @@ TmuxSession::TmuxSession(const std::string& home, const std::string& env, int wi
     socket = "tamsolin-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     exit_file = home + "exit-code.txt";
     std::string inner = "printf 'BEFORE-MARKER\\n'; env TAMSOLIN_HOME=" + home + " " + env +
-                        " " TAMSOLIN_BINARY "; echo $? > " + exit_file + "; sleep 600";
+                        " " TAMSOLIN_BINARY "; echo \\$? > " + exit_file + "; sleep 600";
     std::string command = "tmux -L " + socket + " -f /dev/null new-session -d -x " +
                           std::to_string(width) + " -y " + std::to_string(height) + " -s main \"" +
                           inner + "\"";
