@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -237,6 +239,38 @@ TEST_F(DirectoryScan, LinksAndMountsInAHostFolderDoNotLeadRound) {
     for (const FileRecord& record : records_of("AB")) {
         EXPECT_TRUE(std::strcmp(record.name, "IN.TXT") == 0 || record.size == 0) << record.name;
     }
+}
+
+// A subfolder that cannot be read is not passed over in silence: the disk is only partly
+// catalogued. Root reads every folder, so the scan runs as nobody.
+TEST_F(DirectoryScan, AnUnreadableFolderMakesTheScanPartial) {
+    constexpr uid_t NOBODY = 65534;
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    std::string root = home + "folder/";
+    std::filesystem::create_directories(root + "ok");
+    std::filesystem::create_directories(root + "locked");
+    write_home_file("folder/ok/a.txt", "a");
+    write_home_file("folder/locked/b.txt", "b");
+    ::chmod((root + "locked").c_str(), 0);
+    ::chmod(home.c_str(), 0777);
+    ::chmod((home + "QM_FILES.DAT").c_str(), 0666);
+    link_drive_a(root);
+    look_at_row(11);
+    keys("\r");
+
+    ASSERT_EQ(::seteuid(NOBODY), 0);
+    ScanOutcome outcome = scan_disk("AB");
+    ASSERT_EQ(::seteuid(0), 0);
+
+    EXPECT_EQ(outcome, SCAN_INTERRUPTED);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(
+        contains(seen[0], "Scan of disk AB interrupted.  The disk is only partly catalogued."))
+        << seen[0];
+    std::vector<std::string> expected = {"\\OK\\A.TXT"};
+    EXPECT_EQ(paths_of(records_of("AB")), expected);
 }
 
 } // namespace
