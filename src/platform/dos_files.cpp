@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
@@ -203,6 +204,10 @@ int dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done) {
     if (entry->on_drive) {
         return drive_write(entry->id, buffer, count, done);
     }
+    if (count == 0) {
+        off_t here = ::lseek(entry->id, 0, SEEK_CUR);
+        return here >= 0 && ::ftruncate(entry->id, here) == 0 ? DOS_OK : errno_to_dos(errno);
+    }
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     while (done < count) {
         ssize_t put = ::write(entry->id, bytes + done, count - done);
@@ -218,21 +223,34 @@ int dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done) {
 }
 
 int dos_seek(int handle, int32_t offset, int whence, uint32_t& position) {
+    uint64_t long_position = 0;
+    int result = dos_seek_long(handle, offset, whence, long_position);
+    position = static_cast<uint32_t>(long_position);
+    return result;
+}
+
+int dos_seek_long(int handle, int64_t offset, int whence, uint64_t& position) {
     HandleEntry* entry = find_handle(handle);
     if (!entry) {
         return DOS_ERR_INVALID_HANDLE;
     }
     if (entry->on_drive) {
-        return drive_seek(entry->id, offset, whence, position);
+        if (offset < INT32_MIN || offset > INT32_MAX) {
+            return DOS_ERR_ACCESS_DENIED;
+        }
+        uint32_t short_position = 0;
+        int result = drive_seek(entry->id, static_cast<int32_t>(offset), whence, short_position);
+        position = short_position;
+        return result;
     }
     int host_whence = whence == SEEK_FROM_START     ? SEEK_SET
                       : whence == SEEK_FROM_CURRENT ? SEEK_CUR
                                                     : SEEK_END;
-    off_t result = ::lseek(entry->id, offset, host_whence);
+    off_t result = ::lseek(entry->id, static_cast<off_t>(offset), host_whence);
     if (result < 0) {
         return DOS_ERR_ACCESS_DENIED;
     }
-    position = static_cast<uint32_t>(result);
+    position = static_cast<uint64_t>(result);
     return DOS_OK;
 }
 
@@ -340,6 +358,11 @@ bool dos_access_write(const char* path) {
     // A file without any write permission bit is read-only, also for root.
     return ::stat(path, &info) == 0 && !S_ISDIR(info.st_mode) && (info.st_mode & 0222) != 0 &&
            ::access(path, W_OK) == 0;
+}
+
+bool host_is_regular_file(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 int dos_open_file_count() {

@@ -42,8 +42,12 @@ int dos_create(const char* path, uint8_t attributes, int& handle);
 // `path_out` receives its full name, however long the folder's path.
 int dos_create_unique(const char* dir, uint8_t attributes, std::string& path_out, int& handle);
 int dos_read(int handle, void* buffer, uint32_t count, uint32_t& done);
+// A write of 0 bytes sets the file's length to the position, as DOS does.
 int dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done);
 int dos_seek(int handle, int32_t offset, int whence, uint32_t& position);
+// The same with 64-bit positions, so a host file may pass 4 GB; a file on a drive keeps the
+// 32 bits DOS gives it.
+int dos_seek_long(int handle, int64_t offset, int whence, uint64_t& position);
 int dos_close(int handle);
 // Commit File: writes everything the system holds of the file to the medium. Host files
 // only; a file on a drive answers DOS_ERR_INVALID_FUNCTION.
@@ -57,6 +61,8 @@ int dos_get_attributes(const char* path, uint8_t& attributes);
 int dos_set_attributes(const char* path, uint8_t attributes);
 // True when the file exists and may be written (the run-time's access test, mode 2).
 bool dos_access_write(const char* path);
+// True when the host path, links followed, is a plain file: no pipe, device or folder.
+bool host_is_regular_file(const char* path);
 // Number of files open through these services, for tests that check nothing leaks.
 int dos_open_file_count();
 
