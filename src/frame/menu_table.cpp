@@ -3,6 +3,7 @@
 #include "browse/find_place.h"
 #include "frame/main_menu.h"
 #include "frame/pending_commands.h"
+#include "maint/optimize.h"
 #include "register/new_disk.h"
 #include "register/update_disk.h"
 #include "tui/quit_request.h"

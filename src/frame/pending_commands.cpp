@@ -4,7 +4,6 @@ void run_program_command() {}
 void dos_shell() {}
 void show_dos_screen() {}
 void show_about_box() {}
-void optimize_database() {}
 void edit_program_menu() {}
 void change_drive() {}
 void set_default_drive() {}

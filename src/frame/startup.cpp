@@ -46,6 +46,12 @@ std::string choose_program_dir() {
     return folder.path;
 }
 
+// A database file must be a plain file that may be written: a pipe would block the first
+// open, a device would read without end or swallow the records.
+bool is_usable_database_file(const char* path) {
+    return host_is_regular_file(path) && dos_access_write(path);
+}
+
 } // namespace
 
 int check_environment() {
@@ -70,7 +76,7 @@ int check_environment() {
     bool missing = false;
     for (const std::string* path : {&data_paths.disks, &data_paths.files, &data_paths.progs}) {
         // Written whole: a long folder must not be cut to the scratch text's size.
-        if (!dos_access_write(path->c_str())) {
+        if (!is_usable_database_file(path->c_str())) {
             std::printf("Cannot find %s\n", path->c_str());
             missing = true;
         }

@@ -39,8 +39,11 @@ bool too_small = false;
 ShownScreen shown;
 KeyDecoder decoder;
 
-constexpr int HANDLED_SIGNALS[] = {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS,
-                                   SIGFPE,  SIGILL, SIGINT,  SIGWINCH};
+// Every signal whose default action ends the process gives the terminal back first.
+constexpr int HANDLED_SIGNALS[] = {SIGTERM, SIGHUP,  SIGSEGV,  SIGABRT,   SIGBUS,   SIGFPE,
+                                   SIGILL,  SIGINT,  SIGWINCH, SIGQUIT,   SIGTRAP,  SIGXCPU,
+                                   SIGXFSZ, SIGSYS,  SIGPIPE,  SIGALRM,   SIGUSR1,  SIGUSR2,
+                                   SIGIO,   SIGPROF, SIGPWR,   SIGSTKFLT, SIGVTALRM};
 constexpr int SIGNAL_COUNT = sizeof(HANDLED_SIGNALS) / sizeof(HANDLED_SIGNALS[0]);
 struct sigaction previous_actions[SIGNAL_COUNT];
 

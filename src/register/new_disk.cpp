@@ -35,6 +35,13 @@ bool registered(const char* disk_id) {
     return is_disk_registered(disk_id);
 }
 
+// Every file record of the ID leaves the catalogue, each name shown as it goes.
+void drop_disk_files(const char* disk_id) {
+    BusyIndicator busy;
+    FileProgressWindow window("Deleting from database.");
+    remove_disk_files(disk_id, show_progress_file_name);
+}
+
 // Asks whether to drop the catalogued disk that holds new_id; on yes it is removed.
 bool overwrite_catalogued_disk(const char* new_id) {
     if (!ask_pair("Disk ", new_id, " is already in the database.", PAIR_OVERWRITE_CANCEL)) {
@@ -47,9 +54,7 @@ bool overwrite_catalogued_disk(const char* new_id) {
         BusyIndicator busy;
         remove_disk_record(new_id);
     }
-    BusyIndicator busy;
-    FileProgressWindow window("Deleting from database.");
-    remove_disk_files(new_id, show_progress_file_name);
+    drop_disk_files(new_id);
     return true;
 }
 
@@ -80,6 +85,9 @@ void new_disk_steps() {
         }
         break;
     case NEW_DISK_REGISTER:
+        // File records of an unfinished registration under this ID have no disk record;
+        // they go, so that this disk does not take them over.
+        drop_disk_files(new_id);
         break;
     }
 

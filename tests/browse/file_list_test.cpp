@@ -6,6 +6,7 @@
 #include "platform/system.h"
 #include "tui/screen.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -231,8 +232,8 @@ TEST_F(FileListTest, NoMemoryForEighteenRows) {
 TEST_F(FileListTest, ADiskErrorDuringAReloadClosesTheList) {
     add_numbered_files(1000);
     scan(SCAN_PGDN, 13);
-    then([&] { write_home_file("QM_FILES.DAT", std::string(133 * 300 + 7, '\0')); });
-    scan(SCAN_PGDN); // the reload meets a partial record
+    then([&] { std::filesystem::remove(home + "QM_FILES.DAT"); });
+    scan(SCAN_PGDN); // the reload cannot open the file
     expect_dialog("Disk operation error !");
     show_all_files();
     EXPECT_EQ(keys_left(), 0);

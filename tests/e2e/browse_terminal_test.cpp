@@ -86,7 +86,7 @@ size_t settled_size(const std::string& path, size_t beyond, int quiet_ms) {
     return size;
 }
 
-TEST(ListsInTerminal, ACatalogueFileCutInARecordIsADiskErrorAndTheMenuComesBack) {
+TEST(ListsInTerminal, AnUnreadableCatalogueFileIsADiskErrorAndTheMenuComesBack) {
     struct Case {
         const char* file;
         std::string bytes;
@@ -94,9 +94,9 @@ TEST(ListsInTerminal, ACatalogueFileCutInARecordIsADiskErrorAndTheMenuComesBack)
         const char* item_help;
     };
     const Case cases[] = {
-        {"QM_DISKS.DAT", disk_record("AB", 1440, 362496, "Whole record") + "0123456789", "l",
+        {"QM_DISKS.DAT", disk_record("AB", 1440, 362496, "Whole record"), "l",
          "Show the list of all registered diskettes"},
-        {"QM_FILES.DAT", file_record("README.TXT", 28, "AB") + "0123456789", "a",
+        {"QM_FILES.DAT", file_record("README.TXT", 28, "AB"), "a",
          "Show the list of all files in the database"},
     };
     for (const Case& c : cases) {
@@ -105,6 +105,9 @@ TEST(ListsInTerminal, ACatalogueFileCutInARecordIsADiskErrorAndTheMenuComesBack)
         write_file(home + c.file, c.bytes);
         TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
         ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << c.file << "\n" << tmux.screen();
+        // Replaced by a folder behind the program's back: opened, but every read fails.
+        std::filesystem::remove(home + c.file);
+        std::filesystem::create_directory(home + c.file);
         tmux.keys(c.item_key);
         ASSERT_TRUE(tmux.wait_for(" Disk operation error !")) << c.file << "\n" << tmux.screen();
         tmux.keys("Enter");
@@ -120,7 +123,7 @@ TEST(ListsInTerminal, ACatalogueFileCutInARecordIsADiskErrorAndTheMenuComesBack)
         ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << c.file << "\n" << tmux.screen();
         tmux.keys("y");
         EXPECT_EQ(tmux.wait_exit(), 0) << c.file;
-        EXPECT_TRUE(read_file(home + c.file) == c.bytes) << c.file << " is left as it was";
+        EXPECT_TRUE(std::filesystem::is_directory(home + c.file)) << c.file << " is left as it was";
     }
 }
 
