@@ -1,7 +1,5 @@
 #include "browse/pending_row_actions.h"
 
-void run_program_from_list() {}
-
 void edit_disk_comment(DiskListEntry&) {}
 
 void edit_file_comment(FileListEntry&) {}

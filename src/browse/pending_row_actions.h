@@ -5,8 +5,6 @@
 #include "browse/disk_rows.h"
 #include "browse/file_rows.h"
 
-// F3: the program menu's Execute.
-void run_program_from_list();
 // F5: edits the row's comment in place and writes it to the record.
 void edit_disk_comment(DiskListEntry& entry);
 void edit_file_comment(FileListEntry& entry);

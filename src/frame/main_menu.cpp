@@ -6,6 +6,7 @@
 #include "frame/program.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "progmenu/program_menu.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
 #include "tui/screen.h"
@@ -251,7 +252,7 @@ void handle_open_state() {
                 redraw = true;
             }
         } else if (scan == SCAN_F3) {
-            run_handler(run_program_command);
+            run_handler(execute_program);
             close_pull_down();
             redraw = true;
         } else {
@@ -286,7 +287,7 @@ void handle_bar_state() {
     } else if (scan == SCAN_F10) {
         confirm_quit();
     } else if (scan == SCAN_F3) {
-        run_handler(run_program_command);
+        run_handler(execute_program);
     } else {
         int target = menu_of_alt_key(scan);
         if (target >= 0) {

@@ -2,6 +2,8 @@
 #include "browse/browse_commands.h"
 #include "frame/main_menu.h"
 #include "frame/pending_commands.h"
+#include "progmenu/dos_screen.h"
+#include "progmenu/program_menu.h"
 #include "register/new_disk.h"
 #include "tui/dialogs.h"
 
@@ -103,11 +105,11 @@ Menu menus[MENU_COUNT_MAX] = {
 };
 
 const CommandHandler menu_handlers[MENU_COUNT_MAX][MENU_ITEMS_MAX] = {
-    {run_program_command, dos_shell, show_dos_screen, show_about_box, do_nothing, quit_command},
+    {execute_program, dos_shell, show_dos_screen, show_about_box, do_nothing, quit_command},
     {update_disk, register_new_disk, optimize_database},
     {show_disk_list, find_disks, show_disk, check_disk, show_all_files, do_nothing, find_files,
      find_place},
-    {edit_program_menu, change_drive, do_nothing, set_default_drive, toggle_clock,
+    {modify_program_menu, change_drive, do_nothing, set_default_drive, toggle_clock,
      toggle_black_desktop, toggle_save_on_exit},
     {toggle_mouse, do_nothing, set_mouse_h_resolution, set_mouse_v_resolution},
 };

@@ -1,13 +1,9 @@
 #include "frame/pending_commands.h"
 
-void run_program_command() {}
-void dos_shell() {}
-void show_dos_screen() {}
 void show_about_box() {}
 void update_disk() {}
 void optimize_database() {}
 void find_place() {}
-void edit_program_menu() {}
 void change_drive() {}
 void set_default_drive() {}
 void toggle_clock() {}

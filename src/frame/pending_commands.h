@@ -1,14 +1,10 @@
 // Menu commands whose work comes with later parts of the program. Each does nothing yet.
 #pragma once
 
-void run_program_command();
-void dos_shell();
-void show_dos_screen();
 void show_about_box();
 void update_disk();
 void optimize_database();
 void find_place();
-void edit_program_menu();
 void change_drive();
 void set_default_drive();
 void toggle_clock();
