@@ -135,6 +135,7 @@ void run_handler(CommandHandler handler) {
         handler();
     } catch (const DiskOperationAbandoned&) {
     }
+    refresh_menu_values(); // a settings command shows its new value in the item texts
     use_desktop_window();
 }
 

@@ -1,5 +1,6 @@
 // The five menus, their items and the command behind each item.
 #include "browse/browse_commands.h"
+#include "config/settings_commands.h"
 #include "frame/main_menu.h"
 #include "frame/pending_commands.h"
 #include "progmenu/dos_screen.h"
@@ -109,7 +110,7 @@ const CommandHandler menu_handlers[MENU_COUNT_MAX][MENU_ITEMS_MAX] = {
     {update_disk, register_new_disk, optimize_database},
     {show_disk_list, find_disks, show_disk, check_disk, show_all_files, do_nothing, find_files,
      find_place},
-    {modify_program_menu, change_drive, do_nothing, set_default_drive, toggle_clock,
+    {modify_program_menu, change_drive, do_nothing, change_default_drive, toggle_clock,
      toggle_black_desktop, toggle_save_on_exit},
-    {toggle_mouse, do_nothing, set_mouse_h_resolution, set_mouse_v_resolution},
+    {toggle_mouse, do_nothing, set_h_resolution, set_v_resolution},
 };
