@@ -1,5 +1,6 @@
 #include "frame/main_menu.h"
 
+#include "about/about_box.h"
 #include "config/settings.h"
 #include "frame/disk_error.h"
 #include "frame/pending_commands.h"
@@ -361,7 +362,7 @@ void run_main_menu() {
     flush_mouse();
     video_set_cursor(0, 25);
     if (settings.show_about_at_start) {
-        run_handler(show_about_box);
+        run_handler(show_about);
     }
     redraw = true;
     while (!quit_requested) {

@@ -1,4 +1,5 @@
 // The five menus, their items and the command behind each item.
+#include "about/about_box.h"
 #include "browse/browse_commands.h"
 #include "config/settings_commands.h"
 #include "frame/main_menu.h"
@@ -106,7 +107,7 @@ Menu menus[MENU_COUNT_MAX] = {
 };
 
 const CommandHandler menu_handlers[MENU_COUNT_MAX][MENU_ITEMS_MAX] = {
-    {execute_program, dos_shell, show_dos_screen, show_about_box, do_nothing, quit_command},
+    {execute_program, dos_shell, show_dos_screen, show_about, do_nothing, quit_command},
     {update_disk, register_new_disk, optimize_database},
     {show_disk_list, find_disks, show_disk, check_disk, show_all_files, do_nothing, find_files,
      find_place},

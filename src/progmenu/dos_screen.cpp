@@ -85,14 +85,7 @@ void leave_dos_screen(uint8_t* ours) {
 }
 
 void wait_for_enter() {
-    for (;;) {
-        int16_t key = get_key();
-        if (key == KEY_ENTER) {
-            return;
-        }
-        if (key == 0) {
-            get_key();
-        }
+    while (read_whole_key() != KEY_ENTER) {
     }
 }
 

@@ -30,7 +30,6 @@ struct SettingsCommands : HeadlessSession {
 
     void SetUp() override {
         HeadlessSession::SetUp();
-        settings.show_about_at_start = 0;
         settings.save_on_exit = 0;
         reset_main_menu_state();
         refresh_menu_values();
@@ -53,6 +52,7 @@ struct SettingsCommands : HeadlessSession {
 };
 
 TEST_F(SettingsCommands, TheClockStopsAndStartsAtOnceAndItsItemFollows) {
+    close_about_at_start();
     install_clock();
     headless_run_ticks(9);
     headless_push_scan(ALT_C);
@@ -82,6 +82,7 @@ TEST_F(SettingsCommands, TheBlackDesktopIsPaintedAtOnceInColourAndOnlyBlankInMon
         settings.black_desktop = 0;
         ui_attr[UI_ATTR_DESKTOP] = mono ? 0x07 : 9;
         reset_main_menu_state();
+        close_about_at_start();
         quit_requested = 0;
         uint8_t attr = 0xFF;
         headless_push_scan(ALT_C);
@@ -99,6 +100,7 @@ TEST_F(SettingsCommands, TheBlackDesktopIsPaintedAtOnceInColourAndOnlyBlankInMon
 }
 
 TEST_F(SettingsCommands, SaveOnExitWritesTheFileAtOnce) {
+    close_about_at_start();
     settings.save_on_exit = 1;
     refresh_menu_values();
     headless_push_scan(ALT_C);
@@ -114,6 +116,7 @@ TEST_F(SettingsCommands, SaveOnExitWritesTheFileAtOnce) {
 }
 
 TEST_F(SettingsCommands, MouseCommandsSwitchTheReaderAndSetTheResolutions) {
+    close_about_at_start();
     mouse_present = 1;
     menu_count = 5;
     headless_push_scan(ALT_M);
@@ -163,6 +166,7 @@ TEST_F(SettingsCommands, ResolutionsOutsideOneTo200AreRefused) {
 }
 
 TEST_F(SettingsCommands, DrivesChangeTheBottomBarOrTheDefaultWhichTheNextStartUses) {
+    close_about_at_start();
     removable_drives[1] = 2;
     removable_drive_count = 2;
     headless_push_scan(ALT_C);

@@ -188,8 +188,13 @@ void TmuxSession::signal_program(const char* signal) const {
 
 bool TmuxSession::wait_for(const std::string& text, int milliseconds) const {
     for (int waited = 0; waited < milliseconds; waited += 50) {
-        if (screen().find(text) != std::string::npos) {
+        std::string shown = screen();
+        if (shown.find(text) != std::string::npos) {
             return true;
+        }
+        if (!about_closed && shown.find(ABOUT_BOX_TEXT) != std::string::npos) {
+            about_closed = true;
+            keys("Enter");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

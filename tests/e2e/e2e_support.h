@@ -38,9 +38,15 @@ unsigned long floppy_free_bytes(const std::string& image);
 // Runs the program with TAMSOLIN_HOME=home and extra "NAME=value" settings, no terminal.
 RunResult run_program(const std::string& home, const std::string& env = "");
 
+// A line of the About box, which opens at every start.
+constexpr const char* ABOUT_BOX_TEXT = "A catalogue of diskettes for the terminal";
+
 struct TmuxSession {
     std::string socket;
     std::string exit_file;
+    // The About box of the start is closed with Enter the first time a wait sees it, unless
+    // the wait is for the About box itself.
+    mutable bool about_closed = false;
     // Starts a shell pane that prints a marker, runs the program, then records its exit code.
     TmuxSession(const std::string& home, const std::string& env = "", int width = 80,
                 int height = 25);
@@ -56,7 +62,8 @@ struct TmuxSession {
     void pipe_output(const std::string& file) const;
     std::string screen() const; // the pane's text, 25 lines
     std::string line(int row) const;
-    // Waits until the text appears on the screen (or a few seconds pass).
+    // Waits until the text appears on the screen (or a few seconds pass); closes the About
+    // box of the start on the way.
     bool wait_for(const std::string& text, int milliseconds = 5000) const;
     // Sends a signal to the program (the child of the pane's shell).
     void signal_program(const char* signal) const;

@@ -12,8 +12,8 @@ namespace {
 struct MainMenu : HeadlessSession {
     void SetUp() override {
         HeadlessSession::SetUp();
-        settings.show_about_at_start = 0;
         settings.save_on_exit = 0;
+        close_about_at_start();
         reset_main_menu_state();
         refresh_menu_values();
     }
@@ -68,6 +68,8 @@ TEST_F(MainMenu, ArrowsSkipSeparatorsAndWrapOnlyWithoutTheMouse) {
     };
     for (const Case& c : cases) {
         reset_main_menu_state();
+        headless_clear_keys(); // every run opens the About box again
+        close_about_at_start();
         quit_requested = 0;
         settings.mouse_active = c.mouse;
         current_menu = static_cast<int16_t>(c.menu);
