@@ -35,6 +35,10 @@ void make_floppy(const std::string& image, const std::vector<std::string>& dos_p
 // The free bytes mdir reports for an image.
 unsigned long floppy_free_bytes(const std::string& image);
 
+// A settings file with the clock and the mouse off, so that an idle program has nothing to
+// send and its screen stays the same.
+std::string settings_without_clock();
+
 // Runs the program with TAMSOLIN_HOME=home and extra "NAME=value" settings, no terminal.
 RunResult run_program(const std::string& home, const std::string& env = "");
 
@@ -60,7 +64,8 @@ struct TmuxSession {
     // Appends everything the program writes to the terminal from now on to `file`; an empty
     // name stops it.
     void pipe_output(const std::string& file) const;
-    std::string screen() const; // the pane's text, 25 lines
+    std::string screen() const;              // the pane's text, 25 lines
+    std::string screen_with_colours() const; // the same with the escape sequences of colours
     std::string line(int row) const;
     // Waits until the text appears on the screen (or a few seconds pass); closes the About
     // box of the start on the way.
