@@ -3,7 +3,6 @@
 #include "about/about_box.h"
 #include "config/settings.h"
 #include "frame/disk_error.h"
-#include "frame/pending_commands.h"
 #include "frame/program.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"

@@ -181,16 +181,6 @@ int choose_button(const Button* buttons, int count, int focus, bool hot_in_force
     }
 }
 
-// Reads one key, both codes of an extended key; returns the character or 0.
-void put_hint(const char* text) {
-    WindowRect saved{};
-    save_window_rect(saved);
-    set_window(0, 23, 79, 23);
-    goto_xy(HINT_COLUMN, 0);
-    put_text(text, ui_attr[0]);
-    load_window_rect(saved);
-}
-
 } // namespace
 
 int16_t read_whole_key() {
@@ -206,6 +196,19 @@ void discard_waiting_keys() {
         read_whole_key();
     }
 }
+
+namespace {
+
+void put_hint(const char* text) {
+    WindowRect saved{};
+    save_window_rect(saved);
+    set_window(0, 23, 79, 23);
+    goto_xy(HINT_COLUMN, 0);
+    put_text(text, ui_attr[0]);
+    load_window_rect(saved);
+}
+
+} // namespace
 
 void message_box(const char* s1, const char* s2, const char* s3) {
     char line[MESSAGE_LINE_MAX + 1];
