@@ -5,6 +5,7 @@
 // and PASS or MISS for its two targets: at most twice the floor, and faster than grep.
 //
 // list_bench [DIR]   DIR keeps the catalogue between runs (made when missing).
+#include "bench_session.h"
 #include "catalogue_generator.h"
 
 #include "browse/browse_commands.h"
@@ -12,13 +13,16 @@
 #include "browse/file_rows.h"
 #include "browse/list_browser.h"
 #include "browse/reports.h"
-#include "config/settings.h"
-#include "frame/program.h"
+#include "catalog/data_paths.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
+#include "tui/quit_request.h"
 #include "tui/screen.h"
+#include "tui/window.h"
 
 #include <algorithm>
 #include <chrono>
@@ -39,9 +43,6 @@ constexpr int RUNS = 7;
 const char* const PATTERN = "WIRUS?.PAK";
 const char* const PATTERN_GREP = "^WIRUS[^.\t]\\.PAK\t";
 const char* const KEYWORD = "THESIS";
-
-uint8_t dialog_area[800];
-uint8_t work_area[800];
 
 // Keys for the list, each typed when the list waits for it.
 void key(uint8_t code) {
@@ -83,27 +84,6 @@ void end_mark() {
         marked_ms = std::chrono::duration<double, std::milli>(Clock::now() - mark_time).count();
         marked_reads = read_syscalls() - marked_reads;
     });
-}
-
-void set_path(char* target, const std::string& text) {
-    std::snprintf(target, PATH_TEXT_SIZE, "%s", text.c_str());
-}
-
-void open_session(const std::string& dir) {
-    set_path(program_dir, dir);
-    set_path(disks_path, dir + "QM_DISKS.DAT");
-    set_path(files_path, dir + "QM_FILES.DAT");
-    video_open_headless();
-    settings = DEFAULT_SETTINGS;
-    settings.mouse_active = 0;
-    std::memcpy(ui_attr, UI_ATTR_COLOUR, sizeof UI_ATTR_COLOUR);
-    dialog_save_area = dialog_area;
-    work_save_area = work_area;
-}
-
-double median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 double time_ms(const std::function<void()>& work) {
@@ -262,7 +242,7 @@ int main(int argc, char** argv) {
 #else
     std::printf("build %s, NOT OPTIMISED: the figures mean little; %d runs\n", build_type(), RUNS);
 #endif
-    open_session(dir);
+    open_bench_session(dir);
     std::string files = dir + "QM_FILES.DAT";
     uint32_t records = static_cast<uint32_t>(std::filesystem::file_size(files) / FILE_RECORD_SIZE);
 

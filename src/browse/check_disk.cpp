@@ -1,25 +1,26 @@
 #include "browse/browse_commands.h"
 #include "browse/file_list.h"
 #include "catalog/store.h"
-#include "config/settings.h"
-#include "frame/disk_error.h"
 #include "register/disk_marker.h"
+#include "settings/drives.h"
 #include "tui/dialogs.h"
+#include "tui/disk_operation.h"
 
 void check_disk() {
     char id[MARKER_ID_SIZE] = "";
+    if (ask_pair("Insert disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL) != 1) {
+        return;
+    }
+    bool marked = false;
+    if (!run_disk_operation([&] { marked = find_disk_marker(id); }, Busy::hidden)) {
+        return;
+    }
+    if (!marked) {
+        message_box("This disk is not marked !", "", "");
+        return;
+    }
     bool registered = false;
-    try {
-        DiskRecoveryPoint armed;
-        if (ask_pair("Insert disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL) != 1) {
-            return;
-        }
-        if (!find_disk_marker(id)) {
-            message_box("This disk is not marked !", "", "");
-            return;
-        }
-        registered = is_disk_registered(id);
-    } catch (const DiskOperationAbandoned&) {
+    if (!run_disk_operation([&] { registered = is_disk_registered(id); })) {
         return;
     }
     if (!registered) {

@@ -1,19 +1,19 @@
 #include "browse/deletion.h"
 
 #include "browse/pending_row_actions.h"
+#include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "catalog/store.h"
-#include "frame/disk_error.h"
-#include "frame/program.h"
+#include "platform/disk_error.h"
 #include "platform/dos_files.h"
 #include "tui/dialogs.h"
+#include "tui/disk_operation.h"
+#include "tui/progress_window.h"
 
 namespace {
 
 bool mark_record_deleted(const char* path, uint32_t record_size, uint32_t record_number) {
-    set_status(1);
-    try {
-        DiskRecoveryPoint armed;
+    return run_disk_operation([&] {
         RecordFile file;
         record_file_open(file, path, OPEN_READ_WRITE, record_size);
         record_file_seek_record(file, record_number);
@@ -27,31 +27,28 @@ bool mark_record_deleted(const char* path, uint32_t record_size, uint32_t record
         record_file_back_one(file);
         record_file_write(file, raw);
         record_file_close(file);
-    } catch (const DiskOperationAbandoned&) {
-        return false;
-    }
-    set_status(0);
-    return true;
+    });
 }
 
 } // namespace
 
 bool mark_disk_record_deleted(uint32_t record_number) {
-    return mark_record_deleted(disks_path, DISK_RECORD_SIZE, record_number);
+    return mark_record_deleted(data_paths.disks.c_str(), DISK_RECORD_SIZE, record_number);
 }
 
 bool mark_file_record_deleted(uint32_t record_number) {
-    return mark_record_deleted(files_path, FILE_RECORD_SIZE, record_number);
+    return mark_record_deleted(data_paths.files.c_str(), FILE_RECORD_SIZE, record_number);
 }
 
 void delete_disk_entry(const DiskListEntry& entry) {
     if (!mark_disk_record_deleted(static_cast<uint32_t>(entry.record_index))) {
         return;
     }
-    try {
-        DiskRecoveryPoint armed;
-        remove_disk_files(entry.disk_id);
-    } catch (const DiskOperationAbandoned&) {
+    bool removed = run_disk_operation([&] {
+        FileProgressWindow window("Deleting from database.");
+        remove_disk_files(entry.disk_id, show_progress_file_name);
+    });
+    if (!removed) {
         return;
     }
     offer_marker_removal(entry.disk_id);

@@ -2,24 +2,13 @@
 #include "browse/file_list.h"
 #include "browse/match.h"
 #include "catalog/store.h"
-#include "frame/disk_error.h"
 #include "tui/dialogs.h"
+#include "tui/disk_operation.h"
 #include "tui/line_editor.h"
 
 namespace {
 
 constexpr int16_t DISK_ID_LENGTH = 4;
-
-// The recovery point armed around a store lookup: false after a disk error.
-bool disk_is_registered(const char* disk_id, bool& registered) {
-    try {
-        DiskRecoveryPoint armed;
-        registered = is_disk_registered(disk_id);
-    } catch (const DiskOperationAbandoned&) {
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -31,7 +20,7 @@ void show_disk() {
     trim_spaces(id);
     to_upper_ascii(id);
     bool registered = false;
-    if (!disk_is_registered(id, registered)) {
+    if (!run_disk_operation([&] { registered = is_disk_registered(id); })) {
         return;
     }
     if (registered) {

@@ -8,11 +8,11 @@
 #include "browse/list_window.h"
 #include "browse/pending_row_actions.h"
 #include "browse/reports.h"
-#include "frame/program.h"
 #include "platform/keyboard.h"
 #include "progmenu/program_menu.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
+#include "tui/quit_request.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ bool refresh_or_close(ListBrowser& list, int cursor_limit) {
 // its disk.
 bool open_cursor_disk(ListBrowser& list) {
     show_file_list(FILES_OF_DISK, cursor_entry(list).disk_id, DISK_FILES_FROM_LIST_CAPACITY);
-    return quit_requested || refresh_or_close(list, list.last_row);
+    return quit_requested() || refresh_or_close(list, list.last_row);
 }
 
 bool delete_cursor_disk(ListBrowser& list) {
@@ -90,7 +90,7 @@ bool handle_extended_key(ListBrowser& list, int16_t scan) {
 }
 
 void run_keys(ListBrowser& list) {
-    while (!quit_requested && !list.broken) {
+    while (!quit_requested() && !list.broken) {
         draw_list_row(list, list.cursor, true);
         int16_t key = get_key();
         if (key == 13) {

@@ -5,11 +5,11 @@
 #include "browse/list_window.h"
 #include "browse/pending_row_actions.h"
 #include "browse/reports.h"
-#include "frame/program.h"
 #include "platform/keyboard.h"
 #include "progmenu/program_menu.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
+#include "tui/quit_request.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ bool handle_extended_key(ListBrowser& list, int16_t scan) {
 }
 
 void run_keys(ListBrowser& list) {
-    while (!quit_requested && !list.broken) {
+    while (!quit_requested() && !list.broken) {
         draw_list_row(list, list.cursor, true);
         int16_t key = get_key();
         if (key == 13) {

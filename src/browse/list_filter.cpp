@@ -1,11 +1,11 @@
 #include "browse/list_filter.h"
 
 #include "browse/match.h"
+#include "catalog/data_paths.h"
 #include "catalog/records.h"
-#include "frame/disk_error.h"
-#include "frame/program.h"
+#include "platform/disk_error.h"
 #include "platform/dos_files.h"
-#include "tui/dialogs.h"
+#include "tui/disk_operation.h"
 
 #include <cstring>
 
@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t BACKWARD_BLOCK = RECORD_FILE_BUFFER_SIZE / FILE_RECORD_SIZE;
 
 const char* path_of(RecordKind kind) {
-    return kind == DISK_RECORDS ? disks_path : files_path;
+    return kind == DISK_RECORDS ? data_paths.disks.c_str() : data_paths.files.c_str();
 }
 
 // Byte for byte: the case of a stored disk ID counts. The ID's text ends at its NUL or
@@ -157,9 +157,8 @@ PreviousMatch find_previous_match(const ListFilter& filter, uint32_t n, int want
     if (n <= lowest) {
         return {false, n};
     }
-    set_status(1);
-    try {
-        DiskRecoveryPoint armed;
+    PreviousMatch found{false, n};
+    run_disk_operation([&] {
         RecordFile file;
         record_file_open(file, path_of(filter.kind), OPEN_READ, record_size_of(filter.kind));
         bool matched[BACKWARD_BLOCK];
@@ -184,24 +183,18 @@ PreviousMatch find_previous_match(const ListFilter& filter, uint32_t n, int want
             block_end = block_start;
         }
         record_file_close(file);
-        set_status(0);
-        return {counted > 0, looked_at};
-    } catch (const DiskOperationAbandoned&) {
-        return {false, n};
-    }
+        found = {counted > 0, looked_at};
+    });
+    return found;
 }
 
 uint32_t count_records(RecordKind kind) {
-    set_status(1);
-    try {
-        DiskRecoveryPoint armed;
+    uint32_t count = 0;
+    run_disk_operation([&] {
         RecordFile file;
         record_file_open(file, path_of(kind), OPEN_READ, record_size_of(kind));
-        uint32_t count = record_file_count(file);
+        count = record_file_count(file);
         record_file_close(file);
-        set_status(0);
-        return count;
-    } catch (const DiskOperationAbandoned&) {
-        return 0;
-    }
+    });
+    return count;
 }

@@ -1,5 +1,5 @@
-// Keys of the lists whose work belongs to parts of the program still to come. Each does
-// nothing yet; the list already calls it at the right moment.
+// Keys of the lists whose work lives elsewhere. Those of parts still to come do nothing
+// yet; the list already calls them at the right moment.
 #pragma once
 
 #include "browse/disk_rows.h"

@@ -3,12 +3,11 @@
 #include "browse/byte_words.h"
 #include "browse/report_lines.h"
 #include "catalog/records.h"
-#include "config/settings.h"
-#include "frame/disk_error.h"
-#include "frame/program.h"
 #include "platform/dos_files.h"
 #include "platform/printer.h"
+#include "settings/settings.h"
 #include "tui/dialogs.h"
+#include "tui/disk_operation.h"
 #include "tui/line_editor.h"
 #include "tui/screen.h"
 
@@ -201,27 +200,17 @@ void end_print_job(const char* not_ready_text) {
 } // namespace
 
 void write_disk_report(int handle) {
-    set_status(1);
-    try {
-        DiskRecoveryPoint armed;
+    run_disk_operation([&] {
         ReportOutput out(handle);
         write_disk_report_body(out);
-    } catch (const DiskOperationAbandoned&) {
-        // Reported already; the status goes back to READY either way.
-    }
-    set_status(0);
+    });
 }
 
 void write_file_report(int handle, FileListMode mode, const char* key) {
-    set_status(1);
-    try {
-        DiskRecoveryPoint armed;
+    run_disk_operation([&] {
         ReportOutput out(handle);
         write_file_report_body(out, mode, key);
-    } catch (const DiskOperationAbandoned&) {
-        // Reported already; the status goes back to READY either way.
-    }
-    set_status(0);
+    });
 }
 
 bool printer_ready() {

@@ -4,16 +4,13 @@
 
 #include "browse/disk_rows.h"
 #include "browse/list_filter.h"
-#include "frame/disk_error.h"
-#include "tui/dialogs.h"
+#include "tui/disk_operation.h"
 
 template <typename Entry, typename FillRow>
 ListLoad load_rows(Entry* entries, int capacity, uint32_t start, const ListFilter& filter,
                    FillRow fill_row) {
-    set_status(1);
     int count = 0;
-    try {
-        DiskRecoveryPoint armed;
+    bool completed = run_disk_operation([&] {
         MatchScan scan;
         open_match_scan(scan, filter, start);
         uint32_t number = 0;
@@ -26,9 +23,9 @@ ListLoad load_rows(Entry* entries, int capacity, uint32_t start, const ListFilte
             ++count;
         }
         record_file_close(scan.file);
-    } catch (const DiskOperationAbandoned&) {
+    });
+    if (!completed) {
         return {0, true};
     }
-    set_status(0);
     return {count, false};
 }

@@ -1,9 +1,9 @@
 #include "browse/browse_commands.h"
 #include "browse/disk_list.h"
 #include "browse/file_list.h"
-#include "config/pickers.h"
 #include "tui/dialogs.h"
 #include "tui/line_editor.h"
+#include "tui/pickers.h"
 
 int16_t find_files_choice = 1;
 

@@ -1,6 +1,6 @@
 #include "catalog/record_file.h"
 
-#include "frame/disk_error.h"
+#include "platform/disk_error.h"
 #include "platform/dos_files.h"
 #include "platform/system.h"
 

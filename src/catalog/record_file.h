@@ -3,7 +3,7 @@
 // report_disk_error; the destructor closes the file on every way out.
 #pragma once
 
-#include "frame/dos_file.h"
+#include "platform/dos_file.h"
 
 #include <cstdint>
 

@@ -1,13 +1,9 @@
 #include "catalog/store.h"
 
+#include "catalog/data_paths.h"
 #include "catalog/records.h"
-#include "frame/disk_error.h"
-#include "frame/program.h"
+#include "platform/disk_error.h"
 #include "platform/dos_files.h"
-#include "tui/dialogs.h"
-#include "tui/progress_window.h"
-#include "tui/screen.h"
-#include "tui/window.h"
 
 void find_free_slot(RecordFile& file, uint8_t* record_buffer) {
     while (record_file_read(file, record_buffer)) {
@@ -20,9 +16,8 @@ void find_free_slot(RecordFile& file, uint8_t* record_buffer) {
 }
 
 bool is_disk_registered(const char* disk_id) {
-    set_status(1);
     RecordFile file;
-    record_file_open(file, disks_path, OPEN_READ, DISK_RECORD_SIZE);
+    record_file_open(file, data_paths.disks.c_str(), OPEN_READ, DISK_RECORD_SIZE);
     uint8_t raw[DISK_RECORD_SIZE];
     bool found = false;
     while (!found && record_file_read(file, raw)) {
@@ -31,14 +26,12 @@ bool is_disk_registered(const char* disk_id) {
             disk_record_buffer.deleted == 0 && disk_ids_equal(disk_record_buffer.disk_id, disk_id);
     }
     record_file_close(file);
-    set_status(0);
     return found;
 }
 
 void remove_disk_record(const char* disk_id) {
-    set_status(1);
     RecordFile file;
-    record_file_open(file, disks_path, OPEN_READ_WRITE, DISK_RECORD_SIZE);
+    record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
     uint8_t raw[DISK_RECORD_SIZE];
     for (;;) {
         if (!record_file_read(file, raw)) {
@@ -55,14 +48,11 @@ void remove_disk_record(const char* disk_id) {
     encode_disk_record(disk_record_buffer, raw);
     record_file_write(file, raw);
     record_file_close(file);
-    set_status(0);
 }
 
-void remove_disk_files(const char* disk_id) {
-    set_status(1);
+void remove_disk_files(const char* disk_id, FileNameShown show_name) {
     RecordFile file;
-    record_file_open(file, files_path, OPEN_READ_WRITE, FILE_RECORD_SIZE);
-    FileProgressWindow window("Deleting from database.");
+    record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
     uint8_t raw[FILE_RECORD_SIZE];
     while (record_file_read(file, raw)) {
         decode_file_record(raw, file_record_buffer);
@@ -72,12 +62,11 @@ void remove_disk_files(const char* disk_id) {
         }
         record_file_back_one(file);
         file_record_buffer.deleted = 1;
-        show_progress_file_name(file_record_buffer.name);
+        show_name(file_record_buffer.name);
         // Only the deleted word changes; the rest of the record is written back as read.
         raw[0] = 1;
         raw[1] = 0;
         record_file_write(file, raw);
     }
     record_file_close(file);
-    set_status(0);
 }

@@ -11,5 +11,6 @@ void find_free_slot(RecordFile& file, uint8_t* record_buffer);
 bool is_disk_registered(const char* disk_id);
 // Marks the disk's record deleted; the removed record stays in disk_record_buffer.
 void remove_disk_record(const char* disk_id);
-// Marks every file of the disk deleted, showing each name in a small window.
-void remove_disk_files(const char* disk_id);
+using FileNameShown = void (*)(const char* name);
+// Marks every file of the disk deleted, handing each name to show_name.
+void remove_disk_files(const char* disk_id, FileNameShown show_name);

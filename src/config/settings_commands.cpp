@@ -1,13 +1,13 @@
 #include "config/settings_commands.h"
 
-#include "config/pickers.h"
-#include "config/settings.h"
 #include "config/settings_file.h"
-#include "frame/program.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
 #include "tui/clock_display.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
 #include "tui/line_editor.h"
+#include "tui/pickers.h"
 #include "tui/screen.h"
 
 #include <cstdio>
@@ -25,6 +25,8 @@ constexpr uint8_t DESKTOP_COLOUR = 9;
 constexpr uint8_t DESKTOP_BLACK = 0;
 constexpr int16_t RESOLUTION_MAX = 200;
 constexpr int16_t NUMBER_FIELD_LENGTH = 4;
+// Any int16_t in decimal, so a stored value is offered whole.
+constexpr size_t NUMBER_TEXT_SIZE = 8;
 constexpr int16_t LETTERS_AND_DIGITS = 0;
 
 int16_t toggled(int16_t value) {
@@ -34,7 +36,7 @@ int16_t toggled(int16_t value) {
 // The drive picked, starting at `start`; 0 when the user cancelled.
 int16_t pick_drive(int16_t start) {
     int16_t index = 0;
-    return choose_drive(start, index) ? removable_drives[index] : 0;
+    return choose_drive(start, index) ? equipment.removable_drives[index] : 0;
 }
 
 // Decimal digits from the start of the text; no digits read as 0.
@@ -86,7 +88,7 @@ void toggle_clock() {
 
 void toggle_black_desktop() {
     settings.black_desktop = toggled(settings.black_desktop);
-    if (!is_monochrome) {
+    if (colour_palette_in_use()) {
         ui_attr[UI_ATTR_DESKTOP] = settings.black_desktop ? DESKTOP_BLACK : DESKTOP_COLOUR;
     }
     // The old desktop is not wanted back, so it is painted over without saving it.
@@ -120,12 +122,13 @@ void set_v_resolution() {
 }
 
 void ask_number_in_range(const char* prompt, int16_t& value, int16_t maximum) {
-    std::snprintf(work_buffer, WORK_BUFFER_SIZE, "%d", value);
-    if (!edit_line(work_buffer, NUMBER_FIELD_LENGTH, prompt, LETTERS_AND_DIGITS)) {
+    char text[NUMBER_TEXT_SIZE];
+    std::snprintf(text, sizeof text, "%d", value);
+    if (!edit_line(text, NUMBER_FIELD_LENGTH, prompt, LETTERS_AND_DIGITS)) {
         return;
     }
-    trim_spaces(work_buffer);
-    long number = leading_number(work_buffer);
+    trim_spaces(text);
+    long number = leading_number(text);
     if (number >= 1 && number <= maximum) {
         value = static_cast<int16_t>(number);
         return;

@@ -1,12 +1,12 @@
 #include "config/settings_file.h"
 
-#include "config/settings.h"
-#include "frame/disk_error.h"
-#include "frame/dos_file.h"
-#include "frame/program.h"
+#include "catalog/data_paths.h"
+#include "platform/dos_file.h"
 #include "platform/dos_files.h"
 #include "platform/video.h"
-#include "tui/dialogs.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
+#include "tui/disk_operation.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 
@@ -70,7 +70,7 @@ void report_destroyed_file() {
 // Reads the file into `settings`; false (defaults kept) when it is missing or damaged.
 void read_settings_file() {
     int handle = -1;
-    if (dos_open(config_path, OPEN_READ, handle) != DOS_OK) {
+    if (dos_open(data_paths.config.c_str(), OPEN_READ, handle) != DOS_OK) {
         return;
     }
     uint8_t data[SETTINGS_FILE_SIZE];
@@ -91,15 +91,6 @@ void read_settings_file() {
     current_drive = word_value(data, WORD_DRIVE);
     settings.black_desktop = word_value(data, WORD_BLACK_DESKTOP);
     settings.save_on_exit = word_value(data, WORD_SAVE_ON_EXIT);
-}
-
-bool is_removable_drive(int16_t drive) {
-    for (int i = 0; i < removable_drive_count; ++i) {
-        if (removable_drives[i] == drive) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -130,7 +121,7 @@ void load_settings() {
         current_drive = 1;
     }
     set_current_drive(current_drive);
-    settings.mouse_active = static_cast<int16_t>(settings.mouse_active && mouse_present);
+    settings.mouse_active = static_cast<int16_t>(settings.mouse_active && equipment.mouse_present);
     select_key_source();
     settings.default_drive = current_drive;
 }
@@ -138,15 +129,11 @@ void load_settings() {
 void save_settings() {
     uint8_t data[SETTINGS_FILE_SIZE];
     encode_settings_file(data);
-    set_status(1);
-    try {
-        DiskRecoveryPoint armed;
+    // A failure has been reported; the caller goes on (the program still ends after a quit).
+    run_disk_operation([&] {
         DosFile file;
-        dos_file_create(file, config_path, 0);
+        dos_file_create(file, data_paths.config.c_str(), 0);
         dos_file_write(file, data, SETTINGS_FILE_SIZE);
         dos_file_close(file);
-    } catch (const DiskOperationAbandoned&) {
-        // Reported already; the caller goes on (the program still ends after a quit).
-    }
-    set_status(0);
+    });
 }

@@ -1,14 +1,17 @@
 #include "frame/main_menu.h"
 
 #include "about/about_box.h"
-#include "config/settings.h"
-#include "frame/disk_error.h"
-#include "frame/program.h"
+#include "config/settings_file.h"
+#include "frame/pending_commands.h"
+#include "platform/disk_error.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "progmenu/program_menu.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
+#include "tui/quit_request.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 
@@ -24,6 +27,11 @@ namespace {
 
 uint8_t* pull_down_buffer = nullptr;
 bool redraw = true;
+
+// The Mouse menu shows only with a mouse.
+int menu_count() {
+    return equipment.mouse_present ? MENU_COUNT_MAX : MENU_COUNT_MAX - 1;
+}
 
 void use_desktop_window() {
     set_window(0, 0, 79, 23);
@@ -50,7 +58,7 @@ void put_char_at(int16_t x, int16_t y, char character, uint8_t attribute) {
 void draw_bar() {
     goto_xy(0, 0);
     put_repeat(" ", ui_attr[0], 80 - 9);
-    for (int m = 0; m < menu_count; ++m) {
+    for (int m = 0; m < menu_count(); ++m) {
         const Menu& menu = menus[m];
         goto_xy(menu.title_column, 0);
         put_text(menu.title, ui_attr[0]);
@@ -145,7 +153,7 @@ void run_item(int item) {
 
 // The menu whose Alt key this is, or -1.
 int menu_of_alt_key(int16_t scan) {
-    for (int m = 0; m < menu_count; ++m) {
+    for (int m = 0; m < menu_count(); ++m) {
         if (menus[m].alt_scan == scan) {
             return m;
         }
@@ -198,7 +206,7 @@ void switch_menu_from_open(int target) {
 }
 
 void step_menu_from_open(int direction) {
-    int last = menu_count - 1;
+    int last = menu_count() - 1;
     bool at_edge = direction < 0 ? current_menu == 0 : current_menu == last;
     if (at_edge && settings.mouse_active) {
         return;
@@ -283,8 +291,8 @@ void handle_bar_state() {
         redraw = true;
     } else if (scan == SCAN_RIGHT || scan == SCAN_LEFT) {
         draw_bar();
-        int step = scan == SCAN_RIGHT ? 1 : menu_count - 1;
-        current_menu = static_cast<int16_t>((current_menu + step) % menu_count);
+        int step = scan == SCAN_RIGHT ? 1 : menu_count() - 1;
+        current_menu = static_cast<int16_t>((current_menu + step) % menu_count());
     } else if (scan == SCAN_F10) {
         confirm_quit();
     } else if (scan == SCAN_F3) {
@@ -348,7 +356,7 @@ void refresh_menu_values() {
 }
 
 void run_main_menu() {
-    if (!is_monochrome) {
+    if (colour_palette_in_use()) {
         ui_attr[UI_ATTR_DESKTOP] = settings.black_desktop ? 0 : 9;
     }
     use_desktop_window();
@@ -364,7 +372,7 @@ void run_main_menu() {
         run_handler(show_about);
     }
     redraw = true;
-    while (!quit_requested) {
+    while (!quit_requested()) {
         if (menu_open) {
             handle_open_state();
         } else {
@@ -374,6 +382,9 @@ void run_main_menu() {
     if (pull_down_buffer) {
         release_box(pull_down_buffer); // quitting from an open menu: the desktop goes anyway
         pull_down_buffer = nullptr;
+    }
+    if (settings.save_on_exit) {
+        save_settings();
     }
     use_desktop_window();
     close_box(desktop);

@@ -38,6 +38,6 @@ extern int16_t current_item;
 extern int16_t remembered_item[MENU_COUNT_MAX];
 
 void reset_main_menu_state();
-// Runs until quit_requested is set.
+// Runs until the user quits, then saves the settings when asked to.
 void run_main_menu();
 void refresh_menu_values();

@@ -4,16 +4,17 @@
 #include "config/settings_commands.h"
 #include "frame/main_menu.h"
 #include "frame/pending_commands.h"
+#include "maint/optimize.h"
 #include "progmenu/dos_screen.h"
 #include "progmenu/program_menu.h"
 #include "register/new_disk.h"
-#include "tui/dialogs.h"
+#include "tui/quit_request.h"
 
 namespace {
 
 void do_nothing() {}
 
-// Quit from the System menu; the loop ends when the answer sets quit_requested.
+// Quit from the System menu; the loop ends once the user has said Yes.
 void quit_command() {
     confirm_quit();
 }

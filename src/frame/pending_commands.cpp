@@ -1,5 +1,4 @@
 #include "frame/pending_commands.h"
 
 void update_disk() {}
-void optimize_database() {}
 void find_place() {}

@@ -2,5 +2,4 @@
 #pragma once
 
 void update_disk();
-void optimize_database();
 void find_place();

@@ -1,14 +1,17 @@
 #include "frame/startup.h"
 
-#include "config/settings.h"
+#include "catalog/data_paths.h"
 #include "config/settings_file.h"
-#include "frame/disk_error.h"
+#include "frame/error_handlers.h"
 #include "frame/main_menu.h"
-#include "frame/program.h"
+#include "platform/disk_error.h"
 #include "platform/dos_files.h"
 #include "platform/mouse.h"
+#include "platform/program_folder.h"
 #include "platform/system.h"
 #include "platform/video.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
 #include "tui/clock_display.h"
 #include "tui/input.h"
 #include "tui/screen.h"
@@ -20,13 +23,27 @@
 
 namespace {
 
-bool build_path(char* target, const char* name) {
-    std::string path = std::string(program_dir) + name;
-    if (path.size() >= PATH_TEXT_SIZE) {
-        return false;
+constexpr uint32_t MIN_FREE_MEMORY = 40960;
+
+// The display mode as the program found it, given back at the end; the screen found is
+// kept in dos_screen.
+struct StartDisplay {
+    uint8_t video_mode = VIDEO_MODE_COLOUR;
+    uint8_t video_page = 0;
+    bool restore_needed = false;
+};
+StartDisplay start_display;
+
+// The folder of the database files; an installed copy makes the user's own on a first start.
+std::string choose_program_dir() {
+    ProgramFolder folder = locate_program_folder(DISKS_FILE_NAME);
+    std::string failure;
+    if (folder.per_user &&
+        !create_first_start_files(folder.path, {DISKS_FILE_NAME, FILES_FILE_NAME, PROGS_FILE_NAME},
+                                  failure)) {
+        std::printf("Cannot create %s\n", failure.c_str());
     }
-    std::strcpy(target, path.c_str());
-    return true;
+    return folder.path;
 }
 
 } // namespace
@@ -42,29 +59,19 @@ int check_environment() {
         std::puts("");
         return 2;
     }
-    dialog_save_area = static_cast<uint8_t*>(mem_alloc(SAVE_AREA_SIZE));
-    work_save_area = static_cast<uint8_t*>(mem_alloc(SAVE_AREA_SIZE));
-    if (!dialog_save_area || !work_save_area) {
+    save_areas.dialog = static_cast<uint8_t*>(mem_alloc(SAVE_AREA_SIZE));
+    save_areas.work = static_cast<uint8_t*>(mem_alloc(SAVE_AREA_SIZE));
+    if (!save_areas.dialog || !save_areas.work) {
         std::puts("Not enough memory !");
         std::puts("");
         return 2;
     }
-    std::string dir = host_program_dir();
-    if (dir.size() >= PATH_TEXT_SIZE - 12) {
-        // The path texts hold 80 characters; a longer folder cannot hold the files.
-        std::printf("Cannot find %sQM_DISKS.DAT\n", dir.c_str());
-        return 1;
-    }
-    std::strcpy(program_dir, dir.c_str());
-    build_path(disks_path, "QM_DISKS.DAT");
-    build_path(files_path, "QM_FILES.DAT");
-    build_path(progs_path, "QM_PROGS.DAT");
-    build_path(config_path, "QM_CNFG.CFG");
+    set_program_paths(choose_program_dir());
     bool missing = false;
-    for (const char* path : {disks_path, files_path, progs_path}) {
-        if (!dos_access_write(path)) {
-            std::snprintf(work_buffer, WORK_BUFFER_SIZE, "Cannot find %s", path);
-            std::puts(work_buffer);
+    for (const std::string* path : {&data_paths.disks, &data_paths.files, &data_paths.progs}) {
+        // Written whole: a long folder must not be cut to the scratch text's size.
+        if (!dos_access_write(path->c_str())) {
+            std::printf("Cannot find %s\n", path->c_str());
             missing = true;
         }
     }
@@ -80,7 +87,7 @@ int16_t detect_mouse() {
 }
 
 void detect_removable_drives() {
-    removable_drive_count = 0;
+    equipment.removable_drive_count = 0;
     for (int16_t drive = 1; drive <= MAX_REMOVABLE_DRIVES; ++drive) {
         int answer = dos_ioctl_removable(drive);
         if (answer == DOS_ERR_INVALID_DRIVE) {
@@ -89,45 +96,42 @@ void detect_removable_drives() {
         if (answer != 0) {
             continue;
         }
-        removable_drives[removable_drive_count++] = drive;
+        equipment.removable_drives[equipment.removable_drive_count++] = drive;
         // With one diskette drive, B: is only a second name for A:.
         if (drive == 2 && (bios_equipment_list() & 0xC0) == 0) {
-            --removable_drive_count;
+            --equipment.removable_drive_count;
         }
     }
 }
 
 int16_t init_video() {
-    start_video_mode = static_cast<uint8_t>(video_get_mode());
-    start_video_page = static_cast<uint8_t>(video_get_page());
-    if (start_video_mode == VIDEO_MODE_MONO) {
-        is_monochrome = 1;
-        saved_start_screen = save_screen();
+    start_display.video_mode = static_cast<uint8_t>(video_get_mode());
+    start_display.video_page = static_cast<uint8_t>(video_get_page());
+    dos_screen.saved = save_screen();
+    if (start_display.video_mode == VIDEO_MODE_MONO) {
         return 0;
     }
-    is_monochrome = 0;
-    saved_start_screen = save_screen();
     video_set_mode(VIDEO_MODE_COLOUR);
     video_select_page(0);
-    std::memcpy(ui_attr, UI_ATTR_COLOUR, sizeof UI_ATTR_COLOUR);
-    return (start_video_mode == VIDEO_MODE_COLOUR && start_video_page == 0) ? 0 : 1;
+    use_colour_palette();
+    return (start_display.video_mode == VIDEO_MODE_COLOUR && start_display.video_page == 0) ? 0 : 1;
 }
 
 void restore_video() {
-    video_select_page(start_video_page);
-    video_set_mode(start_video_mode);
-    video_select_page(start_video_page);
+    video_select_page(start_display.video_page);
+    video_set_mode(start_display.video_mode);
+    video_select_page(start_display.video_page);
 }
 
 int run_program() {
-    mouse_present = detect_mouse();
-    menu_count = static_cast<int16_t>(mouse_present ? 5 : 4);
+    equipment.mouse_present = detect_mouse();
     detect_removable_drives();
     key_source = read_key_keyboard;
     load_settings();
     video_set_code_page(settings.screen_code_page);
     settings.show_about_at_start = 1;
-    restore_display_needed = init_video();
+    start_display.restore_needed = init_video() != 0;
+    install_disk_error_reporter(show_disk_error);
     system_handlers = dos_get_handlers();
     dos_set_handlers({nullptr, break_handler, critical_error_handler});
     program_handlers = dos_get_handlers();
@@ -135,11 +139,11 @@ int run_program() {
     install_clock();
     run_main_menu();
     remove_clock();
-    if (restore_display_needed) {
+    if (start_display.restore_needed) {
         restore_video();
     }
-    restore_screen(saved_start_screen);
-    saved_start_screen = nullptr;
+    restore_screen(dos_screen.saved);
+    dos_screen.saved = nullptr;
     video_flush();
     return 0;
 }

@@ -5,10 +5,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,6 +22,8 @@ struct HandleEntry {
 };
 
 std::vector<HandleEntry> handles;
+
+long long free_bytes_for_tests = -1;
 
 // Handles 0 to 4 are the standard devices under DOS; ours start at 5 the same way.
 constexpr int FIRST_HANDLE = 5;
@@ -147,7 +149,7 @@ int dos_create(const char* path, uint8_t attributes, int& handle) {
         ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, host_mode(attributes)), handle);
 }
 
-int dos_create_unique(const char* dir, uint8_t attributes, char* path_out, int& handle) {
+int dos_create_unique(const char* dir, uint8_t attributes, std::string& path_out, int& handle) {
     static std::mt19937 random_names{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[9];
@@ -155,7 +157,7 @@ int dos_create_unique(const char* dir, uint8_t attributes, char* path_out, int& 
         std::string path = std::string(dir) + name;
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, host_mode(attributes));
         if (fd >= 0) {
-            std::strcpy(path_out, path.c_str());
+            path_out = path;
             handle = new_handle(false, fd);
             return DOS_OK;
         }
@@ -246,6 +248,17 @@ int dos_close(int handle) {
     return ::close(entry->id) == 0 ? DOS_OK : errno_to_dos(errno);
 }
 
+int dos_commit(int handle) {
+    HandleEntry* entry = find_handle(handle);
+    if (!entry) {
+        return DOS_ERR_INVALID_HANDLE;
+    }
+    if (entry->on_drive) {
+        return DOS_ERR_INVALID_FUNCTION;
+    }
+    return ::fsync(entry->id) == 0 ? DOS_OK : errno_to_dos(errno);
+}
+
 int dos_delete(const char* path) {
     const char* rest = nullptr;
     int drive = path_drive(path, rest);
@@ -270,6 +283,14 @@ int dos_rename(const char* from, const char* to) {
     struct stat info {};
     if (::stat(to, &info) == 0) {
         return DOS_ERR_ACCESS_DENIED; // DOS never renames over an existing file
+    }
+    return ::rename(from, to) == 0 ? DOS_OK : errno_to_dos(errno);
+}
+
+int dos_replace(const char* from, const char* to) {
+    const char* rest = nullptr;
+    if (path_drive(from, rest) || path_drive(to, rest)) {
+        return DOS_ERR_INVALID_FUNCTION;
     }
     return ::rename(from, to) == 0 ? DOS_OK : errno_to_dos(errno);
 }
@@ -345,6 +366,31 @@ int dos_find_next(DosFindData& found) {
 
 int dos_get_free_space(int drive, DiskFreeSpace& space) {
     return drive_in_range(drive) ? drive_get_free_space(drive, space) : DOS_ERR_INVALID_DRIVE;
+}
+
+int dos_get_free_bytes(const char* path, uint64_t& bytes) {
+    if (free_bytes_for_tests >= 0) {
+        bytes = static_cast<uint64_t>(free_bytes_for_tests);
+        return DOS_OK;
+    }
+    const char* rest = nullptr;
+    int drive = path_drive(path, rest);
+    if (drive) {
+        DiskFreeSpace space{};
+        int result = dos_get_free_space(drive, space);
+        bytes = uint64_t{space.free_clusters} * space.sectors_per_cluster * space.bytes_per_sector;
+        return result;
+    }
+    struct statvfs info {};
+    if (::statvfs(path, &info) != 0) {
+        return errno_to_dos(errno);
+    }
+    bytes = uint64_t{info.f_bavail} * info.f_frsize;
+    return DOS_OK;
+}
+
+void set_free_bytes_for_tests(long long bytes) {
+    free_bytes_for_tests = bytes;
 }
 
 int dos_absolute_read(int drive, uint32_t sector, int count, uint8_t* buffer, uint32_t capacity) {

@@ -1,9 +1,8 @@
 #include "progmenu/dos_screen.h"
 
 #include "config/settings_file.h"
-#include "frame/disk_error.h"
-#include "frame/program.h"
 #include "platform/spawn.h"
+#include "platform/system.h"
 #include "platform/video.h"
 #include "tui/clock_display.h"
 #include "tui/dialogs.h"
@@ -72,14 +71,14 @@ uint8_t* enter_dos_screen() {
         return nullptr;
     }
     remove_clock();
-    restore_screen(saved_start_screen);
-    saved_start_screen = nullptr;
+    restore_screen(dos_screen.saved);
+    dos_screen.saved = nullptr;
     video_enter_dos_screen();
     return ours;
 }
 
 void leave_dos_screen(uint8_t* ours) {
-    saved_start_screen = save_screen();
+    dos_screen.saved = save_screen();
     restore_screen(ours);
     video_leave_dos_screen();
 }

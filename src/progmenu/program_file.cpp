@@ -1,10 +1,10 @@
 #include "progmenu/program_file.h"
 
-#include "frame/disk_error.h"
-#include "frame/dos_file.h"
-#include "frame/program.h"
+#include "catalog/data_paths.h"
+#include "platform/disk_error.h"
+#include "platform/dos_file.h"
 #include "platform/dos_files.h"
-#include "tui/dialogs.h"
+#include "tui/disk_operation.h"
 
 #include <cstring>
 
@@ -16,6 +16,8 @@ constexpr int OFFSET_DESCRIPTION = 2;
 constexpr int OFFSET_COMMAND = 35;
 constexpr int DELETED_FLAG_SIZE = 2;
 constexpr uint8_t DELETED_MARK = 1;
+// A record's size as a file offset, which may go backwards.
+constexpr int32_t RECORD_OFFSET_STEP = PROGRAM_RECORD_SIZE;
 
 using Record = uint8_t[PROGRAM_RECORD_SIZE];
 
@@ -45,14 +47,6 @@ void encode(const char* description, const char* command, Record record) {
     write_field(command, PROGRAM_COMMAND_MAX, record + OFFSET_COMMAND);
 }
 
-// Shows WAIT for the lifetime of a file operation.
-struct BusyStatus {
-    BusyStatus() { set_status(1); }
-    ~BusyStatus() { set_status(0); }
-    BusyStatus(const BusyStatus&) = delete;
-    BusyStatus& operator=(const BusyStatus&) = delete;
-};
-
 // Reads one record; false at the clean end of the file, a partial record is a disk error.
 bool read_record(DosFile& file, Record record) {
     uint32_t got = dos_file_read(file, record, PROGRAM_RECORD_SIZE);
@@ -63,18 +57,16 @@ bool read_record(DosFile& file, Record record) {
 }
 
 void seek_record(DosFile& file, int16_t record_index) {
-    dos_file_seek(file, static_cast<int32_t>(record_index) * PROGRAM_RECORD_SIZE, SEEK_FROM_START);
+    dos_file_seek(file, static_cast<int32_t>(record_index) * RECORD_OFFSET_STEP, SEEK_FROM_START);
 }
 
 } // namespace
 
 int16_t load_program_list(ProgramItem* list, int16_t capacity) {
-    BusyStatus busy;
     int16_t count = 0;
-    try {
-        DiskRecoveryPoint armed;
+    bool read = run_disk_operation([&] {
         DosFile file;
-        dos_file_open(file, progs_path, OPEN_READ);
+        dos_file_open(file, data_paths.progs.c_str(), OPEN_READ);
         Record record;
         for (int16_t index = 0; count < capacity && read_record(file, record); ++index) {
             if (is_deleted(record)) {
@@ -86,58 +78,47 @@ int16_t load_program_list(ProgramItem* list, int16_t capacity) {
             item.record_index = index;
         }
         dos_file_close(file);
-    } catch (const DiskOperationAbandoned&) {
-        return 0;
-    }
-    return count;
+    });
+    return read ? count : 0;
 }
 
 void append_program(const char* description, const char* command) {
-    BusyStatus busy;
-    try {
-        DiskRecoveryPoint armed;
+    run_disk_operation([&] {
         DosFile file;
-        dos_file_open(file, progs_path, OPEN_READ_WRITE);
+        dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
         Record record;
         while (read_record(file, record)) {
             if (is_deleted(record)) {
-                dos_file_seek(file, -PROGRAM_RECORD_SIZE, SEEK_FROM_CURRENT);
+                dos_file_seek(file, -RECORD_OFFSET_STEP, SEEK_FROM_CURRENT);
                 break;
             }
         }
         encode(description, command, record);
         dos_file_write(file, record, PROGRAM_RECORD_SIZE);
         dos_file_close(file);
-    } catch (const DiskOperationAbandoned&) {
-    }
+    });
 }
 
 void update_program(const ProgramItem& item) {
-    BusyStatus busy;
-    try {
-        DiskRecoveryPoint armed;
+    run_disk_operation([&] {
         DosFile file;
-        dos_file_open(file, progs_path, OPEN_READ_WRITE);
+        dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
         seek_record(file, item.record_index);
         Record record;
         encode(item.description, item.command, record);
         dos_file_write(file, record, PROGRAM_RECORD_SIZE);
         dos_file_close(file);
-    } catch (const DiskOperationAbandoned&) {
-    }
+    });
 }
 
 void delete_program(int16_t record_index) {
-    BusyStatus busy;
-    try {
-        DiskRecoveryPoint armed;
+    run_disk_operation([&] {
         DosFile file;
-        dos_file_open(file, progs_path, OPEN_READ_WRITE);
+        dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
         seek_record(file, record_index);
         // Only the flag matters; the rest of the record stays as it was.
         const uint8_t flag[DELETED_FLAG_SIZE] = {DELETED_MARK, 0};
         dos_file_write(file, flag, DELETED_FLAG_SIZE);
         dos_file_close(file);
-    } catch (const DiskOperationAbandoned&) {
-    }
+    });
 }

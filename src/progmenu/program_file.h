@@ -3,9 +3,10 @@
 // file itself, shows WAIT meanwhile, and reports a failure through the disk-error path.
 #pragma once
 
+#include "catalog/records.h"
+
 #include <cstdint>
 
-constexpr int PROGRAM_RECORD_SIZE = 116;
 constexpr int PROGRAM_DESCRIPTION_SIZE = 33;
 constexpr int PROGRAM_COMMAND_SIZE = 81;
 constexpr int16_t PROGRAM_DESCRIPTION_MAX = 32;

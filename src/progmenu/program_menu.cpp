@@ -1,6 +1,5 @@
 #include "progmenu/program_menu.h"
 
-#include "frame/program.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
 #include "progmenu/program_file.h"
@@ -8,6 +7,7 @@
 #include "tui/dialogs.h"
 #include "tui/input.h"
 #include "tui/line_editor.h"
+#include "tui/quit_request.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 
@@ -46,6 +46,7 @@ struct MenuState {
     int mode;
     ProgramWindow window;
     bool open;
+    char chosen_command[PROGRAM_COMMAND_SIZE];
 };
 
 void set_list_window(int16_t count) {
@@ -182,7 +183,7 @@ bool handle_key(MenuState& state, bool& chosen) {
             edit_entry(item);
             return false;
         }
-        std::strcpy(work_buffer, item.command);
+        std::strcpy(state.chosen_command, item.command);
         chosen = true;
         return true;
     }
@@ -231,7 +232,7 @@ void program_menu(int mode) {
         return;
     }
     std::memset(list, 0, list_bytes);
-    MenuState state{list, load_program_list(list, PROGRAM_MENU_CAPACITY), mode, {}, false};
+    MenuState state{list, load_program_list(list, PROGRAM_MENU_CAPACITY), mode, {}, false, ""};
     if (mode == PROGRAM_MENU_RUN && state.count == 0) {
         message_box(" The list of programs is empty !", "", "");
         mem_free(list);
@@ -250,7 +251,7 @@ void program_menu(int mode) {
     draw_program_items(list, state.count);
     bool chosen = false;
     bool closing = false;
-    while (!closing && !quit_requested) {
+    while (!closing && !quit_requested()) {
         show_quit_hint();
         if (state.count > 0) {
             draw_program_item_highlighted(list, selected_program);
@@ -262,7 +263,7 @@ void program_menu(int mode) {
     }
     mem_free(list);
     if (chosen) {
-        run_program_command();
+        run_program_command(state.chosen_command);
     }
     show_main_hints();
 }

@@ -1,8 +1,6 @@
 #include "progmenu/run_program.h"
 
 #include "config/settings_file.h"
-#include "frame/disk_error.h"
-#include "frame/program.h"
 #include "platform/spawn.h"
 #include "platform/system.h"
 #include "platform/video.h"
@@ -19,6 +17,8 @@
 
 namespace {
 
+// The copy of the command line that is trimmed and cut into its elements.
+constexpr size_t COMMAND_LINE_SIZE = 132;
 constexpr size_t ECHO_COPY_SIZE = 165;
 // Two places in front of the elements for the interpreter and its switch, and the end.
 constexpr int ARGUMENT_LIST_SIZE = MAX_COMMAND_ELEMENTS + 3;
@@ -122,16 +122,18 @@ bool is_batch_file(const char* program) {
     return strcasecmp(dot, ".BAT") == 0;
 }
 
-void run_program_command() {
-    trim_spaces(work_buffer);
+void run_program_command(const char* command) {
+    char line[COMMAND_LINE_SIZE];
+    std::snprintf(line, sizeof line, "%s", command);
+    trim_spaces(line);
     auto* echo = static_cast<char*>(mem_alloc(ECHO_COPY_SIZE));
     if (!echo) {
         message_box("Not enough memory for this option !", "", "");
         return;
     }
-    std::snprintf(echo, ECHO_COPY_SIZE, "%s", work_buffer);
+    std::snprintf(echo, ECHO_COPY_SIZE, "%s", line);
     const char* args[ARGUMENT_LIST_SIZE] = {};
-    if (split_command_line(work_buffer, args + 2) < 0) {
+    if (split_command_line(line, args + 2) < 0) {
         mem_free(echo);
         message_box("To many arguments ( < 20 ).", "", "");
         show_main_hints();

@@ -15,5 +15,5 @@ int16_t split_command_line(char* line, const char** elements);
 // or along PATH, or a name whose text from the first dot on reads .BAT in any case.
 bool is_batch_file(const char* program);
 
-// Runs the command line in work_buffer and reports how it went.
-void run_program_command();
+// Runs the command line and reports how it went.
+void run_program_command(const char* command);

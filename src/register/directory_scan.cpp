@@ -1,13 +1,13 @@
 #include "register/directory_scan.h"
 
+#include "catalog/data_paths.h"
 #include "catalog/store.h"
-#include "config/settings.h"
-#include "frame/disk_error.h"
-#include "frame/program.h"
 #include "platform/dos_files.h"
 #include "platform/system.h"
 #include "platform/video.h"
+#include "settings/drives.h"
 #include "tui/dialogs.h"
+#include "tui/disk_operation.h"
 #include "tui/progress_window.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -102,23 +102,16 @@ void scan_directory(RecordFile& files, const char* disk_id, const char* dir,
 }
 
 ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_count) {
-    ScanOutcome outcome = SCAN_COMPLETE;
-    {
-        DiskRecoveryPoint recovery;
-        try {
-            set_status(1);
-            RecordFile files;
-            record_file_open(files, files_path, OPEN_READ_WRITE, FILE_RECORD_SIZE);
-            FileProgressWindow window("Registering disk: ", disk_id);
-            scan_directory(files, disk_id, current_drive_text, saved, saved_count);
-            record_file_close(files);
-        } catch (const DiskOperationAbandoned&) {
-            outcome = SCAN_INTERRUPTED;
-        }
-    }
-    set_status(0);
-    if (outcome == SCAN_INTERRUPTED) {
+    bool completed = run_disk_operation([&] {
+        RecordFile files;
+        record_file_open(files, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
+        FileProgressWindow window("Registering disk: ", disk_id);
+        scan_directory(files, disk_id, current_drive_text, saved, saved_count);
+        record_file_close(files);
+    });
+    if (!completed) {
         message_box("Scan of disk ", disk_id, " interrupted.  The disk is only partly catalogued.");
+        return SCAN_INTERRUPTED;
     }
-    return outcome;
+    return SCAN_COMPLETE;
 }

@@ -1,9 +1,9 @@
 #include "register/disk_marker.h"
 
 #include "catalog/records.h"
-#include "config/settings.h"
-#include "frame/disk_error.h"
+#include "platform/disk_error.h"
 #include "platform/dos_files.h"
+#include "settings/drives.h"
 #include "tui/dialogs.h"
 
 #include <cstdio>
@@ -17,17 +17,9 @@ void marker_path(const char* disk_id, char path[MARKER_PATH_SIZE]) {
     std::snprintf(path, MARKER_PATH_SIZE, "%s\\VRQ%s", current_drive_text, disk_id);
 }
 
-// Keeps the write-protect question in Retry/Abort form for exactly the create call,
-// also when the command is abandoned inside it.
-struct MarkerWriteFlag {
-    MarkerWriteFlag() { marker_write_in_progress = 1; }
-    ~MarkerWriteFlag() { marker_write_in_progress = 0; }
-    MarkerWriteFlag(const MarkerWriteFlag&) = delete;
-    MarkerWriteFlag& operator=(const MarkerWriteFlag&) = delete;
-};
-
 int create_empty_file(const char* path) {
-    MarkerWriteFlag flag;
+    // The write-protect question takes its Retry/Abort form for exactly the create call.
+    MarkerWriteScope marker_write;
     select_logical_drive();
     int handle = -1;
     int result = dos_create(path, 0, handle);

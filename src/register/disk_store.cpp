@@ -1,12 +1,12 @@
 #include "register/disk_store.h"
 
+#include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
-#include "config/settings.h"
-#include "frame/program.h"
 #include "platform/dos_files.h"
 #include "platform/system.h"
+#include "settings/drives.h"
 #include "tui/dialogs.h"
 #include "tui/line_editor.h"
 
@@ -47,7 +47,7 @@ uint16_t read_disk_capacity(int drive) {
 void store_disk_record(const char* disk_id, int keep_comment) {
     set_status(1);
     RecordFile file;
-    record_file_open(file, disks_path, OPEN_READ_WRITE, DISK_RECORD_SIZE);
+    record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
     uint32_t free_bytes = free_bytes_of_current_drive();
     uint16_t capacity = read_disk_capacity(current_drive);
     // Set aside before the slot search reuses the buffer.

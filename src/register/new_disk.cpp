@@ -2,14 +2,15 @@
 
 #include "catalog/records.h"
 #include "catalog/store.h"
-#include "config/settings.h"
-#include "frame/disk_error.h"
 #include "register/directory_scan.h"
 #include "register/disk_marker.h"
 #include "register/disk_store.h"
 #include "register/new_disk_decision.h"
+#include "settings/drives.h"
 #include "tui/dialogs.h"
+#include "tui/disk_operation.h"
 #include "tui/line_editor.h"
+#include "tui/progress_window.h"
 
 #include <cstring>
 
@@ -29,6 +30,11 @@ bool ask_new_id(char new_id[DISK_ID_SIZE]) {
     return new_id[0] != 0;
 }
 
+bool registered(const char* disk_id) {
+    BusyIndicator busy;
+    return is_disk_registered(disk_id);
+}
+
 // Asks whether to drop the catalogued disk that holds new_id; on yes it is removed.
 bool overwrite_catalogued_disk(const char* new_id) {
     if (!ask_pair("Disk ", new_id, " is already in the database.", PAIR_OVERWRITE_CANCEL)) {
@@ -37,8 +43,13 @@ bool overwrite_catalogued_disk(const char* new_id) {
     if (!ask_pair("Insert the disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL)) {
         return false;
     }
-    remove_disk_record(new_id);
-    remove_disk_files(new_id);
+    {
+        BusyIndicator busy;
+        remove_disk_record(new_id);
+    }
+    BusyIndicator busy;
+    FileProgressWindow window("Deleting from database.");
+    remove_disk_files(new_id, show_progress_file_name);
     return true;
 }
 
@@ -47,13 +58,13 @@ void new_disk_steps() {
     if (!ask_new_id(new_id)) {
         return;
     }
-    bool new_id_registered = is_disk_registered(new_id);
+    bool new_id_registered = registered(new_id);
     if (!ask_pair("Insert disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL)) {
         return;
     }
     char old_id[MARKER_ID_SIZE] = "";
     bool marker_found = find_disk_marker(old_id);
-    bool old_id_registered = marker_found && is_disk_registered(old_id);
+    bool old_id_registered = marker_found && registered(old_id);
     bool same_id = marker_found && std::strcmp(old_id, new_id) == 0;
 
     switch (decide_new_disk(marker_found, new_id_registered, same_id, old_id_registered)) {
@@ -87,10 +98,6 @@ void new_disk_steps() {
 } // namespace
 
 void register_new_disk() {
-    DiskRecoveryPoint recovery;
-    try {
-        new_disk_steps();
-    } catch (const DiskOperationAbandoned&) {
-        // The message has been shown; what was done stays done.
-    }
+    // After a failure, told to the user already, what was done stays done.
+    run_disk_operation(new_disk_steps, Busy::hidden);
 }

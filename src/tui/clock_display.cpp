@@ -1,8 +1,8 @@
 #include "tui/clock_display.h"
 
-#include "config/settings.h"
 #include "platform/clock.h"
 #include "platform/video.h"
+#include "settings/settings.h"
 #include "tui/screen.h"
 
 #include <cstring>

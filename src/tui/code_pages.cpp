@@ -1,5 +1,5 @@
-#include "config/settings.h"
 #include "platform/polish_letters.h"
+#include "settings/settings.h"
 #include "tui/screen.h"
 
 #include <array>

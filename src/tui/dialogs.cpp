@@ -1,9 +1,7 @@
 #include "tui/dialogs.h"
 
-#include "config/settings.h"
-#include "config/settings_file.h"
-#include "frame/program.h"
 #include "platform/keyboard.h"
+#include "settings/settings.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -20,7 +18,7 @@ constexpr int MAX_BUTTON_TEXT = 39;
 constexpr int16_t HINT_COLUMN = 20;
 
 // A message box is L + 4 columns wide, so 76 characters fill the screen and its five rows
-// fill dialog_save_area exactly. The choice dialogs are W + 7 columns wide but centred as if
+// fill save_areas.dialog exactly. The choice dialogs are W + 7 columns wide but centred as if
 // W + 4, so W = 71 is the widest that keeps the right border on column 79 (and 5 x 78 cells
 // stay inside the save area). Longer texts are cut to these lengths, since anything wider
 // would write past the screen edge and past the end of the save area.
@@ -101,7 +99,7 @@ WindowRect open_dialog(int16_t left, int16_t right, const char* line) {
     clear_hints();
     save_window_rect(saved);
     set_window(left, DIALOG_TOP, right, DIALOG_BOTTOM);
-    open_box_in(' ', ui_attr[12], dialog_save_area);
+    open_box_in(' ', ui_attr[12], save_areas.dialog);
     draw_frame(FRAME_DOUBLE, ui_attr[12]);
     goto_xy(2, 1);
     put_text(line, ui_attr[12]);
@@ -109,7 +107,7 @@ WindowRect open_dialog(int16_t left, int16_t right, const char* line) {
 }
 
 void close_dialog(const WindowRect& saved) {
-    close_box_in(dialog_save_area);
+    close_box_in(save_areas.dialog);
     load_window_rect(saved);
     show_main_hints();
 }
@@ -310,14 +308,4 @@ void show_quit_hint() {
 
 void clear_hints() {
     put_hint(NO_HINTS);
-}
-
-int16_t confirm_quit() {
-    if (ask_pair("  Are you sure ? ", "", "", PAIR_YES_NO)) {
-        if (settings.save_on_exit) {
-            save_settings();
-        }
-        quit_requested = 1;
-    }
-    return quit_requested;
 }

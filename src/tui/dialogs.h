@@ -1,5 +1,5 @@
-// The modal dialogs on rows 10 to 14, the bottom-bar hints, the busy indicator and the
-// quit question. All dialogs share dialog_save_area, so they never nest.
+// The modal dialogs on rows 10 to 14, the bottom-bar hints and the busy indicator. All dialogs
+// share save_areas.dialog, so they never nest.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,3 @@ void set_status(int busy);
 void show_main_hints();
 void show_quit_hint();
 void clear_hints();
-// Asks "  Are you sure ? "; on Yes saves the settings when asked to and sets
-// quit_requested. Returns quit_requested.
-int16_t confirm_quit();

@@ -1,8 +1,8 @@
 #include "tui/input.h"
 
-#include "config/settings.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "settings/settings.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,5 @@
 #include "tui/line_editor.h"
 
-#include "frame/program.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "tui/dialogs.h"
@@ -184,7 +183,7 @@ int16_t edit_line(char* text, int16_t max_len, const char* prompt, int16_t any_c
     int16_t half = static_cast<int16_t>((std::max(prompt_length, field.max_len) + 4) / 2);
     set_window(static_cast<int16_t>(40 - half), EDITOR_TOP, static_cast<int16_t>(40 + half),
                EDITOR_BOTTOM);
-    open_box_in(' ', ui_attr[16], dialog_save_area);
+    open_box_in(' ', ui_attr[16], save_areas.dialog);
     draw_frame(FRAME_DOUBLE, ui_attr[16]);
     const WindowRect& box = current_window();
     goto_xy(static_cast<int16_t>((box.right - box.left) / 2 - prompt_length / 2), 0);
@@ -201,7 +200,7 @@ int16_t edit_line(char* text, int16_t max_len, const char* prompt, int16_t any_c
     }
 
     video_set_cursor(0, HIDDEN_CURSOR_ROW);
-    close_box_in(dialog_save_area);
+    close_box_in(save_areas.dialog);
     load_window_rect(saved);
     if (key == KEY_ENTER) {
         std::memcpy(text, field.before, static_cast<size_t>(field.before_length));

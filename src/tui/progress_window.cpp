@@ -1,6 +1,5 @@
 #include "tui/progress_window.h"
 
-#include "frame/program.h"
 #include "platform/video.h"
 #include "tui/window.h"
 
@@ -17,7 +16,7 @@ void use_box() {
 FileProgressWindow::FileProgressWindow(const char* title, const char* title_tail) {
     save_window_rect(saved);
     use_box();
-    open_box_in(' ', ui_attr[3], work_save_area);
+    open_box_in(' ', ui_attr[3], save_areas.work);
     draw_frame(FRAME_SINGLE, ui_attr[3]);
     goto_xy(2, 1);
     put_text(title, ui_attr[4]);
@@ -28,7 +27,7 @@ FileProgressWindow::FileProgressWindow(const char* title, const char* title_tail
 
 FileProgressWindow::~FileProgressWindow() {
     use_box();
-    close_box_in(work_save_area);
+    close_box_in(save_areas.work);
     load_window_rect(saved);
 }
 

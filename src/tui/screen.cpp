@@ -1,7 +1,7 @@
 #include "tui/screen.h"
 
-#include "config/settings.h"
 #include "platform/video.h"
+#include "settings/settings.h"
 #include "tui/window.h"
 
 #include <cstring>
@@ -14,6 +14,26 @@ const uint8_t UI_ATTR_MONO[20] = {0x70, 0x07, 0x0F, 0x07, 0x70, 0x0F, 0x07, 0x70
 
 const uint8_t UI_ATTR_COLOUR[20] = {0x30, 0x0F, 0x3E, 0x3F, 0x0F, 0x3E, 0x17, 0x30, 0x1E, 0x17,
                                     0x6A, 0x1C, 0x4F, 0x70, 0x74, 0x17, 0x47, 0x1E, 0x1C, 0x17};
+
+namespace {
+
+bool colour_in_use = false;
+
+} // namespace
+
+void use_colour_palette() {
+    std::memcpy(ui_attr, UI_ATTR_COLOUR, sizeof UI_ATTR_COLOUR);
+    colour_in_use = true;
+}
+
+void use_monochrome_palette() {
+    std::memcpy(ui_attr, UI_ATTR_MONO, sizeof UI_ATTR_MONO);
+    colour_in_use = false;
+}
+
+bool colour_palette_in_use() {
+    return colour_in_use;
+}
 
 namespace {
 

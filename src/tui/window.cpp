@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+SaveAreas save_areas;
+DosScreen dos_screen;
+
 namespace {
 
 int window_bytes() {

@@ -6,6 +6,14 @@
 constexpr int SAVE_AREA_SIZE = 800;
 constexpr int SCREEN_SAVE_SIZE = 4004;
 
+// Where the dialogs (dialog) and the progress windows and pickers (work) keep the cells
+// under them, SAVE_AREA_SIZE bytes each: set up at start-up, so opening one needs no memory.
+struct SaveAreas {
+    uint8_t* dialog = nullptr;
+    uint8_t* work = nullptr;
+};
+extern SaveAreas save_areas;
+
 // Saves the current window's cells and fills it; nullptr (nothing drawn) when memory
 // runs out.
 uint8_t* open_box(uint8_t fill, uint8_t attribute);
@@ -17,3 +25,10 @@ void release_box(uint8_t* buffer);
 
 uint8_t* save_screen();
 void restore_screen(uint8_t* buffer);
+
+// The DOS screen while the program's own shows, a save_screen buffer: the screen found at
+// start, after each visit to DOS the screen left there. Put back when the program ends.
+struct DosScreen {
+    uint8_t* saved = nullptr;
+};
+extern DosScreen dos_screen;

@@ -2,9 +2,12 @@
 
 #include "browse/browse_commands.h"
 #include "browse/disk_list.h"
-#include "frame/program.h"
+#include "catalog/data_paths.h"
 #include "platform/keyboard.h"
+#include "settings/drives.h"
+#include "tui/quit_request.h"
 #include "tui/screen.h"
+#include "tui/window.h"
 
 #include <fstream>
 #include <string>
@@ -177,7 +180,7 @@ TEST_F(DiskListTest, QuitFromTheListEndsIt) {
     then([] { EXPECT_EQ(dialog_text(), "Are you sure ?"); });
     key('y');
     show_disk_list();
-    EXPECT_EQ(quit_requested, 1);
+    EXPECT_TRUE(quit_requested());
     EXPECT_EQ(keys_left(), 0);
 }
 

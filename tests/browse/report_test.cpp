@@ -4,10 +4,11 @@
 #include "browse/file_list.h"
 #include "browse/report_lines.h"
 #include "browse/reports.h"
-#include "config/settings.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
 #include "tui/screen.h"
 
 #include <cstdlib>

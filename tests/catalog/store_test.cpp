@@ -1,11 +1,15 @@
+#include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
-#include "frame/disk_error.h"
-#include "frame/program.h"
+#include "frame/error_handlers.h"
+#include "platform/disk_error.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
+#include "settings/drives.h"
 #include "support/headless_session.h"
+#include "tui/quit_request.h"
+#include "tui/window.h"
 
 #include <cstring>
 #include <string>
@@ -59,7 +63,7 @@ TEST_F(Store, FreeSlotsAreReusedInFileOrderThenTheFileGrows) {
                                         file_bytes("A", "KEEP2") + file_bytes("A", "GONE2", 7));
     {
         RecordFile file;
-        record_file_open(file, files_path, OPEN_READ_WRITE, FILE_RECORD_SIZE);
+        record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
         uint8_t scratch[FILE_RECORD_SIZE];
         for (const char* name : {"NEW1", "NEW2", "NEW3"}) {
             find_free_slot(file, scratch);
@@ -84,7 +88,10 @@ TEST_F(Store, RemovingADiskMarksOnlyItsRecordsAndKeepsTheLengths) {
     remove_disk_record("AB12");
     EXPECT_STREQ(disk_record_buffer.disk_id, "ab12");
     EXPECT_STREQ(disk_record_buffer.comment, "comment");
-    remove_disk_files("AB12");
+    static std::vector<std::string> shown;
+    shown.clear();
+    remove_disk_files("AB12", [](const char* name) { shown.emplace_back(name); });
+    EXPECT_EQ(shown, (std::vector<std::string>{"ONE", "TWO"}));
     EXPECT_EQ(read_home_file("QM_DISKS.DAT").size(), 2 * DISK_RECORD_SIZE);
     EXPECT_FALSE(is_disk_registered("AB12"));
     EXPECT_TRUE(is_disk_registered("X1"));
@@ -93,7 +100,6 @@ TEST_F(Store, RemovingADiskMarksOnlyItsRecordsAndKeepsTheLengths) {
     EXPECT_EQ(files[0].deleted, 1);
     EXPECT_EQ(files[1].deleted, 0);
     EXPECT_EQ(files[2].deleted, 1);
-    EXPECT_EQ(row_text(11, 26, 27), std::string(27, ' ')) << "the progress window is gone";
 }
 
 TEST_F(Store, APartialRecordIsADiskErrorAndTheFileIsClosed) {
@@ -103,7 +109,6 @@ TEST_F(Store, APartialRecordIsADiskErrorAndTheFileIsClosed) {
     headless_push_char(13); // closes the message box
     bool abandoned = false;
     try {
-        DiskRecoveryPoint armed;
         is_disk_registered("ZZ");
     } catch (const DiskOperationAbandoned&) {
         abandoned = true;

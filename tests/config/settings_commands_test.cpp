@@ -1,14 +1,15 @@
-#include "config/settings.h"
 #include "config/settings_commands.h"
 #include "config/settings_file.h"
 #include "frame/main_menu.h"
-#include "frame/program.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
 #include "support/headless_session.h"
 #include "support/key_script.h"
 #include "tui/clock_display.h"
 #include "tui/input.h"
+#include "tui/quit_request.h"
 #include "tui/screen.h"
 
 #include <string>
@@ -78,12 +79,12 @@ TEST_F(SettingsCommands, TheClockStopsAndStartsAtOnceAndItsItemFollows) {
 TEST_F(SettingsCommands, TheBlackDesktopIsPaintedAtOnceInColourAndOnlyBlankInMonochrome) {
     for (int16_t mono : {0, 1}) {
         seen.clear();
-        is_monochrome = mono;
+        mono ? use_monochrome_palette() : use_colour_palette();
         settings.black_desktop = 0;
         ui_attr[UI_ATTR_DESKTOP] = mono ? 0x07 : 9;
         reset_main_menu_state();
         close_about_at_start();
-        quit_requested = 0;
+        clear_quit_request();
         uint8_t attr = 0xFF;
         headless_push_scan(ALT_C);
         headless_push_char('b');
@@ -96,7 +97,7 @@ TEST_F(SettingsCommands, TheBlackDesktopIsPaintedAtOnceInColourAndOnlyBlankInMon
         EXPECT_EQ(attr, mono ? 0x07 : 0) << mono;
         EXPECT_EQ(seen[1], config_item(" Black desktop", "YES"));
     }
-    is_monochrome = 0;
+    use_colour_palette();
 }
 
 TEST_F(SettingsCommands, SaveOnExitWritesTheFileAtOnce) {
@@ -117,8 +118,7 @@ TEST_F(SettingsCommands, SaveOnExitWritesTheFileAtOnce) {
 
 TEST_F(SettingsCommands, MouseCommandsSwitchTheReaderAndSetTheResolutions) {
     close_about_at_start();
-    mouse_present = 1;
-    menu_count = 5;
+    equipment.mouse_present = true;
     headless_push_scan(ALT_M);
     headless_push_char('m');
     headless_push_action(
@@ -167,8 +167,8 @@ TEST_F(SettingsCommands, ResolutionsOutsideOneTo200AreRefused) {
 
 TEST_F(SettingsCommands, DrivesChangeTheBottomBarOrTheDefaultWhichTheNextStartUses) {
     close_about_at_start();
-    removable_drives[1] = 2;
-    removable_drive_count = 2;
+    equipment.removable_drives[1] = 2;
+    equipment.removable_drive_count = 2;
     headless_push_scan(ALT_C);
     headless_push_char('c');
     headless_push_char('b');

@@ -1,8 +1,11 @@
-#include "config/settings.h"
+#include "catalog/data_paths.h"
 #include "config/settings_file.h"
-#include "frame/program.h"
 #include "platform/keyboard.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
 #include "support/headless_session.h"
+#include "tui/quit_request.h"
+#include "tui/window.h"
 
 #include <cstring>
 #include <string>
@@ -21,10 +24,10 @@ std::string settings_image(void (*change)(uint8_t*) = nullptr) {
 struct SettingsFile : HeadlessSession {
     void SetUp() override {
         HeadlessSession::SetUp();
-        mouse_present = 1;
-        removable_drives[0] = 1;
-        removable_drives[1] = 2;
-        removable_drive_count = 2;
+        equipment.mouse_present = 1;
+        equipment.removable_drives[0] = 1;
+        equipment.removable_drives[1] = 2;
+        equipment.removable_drive_count = 2;
     }
 };
 
@@ -111,7 +114,7 @@ TEST_F(SettingsFile, ADriveThatIsGoneAndAMouseThatIsAbsentAreCorrected) {
     settings.default_drive = 7;
     settings.mouse_active = 1;
     write_home_file("QM_CNFG.CFG", settings_image());
-    mouse_present = 0;
+    equipment.mouse_present = 0;
     load_settings();
     EXPECT_EQ(current_drive, 1);
     EXPECT_STREQ(current_drive_text, "A:");

@@ -135,23 +135,33 @@ std::string settings_without_clock() {
     return bytes;
 }
 
-RunResult run_program(const std::string& home, const std::string& env) {
-    std::string err_file = home + "stderr.txt";
-    std::string command = "env TAMSOLIN_HOME='" + home + "' " + env +
-                          " '" TAMSOLIN_BINARY "' </dev/null 2>'" + err_file + "'";
+RunResult run_command(const std::string& command, const std::string& scratch) {
+    std::string err_file = scratch + "stderr.txt";
     RunResult result{};
     result.exit_code = -1;
-    result.out = shell_output(command, &result.exit_code);
+    result.out =
+        shell_output(command + " </dev/null 2>" + shell_quote(err_file), &result.exit_code);
     result.err = read_file(err_file);
     std::remove(err_file.c_str());
     return result;
 }
 
-TmuxSession::TmuxSession(const std::string& home, const std::string& env, int width, int height) {
+RunResult run_program(const std::string& home, const std::string& env) {
+    return run_command(
+        "env TAMSOLIN_HOME=" + shell_quote(home) + " " + env + " '" TAMSOLIN_BINARY "'", home);
+}
+
+TmuxSession::TmuxSession(const std::string& home, const std::string& env, int width, int height)
+    : TmuxSession(PaneCommand{"env TAMSOLIN_HOME=" + home + " " + env + " " TAMSOLIN_BINARY,
+                              home + "exit-code.txt"},
+                  width, height) {}
+
+TmuxSession::TmuxSession(const PaneCommand& pane, int width, int height) {
     socket = "tamsolin-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    exit_file = home + "exit-code.txt";
-    std::string inner = "printf 'BEFORE-MARKER\\n'; env TAMSOLIN_HOME=" + home + " " + env +
-                        " " TAMSOLIN_BINARY "; echo $? > " + exit_file + "; sleep 600";
+    exit_file = pane.exit_file;
+    // The pane's shell, not the one starting tmux, must expand $?.
+    std::string inner =
+        "printf 'BEFORE-MARKER\\n'; " + pane.command + "; echo \\$? > " + exit_file + "; sleep 600";
     std::string command = "tmux -L " + socket + " -f /dev/null new-session -d -x " +
                           std::to_string(width) + " -y " + std::to_string(height) + " -s main \"" +
                           inner + "\"";

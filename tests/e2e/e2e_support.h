@@ -39,8 +39,17 @@ unsigned long floppy_free_bytes(const std::string& image);
 // send and its screen stays the same.
 std::string settings_without_clock();
 
+// Runs a shell command line without a terminal; `scratch` (ending with '/') holds its
+// standard error for a moment.
+RunResult run_command(const std::string& command, const std::string& scratch);
 // Runs the program with TAMSOLIN_HOME=home and extra "NAME=value" settings, no terminal.
 RunResult run_program(const std::string& home, const std::string& env = "");
+
+// A shell command line for a tmux pane, and the file in which its exit code is kept.
+struct PaneCommand {
+    std::string command;
+    std::string exit_file;
+};
 
 // A line of the About box, which opens at every start.
 constexpr const char* ABOUT_BOX_TEXT = "A catalogue of diskettes for the terminal";
@@ -54,6 +63,8 @@ struct TmuxSession {
     // Starts a shell pane that prints a marker, runs the program, then records its exit code.
     TmuxSession(const std::string& home, const std::string& env = "", int width = 80,
                 int height = 25);
+    // The same for any command line, such as an installed copy with its own environment.
+    explicit TmuxSession(const PaneCommand& pane, int width = 80, int height = 25);
     ~TmuxSession();
     TmuxSession(const TmuxSession&) = delete;
     TmuxSession& operator=(const TmuxSession&) = delete;

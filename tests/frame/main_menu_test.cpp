@@ -1,10 +1,14 @@
-#include "config/settings.h"
+#include "catalog/data_paths.h"
 #include "frame/main_menu.h"
-#include "frame/program.h"
 #include "platform/keyboard.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
 #include "support/headless_session.h"
+#include "tui/quit_request.h"
 #include "tui/screen.h"
+#include "tui/window.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -44,7 +48,33 @@ TEST_F(MainMenu, StartsOnOptionsListWithItsHelpAndTheBottomBar) {
     EXPECT_EQ(bottom.substr(72, 7), "\x11READY\x10");
     EXPECT_EQ(item, " List            ");
     EXPECT_EQ(item_attr, ui_attr[4]) << "List is highlighted";
-    EXPECT_EQ(quit_requested, 1);
+    EXPECT_TRUE(quit_requested());
+}
+
+TEST_F(MainMenu, QuittingSavesTheSettingsOnlyWhenAsked) {
+    const std::string config = home + "QM_CNFG.CFG";
+    for (int16_t save_on_exit : {1, 0}) {
+        std::filesystem::remove(config);
+        reset_main_menu_state();
+        headless_clear_keys(); // every run opens the About box again
+        close_about_at_start();
+        clear_quit_request();
+        settings.save_on_exit = save_on_exit;
+        headless_push_scan(SCAN_F10);
+        headless_push_char('n'); // a No leaves the program running and nothing saved
+        std::string status_after_no;
+        headless_push_action([&] {
+            status_after_no = row_text(23, 72, 7);
+            EXPECT_FALSE(std::filesystem::exists(config));
+        });
+        quit();
+        run_main_menu();
+        EXPECT_EQ(status_after_no, "\x11READY\x10");
+        EXPECT_EQ(std::filesystem::exists(config), save_on_exit == 1) << save_on_exit;
+        if (save_on_exit) {
+            EXPECT_EQ(read_home_file("QM_CNFG.CFG").size(), 32u);
+        }
+    }
 }
 
 TEST_F(MainMenu, ArrowsSkipSeparatorsAndWrapOnlyWithoutTheMouse) {
@@ -70,7 +100,7 @@ TEST_F(MainMenu, ArrowsSkipSeparatorsAndWrapOnlyWithoutTheMouse) {
         reset_main_menu_state();
         headless_clear_keys(); // every run opens the About box again
         close_about_at_start();
-        quit_requested = 0;
+        clear_quit_request();
         settings.mouse_active = c.mouse;
         current_menu = static_cast<int16_t>(c.menu);
         remembered_item[c.menu] = static_cast<int16_t>(c.item);

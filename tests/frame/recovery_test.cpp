@@ -1,11 +1,16 @@
-#include "frame/disk_error.h"
-#include "frame/dos_file.h"
-#include "frame/program.h"
+#include "catalog/data_paths.h"
+#include "frame/error_handlers.h"
+#include "platform/disk_error.h"
+#include "platform/dos_file.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
+#include "settings/drives.h"
 #include "support/headless_session.h"
+#include "tui/quit_request.h"
+#include "tui/window.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +21,6 @@ using Recovery = HeadlessSession;
 // An operation in the program's shape: arm, work, and on abandon clean up and return.
 bool inner_operation(const char* path, std::vector<std::string>& log) {
     try {
-        DiskRecoveryPoint armed;
         DosFile file;
         dos_file_open(file, path, OPEN_READ);
         log.push_back("inner opened");
@@ -35,10 +39,9 @@ TEST_F(Recovery, AnAbandonReachesTheInnermostArmedOperationWithItsFilesClosed) {
     headless_push_pause();
     headless_push_char(13); // the " Disk operation error !" box
     try {
-        DiskRecoveryPoint outer;
         DosFile file;
-        dos_file_open(file, disks_path, OPEN_READ);
-        EXPECT_FALSE(inner_operation(files_path, log));
+        dos_file_open(file, data_paths.disks.c_str(), OPEN_READ);
+        EXPECT_FALSE(inner_operation(data_paths.files.c_str(), log));
         EXPECT_EQ(dos_open_file_count(), 1) << "only the outer file is still open";
         log.push_back("outer goes on");
     } catch (const DiskOperationAbandoned&) {
@@ -47,7 +50,6 @@ TEST_F(Recovery, AnAbandonReachesTheInnermostArmedOperationWithItsFilesClosed) {
     const std::vector<std::string> expected = {"inner opened", "inner abandoned", "outer goes on"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(dos_open_file_count(), 0);
-    EXPECT_EQ(disk_recovery_depth(), 0);
 }
 
 TEST_F(Recovery, DeviceErrorsAskToRetryOrGiveUp) {
@@ -67,13 +69,15 @@ TEST_F(Recovery, DeviceErrorsAskToRetryOrGiveUp) {
         {12, 0, "\x1b", " Disk operation error !", false},
     };
     for (const Case& c : cases) {
-        marker_write_in_progress = c.marker_write;
+        std::optional<MarkerWriteScope> marker_write;
+        if (c.marker_write) {
+            marker_write.emplace();
+        }
         std::string shown;
         headless_push_action([&] { shown = row_text(11); });
         headless_push_text(c.keys);
         bool retried = false;
         try {
-            DiskRecoveryPoint armed;
             retried = critical_error_handler(c.code, 0) == CRIT_ANSWER_RETRY;
         } catch (const DiskOperationAbandoned&) {
             retried = false;
@@ -81,7 +85,6 @@ TEST_F(Recovery, DeviceErrorsAskToRetryOrGiveUp) {
         EXPECT_EQ(retried, c.retry) << c.text;
         EXPECT_NE(shown.find(c.text), std::string::npos) << shown;
     }
-    marker_write_in_progress = 0;
 }
 
 TEST_F(Recovery, HandlerSetsSwapBetweenTheSystemsAndTheProgramsOwn) {

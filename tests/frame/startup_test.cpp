@@ -1,6 +1,9 @@
-#include "frame/program.h"
+#include "catalog/data_paths.h"
 #include "frame/startup.h"
+#include "settings/drives.h"
 #include "support/headless_session.h"
+#include "tui/quit_request.h"
+#include "tui/window.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +15,8 @@ using Startup = HeadlessSession;
 
 std::vector<int16_t> found_drives() {
     detect_removable_drives();
-    return std::vector<int16_t>(removable_drives, removable_drives + removable_drive_count);
+    return std::vector<int16_t>(equipment.removable_drives,
+                                equipment.removable_drives + equipment.removable_drive_count);
 }
 
 TEST_F(Startup, RemovableDrivesComeFromTheDriveMapAndStopAtTheFirstGap) {

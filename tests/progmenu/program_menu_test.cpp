@@ -1,4 +1,3 @@
-#include "frame/program.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
 #include "progmenu/program_file.h"

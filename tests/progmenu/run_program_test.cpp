@@ -1,4 +1,3 @@
-#include "frame/program.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "progmenu/run_program.h"
@@ -70,7 +69,7 @@ struct RunProgram : HeadlessSession {
             put_cell(i % 80, i / 80, i / 80 == 0 ? 'd' : ' ', 0x07);
         }
         video_set_cursor(0, 1); // under the prompt line
-        saved_start_screen = save_screen();
+        dos_screen.saved = save_screen();
         fill_screen_pattern();
         show_main_hints();
         set_status(0);
@@ -78,8 +77,8 @@ struct RunProgram : HeadlessSession {
     void TearDown() override {
         std::filesystem::current_path(old_cwd);
         old_comspec.empty() ? unsetenv("COMSPEC") : setenv("COMSPEC", old_comspec.c_str(), 1);
-        restore_screen(saved_start_screen);
-        saved_start_screen = nullptr;
+        restore_screen(dos_screen.saved);
+        dos_screen.saved = nullptr;
         HeadlessSession::TearDown();
     }
     void script(const std::string& name, const std::string& body) const {
@@ -100,20 +99,19 @@ struct RunProgram : HeadlessSession {
     // Runs a command line that starts a child; Enter answers its "*** Press Enter..." step
     // and each of `messages` messages.
     void run(const std::string& command, int messages) {
-        std::strcpy(work_buffer, command.c_str());
         look();
         type_key(13);
         for (int i = 0; i < messages; ++i) {
             look();
             type_key(13);
         }
-        run_program_command();
+        run_program_command(command.c_str());
     }
     // The DOS screen kept for DOS Screen, one row.
     static std::string dos_row(int row) {
         std::string text;
         for (int col = 0; col < 80; ++col) {
-            text += static_cast<char>(saved_start_screen[4 + (row * 80 + col) * 2]);
+            text += static_cast<char>(dos_screen.saved[4 + (row * 80 + col) * 2]);
         }
         return text;
     }
@@ -151,10 +149,9 @@ TEST_F(RunProgram, FailuresAreNamed) {
     };
     for (const Case& c : cases) {
         seen.clear();
-        std::strcpy(work_buffer, c.command.c_str());
         look();
         type_key(13);
-        run_program_command();
+        run_program_command(c.command.c_str());
         EXPECT_TRUE(saw(c.message)) << c.command << ": " << (seen.empty() ? "" : seen[0]);
     }
 }
@@ -165,10 +162,9 @@ TEST_F(RunProgram, TwentyTwoWordsRunNothing) {
         command += " a";
     }
     script("ok", "touch ran");
-    std::strcpy(work_buffer, command.c_str());
     look();
     type_key(13);
-    run_program_command();
+    run_program_command(command.c_str());
     EXPECT_TRUE(saw("To many arguments ( < 20 )."));
     EXPECT_FALSE(std::filesystem::exists(home + "ran"));
     EXPECT_FALSE(std::filesystem::exists(home + "QM_CNFG.CFG"));

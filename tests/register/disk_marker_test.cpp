@@ -1,6 +1,7 @@
 #include "register/disk_marker.h"
 
-#include "frame/disk_error.h"
+#include "frame/error_handlers.h"
+#include "platform/disk_error.h"
 #include "platform/dos_files.h"
 #include "platform/fat_tools.h"
 #include "register_session.h"
@@ -23,7 +24,7 @@ TEST_F(DiskMarker, CreatedMarkerIsEmptyHiddenSystemReadOnlyAndTheVolumeStaysClea
     char id[MARKER_ID_SIZE] = "?";
     EXPECT_TRUE(find_disk_marker(id));
     EXPECT_STREQ(id, "AB");
-    EXPECT_EQ(marker_write_in_progress, 0);
+    EXPECT_FALSE(marker_write_in_progress());
     EXPECT_EQ(dos_open_file_count(), 0);
 }
 

@@ -1,15 +1,17 @@
 #include "register/new_disk.h"
 
 #include "catalog/records.h"
-#include "config/settings.h"
-#include "frame/disk_error.h"
+#include "frame/error_handlers.h"
 #include "frame/main_menu.h"
+#include "platform/disk_error.h"
 #include "platform/dos_files.h"
 #include "platform/fat_tools.h"
 #include "platform/keyboard.h"
 #include "register/directory_scan.h"
 #include "register/disk_marker.h"
 #include "register_session.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
 #include "tui/screen.h"
 
 #include <algorithm>
@@ -324,7 +326,7 @@ TEST_F(NewDisk, WriteProtectedDiskAskedRetryOrAbortWithAbortFocusedAndEscGivesUp
     EXPECT_EQ(retry_attr, ui_attr[12]);
     EXPECT_EQ(keys_left(), 0);
     EXPECT_EQ(state(), before) << "no marker and no record";
-    EXPECT_EQ(marker_write_in_progress, 0);
+    EXPECT_FALSE(marker_write_in_progress());
 }
 
 TEST_F(NewDisk, RetryAfterTheProtectionIsLiftedCompletesTheRegistration) {

@@ -1,6 +1,7 @@
 #include "register_session.h"
 
-#include "frame/disk_error.h"
+#include "frame/error_handlers.h"
+#include "platform/disk_error.h"
 #include "platform/fat_tools.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"

@@ -1,12 +1,17 @@
 #include "support/headless_session.h"
 
-#include "config/settings.h"
-#include "frame/program.h"
+#include "catalog/data_paths.h"
+#include "frame/error_handlers.h"
 #include "platform/clock.h"
+#include "platform/disk_error.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
 #include "tui/input.h"
+#include "tui/quit_request.h"
 #include "tui/screen.h"
+#include "tui/window.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -27,11 +32,6 @@ void clear_drive_variables() {
     }
 }
 
-void set_path(char* target, const std::string& text) {
-    std::strncpy(target, text.c_str(), PATH_TEXT_SIZE - 1);
-    target[PATH_TEXT_SIZE - 1] = 0;
-}
-
 } // namespace
 
 void HeadlessSession::SetUp() {
@@ -39,11 +39,7 @@ void HeadlessSession::SetUp() {
     home = std::string(mkdtemp(pattern)) + "/";
     setenv("TAMSOLIN_HOME", home.c_str(), 1);
     clear_drive_variables();
-    set_path(program_dir, home);
-    set_path(disks_path, home + "QM_DISKS.DAT");
-    set_path(files_path, home + "QM_FILES.DAT");
-    set_path(progs_path, home + "QM_PROGS.DAT");
-    set_path(config_path, home + "QM_CNFG.CFG");
+    set_program_paths(home);
     for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
         write_home_file(name, "");
     }
@@ -53,15 +49,15 @@ void HeadlessSession::SetUp() {
     settings = DEFAULT_SETTINGS;
     settings.mouse_active = 0;
     set_current_drive(1);
-    std::memcpy(ui_attr, UI_ATTR_COLOUR, sizeof UI_ATTR_COLOUR);
+    use_colour_palette();
     ui_attr[UI_ATTR_DESKTOP] = 9;
-    dialog_save_area = dialog_area;
-    work_save_area = work_area;
-    quit_requested = 0;
-    mouse_present = 0;
-    menu_count = 4;
-    removable_drives[0] = 1;
-    removable_drive_count = 1;
+    save_areas.dialog = dialog_area;
+    save_areas.work = work_area;
+    clear_quit_request();
+    equipment.mouse_present = 0;
+    install_disk_error_reporter(show_disk_error);
+    equipment.removable_drives[0] = 1;
+    equipment.removable_drive_count = 1;
     set_window(0, 0, 79, 24);
     goto_xy(0, 0);
     select_key_source();

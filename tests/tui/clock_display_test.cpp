@@ -1,5 +1,6 @@
-#include "config/settings.h"
 #include "platform/clock.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
 #include "support/headless_session.h"
 #include "tui/clock_display.h"
 #include "tui/screen.h"

@@ -1,13 +1,16 @@
-#include "config/settings.h"
-#include "frame/program.h"
+#include "catalog/data_paths.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
 #include "support/headless_session.h"
 #include "support/key_script.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
+#include "tui/quit_request.h"
 #include "tui/screen.h"
 #include "tui/screen_snapshot.h"
+#include "tui/window.h"
 
 #include <gtest/gtest.h>
 
@@ -116,41 +119,27 @@ TEST_F(DialogTest, ConfirmQuitShowsItsBoxAndButtons) {
     expect_restored("confirm_quit");
 }
 
-TEST_F(DialogTest, ConfirmQuitAnswersAndSavesTheSettings) {
+TEST_F(DialogTest, ConfirmQuitAnswersByHotLetterEnterAndEsc) {
     struct Case {
         std::vector<int> keys;
-        int16_t save_on_exit;
-        int16_t quits;
+        bool quits;
     };
     const Case cases[] = {
-        {{'n'}, 1, 0},
-        {{'N'}, 1, 0},
-        {{'y'}, 1, 1},
-        {{'Y'}, 1, 1},
-        {{27}, 1, 0},
-        {{13}, 1, 1},
-        {{ext(SCAN_RIGHT), 13}, 1, 0},
-        {{'x', ext(SCAN_F3), 'y'}, 1, 1},
-        {{'y'}, 0, 1},
+        {{'n'}, false},
+        {{'N'}, false},
+        {{'y'}, true},
+        {{'Y'}, true},
+        {{27}, false},
+        {{13}, true},
+        {{ext(SCAN_RIGHT), 13}, false},
+        {{'x', ext(SCAN_F3), 'y'}, true},
     };
-    const std::string config = home + "QM_CNFG.CFG";
-    // Saving shows WAIT and then READY on the bottom bar.
-    set_status(0);
-    before = screen_bytes();
     for (const Case& c : cases) {
-        std::string what = "keys from " + std::to_string(c.keys[0]) + ", save_on_exit " +
-                           std::to_string(c.save_on_exit);
-        std::filesystem::remove(config);
-        quit_requested = 0;
-        settings.save_on_exit = c.save_on_exit;
+        std::string what = "keys from " + std::to_string(c.keys[0]);
+        clear_quit_request();
         push_keys(c.keys);
         EXPECT_EQ(confirm_quit(), c.quits) << what;
-        EXPECT_EQ(quit_requested, c.quits) << what;
-        bool saved = c.quits && c.save_on_exit;
-        EXPECT_EQ(std::filesystem::exists(config), saved) << what;
-        if (saved) {
-            EXPECT_EQ(read_home_file("QM_CNFG.CFG").size(), 32u) << what;
-        }
+        EXPECT_EQ(quit_requested(), c.quits) << what;
         expect_restored(what);
     }
 }

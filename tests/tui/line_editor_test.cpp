@@ -1,6 +1,7 @@
-#include "config/settings.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
 #include "support/headless_session.h"
 #include "support/key_script.h"
 #include "tui/dialogs.h"

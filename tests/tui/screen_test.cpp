@@ -1,5 +1,6 @@
-#include "config/settings.h"
 #include "platform/video.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 

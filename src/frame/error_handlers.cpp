@@ -1,0 +1,37 @@
+#include "frame/error_handlers.h"
+
+#include "platform/disk_error.h"
+#include "tui/dialogs.h"
+
+void show_disk_error() {
+    set_status(0);
+    message_box(" Disk operation error !", "", "");
+}
+
+int critical_error_handler(int error_code, uint16_t device_info) {
+    set_status(0);
+    char drive[3] = {0, 0, 0};
+    if (!(device_info & 0x8000)) {
+        drive[0] = static_cast<char>('A' + (device_info & 0xFF));
+        drive[1] = ':';
+    }
+    bool retry = false;
+    if (error_code == 0 && marker_write_in_progress()) {
+        retry = ask_buttons(" Disk ", drive, " is write-protected ! ",
+                            "[  ~Retry  ][  @~Abort  ]") == 1;
+    } else if (error_code == 0) {
+        retry = ask_pair(" Disk ", drive, " is write protected !", PAIR_REPEAT_CANCEL) == 1;
+    } else if (error_code == 2) {
+        retry = ask_pair(" Drive ", drive, " is not ready !", PAIR_REPEAT_CANCEL) == 1;
+    } else {
+        retry = ask_pair(" Disk operation error !", "", "", PAIR_REPEAT_CANCEL) == 1;
+    }
+    set_status(1);
+    if (retry) {
+        return CRIT_ANSWER_RETRY;
+    }
+    set_status(0);
+    abandon_disk_operation();
+}
+
+void break_handler() {}

@@ -1,0 +1,13 @@
+// The program's answers to disk failures: the " Disk operation error !" report and the
+// critical-error questions. Installed as the program's handler set (platform/system.h).
+#pragma once
+
+#include "platform/system.h"
+
+#include <cstdint>
+
+// Shows " Disk operation error !"; installed as the disk error reporter.
+void show_disk_error();
+
+int critical_error_handler(int error_code, uint16_t device_info);
+void break_handler();

@@ -1,0 +1,154 @@
+#include "browse/browse_session.h"
+
+#include "catalog/data_paths.h"
+#include "platform/keyboard.h"
+#include "platform/system.h"
+#include "settings/drives.h"
+#include "settings/settings.h"
+#include "support/key_script.h"
+#include "tui/pickers.h"
+#include "tui/quit_request.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PickerTest : BrowseSession {
+    std::vector<uint8_t> before;
+
+    void SetUp() override {
+        BrowseSession::SetUp();
+        for (int row = 0; row < 25; ++row) {
+            for (int column = 0; column < 80; ++column) {
+                put_cell(column, row, static_cast<uint8_t>('a' + (row + column) % 26), 0x07);
+            }
+        }
+        before = screen();
+        set_window(3, 4, 40, 20);
+    }
+
+    static std::vector<uint8_t> screen() {
+        std::vector<uint8_t> cells;
+        for (int row = 0; row < 25; ++row) {
+            for (int column = 0; column < 80; ++column) {
+                cells.push_back(cell_char(column, row));
+                cells.push_back(cell_attr(column, row));
+            }
+        }
+        return cells;
+    }
+
+    void expect_untouched(const std::string& why) const {
+        EXPECT_TRUE(screen() == before) << why;
+        const WindowRect& window = current_window();
+        EXPECT_EQ(window.left, 3);
+        EXPECT_EQ(window.bottom, 20);
+    }
+
+    static void use_drives(std::vector<int16_t> drives) {
+        equipment.removable_drive_count = static_cast<int16_t>(drives.size());
+        for (size_t i = 0; i < drives.size(); ++i) {
+            equipment.removable_drives[i] = drives[i];
+        }
+    }
+};
+
+TEST_F(PickerTest, DriveBoxWidthAndPlace) {
+    struct Case {
+        std::vector<int16_t> drives;
+        int left;
+        int right;
+    };
+    const Case cases[] = {{{1, 2}, 32, 49}, {{1, 2, 3, 4, 5}, 28, 53}, {{1}, 32, 49}};
+    for (const Case& c : cases) {
+        use_drives(c.drives);
+        then([&] {
+            EXPECT_EQ(cell_char(c.left, 10), 0xC9);
+            EXPECT_EQ(cell_char(c.right, 13), 0xBC);
+            EXPECT_EQ(row_text(11, c.left + 2, 14), "Select drive: ");
+            EXPECT_EQ(row_text(12, c.left + 5, 3), " A ");
+            EXPECT_EQ(cell_attr(c.left + 6, 12), ui_attr[4]);
+        });
+        key(27);
+        int16_t chosen = 99;
+        EXPECT_EQ(choose_drive(1, chosen), 0);
+        EXPECT_EQ(chosen, 99);
+        expect_untouched("drive box");
+    }
+}
+
+TEST_F(PickerTest, DriveChosenByArrowsOrLetter) {
+    use_drives({1, 2, 4});
+    struct Case {
+        std::vector<int> keys;
+        int16_t start;
+        int16_t result;
+        int16_t index;
+    };
+    const Case cases[] = {
+        {{'b'}, 1, 1, 1},
+        {{'D'}, 1, 1, 2},
+        {{'c', 13}, 1, 1, 0},            // C: is not in the list
+        {{ext(SCAN_LEFT), 13}, 1, 1, 0}, // no wrap on the left
+        {{ext(SCAN_RIGHT), ext(SCAN_RIGHT), ext(SCAN_RIGHT), 13}, 1, 1, 2},
+        {{13}, 4, 1, 2}, // starts on the start drive
+        {{13}, 7, 1, 0}, // a drive not listed starts at the first
+    };
+    for (const Case& c : cases) {
+        for (int code : c.keys) {
+            key(code);
+        }
+        int16_t chosen = -1;
+        EXPECT_EQ(choose_drive(c.start, chosen), c.result);
+        EXPECT_EQ(chosen, c.index);
+        expect_untouched("drive keys");
+    }
+    EXPECT_EQ(keys_left(), 0);
+}
+
+TEST_F(PickerTest, ChoiceListMovesWrapsOnlyWithoutTheMouse) {
+    const char* const items[] = {" First ", " Second item ", nullptr};
+    struct Case {
+        bool mouse;
+        std::vector<int> keys;
+        int16_t initial;
+        int16_t result;
+    };
+    const Case cases[] = {
+        {false, {ext(SCAN_DOWN), ext(SCAN_DOWN), 13}, 1, 1},
+        {true, {ext(SCAN_DOWN), ext(SCAN_DOWN), 13}, 1, 2},
+        {false, {ext(SCAN_UP), 13}, 1, 2},
+        {true, {ext(SCAN_UP), 13}, 1, 1},
+        {false, {ext(SCAN_END), 13}, 1, 2},
+        {false, {ext(SCAN_PGUP), 13}, 2, 1},
+        {false, {13}, 2, 2},
+        {false, {'x', 27}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        settings.mouse_active = c.mouse ? 1 : 0;
+        then([] {
+            EXPECT_EQ(row_text(10, 20, 16), "\xDA" + std::string(14, '\xC4') + "\xBF");
+            EXPECT_EQ(row_text(12, 21, 14), " Second item  ");
+        });
+        for (int code : c.keys) {
+            key(code);
+        }
+        EXPECT_EQ(choose_from_list(20, 10, c.initial, items), c.result);
+        expect_untouched("choice list");
+    }
+    EXPECT_EQ(keys_left(), 0);
+}
+
+TEST_F(PickerTest, ChoiceListWithoutMemory) {
+    const char* const items[] = {" One ", nullptr};
+    set_memory_budget(10);
+    EXPECT_EQ(choose_from_list(20, 10, 1, items), -1);
+    set_memory_budget(-1);
+    expect_untouched("no memory");
+}
+
+} // namespace
