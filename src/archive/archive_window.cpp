@@ -1,7 +1,7 @@
 #include "archive/archive_window.h"
 
-#include "browse/pending_row_actions.h"
 #include "platform/keyboard.h"
+#include "progmenu/program_menu.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
 #include "tui/quit_request.h"
@@ -164,7 +164,7 @@ void browse_archive_rows(const std::vector<ArchiveEntry>& rows) {
             }
             break;
         case SCAN_F3:
-            run_program_from_list();
+            execute_program();
             break;
         case SCAN_F10:
             confirm_quit();

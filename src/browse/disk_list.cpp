@@ -10,6 +10,7 @@
 #include "browse/pending_row_actions.h"
 #include "browse/reports.h"
 #include "platform/keyboard.h"
+#include "progmenu/program_menu.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
 #include "tui/quit_request.h"
@@ -67,7 +68,7 @@ bool handle_extended_key(ListBrowser& list, int16_t scan) {
     }
     switch (scan) {
     case SCAN_F3:
-        run_program_from_list();
+        execute_program();
         break;
     case SCAN_F5:
         edit_disk_comment(cursor_entry(list));

@@ -2,8 +2,6 @@
 
 #include "archive/archive_listing.h"
 
-void run_program_from_list() {}
-
 void list_archive_of_entry(const FileListEntry& entry) {
     open_archive_listing(entry.dir_path, entry.name, entry.disk_id);
 }

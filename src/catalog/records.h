@@ -1,10 +1,13 @@
-// The records of QM_DISKS.DAT and QM_FILES.DAT, encoded field by field, little-endian.
+// The records of QM_DISKS.DAT and QM_FILES.DAT, encoded field by field, little-endian,
+// and the record size of QM_PROGS.DAT.
 #pragma once
 
 #include <cstdint>
 
 constexpr uint32_t DISK_RECORD_SIZE = 68;
 constexpr uint32_t FILE_RECORD_SIZE = 133;
+// The program menu's records: a deleted flag, a description and a command line.
+constexpr uint32_t PROGRAM_RECORD_SIZE = 116;
 constexpr int DISK_ID_SIZE = 5;
 constexpr int DISK_COMMENT_SIZE = 55;
 constexpr int FILE_NAME_SIZE = 13;

@@ -1,10 +1,11 @@
 #include "frame/main_menu.h"
 
+#include "about/about_box.h"
 #include "config/settings_file.h"
-#include "frame/pending_commands.h"
 #include "platform/disk_error.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "progmenu/program_menu.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "tui/dialogs.h"
@@ -141,6 +142,7 @@ void run_handler(CommandHandler handler) {
         handler();
     } catch (const DiskOperationAbandoned&) {
     }
+    refresh_menu_values(); // a settings command shows its new value in the item texts
     use_desktop_window();
 }
 
@@ -258,7 +260,7 @@ void handle_open_state() {
                 redraw = true;
             }
         } else if (scan == SCAN_F3) {
-            run_handler(run_program_command);
+            run_handler(execute_program);
             close_pull_down();
             redraw = true;
         } else {
@@ -293,7 +295,7 @@ void handle_bar_state() {
     } else if (scan == SCAN_F10) {
         confirm_quit();
     } else if (scan == SCAN_F3) {
-        run_handler(run_program_command);
+        run_handler(execute_program);
     } else {
         int target = menu_of_alt_key(scan);
         if (target >= 0) {
@@ -366,7 +368,7 @@ void run_main_menu() {
     flush_mouse();
     video_set_cursor(0, 25);
     if (settings.show_about_at_start) {
-        run_handler(show_about_box);
+        run_handler(show_about);
     }
     redraw = true;
     while (!quit_requested()) {

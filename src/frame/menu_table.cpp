@@ -1,9 +1,12 @@
 // The five menus, their items and the command behind each item.
+#include "about/about_box.h"
 #include "browse/browse_commands.h"
 #include "browse/find_place.h"
+#include "config/settings_commands.h"
 #include "frame/main_menu.h"
-#include "frame/pending_commands.h"
 #include "maint/optimize.h"
+#include "progmenu/dos_screen.h"
+#include "progmenu/program_menu.h"
 #include "register/new_disk.h"
 #include "register/update_disk.h"
 #include "tui/quit_request.h"
@@ -106,11 +109,11 @@ Menu menus[MENU_COUNT_MAX] = {
 };
 
 const CommandHandler menu_handlers[MENU_COUNT_MAX][MENU_ITEMS_MAX] = {
-    {run_program_command, dos_shell, show_dos_screen, show_about_box, do_nothing, quit_command},
+    {execute_program, dos_shell, show_dos_screen, show_about, do_nothing, quit_command},
     {update_disk, register_new_disk, optimize_database},
     {show_disk_list, find_disks, show_disk, check_disk, show_all_files, do_nothing, find_files,
      find_place},
-    {edit_program_menu, change_drive, do_nothing, set_default_drive, toggle_clock,
+    {modify_program_menu, change_drive, do_nothing, change_default_drive, toggle_clock,
      toggle_black_desktop, toggle_save_on_exit},
-    {toggle_mouse, do_nothing, set_mouse_h_resolution, set_mouse_v_resolution},
+    {toggle_mouse, do_nothing, set_h_resolution, set_v_resolution},
 };

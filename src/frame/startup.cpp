@@ -25,12 +25,12 @@ namespace {
 
 constexpr uint32_t MIN_FREE_MEMORY = 40960;
 
-// The display as the program found it, given back at the end.
+// The display mode as the program found it, given back at the end; the screen found is
+// kept in dos_screen.
 struct StartDisplay {
     uint8_t video_mode = VIDEO_MODE_COLOUR;
     uint8_t video_page = 0;
     bool restore_needed = false;
-    uint8_t* saved_screen = nullptr;
 };
 StartDisplay start_display;
 
@@ -113,7 +113,7 @@ void detect_removable_drives() {
 int16_t init_video() {
     start_display.video_mode = static_cast<uint8_t>(video_get_mode());
     start_display.video_page = static_cast<uint8_t>(video_get_page());
-    start_display.saved_screen = save_screen();
+    dos_screen.saved = save_screen();
     if (start_display.video_mode == VIDEO_MODE_MONO) {
         return 0;
     }
@@ -148,8 +148,8 @@ int run_program() {
     if (start_display.restore_needed) {
         restore_video();
     }
-    restore_screen(start_display.saved_screen);
-    start_display.saved_screen = nullptr;
+    restore_screen(dos_screen.saved);
+    dos_screen.saved = nullptr;
     video_flush();
     return 0;
 }

@@ -14,9 +14,6 @@
 
 namespace {
 
-// The program menu's records: a description and a command after the deleted flag.
-constexpr uint32_t PROGRAM_RECORD_SIZE = 116;
-
 struct DatabaseFile {
     const char* name;
     uint32_t record_size;

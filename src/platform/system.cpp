@@ -12,8 +12,12 @@ DosVersion version_override{5, 0};
 long long memory_budget = -1;
 
 DosHandlerSet handlers{nullptr, nullptr, nullptr};
+bool system_set_next = true;
 
 } // namespace
+
+DosHandlerSet system_handlers{nullptr, nullptr, nullptr};
+DosHandlerSet program_handlers{nullptr, nullptr, nullptr};
 
 DosVersion dos_version() {
     if (version_set) {
@@ -79,6 +83,11 @@ DosHandlerSet dos_get_handlers() {
 
 void dos_set_handlers(const DosHandlerSet& set) {
     handlers = set;
+}
+
+void swap_dos_handlers() {
+    dos_set_handlers(system_set_next ? system_handlers : program_handlers);
+    system_set_next = !system_set_next;
 }
 
 bool raise_critical_error(int error_code, int drive) {

@@ -49,6 +49,13 @@ struct DosHandlerSet {
 DosHandlerSet dos_get_handlers();
 void dos_set_handlers(const DosHandlerSet& handlers);
 
+// The system's handlers as found at start and the program's own, set up at start-up. A
+// child runs between the system's: each swap installs the set whose turn it is, the
+// system's first, then the program's.
+extern DosHandlerSet system_handlers;
+extern DosHandlerSet program_handlers;
+void swap_dos_handlers();
+
 // Called by the drive layer when an access fails at the device level: true to retry.
 // With no handler installed the answer is Fail.
 bool raise_critical_error(int error_code, int drive);

@@ -179,7 +179,8 @@ int choose_button(const Button* buttons, int count, int focus, bool hot_in_force
     }
 }
 
-// Reads one key, both codes of an extended key; returns the character or 0.
+} // namespace
+
 int16_t read_whole_key() {
     int16_t key = get_key();
     if (key == 0) {
@@ -193,6 +194,8 @@ void discard_waiting_keys() {
         read_whole_key();
     }
 }
+
+namespace {
 
 void put_hint(const char* text) {
     WindowRect saved{};

@@ -26,6 +26,11 @@ void use_colour_palette() {
     colour_in_use = true;
 }
 
+void use_monochrome_palette() {
+    std::memcpy(ui_attr, UI_ATTR_MONO, sizeof UI_ATTR_MONO);
+    colour_in_use = false;
+}
+
 bool colour_palette_in_use() {
     return colour_in_use;
 }

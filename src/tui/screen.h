@@ -21,6 +21,8 @@ extern const uint8_t UI_ATTR_MONO[20];
 extern const uint8_t UI_ATTR_COLOUR[20];
 // The colour attributes in place of the monochrome ones the program starts with.
 void use_colour_palette();
+// Back to the monochrome attributes, as on a display without colour.
+void use_monochrome_palette();
 bool colour_palette_in_use();
 constexpr uint8_t ATTR_WAIT = 159;
 

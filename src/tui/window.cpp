@@ -7,6 +7,7 @@
 #include <cstring>
 
 SaveAreas save_areas;
+DosScreen dos_screen;
 
 namespace {
 

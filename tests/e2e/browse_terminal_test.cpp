@@ -44,22 +44,6 @@ std::string file_record(const std::string& name, uint32_t size, const std::strin
     return record;
 }
 
-// Settings with the clock and the mouse off, so that an idle program has nothing to send.
-std::string settings_without_clock() {
-    std::string bytes(32, '\0');
-    put_text(bytes, 0, "VRQ-cfg##");
-    const uint16_t values[10] = {0, 0, 0, 0, 0, 80, 40, 1, 0, 0}; // clock active is the 5th
-    for (size_t i = 0; i < 10; ++i) {
-        put_number(bytes, 10 + 2 * i, values[i], 2);
-    }
-    uint32_t sum = 0;
-    for (size_t i = 0; i < 30; i += 2) {
-        sum += static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
-    }
-    put_number(bytes, 30, sum & 0xFFFF, 2);
-    return bytes;
-}
-
 size_t file_size(const std::string& path) {
     std::error_code missing;
     auto size = std::filesystem::file_size(path, missing);

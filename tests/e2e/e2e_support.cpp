@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -116,6 +117,24 @@ unsigned long floppy_free_bytes(const std::string& image) {
     return std::stoul(digits);
 }
 
+std::string settings_without_clock() {
+    std::string bytes(32, '\0');
+    bytes.replace(0, 9, "VRQ-cfg##");
+    // Words 5 to 14: mouse, About, two code pages, clock, resolutions, drive, desktop, save.
+    const uint16_t values[10] = {0, 0, 0, 0, 0, 80, 40, 1, 0, 0};
+    for (size_t i = 0; i < 10; ++i) {
+        bytes[10 + 2 * i] = static_cast<char>(values[i] & 0xFF);
+        bytes[11 + 2 * i] = static_cast<char>(values[i] >> 8);
+    }
+    uint32_t sum = 0;
+    for (size_t i = 0; i < 30; i += 2) {
+        sum += static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    }
+    bytes[30] = static_cast<char>(sum & 0xFF);
+    bytes[31] = static_cast<char>((sum >> 8) & 0xFF);
+    return bytes;
+}
+
 RunResult run_command(const std::string& command, const std::string& scratch) {
     std::string err_file = scratch + "stderr.txt";
     RunResult result{};
@@ -182,6 +201,10 @@ std::string TmuxSession::screen() const {
     return shell_output("tmux -L " + socket + " capture-pane -p -t main");
 }
 
+std::string TmuxSession::screen_with_colours() const {
+    return shell_output("tmux -L " + socket + " capture-pane -e -p -t main");
+}
+
 std::string TmuxSession::line(int row) const {
     std::istringstream lines(screen());
     std::string text;
@@ -198,8 +221,13 @@ void TmuxSession::signal_program(const char* signal) const {
 
 bool TmuxSession::wait_for(const std::string& text, int milliseconds) const {
     for (int waited = 0; waited < milliseconds; waited += 50) {
-        if (screen().find(text) != std::string::npos) {
+        std::string shown = screen();
+        if (shown.find(text) != std::string::npos) {
             return true;
+        }
+        if (!about_closed && shown.find(ABOUT_BOX_TEXT) != std::string::npos) {
+            about_closed = true;
+            keys("Enter");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

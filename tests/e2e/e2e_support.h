@@ -35,6 +35,10 @@ void make_floppy(const std::string& image, const std::vector<std::string>& dos_p
 // The free bytes mdir reports for an image.
 unsigned long floppy_free_bytes(const std::string& image);
 
+// A settings file with the clock and the mouse off, so that an idle program has nothing to
+// send and its screen stays the same.
+std::string settings_without_clock();
+
 // Runs a shell command line without a terminal; `scratch` (ending with '/') holds its
 // standard error for a moment.
 RunResult run_command(const std::string& command, const std::string& scratch);
@@ -47,9 +51,15 @@ struct PaneCommand {
     std::string exit_file;
 };
 
+// A line of the About box, which opens at every start.
+constexpr const char* ABOUT_BOX_TEXT = "A catalogue of diskettes for the terminal";
+
 struct TmuxSession {
     std::string socket;
     std::string exit_file;
+    // The About box of the start is closed with Enter the first time a wait sees it, unless
+    // the wait is for the About box itself.
+    mutable bool about_closed = false;
     // Starts a shell pane that prints a marker, runs the program, then records its exit code.
     TmuxSession(const std::string& home, const std::string& env = "", int width = 80,
                 int height = 25);
@@ -65,9 +75,11 @@ struct TmuxSession {
     // Appends everything the program writes to the terminal from now on to `file`; an empty
     // name stops it.
     void pipe_output(const std::string& file) const;
-    std::string screen() const; // the pane's text, 25 lines
+    std::string screen() const;              // the pane's text, 25 lines
+    std::string screen_with_colours() const; // the same with the escape sequences of colours
     std::string line(int row) const;
-    // Waits until the text appears on the screen (or a few seconds pass).
+    // Waits until the text appears on the screen (or a few seconds pass); closes the About
+    // box of the start on the way.
     bool wait_for(const std::string& text, int milliseconds = 5000) const;
     // Sends a signal to the program (the child of the pane's shell).
     void signal_program(const char* signal) const;

@@ -623,8 +623,8 @@ TEST_F(NewDisk, EscInTheCommentPromptStoresTheCommentOffered) {
 }
 
 TEST_F(NewDisk, RunsFromTheDiskMenu) {
-    settings.show_about_at_start = 0;
     settings.save_on_exit = 0;
+    close_about_at_start();
     reset_main_menu_state();
     refresh_menu_values();
     small_disk("");

@@ -72,6 +72,12 @@ void HeadlessSession::TearDown() {
     std::filesystem::remove_all(home, ignored);
 }
 
+void HeadlessSession::close_about_at_start() {
+    settings.show_about_at_start = 1;
+    headless_push_pause();
+    headless_push_char(13);
+}
+
 std::string HeadlessSession::row_text(int row, int from, int count) {
     std::string text;
     for (int column = from; column < from + count && column < 80; ++column) {
