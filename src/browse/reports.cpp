@@ -206,14 +206,17 @@ bool ask_list_file_name(char* name) {
 }
 
 // Creates the list file, or tells why not: "Cannot open " or "Cannot create " with the
-// name. Returns the handle, or -1.
+// name. Returns the handle, or -1. A drive the user gave up (not ready, write-protected)
+// ends only the export: the list it was asked from stays as it was.
 int create_list_file(const char* name, const char* failure_text) {
-    set_status(1);
     int handle = -1;
-    if (dos_create(name, ATTR_ARCHIVE, handle) == DOS_OK) {
+    int result = DOS_ERR_FAIL;
+    if (!run_disk_operation([&] { result = dos_create(name, ATTR_ARCHIVE, handle); })) {
+        return -1;
+    }
+    if (result == DOS_OK) {
         return handle;
     }
-    set_status(0);
     if (std::strlen(name) < NAME_SHOWN_LIMIT) {
         message_box(failure_text, name, "");
     } else {

@@ -14,6 +14,14 @@ constexpr int FILE_NAME_SIZE = 13;
 constexpr int DIR_PATH_SIZE = 65;
 constexpr int FILE_COMMENT_SIZE = 42;
 
+// The largest free space stored in a DiskRecord: nine digits, the most that the disk
+// list's column and the disk report's column show with a blank before them. A volume with
+// more free space (a host folder) is stored with this figure, so the lists, the report and
+// Find place all go by the same number.
+constexpr uint32_t DISK_FREE_BYTES_MAX = 999999999;
+// The largest capacity the record holds, in kilobytes: larger volumes are stored with it.
+constexpr uint16_t DISK_CAPACITY_KB_MAX = 0xFFFF;
+
 struct DiskRecord {
     uint16_t deleted;
     char disk_id[DISK_ID_SIZE];

@@ -11,6 +11,7 @@
 #include "tui/dialogs.h"
 #include "tui/line_editor.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -18,14 +19,26 @@ namespace {
 constexpr uint32_t BOOT_SECTOR_SIZE = 512;
 constexpr int BPB_TOT_SEC16 = 19;
 
-// Free space in bytes, in 32 bits as DOS callers compute it; 0 when DOS cannot tell.
+constexpr int BPB_TOT_SEC32 = 32;
+
+// Free space in bytes, at most DISK_FREE_BYTES_MAX; 0 when DOS cannot tell.
 uint32_t free_bytes_of_current_drive() {
     select_logical_drive();
     DiskFreeSpace space{};
     if (dos_get_free_space(current_drive, space) != DOS_OK) {
         return 0;
     }
-    return space.free_clusters * space.sectors_per_cluster * space.bytes_per_sector;
+    uint64_t bytes =
+        uint64_t{space.free_clusters} * space.sectors_per_cluster * space.bytes_per_sector;
+    return static_cast<uint32_t>(std::min<uint64_t>(bytes, DISK_FREE_BYTES_MAX));
+}
+
+uint32_t boot_sector_word(const uint8_t* sector, int offset, int bytes) {
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) {
+        value = value << 8 | sector[offset + i];
+    }
+    return value;
 }
 
 // Stores a record saved earlier into the first free slot.
@@ -48,9 +61,13 @@ uint16_t read_disk_capacity(int drive) {
     }
     uint16_t capacity = 0;
     if (dos_absolute_read(drive - 1, 0, 1, sector, BOOT_SECTOR_SIZE) == DOS_OK) {
-        uint16_t total_sectors =
-            static_cast<uint16_t>(sector[BPB_TOT_SEC16] | (sector[BPB_TOT_SEC16 + 1] << 8));
-        capacity = static_cast<uint16_t>(total_sectors >> 1);
+        // A volume past 65535 sectors keeps its size in the 32-bit count instead.
+        uint32_t total_sectors = boot_sector_word(sector, BPB_TOT_SEC16, 2);
+        if (total_sectors == 0) {
+            total_sectors = boot_sector_word(sector, BPB_TOT_SEC32, 4);
+        }
+        capacity =
+            static_cast<uint16_t>(std::min<uint32_t>(total_sectors >> 1, DISK_CAPACITY_KB_MAX));
     }
     mem_free(sector);
     return capacity;

@@ -14,36 +14,6 @@ namespace {
 const char* const MENU_SHOWN = "Show the list of all registered diskettes";
 const char* const HINTS_SHOWN = "F3 Execute    F10 Quit"; // dialogs hide them while open
 
-void put_number(std::string& bytes, size_t offset, uint32_t value, int width) {
-    for (int i = 0; i < width; ++i) {
-        bytes[offset + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    }
-}
-
-void put_text(std::string& bytes, size_t offset, const std::string& text) {
-    bytes.replace(offset, text.size(), text); // the zero fill behind it ends the text
-}
-
-std::string disk_record(const std::string& id, uint16_t capacity_kb, uint32_t free_bytes,
-                        const std::string& comment) {
-    std::string record(68, '\0');
-    put_text(record, 2, id);
-    put_number(record, 7, capacity_kb, 2);
-    put_number(record, 9, free_bytes, 4);
-    put_text(record, 13, comment);
-    return record;
-}
-
-std::string file_record(const std::string& name, uint32_t size, const std::string& disk_id) {
-    std::string record(133, '\0');
-    put_text(record, 2, name);
-    put_number(record, 15, size, 4);
-    put_number(record, 19, (11u << 9) | (4u << 5) | 9u, 2); // 9 April 1991
-    put_text(record, 21, disk_id);
-    put_text(record, 26, "\\");
-    return record;
-}
-
 size_t file_size(const std::string& path) {
     std::error_code missing;
     auto size = std::filesystem::file_size(path, missing);

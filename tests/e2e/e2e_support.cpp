@@ -35,7 +35,53 @@ std::string shell_output(const std::string& command, int* code = nullptr) {
 
 int counter = 0;
 
+void put_number(std::string& bytes, size_t offset, uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) {
+        bytes[offset + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+void put_text(std::string& bytes, size_t offset, const std::string& text) {
+    bytes.replace(offset, text.size(), text); // the zero fill behind it ends the text
+}
+
 } // namespace
+
+std::string disk_record(const std::string& id, uint16_t capacity_kb, uint32_t free_bytes,
+                        const std::string& comment) {
+    std::string record(68, '\0');
+    put_text(record, 2, id);
+    put_number(record, 7, capacity_kb, 2);
+    put_number(record, 9, free_bytes, 4);
+    put_text(record, 13, comment);
+    return record;
+}
+
+std::string file_record(const std::string& name, uint32_t size, const std::string& disk_id) {
+    std::string record(133, '\0');
+    put_text(record, 2, name);
+    put_number(record, 15, size, 4);
+    put_number(record, 19, (11u << 9) | (4u << 5) | 9u, 2); // 9 April 1991
+    put_text(record, 21, disk_id);
+    put_text(record, 26, "\\");
+    return record;
+}
+
+// Settings with the clock and the mouse off, so that an idle program has nothing to send.
+std::string settings_without_clock() {
+    std::string bytes(32, '\0');
+    put_text(bytes, 0, "VRQ-cfg##");
+    const uint16_t values[10] = {0, 0, 0, 0, 0, 80, 40, 1, 0, 0}; // clock active is the 5th
+    for (size_t i = 0; i < 10; ++i) {
+        put_number(bytes, 10 + 2 * i, values[i], 2);
+    }
+    uint32_t sum = 0;
+    for (size_t i = 0; i < 30; i += 2) {
+        sum += static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    }
+    put_number(bytes, 30, sum & 0xFFFF, 2);
+    return bytes;
+}
 
 std::string make_home() {
     char pattern[] = "/tmp/tamsolin-e2e-XXXXXX";
@@ -115,24 +161,6 @@ unsigned long floppy_free_bytes(const std::string& image) {
         }
     }
     return std::stoul(digits);
-}
-
-std::string settings_without_clock() {
-    std::string bytes(32, '\0');
-    bytes.replace(0, 9, "VRQ-cfg##");
-    // Words 5 to 14: mouse, About, two code pages, clock, resolutions, drive, desktop, save.
-    const uint16_t values[10] = {0, 0, 0, 0, 0, 80, 40, 1, 0, 0};
-    for (size_t i = 0; i < 10; ++i) {
-        bytes[10 + 2 * i] = static_cast<char>(values[i] & 0xFF);
-        bytes[11 + 2 * i] = static_cast<char>(values[i] >> 8);
-    }
-    uint32_t sum = 0;
-    for (size_t i = 0; i < 30; i += 2) {
-        sum += static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
-    }
-    bytes[30] = static_cast<char>(sum & 0xFF);
-    bytes[31] = static_cast<char>((sum >> 8) & 0xFF);
-    return bytes;
 }
 
 RunResult run_command(const std::string& command, const std::string& scratch) {

@@ -2,8 +2,17 @@
 // for everything on the screen.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// Catalogue records and a settings file, byte for byte, for a program directory.
+std::string disk_record(const std::string& id, uint16_t capacity_kb, uint32_t free_bytes,
+                        const std::string& comment);
+// A file of 9 April 1991 in the root of the disk.
+std::string file_record(const std::string& name, uint32_t size, const std::string& disk_id);
+// Settings with the clock and the mouse off, so that an idle program has nothing to send.
+std::string settings_without_clock();
 
 struct RunResult {
     int exit_code;
@@ -34,10 +43,6 @@ std::string run_tool(const std::string& command, int* status = nullptr);
 void make_floppy(const std::string& image, const std::vector<std::string>& dos_paths);
 // The free bytes mdir reports for an image.
 unsigned long floppy_free_bytes(const std::string& image);
-
-// A settings file with the clock and the mouse off, so that an idle program has nothing to
-// send and its screen stays the same.
-std::string settings_without_clock();
 
 // Runs a shell command line without a terminal; `scratch` (ending with '/') holds its
 // standard error for a moment.
