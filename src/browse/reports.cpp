@@ -227,7 +227,12 @@ int create_list_file(const char* name, const char* failure_text) {
 
 // A job that the command did not take whole counts as a printer that was not ready.
 void end_print_job(const char* not_ready_text) {
-    if (!printer_end_job()) {
+    bool printed = false;
+    {
+        BusyIndicator waiting; // the command may take a while to end
+        printed = printer_end_job();
+    }
+    if (!printed) {
         message_box(not_ready_text, "", "");
     }
 }

@@ -7,10 +7,12 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
+#include "platform/printer.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "tui/screen.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -52,6 +54,7 @@ struct ReportTest : BrowseSession {
     }
     void TearDown() override {
         unsetenv("TAMSOLIN_PRINTER");
+        set_printer_time_limit_for_tests(0);
         BrowseSession::TearDown();
     }
 
@@ -231,6 +234,22 @@ TEST_F(ReportTest, APrinterCommandThatFailsIsAPrinterNotReady) {
         setenv("PATH", saved_path.c_str(), 1);
         EXPECT_EQ(keys_left(), 0) << (c.command ? c.command : "no printer");
     }
+}
+
+TEST_F(ReportTest, APrinterThatStopsTakingAReportIsNotReadyWithinItsTimeLimit) {
+    // 5,000 lines fill the pipe many times over; the command never reads or ends.
+    add_numbered_files(5000);
+    set_printer_time_limit_for_tests(300);
+    setenv("TAMSOLIN_PRINTER", "exec sleep 20", 1);
+    auto start = std::chrono::steady_clock::now();
+    scan(SCAN_F6);
+    expect_dialog("Print this list of files ?", 'y');
+    expect_dialog("Printer is not ready !");
+    key(27);
+    show_file_list(FILES_ALL, "", ALL_FILES_CAPACITY);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6))
+        << "bounded by the limit, not by the command's 20 s";
+    EXPECT_EQ(keys_left(), 0);
 }
 
 TEST_F(ReportTest, AReportFromALargeCatalogueMatchesRecordForRecord) {
