@@ -5,6 +5,7 @@
 // and PASS or MISS for its two targets: at most twice the floor, and faster than grep.
 //
 // list_bench [DIR]   DIR keeps the catalogue between runs (made when missing).
+#include "bench_session.h"
 #include "catalogue_generator.h"
 
 #include "browse/browse_commands.h"
@@ -43,9 +44,6 @@ const char* const PATTERN = "WIRUS?.PAK";
 const char* const PATTERN_GREP = "^WIRUS[^.\t]\\.PAK\t";
 const char* const KEYWORD = "THESIS";
 
-uint8_t dialog_area[800];
-uint8_t work_area[800];
-
 // Keys for the list, each typed when the list waits for it.
 void key(Key typed, int times = 1) {
     for (int i = 0; i < times; ++i) {
@@ -82,27 +80,6 @@ void end_mark() {
         marked_ms = std::chrono::duration<double, std::milli>(Clock::now() - mark_time).count();
         marked_reads = read_syscalls() - marked_reads;
     });
-}
-
-void set_path(char* target, const std::string& text) {
-    std::snprintf(target, PATH_TEXT_SIZE, "%s", text.c_str());
-}
-
-void open_session(const std::string& dir) {
-    set_path(data_paths.program_dir, dir);
-    set_path(data_paths.disks, dir + "QM_DISKS.DAT");
-    set_path(data_paths.files, dir + "QM_FILES.DAT");
-    video_open_headless();
-    settings = DEFAULT_SETTINGS;
-    settings.mouse_active = 0;
-    use_colour_palette();
-    save_areas.dialog = dialog_area;
-    save_areas.work = work_area;
-}
-
-double median(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 double time_ms(const std::function<void()>& work) {
@@ -261,7 +238,7 @@ int main(int argc, char** argv) {
 #else
     std::printf("build %s, NOT OPTIMISED: the figures mean little; %d runs\n", build_type(), RUNS);
 #endif
-    open_session(dir);
+    open_bench_session(dir);
     std::string files = dir + "QM_FILES.DAT";
     uint32_t records = static_cast<uint32_t>(std::filesystem::file_size(files) / FILE_RECORD_SIZE);
 

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "catalog/records.h"
+#include "platform/ascii_text.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct CatalogueShape {
@@ -17,6 +19,8 @@ struct CatalogueShape {
     uint64_t seed = 1991;
     // Of every thousand file records, how many are free slots left by deletions.
     uint32_t deleted_per_mille = 15;
+    // Disks registered in a shuffled order of their IDs, as the sort benchmark wants them.
+    bool disks_in_random_order = false;
 };
 
 namespace catalogue_generator_detail {
@@ -147,14 +151,18 @@ inline uint32_t file_size_of(uint64_t& state) {
     return 1 + pick(state, limit > 1400000 ? 1400000 : limit);
 }
 
-inline std::string upper_copy(const char* text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+// The order in which the disk IDs are registered: 0, 1, 2, ... or a shuffle of them made
+// from its own stream of the seed, so the records themselves stay the same.
+inline std::vector<uint32_t> disk_order(const CatalogueShape& shape) {
+    std::vector<uint32_t> order(shape.disks);
+    for (uint32_t i = 0; i < shape.disks; ++i) {
+        order[i] = i;
     }
-    return out;
+    uint64_t state = shape.seed ^ 0x5EED5EED5EEDull;
+    for (uint32_t i = shape.disks; shape.disks_in_random_order && i > 1; --i) {
+        std::swap(order[i - 1], order[pick(state, i)]);
+    }
+    return order;
 }
 
 inline bool write_all(std::FILE* file, const std::vector<uint8_t>& bytes) {
@@ -175,10 +183,11 @@ inline bool generate_catalogue(const std::string& dir, const CatalogueShape& sha
     std::FILE* dump = dump_path.empty() ? nullptr : std::fopen(dump_path.c_str(), "wb");
     bool ok = disks && files && (dump_path.empty() || dump);
     std::vector<uint8_t> chunk;
+    std::vector<uint32_t> order = disk_order(shape);
     uint32_t files_left = shape.files;
     for (uint32_t d = 0; ok && d < shape.disks; ++d) {
         DiskRecord disk{};
-        disk_id_of(d, disk.disk_id);
+        disk_id_of(order[d], disk.disk_id);
         disk.capacity_kb = CAPACITIES[pick(state, sizeof CAPACITIES / sizeof CAPACITIES[0])];
         disk.free_bytes = pick(state, disk.capacity_kb) * 1024u;
         copy_text_field(disk.comment, pick_from(state, DISK_COMMENTS), DISK_COMMENT_SIZE);
@@ -207,7 +216,7 @@ inline bool generate_catalogue(const std::string& dir, const CatalogueShape& sha
             if (dump && file.deleted == 0) {
                 text += std::string(file.name) + "\t" + file.disk_id + "\t" +
                         std::to_string(file.size) + "\t" + std::to_string(file.date) + "\t" +
-                        file.dir_path + "\t" + upper_copy(file.comment) + "\n";
+                        file.dir_path + "\t" + to_upper_ascii(std::string(file.comment)) + "\n";
             }
         }
         files_left -= on_disk;

@@ -1,4 +1,8 @@
-// System > About: the box that names the program.
+// The About box: eleven lines about the program in a framed window, closed with Enter. A
+// short hidden sequence typed meanwhile shows one more message.
 #pragma once
 
-void show_about_box();
+// Ordinary characters, kept plain.
+constexpr char ABOUT_HIDDEN_SEQUENCE[] = "floppy";
+
+void show_about();

@@ -1,3 +1,7 @@
 #include "browse/archive_of_entry.h"
 
-void list_archive_of_entry(const FileListEntry&) {}
+#include "archive/archive_listing.h"
+
+void list_archive_of_entry(const FileListEntry& entry) {
+    open_archive_listing(entry.dir_path, entry.name, entry.disk_id);
+}

@@ -1,43 +1,29 @@
 #include "browse/deletion.h"
 
-#include "browse/diskette_removal.h"
+#include "browse/diskette_deletion.h"
+#include "browse/record_edit.h"
 #include "catalog/data_paths.h"
-#include "catalog/record_file.h"
+#include "catalog/records.h"
 #include "catalog/store.h"
-#include "platform/disk_error.h"
-#include "platform/dos_files.h"
 #include "tui/dialogs.h"
 #include "tui/disk_operation.h"
 #include "tui/progress_window.h"
 
 namespace {
 
-bool mark_record_deleted(const char* path, uint32_t record_size, uint32_t record_number) {
-    return run_disk_operation([&] {
-        RecordFile file;
-        record_file_open(file, path, OPEN_READ_WRITE, record_size);
-        record_file_seek_record(file, record_number);
-        uint8_t raw[FILE_RECORD_SIZE];
-        if (!record_file_read(file, raw)) {
-            report_disk_error(); // the row names a slot past the end of the file
-        }
-        // The deleted word is the first field of both records.
-        raw[0] = 1;
-        raw[1] = 0;
-        record_file_back_one(file);
-        record_file_write(file, raw);
-        record_file_close(file);
-    });
-}
+// The deleted word is the first field of both records.
+constexpr uint8_t DELETED_WORD[2] = {1, 0};
 
 } // namespace
 
 bool mark_disk_record_deleted(uint32_t record_number) {
-    return mark_record_deleted(data_paths.disks, DISK_RECORD_SIZE, record_number);
+    return rewrite_record_part(data_paths.disks.c_str(), DISK_RECORD_SIZE, record_number,
+                               DISK_DELETED, DELETED_WORD, sizeof DELETED_WORD);
 }
 
 bool mark_file_record_deleted(uint32_t record_number) {
-    return mark_record_deleted(data_paths.files, FILE_RECORD_SIZE, record_number);
+    return rewrite_record_part(data_paths.files.c_str(), FILE_RECORD_SIZE, record_number,
+                               FILE_DELETED, DELETED_WORD, sizeof DELETED_WORD);
 }
 
 void delete_disk_entry(const DiskListEntry& entry) {
@@ -61,6 +47,8 @@ bool delete_file_entry(const FileListEntry& entry) {
     if (!mark_file_record_deleted(static_cast<uint32_t>(entry.record_index))) {
         return false;
     }
-    offer_file_removal_from_diskette(entry);
+    if (delete_file_from_diskette(entry.dir_path, entry.name, entry.disk_id)) {
+        measure_disk_again(entry.disk_id);
+    }
     return true;
 }

@@ -2,12 +2,12 @@
 
 #include "browse/browse_commands.h"
 
+#include "browse/comments.h"
 #include "browse/deletion.h"
 #include "browse/file_list.h"
 #include "browse/list_browser.h"
 #include "browse/list_window.h"
 #include "browse/reports.h"
-#include "browse/row_comments.h"
 #include "tui/dialogs.h"
 #include "tui/quit_request.h"
 

@@ -1,11 +1,11 @@
 #include "browse/file_list.h"
 
 #include "browse/archive_of_entry.h"
+#include "browse/comments.h"
 #include "browse/deletion.h"
 #include "browse/list_browser.h"
 #include "browse/list_window.h"
 #include "browse/reports.h"
-#include "browse/row_comments.h"
 #include "tui/dialogs.h"
 
 namespace {

@@ -1,3 +1,128 @@
 #include "browse/find_place.h"
 
-void find_place() {}
+#include "catalog/data_paths.h"
+#include "catalog/record_file.h"
+#include "catalog/records.h"
+#include "platform/dos_files.h"
+#include "tui/dialogs.h"
+#include "tui/disk_operation.h"
+#include "tui/line_editor.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int16_t KILOBYTES_MAX_DIGITS = 4;
+constexpr int64_t KILOBYTE = 1024;
+constexpr int16_t SUGGESTION_LEFT = 12;
+constexpr int16_t SUGGESTION_TOP = 5;
+constexpr int16_t SUGGESTION_RIGHT = 69;
+constexpr int16_t SUGGESTION_BOTTOM = 15;
+
+struct BestDisk {
+    bool found = false;
+    // Margins are taken in 64 bits: a disk with 2 GB or more free is still a candidate.
+    int64_t margin = 0;
+    DiskRecord record{};
+};
+
+// One pass over the catalogue: the disk whose free space passes offset + required by the
+// least, the first in record order among equals.
+BestDisk best_disk(int64_t required, int64_t offset) {
+    BestDisk best;
+    RecordFile file;
+    record_file_open(file, data_paths.disks.c_str(), OPEN_READ, DISK_RECORD_SIZE);
+    uint8_t raw[DISK_RECORD_SIZE];
+    while (record_file_read(file, raw)) {
+        DiskRecord record{};
+        decode_disk_record(raw, record);
+        if (record.deleted != 0) {
+            continue;
+        }
+        int64_t margin = int64_t{record.free_bytes} - offset - required;
+        if (margin > 0 && (!best.found || margin < best.margin)) {
+            best.found = true;
+            best.margin = margin;
+            best.record = record;
+        }
+    }
+    record_file_close(file);
+    return best;
+}
+
+// The value of the leading digits; 0 when the text does not begin with one.
+int32_t leading_number(const char* text) {
+    int32_t value = 0;
+    for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+void find_place() {
+    char typed[KILOBYTES_MAX_DIGITS + 1] = "";
+    if (edit_line(typed, KILOBYTES_MAX_DIGITS, " Enter required disk space (in KB) ", 0) != 1 ||
+        typed[0] == 0) {
+        return;
+    }
+    int32_t kilobytes = leading_number(typed);
+    if (kilobytes == 0) {
+        message_box("Wrong value !", "", "");
+        return;
+    }
+    find_place(kilobytes);
+}
+
+void find_place(int32_t kilobytes) {
+    const int64_t required = (int64_t{kilobytes} + 1) * KILOBYTE;
+    int64_t offset = 0;
+    for (;;) {
+        BestDisk best;
+        if (!run_disk_operation([&] { best = best_disk(required, offset); })) {
+            return;
+        }
+        if (!best.found) {
+            message_box(offset == 0 ? "There is no place on any diskette !"
+                                    : "There is no more disks !",
+                        "", "");
+            return;
+        }
+        if (show_suggestion(best.record.comment, best.record.disk_id, best.record.free_bytes) !=
+            1) {
+            return;
+        }
+        offset += best.margin;
+    }
+}
+
+int16_t show_suggestion(const char* comment, const char* disk_id, uint32_t free_bytes) {
+    WindowRect remembered{};
+    save_window_rect(remembered);
+    set_window(SUGGESTION_LEFT, SUGGESTION_TOP, SUGGESTION_RIGHT, SUGGESTION_BOTTOM);
+    uint8_t* under = open_box(' ', ui_attr(UiAttr::DISK_LIST));
+    if (!under) {
+        message_box("  Not enough memory for this option !", "", "");
+        load_window_rect(remembered);
+        return 0;
+    }
+    draw_frame(FRAME_DOUBLE, ui_attr(UiAttr::DISK_LIST));
+    goto_xy(2, 2);
+    put_text("Suggested disk :", ui_attr(UiAttr::DISK_LIST_TITLES));
+    put_text(" ", ui_attr(UiAttr::DISK_LIST));
+    put_text(disk_id, ui_attr(UiAttr::DISK_LIST));
+    goto_xy(41, 2);
+    put_text("Free :", ui_attr(UiAttr::DISK_LIST_CURSOR));
+    char free_text[12];
+    std::snprintf(free_text, sizeof free_text, "%9lu", static_cast<unsigned long>(free_bytes));
+    put_text(free_text, ui_attr(UiAttr::DISK_LIST));
+    goto_xy(2, 3);
+    put_text(comment, ui_attr(UiAttr::DISK_LIST_CURSOR));
+    int16_t answer = ask_pair("Find next disk ?", "", "", PAIR_NEXT_END);
+    close_box(under);
+    load_window_rect(remembered);
+    return answer;
+}

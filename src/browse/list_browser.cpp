@@ -3,7 +3,7 @@
 #include "browse/disk_rows.h"
 #include "browse/file_rows.h"
 #include "platform/system.h"
-#include "progmenu/program_commands.h"
+#include "progmenu/program_menu.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
 #include "tui/quit_request.h"
@@ -280,7 +280,7 @@ void run_list_keys(ListBrowser<Row>& list,
             continue;
         }
         if (key == KEY_F3) {
-            run_program_from_list();
+            execute_program();
         } else if (key == KEY_F10) {
             confirm_quit();
         }

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t BACKWARD_BLOCK = RECORD_FILE_BUFFER_SIZE / FILE_RECORD_SIZE;
 
 const char* path_of(RecordKind kind) {
-    return kind == DISK_RECORDS ? data_paths.disks : data_paths.files;
+    return kind == DISK_RECORDS ? data_paths.disks.c_str() : data_paths.files.c_str();
 }
 
 // Byte for byte: the case of a stored disk ID counts. The ID's text ends at its NUL or

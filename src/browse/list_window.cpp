@@ -3,6 +3,8 @@
 #include "tui/dialogs.h"
 #include "tui/window.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int16_t LIST_LEFT = 0;
@@ -68,19 +70,26 @@ bool open_list_window(const ListLook& look, ListScreen& screen) {
     }
     message_box(" Not enough memory for this option !", "", "");
     if (screen.key_help) {
-        put_back_key_help(screen.key_help);
+        put_back_key_help(std::exchange(screen.key_help, nullptr));
     }
     if (screen.area) {
         set_window(LIST_LEFT, LIST_TOP, LIST_RIGHT, LIST_BOTTOM);
-        close_box(screen.area);
+        close_box(std::exchange(screen.area, nullptr));
     }
     load_window_rect(screen.caller);
     return false;
 }
 
 void close_list_window(ListScreen& screen) {
+    if (!screen.area || !screen.key_help) {
+        return;
+    }
     set_window(LIST_LEFT, LIST_TOP, LIST_RIGHT, LIST_BOTTOM);
-    close_box(screen.area);
-    put_back_key_help(screen.key_help);
+    close_box(std::exchange(screen.area, nullptr));
+    put_back_key_help(std::exchange(screen.key_help, nullptr));
     load_window_rect(screen.caller);
+}
+
+ListScreen::~ListScreen() {
+    close_list_window(*this);
 }

@@ -3,6 +3,7 @@
 #include "browse/byte_words.h"
 #include "browse/formats.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -123,7 +124,8 @@ int disk_report_line(const DiskRecord& record, char* out) {
     char* at = put_right(out, record.disk_id, 4);
     *at++ = ' ';
     at = put_text(at, capacity, 8);
-    format_ten_columns(record.free_bytes, at);
+    // A record stored before free space was capped still leaves the blank before it.
+    format_ten_columns(std::min(record.free_bytes, DISK_FREE_BYTES_MAX), at);
     at += 10;
     at = put_blanks(at, 2);
     at = put_text(at, record.comment, std::strlen(record.comment));

@@ -4,6 +4,7 @@
 #include "browse/report_lines.h"
 #include "catalog/records.h"
 #include "platform/dos_files.h"
+#include "platform/polish_letters.h"
 #include "platform/printer.h"
 #include "settings/settings.h"
 #include "tui/dialogs.h"
@@ -112,12 +113,43 @@ void translate_for_printer(const ReportOutput& out, char* line, int length) {
     }
 }
 
+constexpr char CONTROL_STAND_IN = '_';
+constexpr int LINE_END_BYTES = 2;
+constexpr uint8_t FIRST_PRINTABLE = 0x20;
+constexpr uint8_t DELETE_BYTE = 0x7F;
+constexpr uint8_t FIRST_C1 = 0x80;
+constexpr uint8_t LAST_C1 = 0x9F;
+
+// A byte that a terminal or a printer would take as a control, not a character: C0, DEL,
+// and C1 unless it is a Polish letter, which the code page translation turns into its own.
+bool is_control_byte(uint8_t byte) {
+    bool polish = byte >= FIRST_C1 && byte < FIRST_C1 + POLISH_LETTER_COUNT;
+    return byte < FIRST_PRINTABLE || byte == DELETE_BYTE ||
+           (byte >= FIRST_C1 && byte <= LAST_C1 && !polish);
+}
+
+// Names and comments come from diskettes and users: before a record's line goes out, its
+// control bytes become a visible stand-in (the record itself stays as it is).
+void replace_control_bytes(char* line, int length) {
+    for (int i = 0; i < length - LINE_END_BYTES; ++i) {
+        if (is_control_byte(static_cast<uint8_t>(line[i]))) {
+            line[i] = CONTROL_STAND_IN;
+        }
+    }
+}
+
 // Takes the line just put together at line_room.
 void put_line(ReportOutput& out, int length, bool translate) {
     if (translate) {
         translate_for_printer(out, out.buffer + out.length, length);
     }
     out.length += static_cast<uint32_t>(length);
+}
+
+// A record's line, just put together at line_room.
+void put_record_line(ReportOutput& out, int length) {
+    replace_control_bytes(out.buffer + out.length, length);
+    put_line(out, length, true);
 }
 
 void finish_output(ReportOutput& out) {
@@ -144,7 +176,7 @@ void write_disk_report_body(ReportOutput& out) {
     while (uint32_t count = next_matches(scan, found)) {
         for (uint32_t i = 0; i < count; ++i) {
             decode_disk_record(found[i], record);
-            put_line(out, disk_report_line(record, line_room(out)), true);
+            put_record_line(out, disk_report_line(record, line_room(out)));
         }
     }
     finish_output(out);
@@ -161,7 +193,7 @@ void write_file_report_body(ReportOutput& out, FileListMode mode, const char* ke
     const uint8_t* found[MATCH_BATCH_SIZE];
     while (uint32_t count = next_matches(scan, found)) {
         for (uint32_t i = 0; i < count; ++i) {
-            put_line(out, file_report_line(found[i], line_room(out)), true);
+            put_record_line(out, file_report_line(found[i], line_room(out)));
         }
     }
     finish_output(out);
@@ -174,14 +206,17 @@ bool ask_list_file_name(char* name) {
 }
 
 // Creates the list file, or tells why not: "Cannot open " or "Cannot create " with the
-// name. Returns the handle, or -1.
+// name. Returns the handle, or -1. A drive the user gave up (not ready, write-protected)
+// ends only the export: the list it was asked from stays as it was.
 int create_list_file(const char* name, const char* failure_text) {
-    set_status(1);
     int handle = -1;
-    if (dos_create(name, ATTR_ARCHIVE, handle) == DOS_OK) {
+    int result = DOS_ERR_FAIL;
+    if (!run_disk_operation([&] { result = dos_create(name, ATTR_ARCHIVE, handle); })) {
+        return -1;
+    }
+    if (result == DOS_OK) {
         return handle;
     }
-    set_status(0);
     if (std::strlen(name) < NAME_SHOWN_LIMIT) {
         message_box(failure_text, name, "");
     } else {
@@ -192,7 +227,12 @@ int create_list_file(const char* name, const char* failure_text) {
 
 // A job that the command did not take whole counts as a printer that was not ready.
 void end_print_job(const char* not_ready_text) {
-    if (!printer_end_job()) {
+    bool printed = false;
+    {
+        BusyIndicator waiting; // the command may take a while to end
+        printed = printer_end_job();
+    }
+    if (!printed) {
         message_box(not_ready_text, "", "");
     }
 }

@@ -1,15 +1,24 @@
 // Where the program's data files lie: the program folder and the files in it, set once at
-// start-up.
+// start-up. Host paths, of any length the system allows.
 #pragma once
 
-constexpr int PATH_TEXT_SIZE = 81;
+#include <string>
+
+constexpr const char* DISKS_FILE_NAME = "QM_DISKS.DAT";
+constexpr const char* FILES_FILE_NAME = "QM_FILES.DAT";
+constexpr const char* PROGS_FILE_NAME = "QM_PROGS.DAT";
+constexpr const char* CONFIG_FILE_NAME = "QM_CNFG.CFG";
 
 struct DataPaths {
-    char program_dir[PATH_TEXT_SIZE];
-    char disks[PATH_TEXT_SIZE];
-    char files[PATH_TEXT_SIZE];
-    char progs[PATH_TEXT_SIZE];
-    char config[PATH_TEXT_SIZE];
+    std::string program_dir; // ends with '/'
+    std::string disks;
+    std::string files;
+    std::string progs;
+    std::string config;
 };
 
 extern DataPaths data_paths;
+
+// The program folder and the four database paths in `dir` (ending with '/'), which also
+// holds the drive map.
+void set_program_paths(const std::string& dir);

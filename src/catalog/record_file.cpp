@@ -20,9 +20,47 @@ uint8_t* allocate_buffer(uint32_t record_size, uint32_t& capacity) {
     return nullptr;
 }
 
+uint64_t seek_to(RecordFile& file, int64_t offset, int whence) {
+    uint64_t position = 0;
+    if (dos_seek_long(file.file.handle, offset, whence, position) != DOS_OK) {
+        report_disk_error();
+    }
+    return position;
+}
+
+// Sets the file's length, as a write of nothing does.
+bool cut_at(RecordFile& file, uint64_t length) {
+    uint64_t position = 0;
+    uint32_t done = 0;
+    return dos_seek_long(file.file.handle, static_cast<int64_t>(length), SEEK_FROM_START,
+                         position) == DOS_OK &&
+           dos_write(file.file.handle, nullptr, 0, done) == DOS_OK;
+}
+
+// Drops the buffered bytes from `length` on.
+void forget_from(RecordFile& file, uint64_t length) {
+    if (file.buffer_start + file.buffer_length > length) {
+        file.buffer_length =
+            length > file.buffer_start ? static_cast<uint32_t>(length - file.buffer_start) : 0;
+    }
+}
+
+// Before the first write: a partial record left at the end goes.
+void cut_stray_tail(RecordFile& file) {
+    file.tail_cut = true;
+    uint64_t length = seek_to(file, 0, SEEK_FROM_END);
+    uint64_t whole = length - length % file.record_size;
+    if (whole != length) {
+        if (!cut_at(file, whole)) {
+            report_disk_error();
+        }
+        forget_from(file, whole);
+    }
+}
+
 // Fills the buffer from the position; returns the bytes now available there.
 uint32_t refill(RecordFile& file) {
-    dos_file_seek(file.file, static_cast<int32_t>(file.position), SEEK_FROM_START);
+    seek_to(file, static_cast<int64_t>(file.position), SEEK_FROM_START);
     uint32_t got = dos_file_read(file.file, file.buffer, file.buffer_capacity);
     file.buffer_start = file.position;
     file.buffer_length = got;
@@ -40,6 +78,7 @@ void record_file_open(RecordFile& file, const char* path, int mode, uint32_t rec
     file.position = 0;
     file.buffer_start = 0;
     file.buffer_length = 0;
+    file.tail_cut = false;
     if (!file.buffer) {
         file.buffer = allocate_buffer(record_size, file.buffer_capacity);
         if (!file.buffer) {
@@ -54,16 +93,12 @@ void record_file_close(RecordFile& file) {
 }
 
 const uint8_t* record_file_next(RecordFile& file) {
-    uint32_t offset = file.position - file.buffer_start;
+    uint64_t offset = file.position - file.buffer_start;
     bool buffered =
         file.position >= file.buffer_start && offset + file.record_size <= file.buffer_length;
     if (!buffered) {
-        uint32_t got = refill(file);
-        if (got == 0) {
-            return nullptr;
-        }
-        if (got < file.record_size) {
-            report_disk_error(); // the file ends in a partial record
+        if (refill(file) < file.record_size) {
+            return nullptr; // the end, or a partial record that the next write cuts away
         }
         offset = 0;
     }
@@ -76,8 +111,9 @@ uint32_t record_file_next_block(RecordFile& file, const uint8_t*& first) {
     if (!first) {
         return 0;
     }
-    uint32_t rest = (file.buffer_start + file.buffer_length - file.position) / file.record_size;
-    file.position += rest * file.record_size;
+    auto rest = static_cast<uint32_t>((file.buffer_start + file.buffer_length - file.position) /
+                                      file.record_size);
+    file.position += uint64_t{rest} * file.record_size;
     return rest + 1;
 }
 
@@ -91,10 +127,25 @@ bool record_file_read(RecordFile& file, uint8_t* out) {
 }
 
 void record_file_write(RecordFile& file, const uint8_t* record) {
-    dos_file_seek(file.file, static_cast<int32_t>(file.position), SEEK_FROM_START);
-    dos_file_write(file.file, record, file.record_size);
+    if (!file.tail_cut) {
+        cut_stray_tail(file);
+    }
+    seek_to(file, static_cast<int64_t>(file.position), SEEK_FROM_START);
+    uint32_t done = 0;
+    if (dos_write(file.file.handle, record, file.record_size, done) != DOS_OK ||
+        done != file.record_size) {
+        // A record appended in part (a full disk) is taken back; one written over an old
+        // slot leaves the length as it was.
+        uint64_t length = 0;
+        if (dos_seek_long(file.file.handle, 0, SEEK_FROM_END, length) == DOS_OK &&
+            length > file.position && length < file.position + file.record_size &&
+            cut_at(file, file.position)) {
+            forget_from(file, file.position);
+        }
+        report_disk_error();
+    }
     // Keep the read-ahead copy true to the file.
-    uint32_t end = file.buffer_start + file.buffer_length;
+    uint64_t end = file.buffer_start + file.buffer_length;
     if (file.position >= file.buffer_start && file.position + file.record_size <= end) {
         std::memcpy(file.buffer + (file.position - file.buffer_start), record, file.record_size);
     } else if (file.position < end && file.position + file.record_size > file.buffer_start) {
@@ -104,7 +155,7 @@ void record_file_write(RecordFile& file, const uint8_t* record) {
 }
 
 void record_file_seek_record(RecordFile& file, uint32_t record_number) {
-    file.position = record_number * file.record_size;
+    file.position = uint64_t{record_number} * file.record_size;
 }
 
 void record_file_back_one(RecordFile& file) {
@@ -112,5 +163,5 @@ void record_file_back_one(RecordFile& file) {
 }
 
 uint32_t record_file_count(RecordFile& file) {
-    return dos_file_seek(file.file, 0, SEEK_FROM_END) / file.record_size;
+    return static_cast<uint32_t>(seek_to(file, 0, SEEK_FROM_END) / file.record_size);
 }

@@ -1,6 +1,9 @@
 // A database file read and written record by record through a read-ahead buffer, so a
 // pass over the file makes one system call per 64 KB, not per record. Failures go to
-// report_disk_error; the destructor closes the file on every way out.
+// report_disk_error; the destructor closes the file on every way out. A file that ends in
+// a partial record (a write cut short by a full disk, from anywhere) reads as its whole
+// records; the stray tail is cut away at the next write, and a write that fails is cut
+// back, so the file always ends at a whole record once it has been written.
 #pragma once
 
 #include "platform/dos_file.h"
@@ -12,11 +15,12 @@ constexpr uint32_t RECORD_FILE_BUFFER_SIZE = 65536;
 struct RecordFile {
     DosFile file;
     uint32_t record_size = 0;
-    uint32_t position = 0;     // byte offset of the next record to read or write
-    uint32_t buffer_start = 0; // file offset of buffer[0]
+    uint64_t position = 0;     // byte offset of the next record to read or write
+    uint64_t buffer_start = 0; // file offset of buffer[0]
     uint32_t buffer_length = 0;
     uint32_t buffer_capacity = 0;
     uint8_t* buffer = nullptr;
+    bool tail_cut = false; // a partial record at the end has been cut away, or there was none
 
     RecordFile() = default;
     RecordFile(const RecordFile&) = delete;
@@ -27,8 +31,8 @@ struct RecordFile {
 // mode: OPEN_READ or OPEN_READ_WRITE of dos_files.h.
 void record_file_open(RecordFile& file, const char* path, int mode, uint32_t record_size);
 void record_file_close(RecordFile& file);
-// Reads the record at the position into out and advances. False at the clean end of the
-// file; a partial record is a disk error.
+// Reads the record at the position into out and advances. False at the end of the whole
+// records.
 bool record_file_read(RecordFile& file, uint8_t* out);
 // The same read without the copy: the record where it lies in the buffer, valid until the
 // next call on the file; nullptr at the clean end of the file.

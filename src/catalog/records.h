@@ -1,4 +1,5 @@
-// The records of QM_DISKS.DAT and QM_FILES.DAT, encoded field by field, little-endian.
+// The records of QM_DISKS.DAT and QM_FILES.DAT, encoded field by field, little-endian,
+// and the record size of QM_PROGS.DAT.
 #pragma once
 
 #include "platform/little_endian.h"
@@ -7,11 +8,21 @@
 
 constexpr uint32_t DISK_RECORD_SIZE = 68;
 constexpr uint32_t FILE_RECORD_SIZE = 133;
+// The program menu's records: a deleted flag, a description and a command line.
+constexpr uint32_t PROGRAM_RECORD_SIZE = 116;
 constexpr int DISK_ID_SIZE = 5;
 constexpr int DISK_COMMENT_SIZE = 55;
 constexpr int FILE_NAME_SIZE = 13;
 constexpr int DIR_PATH_SIZE = 65;
 constexpr int FILE_COMMENT_SIZE = 42;
+
+// The largest free space stored in a DiskRecord: nine digits, the most that the disk
+// list's column and the disk report's column show with a blank before them. A volume with
+// more free space (a host folder) is stored with this figure, so the lists, the report and
+// Find place all go by the same number.
+constexpr uint32_t DISK_FREE_BYTES_MAX = 999999999;
+// The largest capacity the record holds, in kilobytes: larger volumes are stored with it.
+constexpr uint16_t DISK_CAPACITY_KB_MAX = 0xFFFF;
 
 struct DiskRecord {
     uint16_t deleted;

@@ -5,6 +5,8 @@
 #include "platform/disk_error.h"
 #include "platform/dos_files.h"
 
+#include <cstring>
+
 void find_free_slot(RecordFile& file, uint8_t* record_buffer) {
     while (record_file_read(file, record_buffer)) {
         // The deleted word is the first field of both record kinds.
@@ -17,7 +19,7 @@ void find_free_slot(RecordFile& file, uint8_t* record_buffer) {
 
 bool is_disk_registered(const char* disk_id) {
     RecordFile file;
-    record_file_open(file, data_paths.disks, OPEN_READ, DISK_RECORD_SIZE);
+    record_file_open(file, data_paths.disks.c_str(), OPEN_READ, DISK_RECORD_SIZE);
     uint8_t raw[DISK_RECORD_SIZE];
     bool found = false;
     while (!found && record_file_read(file, raw)) {
@@ -31,7 +33,7 @@ bool is_disk_registered(const char* disk_id) {
 
 void remove_disk_record(const char* disk_id) {
     RecordFile file;
-    record_file_open(file, data_paths.disks, OPEN_READ_WRITE, DISK_RECORD_SIZE);
+    record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
     uint8_t raw[DISK_RECORD_SIZE];
     for (;;) {
         if (!record_file_read(file, raw)) {
@@ -52,7 +54,7 @@ void remove_disk_record(const char* disk_id) {
 
 void remove_disk_files(const char* disk_id, FileNameShown show_name) {
     RecordFile file;
-    record_file_open(file, data_paths.files, OPEN_READ_WRITE, FILE_RECORD_SIZE);
+    record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
     uint8_t raw[FILE_RECORD_SIZE];
     while (record_file_read(file, raw)) {
         decode_file_record(raw, file_record_buffer);
@@ -68,5 +70,20 @@ void remove_disk_files(const char* disk_id, FileNameShown show_name) {
         raw[1] = 0;
         record_file_write(file, raw);
     }
+    record_file_close(file);
+}
+
+void patch_record(const char* path, uint32_t record_size, uint32_t record_number, uint32_t offset,
+                  const uint8_t* bytes, uint32_t count) {
+    RecordFile file;
+    record_file_open(file, path, OPEN_READ_WRITE, record_size);
+    record_file_seek_record(file, record_number);
+    uint8_t raw[FILE_RECORD_SIZE > DISK_RECORD_SIZE ? FILE_RECORD_SIZE : DISK_RECORD_SIZE];
+    if (record_size > sizeof raw || offset + count > record_size || !record_file_read(file, raw)) {
+        report_disk_error(); // the row names a slot past the end of the file
+    }
+    std::memcpy(raw + offset, bytes, count);
+    record_file_back_one(file);
+    record_file_write(file, raw);
     record_file_close(file);
 }

@@ -69,7 +69,7 @@ void report_destroyed_file() {
 // Reads the file into `settings`; false (defaults kept) when it is missing or damaged.
 void read_settings_file() {
     int handle = -1;
-    if (dos_open(data_paths.config, OPEN_READ, handle) != DOS_OK) {
+    if (dos_open(data_paths.config.c_str(), OPEN_READ, handle) != DOS_OK) {
         return;
     }
     uint8_t data[SETTINGS_FILE_SIZE];
@@ -131,7 +131,7 @@ void save_settings() {
     // A failure has been reported; the caller goes on (the program still ends after a quit).
     run_disk_operation([&] {
         DosFile file;
-        dos_file_create(file, data_paths.config, 0);
+        dos_file_create(file, data_paths.config.c_str(), 0);
         dos_file_write(file, data, SETTINGS_FILE_SIZE);
         dos_file_close(file);
     });

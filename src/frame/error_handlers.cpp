@@ -3,15 +3,6 @@
 #include "platform/disk_error.h"
 #include "tui/dialogs.h"
 
-DosHandlerSet system_handlers{nullptr, nullptr, nullptr};
-DosHandlerSet program_handlers{nullptr, nullptr, nullptr};
-
-namespace {
-
-bool system_set_next = true;
-
-} // namespace
-
 void show_disk_error() {
     set_status(0);
     message_box(" Disk operation error !", "", "");
@@ -44,8 +35,3 @@ int critical_error_handler(int error_code, uint16_t device_info) {
 }
 
 void break_handler() {}
-
-void swap_dos_handlers() {
-    dos_set_handlers(system_set_next ? system_handlers : program_handlers);
-    system_set_next = !system_set_next;
-}

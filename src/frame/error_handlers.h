@@ -1,5 +1,5 @@
 // The program's answers to disk failures: the " Disk operation error !" report and the
-// critical-error questions, and the swap between the system's handlers and these.
+// critical-error questions. Installed as the program's handler set (platform/system.h).
 #pragma once
 
 #include "platform/system.h"
@@ -11,7 +11,3 @@ void show_disk_error();
 
 int critical_error_handler(int error_code, uint16_t device_info);
 void break_handler();
-// Installs the handler set whose turn it is: the system's first, then the program's.
-void swap_dos_handlers();
-extern DosHandlerSet system_handlers;
-extern DosHandlerSet program_handlers;

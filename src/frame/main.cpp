@@ -1,10 +1,15 @@
+#include "frame/command_line.h"
 #include "frame/startup.h"
 #include "platform/video.h"
 
 #include <cstdio>
 
-int main() {
-    int code = check_environment();
+int main(int argc, char** argv) {
+    int code = answer_command_line(argc, argv);
+    if (code >= 0) {
+        return code;
+    }
+    code = check_environment();
     if (code != 0) {
         return code;
     }

@@ -5,7 +5,7 @@
 #include "platform/ascii_text.h"
 #include "platform/disk_error.h"
 #include "platform/video.h"
-#include "progmenu/program_commands.h"
+#include "progmenu/program_menu.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "tui/dialogs.h"
@@ -142,6 +142,7 @@ void run_handler(CommandHandler handler) {
         handler();
     } catch (const DiskOperationAbandoned&) {
     }
+    refresh_menu_values(); // a settings command shows its new value in the item texts
     use_desktop_window();
 }
 
@@ -255,7 +256,7 @@ void handle_open_state() {
             redraw = true;
         }
     } else if (key == KEY_F3) {
-        run_handler(run_program_command);
+        run_handler(execute_program);
         close_pull_down();
         redraw = true;
     } else {
@@ -288,7 +289,7 @@ void handle_bar_state() {
     } else if (key == KEY_F10) {
         confirm_quit();
     } else if (key == KEY_F3) {
-        run_handler(run_program_command);
+        run_handler(execute_program);
     } else {
         int target = menu_of_alt_key(key);
         if (target >= 0) {
@@ -388,7 +389,7 @@ void run_main_menu() {
     flush_mouse();
     video_set_cursor(0, 25);
     if (settings.show_about_at_start) {
-        run_handler(show_about_box);
+        run_handler(show_about);
     }
     redraw = true;
     while (!quit_requested()) {

@@ -5,7 +5,8 @@
 #include "config/settings_commands.h"
 #include "frame/main_menu.h"
 #include "maint/optimize.h"
-#include "progmenu/program_commands.h"
+#include "progmenu/dos_screen.h"
+#include "progmenu/program_menu.h"
 #include "register/new_disk.h"
 #include "register/update_disk.h"
 #include "tui/quit_request.h"
@@ -36,7 +37,7 @@ Menu menus[MENU_COUNT_MAX] = {
               .hot_key = 'E',
               .hot_offset = 1,
               .help = "Execute program from the program menu",
-              .handler = run_program_command},
+              .handler = execute_program},
              {.text = " DOS Shell    ",
               .hot_key = 'D',
               .hot_offset = 1,
@@ -51,7 +52,7 @@ Menu menus[MENU_COUNT_MAX] = {
               .hot_key = 'A',
               .hot_offset = 1,
               .help = "Show information about this program",
-              .handler = show_about_box},
+              .handler = show_about},
              SEPARATOR,
              {.text = " Quit     F10 ",
               .hot_key = 'Q',
@@ -143,7 +144,7 @@ Menu menus[MENU_COUNT_MAX] = {
               .hot_key = 'M',
               .hot_offset = 1,
               .help = "Modify the program menu",
-              .handler = edit_program_menu},
+              .handler = modify_program_menu},
              {.text = " Change drive                ",
               .hot_key = 'C',
               .hot_offset = 1,
@@ -154,7 +155,7 @@ Menu menus[MENU_COUNT_MAX] = {
               .hot_key = 'D',
               .hot_offset = 1,
               .help = "Set default drive",
-              .handler = set_default_drive,
+              .handler = change_default_drive,
               .value = MenuValue::DEFAULT_DRIVE,
               .value_column = 23},
              {.text = " Clock active                ",
@@ -200,14 +201,14 @@ Menu menus[MENU_COUNT_MAX] = {
               .hot_key = 'H',
               .hot_offset = 1,
               .help = "Set the horizontal resolution for mouse",
-              .handler = set_mouse_h_resolution,
+              .handler = set_h_resolution,
               .value = MenuValue::MOUSE_H_RESOLUTION,
               .value_column = 19},
              {.text = " Vert. resolution      ",
               .hot_key = 'V',
               .hot_offset = 1,
               .help = "Set the vertical resolution for mouse",
-              .handler = set_mouse_v_resolution,
+              .handler = set_v_resolution,
               .value = MenuValue::MOUSE_V_RESOLUTION,
               .value_column = 19},
          }},

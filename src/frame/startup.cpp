@@ -7,6 +7,7 @@
 #include "platform/disk_error.h"
 #include "platform/dos_files.h"
 #include "platform/mouse.h"
+#include "platform/program_folder.h"
 #include "platform/system.h"
 #include "platform/video.h"
 #include "settings/drives.h"
@@ -24,22 +25,31 @@ namespace {
 
 constexpr uint32_t MIN_FREE_MEMORY = 40960;
 
-// The display as the program found it, given back at the end.
+// The display mode as the program found it, given back at the end; the screen found is
+// kept in dos_screen.
 struct StartDisplay {
     uint8_t video_mode = VIDEO_MODE_COLOUR;
     uint8_t video_page = 0;
     bool restore_needed = false;
-    uint8_t* saved_screen = nullptr;
 };
 StartDisplay start_display;
 
-bool build_path(char* target, const char* name) {
-    std::string path = std::string(data_paths.program_dir) + name;
-    if (path.size() >= PATH_TEXT_SIZE) {
-        return false;
+// The folder of the database files; an installed copy makes the user's own on a first start.
+std::string choose_program_dir() {
+    ProgramFolder folder = locate_program_folder(DISKS_FILE_NAME);
+    std::string failure;
+    if (folder.per_user &&
+        !create_first_start_files(folder.path, {DISKS_FILE_NAME, FILES_FILE_NAME, PROGS_FILE_NAME},
+                                  failure)) {
+        std::printf("Cannot create %s\n", failure.c_str());
     }
-    std::strcpy(target, path.c_str());
-    return true;
+    return folder.path;
+}
+
+// A database file must be a plain file that may be written: a pipe would block the first
+// open, a device would read without end or swallow the records.
+bool is_usable_database_file(const char* path) {
+    return host_is_regular_file(path) && dos_access_write(path);
 }
 
 } // namespace
@@ -62,21 +72,12 @@ int check_environment() {
         std::puts("");
         return 2;
     }
-    std::string dir = host_program_dir();
-    if (dir.size() >= PATH_TEXT_SIZE - 12) {
-        // The path texts hold 80 characters; a longer folder cannot hold the files.
-        std::printf("Cannot find %sQM_DISKS.DAT\n", dir.c_str());
-        return 1;
-    }
-    std::strcpy(data_paths.program_dir, dir.c_str());
-    build_path(data_paths.disks, "QM_DISKS.DAT");
-    build_path(data_paths.files, "QM_FILES.DAT");
-    build_path(data_paths.progs, "QM_PROGS.DAT");
-    build_path(data_paths.config, "QM_CNFG.CFG");
+    set_program_paths(choose_program_dir());
     bool missing = false;
-    for (const char* path : {data_paths.disks, data_paths.files, data_paths.progs}) {
-        if (!dos_access_write(path)) {
-            std::printf("Cannot find %s\n", path);
+    for (const std::string* path : {&data_paths.disks, &data_paths.files, &data_paths.progs}) {
+        // Written whole: a long folder must not be cut to the scratch text's size.
+        if (!is_usable_database_file(path->c_str())) {
+            std::printf("Cannot find %s\n", path->c_str());
             missing = true;
         }
     }
@@ -112,7 +113,7 @@ void detect_removable_drives() {
 int16_t init_video() {
     start_display.video_mode = static_cast<uint8_t>(video_get_mode());
     start_display.video_page = static_cast<uint8_t>(video_get_page());
-    start_display.saved_screen = save_screen();
+    dos_screen.saved = save_screen();
     if (start_display.video_mode == VIDEO_MODE_MONO) {
         return 0;
     }
@@ -147,8 +148,8 @@ int run_program() {
     if (start_display.restore_needed) {
         restore_video();
     }
-    restore_screen(start_display.saved_screen);
-    start_display.saved_screen = nullptr;
+    restore_screen(dos_screen.saved);
+    dos_screen.saved = nullptr;
     video_flush();
     return 0;
 }

@@ -1,3 +1,136 @@
 #include "maint/optimize.h"
 
-void optimize_database() {}
+#include "catalog/data_paths.h"
+#include "catalog/records.h"
+#include "maint/compaction.h"
+#include "maint/disk_sort.h"
+#include "maint/maint_window.h"
+#include "platform/disk_error.h"
+#include "platform/dos_files.h"
+#include "tui/dialogs.h"
+#include "tui/disk_operation.h"
+
+#include <cstring>
+
+namespace {
+
+struct DatabaseFile {
+    const char* name;
+    uint32_t record_size;
+};
+
+// In the order they are compacted, which is also the order of the failure list.
+constexpr DatabaseFile DATABASE_FILES[] = {
+    {"QM_PROGS.DAT", PROGRAM_RECORD_SIZE},
+    {"QM_DISKS.DAT", DISK_RECORD_SIZE},
+    {"QM_FILES.DAT", FILE_RECORD_SIZE},
+};
+constexpr int FAILED_LIST_SIZE = 40;
+
+// The free space of the drive that holds the program's folder; false after a disk error.
+bool measure_free_space(uint64_t& free_bytes) {
+    return run_disk_operation([&] {
+        if (dos_get_free_bytes(data_paths.program_dir.c_str(), free_bytes) != DOS_OK) {
+            report_disk_error();
+        }
+    });
+}
+
+uint32_t sort_bar_cells(const DiskSort& sort) {
+    uint32_t left = sort.runs * PROGRESS_BAR_CELLS / sort.initial_runs;
+    return left < PROGRESS_BAR_CELLS ? PROGRESS_BAR_CELLS - left : 0;
+}
+
+} // namespace
+
+int optimize_file(const char* dir, const char* name, uint64_t free_bytes, uint32_t record_size) {
+    MaintProgressWindow window("Optimizing file: ", name);
+    int result = 0; // stays 0 when abandoned: reported, the work file gone, the file untouched
+    run_disk_operation(
+        [&] {
+            FileCompaction compaction;
+            CompactionStart start = COMPACTION_STARTED;
+            {
+                BusyIndicator busy;
+                start = compaction_begin(compaction, dir, name, record_size, free_bytes);
+            }
+            if (start == COMPACTION_NO_MEMORY) {
+                message_box("Not enough memory for this option !", "", "");
+            }
+            if (start != COMPACTION_STARTED) {
+                result = start == COMPACTION_NOTHING_TO_DO ? 1 : 0;
+                return;
+            }
+            BusyIndicator busy;
+            uint64_t records = compaction.records;
+            for (uint32_t cells = 1; cells <= PROGRESS_BAR_CELLS; ++cells) {
+                compaction_copy(compaction,
+                                static_cast<uint32_t>(records * cells / PROGRESS_BAR_CELLS));
+                show_progress_bar(static_cast<uint32_t>(compaction.read *
+                                                        uint64_t{PROGRESS_BAR_CELLS} / records));
+            }
+            compaction_finish(compaction);
+            result = 1;
+        },
+        Busy::hidden);
+    return result;
+}
+
+int sort_file(const char* dir, const char* name, uint32_t record_size, uint32_t key_offset,
+              uint64_t free_bytes) {
+    DiskSort sort;
+    if (!sort_allocate(sort, record_size, key_offset)) {
+        message_box("Not enough memory for this option !", "", "");
+        return 0;
+    }
+    int result = 0; // stays 0 when abandoned: reported, the work files gone, the file untouched
+    run_disk_operation([&] {
+        SortStart start = sort_begin(sort, dir, name, free_bytes);
+        if (start != SORT_STARTED) {
+            result = start == SORT_NOTHING_TO_DO ? 1 : 0;
+            return;
+        }
+        MaintProgressWindow window("Sorting file", name);
+        while (!sort_next_pass(sort)) {
+            show_progress_bar(sort_bar_cells(sort));
+        }
+        result = 1;
+    });
+    return result;
+}
+
+void optimize_database() {
+    uint64_t free_bytes = 0;
+    if (!measure_free_space(free_bytes)) {
+        return;
+    }
+    char failed[FAILED_LIST_SIZE] = "";
+    for (const DatabaseFile& file : DATABASE_FILES) {
+        if (!optimize_file(data_paths.program_dir.c_str(), file.name, free_bytes,
+                           file.record_size)) {
+            if (failed[0]) {
+                std::strcat(failed, ",");
+            }
+            std::strcat(failed, file.name);
+        }
+    }
+    if (failed[0]) {
+        message_box("Cannot optimize ", failed, " .");
+    }
+    if (sort_file(data_paths.program_dir.c_str(), "QM_DISKS.DAT", DISK_RECORD_SIZE, DISK_ID,
+                  free_bytes)) {
+        message_box("Sorting ", "and optimizing", " completed.");
+    } else {
+        message_box("Cannot sort ", "QM_DISKS.DAT", ".");
+    }
+    // The pair is No, Yes; Esc answers like Yes, so it sorts too.
+    if (ask_pair("Sort list of files ? (possibly long time !)", "", "", PAIR_NO_YES) == 1) {
+        return;
+    }
+    if (sort_file(data_paths.program_dir.c_str(), "QM_FILES.DAT", FILE_RECORD_SIZE, FILE_DISK_ID,
+                  free_bytes)) {
+        message_box("Sorting of ", "QM_FILES.DAT", " completed.");
+    } else {
+        message_box("Cannot sort ", "QM_FILES.DAT", ".");
+    }
+}

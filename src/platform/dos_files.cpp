@@ -5,11 +5,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct HandleEntry {
 };
 
 std::vector<HandleEntry> handles;
+
+long long free_bytes_for_tests = -1;
 
 // Handles 0 to 4 are the standard devices under DOS; ours start at 5 the same way.
 constexpr int FIRST_HANDLE = 5;
@@ -148,7 +151,7 @@ int dos_create(const char* path, uint8_t attributes, int& handle) {
         ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, host_mode(attributes)), handle);
 }
 
-int dos_create_unique(const char* dir, uint8_t attributes, char* path_out, int& handle) {
+int dos_create_unique(const char* dir, uint8_t attributes, std::string& path_out, int& handle) {
     static std::mt19937 random_names{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[9];
@@ -156,7 +159,7 @@ int dos_create_unique(const char* dir, uint8_t attributes, char* path_out, int& 
         std::string path = std::string(dir) + name;
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, host_mode(attributes));
         if (fd >= 0) {
-            std::strcpy(path_out, path.c_str());
+            path_out = path;
             handle = new_handle(false, fd);
             return DOS_OK;
         }
@@ -202,6 +205,10 @@ int dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done) {
     if (entry->on_drive) {
         return drive_write(entry->id, buffer, count, done);
     }
+    if (count == 0) {
+        off_t here = ::lseek(entry->id, 0, SEEK_CUR);
+        return here >= 0 && ::ftruncate(entry->id, here) == 0 ? DOS_OK : errno_to_dos(errno);
+    }
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     while (done < count) {
         ssize_t put = ::write(entry->id, bytes + done, count - done);
@@ -217,21 +224,34 @@ int dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done) {
 }
 
 int dos_seek(int handle, int32_t offset, int whence, uint32_t& position) {
+    uint64_t long_position = 0;
+    int result = dos_seek_long(handle, offset, whence, long_position);
+    position = static_cast<uint32_t>(long_position);
+    return result;
+}
+
+int dos_seek_long(int handle, int64_t offset, int whence, uint64_t& position) {
     HandleEntry* entry = find_handle(handle);
     if (!entry) {
         return DOS_ERR_INVALID_HANDLE;
     }
     if (entry->on_drive) {
-        return drive_seek(entry->id, offset, whence, position);
+        if (offset < INT32_MIN || offset > INT32_MAX) {
+            return DOS_ERR_ACCESS_DENIED;
+        }
+        uint32_t short_position = 0;
+        int result = drive_seek(entry->id, static_cast<int32_t>(offset), whence, short_position);
+        position = short_position;
+        return result;
     }
     int host_whence = whence == SEEK_FROM_START     ? SEEK_SET
                       : whence == SEEK_FROM_CURRENT ? SEEK_CUR
                                                     : SEEK_END;
-    off_t result = ::lseek(entry->id, offset, host_whence);
+    off_t result = ::lseek(entry->id, static_cast<off_t>(offset), host_whence);
     if (result < 0) {
         return DOS_ERR_ACCESS_DENIED;
     }
-    position = static_cast<uint32_t>(result);
+    position = static_cast<uint64_t>(result);
     return DOS_OK;
 }
 
@@ -245,6 +265,17 @@ int dos_close(int handle) {
         return drive_close(entry->id);
     }
     return ::close(entry->id) == 0 ? DOS_OK : errno_to_dos(errno);
+}
+
+int dos_commit(int handle) {
+    HandleEntry* entry = find_handle(handle);
+    if (!entry) {
+        return DOS_ERR_INVALID_HANDLE;
+    }
+    if (entry->on_drive) {
+        return DOS_ERR_INVALID_FUNCTION;
+    }
+    return ::fsync(entry->id) == 0 ? DOS_OK : errno_to_dos(errno);
 }
 
 int dos_delete(const char* path) {
@@ -271,6 +302,14 @@ int dos_rename(const char* from, const char* to) {
     struct stat info {};
     if (::stat(to, &info) == 0) {
         return DOS_ERR_ACCESS_DENIED; // DOS never renames over an existing file
+    }
+    return ::rename(from, to) == 0 ? DOS_OK : errno_to_dos(errno);
+}
+
+int dos_replace(const char* from, const char* to) {
+    const char* rest = nullptr;
+    if (path_drive(from, rest) || path_drive(to, rest)) {
+        return DOS_ERR_INVALID_FUNCTION;
     }
     return ::rename(from, to) == 0 ? DOS_OK : errno_to_dos(errno);
 }
@@ -322,6 +361,11 @@ bool dos_access_write(const char* path) {
            ::access(path, W_OK) == 0;
 }
 
+bool host_is_regular_file(const char* path) {
+    struct stat info {};
+    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 int dos_open_file_count() {
     int count = 0;
     for (const auto& entry : handles) {
@@ -346,6 +390,31 @@ int dos_find_next(DosFindData& found) {
 
 int dos_get_free_space(int drive, DiskFreeSpace& space) {
     return drive_in_range(drive) ? drive_get_free_space(drive, space) : DOS_ERR_INVALID_DRIVE;
+}
+
+int dos_get_free_bytes(const char* path, uint64_t& bytes) {
+    if (free_bytes_for_tests >= 0) {
+        bytes = static_cast<uint64_t>(free_bytes_for_tests);
+        return DOS_OK;
+    }
+    const char* rest = nullptr;
+    int drive = path_drive(path, rest);
+    if (drive) {
+        DiskFreeSpace space{};
+        int result = dos_get_free_space(drive, space);
+        bytes = uint64_t{space.free_clusters} * space.sectors_per_cluster * space.bytes_per_sector;
+        return result;
+    }
+    struct statvfs info {};
+    if (::statvfs(path, &info) != 0) {
+        return errno_to_dos(errno);
+    }
+    bytes = uint64_t{info.f_bavail} * info.f_frsize;
+    return DOS_OK;
+}
+
+void set_free_bytes_for_tests(long long bytes) {
+    free_bytes_for_tests = bytes;
 }
 
 int dos_absolute_read(int drive, uint32_t sector, int count, uint8_t* buffer, uint32_t capacity) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int DOS_OK = 0;
 constexpr int DOS_ERR_INVALID_FUNCTION = 1;
@@ -38,18 +39,30 @@ int dos_open(const char* path, int mode, int& handle);
 // Creates or truncates.
 int dos_create(const char* path, uint8_t attributes, int& handle);
 // Creates a new file with a unique name in the folder `dir` (ending with a separator);
-// `path_out` (room for dir + 13) receives its full name.
-int dos_create_unique(const char* dir, uint8_t attributes, char* path_out, int& handle);
+// `path_out` receives its full name, however long the folder's path.
+int dos_create_unique(const char* dir, uint8_t attributes, std::string& path_out, int& handle);
 int dos_read(int handle, void* buffer, uint32_t count, uint32_t& done);
+// A write of 0 bytes sets the file's length to the position, as DOS does.
 int dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done);
 int dos_seek(int handle, int32_t offset, int whence, uint32_t& position);
+// The same with 64-bit positions, so a host file may pass 4 GB; a file on a drive keeps the
+// 32 bits DOS gives it.
+int dos_seek_long(int handle, int64_t offset, int whence, uint64_t& position);
 int dos_close(int handle);
+// Commit File: writes everything the system holds of the file to the medium. Host files
+// only; a file on a drive answers DOS_ERR_INVALID_FUNCTION.
+int dos_commit(int handle);
 int dos_delete(const char* path);
 int dos_rename(const char* from, const char* to);
+// Puts the file `from` in the place of the file `to` in one step, so that `to` names the
+// old file or the new one at every moment, never neither. Host paths only.
+int dos_replace(const char* from, const char* to);
 int dos_get_attributes(const char* path, uint8_t& attributes);
 int dos_set_attributes(const char* path, uint8_t attributes);
 // True when the file exists and may be written (the run-time's access test, mode 2).
 bool dos_access_write(const char* path);
+// True when the host path, links followed, is a plain file: no pipe, device or folder.
+bool host_is_regular_file(const char* path);
 // Number of files open through these services, for tests that check nothing leaks.
 int dos_open_file_count();
 
@@ -73,6 +86,10 @@ struct DiskFreeSpace {
     uint32_t total_clusters;
 };
 int dos_get_free_space(int drive, DiskFreeSpace& space);
+// Bytes free for new files on the drive or the host file system that holds `path`.
+int dos_get_free_bytes(const char* path, uint64_t& bytes);
+// For tests: the figure dos_get_free_bytes reports; a negative value gives the real one back.
+void set_free_bytes_for_tests(long long bytes);
 // Absolute disk read (drive 0 = A:), `count` sectors from `sector`.
 int dos_absolute_read(int drive, uint32_t sector, int count, uint8_t* buffer, uint32_t capacity);
 

@@ -1,5 +1,6 @@
 #include "platform/drive_medium.h"
 
+#include "platform/program_folder.h"
 #include "platform/system.h"
 
 #include <cerrno>
@@ -36,7 +37,7 @@ std::string drive_variable_path(int drive) {
 }
 
 std::string drive_link_path(int drive) {
-    return host_program_dir() + "drives/" + static_cast<char>('A' + drive - 1);
+    return drive_map_folder() + "drives/" + static_cast<char>('A' + drive - 1);
 }
 
 std::string drive_medium_path(int drive) {

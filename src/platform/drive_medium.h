@@ -25,7 +25,8 @@ struct UniqueFd {
 // throws DeviceFailed when it answers Fail (its own exceptions pass through).
 void device_error(int code, int drive);
 
-// $TAMSOLIN_DRIVE_X (empty when unset) and <program_dir>drives/X; the variable wins.
+// $TAMSOLIN_DRIVE_X (empty when unset) and <drive map folder>drives/X; the variable
+// wins.
 std::string drive_variable_path(int drive);
 std::string drive_link_path(int drive);
 std::string drive_medium_path(int drive);

@@ -4,6 +4,7 @@
 #include "platform/drive_path.h"
 #include "platform/little_endian.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -18,7 +19,7 @@ bool is_long_name(const uint8_t* entry) {
 } // namespace
 
 FatDir fat_open_dir(FatVolume& volume, uint32_t cluster) {
-    FatDir dir{cluster, {}};
+    FatDir dir{cluster, {}, {}};
     if (cluster == 0) {
         for (uint32_t i = 0; i < volume.root_sectors; ++i) {
             dir.sectors.push_back(volume.root_first_sector + i);
@@ -55,6 +56,24 @@ bool fat_is_named_entry(const uint8_t* entry) {
            !is_long_name(entry) && !(entry[DIR_Attr] & ATTR_VOLUME);
 }
 
+bool fat_is_dot_entry(const uint8_t* entry) {
+    static const uint8_t dot[DOS_NAME_BYTES] = {'.', ' ', ' ', ' ', ' ', ' ',
+                                                ' ', ' ', ' ', ' ', ' '};
+    static const uint8_t dot_dot[DOS_NAME_BYTES] = {'.', '.', ' ', ' ', ' ', ' ',
+                                                    ' ', ' ', ' ', ' ', ' '};
+    return std::memcmp(entry + DIR_Name, dot, DOS_NAME_BYTES) == 0 ||
+           std::memcmp(entry + DIR_Name, dot_dot, DOS_NAME_BYTES) == 0;
+}
+
+bool fat_is_enterable_dir(const FatVolume& volume, const FatDir& dir, const uint8_t* entry) {
+    uint32_t cluster = fat_entry_cluster(entry);
+    if (!(entry[DIR_Attr] & ATTR_DIRECTORY) || !fat_in_volume(volume, cluster) ||
+        cluster == dir.cluster) {
+        return false;
+    }
+    return std::find(dir.ancestors.begin(), dir.ancestors.end(), cluster) == dir.ancestors.end();
+}
+
 bool fat_dir_lookup(FatVolume& volume, const FatDir& dir, const uint8_t name[DOS_NAME_BYTES],
                     uint32_t& index) {
     uint8_t wanted[DOS_NAME_BYTES];
@@ -89,14 +108,13 @@ int fat_open_parent(FatVolume& volume, const char* path, FatDir& dir,
             return DOS_ERR_PATH_NOT_FOUND;
         }
         const uint8_t* entry = fat_dir_entry(volume, dir, index);
-        if (!(entry[DIR_Attr] & ATTR_DIRECTORY)) {
+        if (!fat_is_enterable_dir(volume, dir, entry)) {
             return DOS_ERR_PATH_NOT_FOUND;
         }
-        uint32_t cluster = fat_entry_cluster(entry);
-        if (cluster != 0 && !fat_in_volume(volume, cluster)) {
-            return DOS_ERR_PATH_NOT_FOUND; // a damaged entry pointing outside the volume
-        }
-        dir = fat_open_dir(volume, cluster);
+        std::vector<uint32_t> ancestors = std::move(dir.ancestors);
+        ancestors.push_back(dir.cluster);
+        dir = fat_open_dir(volume, fat_entry_cluster(entry));
+        dir.ancestors = std::move(ancestors);
     }
     if (parts.empty()) {
         return DOS_ERR_FILE_NOT_FOUND;

@@ -33,6 +33,7 @@ constexpr uint8_t ATTR_LONG_NAME = 0x0F;   // read-only + hidden + system + labe
 struct FatDir {
     uint32_t cluster; // 0 for the root
     std::vector<uint32_t> sectors;
+    std::vector<uint32_t> ancestors; // the clusters of the folders above, the root's 0 first
 };
 
 // A directory by its first cluster as entries store it (0 is the root, as in "..").
@@ -44,6 +45,12 @@ uint32_t fat_entry_cluster(const uint8_t* entry);
 
 // An entry that is neither free, deleted, a long-name piece nor the volume label.
 bool fat_is_named_entry(const uint8_t* entry);
+
+// True when the directory entry names a subdirectory that may be entered from `dir`: a
+// damaged one pointing at the root, at `dir` itself, at a folder above it or outside the
+// volume would lead a walk round in circles.
+bool fat_is_enterable_dir(const FatVolume& volume, const FatDir& dir, const uint8_t* entry);
+bool fat_is_dot_entry(const uint8_t* entry);
 
 // Finds a file or directory by its 11-byte name; false when it is not there.
 bool fat_dir_lookup(FatVolume& volume, const FatDir& dir, const uint8_t name[DOS_NAME_BYTES],

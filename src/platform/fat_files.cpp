@@ -101,19 +101,6 @@ uint32_t move_bytes(FatFile& file, const std::vector<uint32_t>& chain, uint32_t 
     return done;
 }
 
-// Writes bytes at `offset`, growing the file; returns how many fit on the volume.
-uint32_t write_at(FatFile& file, uint32_t offset, const uint8_t* bytes, uint32_t count) {
-    uint64_t end = uint64_t{offset} + count;
-    if (end > 0xFFFFFFFFu) {
-        count = 0xFFFFFFFFu - offset;
-    }
-    std::vector<uint32_t> chain = clusters_for(file, offset + count);
-    fat_sync(file.volume); // the data sectors are written around the window
-    uint32_t done = move_bytes(file, chain, offset, const_cast<uint8_t*>(bytes), count, true);
-    file.size = std::max(file.size, offset + done);
-    return done;
-}
-
 // Cuts the file to `length` bytes and frees the clusters beyond it.
 void truncate_to(FatFile& file, uint32_t length) {
     FatVolume& volume = file.volume;
@@ -140,6 +127,29 @@ void store_file_entry(FatFile& file) {
     stamp_entry(entry, false);
     fat_window_changed(file.volume);
     fat_sync(file.volume);
+}
+
+// Writes bytes at `offset`, growing the file; returns how many fit on the volume.
+uint32_t write_at(FatFile& file, uint32_t offset, const uint8_t* bytes, uint32_t count) {
+    uint64_t end = uint64_t{offset} + count;
+    if (end > 0xFFFFFFFFu) {
+        count = 0xFFFFFFFFu - offset;
+    }
+    uint32_t old_size = file.size;
+    std::vector<uint32_t> chain = clusters_for(file, offset + count);
+    fat_sync(file.volume); // the data sectors are written around the window
+    uint32_t done = 0;
+    try {
+        done = move_bytes(file, chain, offset, const_cast<uint8_t*>(bytes), count, true);
+    } catch (const DeviceFailed&) {
+        // The data did not get there: the clusters taken for it go back, so the chain and
+        // the size in the entry still agree.
+        truncate_to(file, old_size);
+        store_file_entry(file);
+        throw;
+    }
+    file.size = std::max(file.size, offset + done);
+    return done;
 }
 
 // The entry for `path` that a change of its attributes or name may touch.

@@ -47,6 +47,10 @@ int fat_search(FatVolume& volume, const char* pattern, uint8_t mask,
         if (!is_reportable(entry, mask)) {
             continue;
         }
+        if ((entry[DIR_Attr] & ATTR_DIRECTORY) && !fat_is_dot_entry(entry) &&
+            !fat_is_enterable_dir(volume, dir, entry)) {
+            continue; // a damaged folder entry that leads back up or out of the volume
+        }
         uint8_t name[DOS_NAME_BYTES];
         std::memcpy(name, entry + DIR_Name, DOS_NAME_BYTES);
         if (name[0] == 0x05) {

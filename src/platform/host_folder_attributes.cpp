@@ -1,6 +1,7 @@
 #include "platform/host_folder_attributes.h"
 
 #include "platform/dos_files.h"
+#include "platform/drive_medium.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,27 +11,33 @@
 
 namespace {
 
-// The FAT attributes of a file on a vfat mount; false on any other file system.
-bool vfat_attributes(const std::string& host_path, uint32_t& attributes) {
-    int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+constexpr uint32_t FAT_ATTRIBUTE_BITS = 0x3F;
+constexpr uint32_t SETTABLE_FAT_ATTRIBUTES = 0x27;
+constexpr mode_t WRITE_BITS = 0222;
+constexpr mode_t OWNER_WRITE = 0200;
+
+// The FAT attributes of a file on a vfat mount; false on any other file system. Only
+// files and folders are opened: a device or a pipe is never touched.
+bool vfat_attributes(int dir_fd, const std::string& host_name, const struct stat& info,
+                     uint32_t& attributes) {
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
         return false;
     }
-    bool known = ::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0;
-    ::close(fd);
-    return known;
+    UniqueFd fd{
+        ::openat(dir_fd, host_name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)};
+    return fd.fd >= 0 && ::ioctl(fd.fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0;
 }
 
 } // namespace
 
-uint8_t host_folder_attributes(const std::string& host_path, const std::string& host_name,
-                               const struct stat& info) {
+uint8_t host_folder_attributes(int dir_fd, const std::string& host_name, const struct stat& info) {
     uint32_t vfat = 0;
-    if (vfat_attributes(host_path, vfat)) {
-        return static_cast<uint8_t>(vfat & 0x3F);
+    if (vfat_attributes(dir_fd, host_name, info, vfat)) {
+        return static_cast<uint8_t>(vfat & FAT_ATTRIBUTE_BITS);
     }
-    uint8_t attributes = S_ISDIR(info.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE;
-    if (!S_ISDIR(info.st_mode) && (info.st_mode & 0222) == 0) {
+    bool folder = S_ISDIR(info.st_mode);
+    uint8_t attributes = folder ? ATTR_DIRECTORY : ATTR_ARCHIVE;
+    if (S_ISREG(info.st_mode) && (info.st_mode & WRITE_BITS) == 0) {
         attributes |= ATTR_READ_ONLY;
     }
     if (!host_name.empty() && host_name[0] == '.') {
@@ -39,21 +46,16 @@ uint8_t host_folder_attributes(const std::string& host_path, const std::string& 
     return attributes;
 }
 
-int host_folder_set_attributes(const std::string& host_path, uint8_t attributes) {
+int host_folder_set_attributes(int fd, uint8_t attributes) {
     struct stat info {};
-    if (::stat(host_path.c_str(), &info) != 0) {
+    if (::fstat(fd, &info) != 0) {
         return errno;
     }
-    int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-        uint32_t vfat = attributes & 0x27u;
-        if (::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &vfat) == 0) {
-            ::close(fd);
-            return 0; // vfat keeps read-only itself and shows it in the permissions
-        }
-        ::close(fd);
+    uint32_t vfat = attributes & SETTABLE_FAT_ATTRIBUTES;
+    if (::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &vfat) == 0) {
+        return 0; // vfat keeps read-only itself and shows it in the permissions
     }
     mode_t mode = info.st_mode & 07777;
-    mode = (attributes & ATTR_READ_ONLY) ? (mode & ~mode_t{0222}) : (mode | 0200);
-    return ::chmod(host_path.c_str(), mode) == 0 ? 0 : errno;
+    mode = (attributes & ATTR_READ_ONLY) ? (mode & ~WRITE_BITS) : (mode | OWNER_WRITE);
+    return ::fchmod(fd, mode) == 0 ? 0 : errno;
 }

@@ -3,7 +3,10 @@
 // order of their host names, so the aliases stay the same from one look to the next.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct HostFolderName {
@@ -11,18 +14,19 @@ struct HostFolderName {
     std::string dos_name;
 };
 
-// The entries of `dir` (a host path ending with '/'), "." and ".." left out; false when
-// it cannot be read as a folder.
-bool host_folder_names(const std::string& dir, std::vector<HostFolderName>& names);
+// Sorts the entries by host name and gives each its DOS name, in one pass.
+void host_folder_alias(std::vector<HostFolderName>& names);
 
-// A DOS path resolved in a host folder. `host_path` is the real path of the last name when
-// it exists, otherwise the path a new file of that DOS name would get.
-struct HostFolderPath {
-    std::string parent; // host path of the folder holding the last name, ending with '/'
-    std::string dos_name;
-    std::string host_path;
-    bool exists;
+// The entries of one folder ("." and ".." left out) and the lookup by DOS name.
+struct HostFolderListing {
+    std::vector<HostFolderName> names;
+    std::unordered_map<std::string, size_t> by_dos_name;
 };
-// DOS_ERR_PATH_NOT_FOUND when a folder on the way is missing, DOS_ERR_FILE_NOT_FOUND for
-// the root itself.
-int host_folder_resolve(const std::string& root, const char* path, HostFolderPath& resolved);
+
+// The listing of the open folder `dir_fd`; nullptr when it cannot be read. A folder that
+// has not changed since it was last listed is not read again.
+std::shared_ptr<const HostFolderListing> host_folder_listing(int dir_fd);
+
+// The entry of a listing whose DOS name is `dos_name` (any case), or nullptr.
+const HostFolderName* host_folder_find(const HostFolderListing& listing,
+                                       const std::string& dos_name);

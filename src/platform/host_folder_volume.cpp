@@ -5,7 +5,7 @@
 #include "platform/drive_path.h"
 #include "platform/fat_boot.h"
 #include "platform/host_folder_attributes.h"
-#include "platform/host_folder_names.h"
+#include "platform/host_folder_path.h"
 #include "platform/little_endian.h"
 #include "platform/system.h"
 
@@ -48,40 +48,13 @@ void add_if_wanted(std::vector<DosFindData>& found, const uint8_t wanted[DOS_NAM
     }
 }
 
-// The folder a search or a path names, as a host path ending with '/'.
-int folder_of(const std::string& root, const std::vector<std::string>& parts, size_t count,
-              std::string& dir) {
-    dir = root.back() == '/' ? root : root + "/";
-    if (count == 0) {
-        return DOS_OK;
-    }
-    std::string path;
-    for (size_t i = 0; i < count; ++i) {
-        path += "\\" + parts[i];
-    }
-    HostFolderPath resolved;
-    if (host_folder_resolve(root, path.c_str(), resolved) != DOS_OK || !resolved.exists) {
-        return DOS_ERR_PATH_NOT_FOUND;
-    }
-    struct stat info {};
-    if (::stat(resolved.host_path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return DOS_ERR_PATH_NOT_FOUND;
-    }
-    dir = resolved.host_path + "/";
-    return DOS_OK;
-}
-
-// Resolves an existing file or folder and reads its status.
-int find_existing(const std::string& root, const char* path, HostFolderPath& resolved,
-                  struct stat& info) {
-    int result = host_folder_resolve(root, path, resolved);
+// Resolves an existing file or folder.
+int find_existing(const std::string& root, const char* path, HostEntry& entry) {
+    int result = host_entry_resolve(root, path, entry);
     if (result != DOS_OK) {
         return result;
     }
-    if (!resolved.exists || ::stat(resolved.host_path.c_str(), &info) != 0) {
-        return DOS_ERR_FILE_NOT_FOUND;
-    }
-    return DOS_OK;
+    return entry.existing ? DOS_OK : DOS_ERR_FILE_NOT_FOUND;
 }
 
 bool is_write_protection(int error) {
@@ -112,6 +85,19 @@ bool is_read_only(const struct stat& info) {
     return (info.st_mode & 0222) == 0;
 }
 
+// Opens the entry (or creates it, with O_CREAT in `flags`) in its folder, never through a
+// link.
+int open_in(int drive, const HostEntry& entry, int flags, mode_t mode, UniqueFd& fd) {
+    const std::string& name = entry.existing ? entry.existing->host_name : entry.dos_name;
+    int opened = -1;
+    int error = change_medium(drive, [&] {
+        opened = ::openat(entry.dir.fd.fd, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+        return opened < 0 ? -1 : 0;
+    });
+    fd = UniqueFd{opened};
+    return errno_result(error);
+}
+
 void cluster_geometry(const struct statvfs& info, uint64_t blocks, uint32_t& per_cluster,
                       uint32_t& clusters) {
     uint64_t bytes = uint64_t{info.f_frsize} * blocks;
@@ -134,140 +120,142 @@ int host_folder_search(const std::string& root, const char* pattern, uint8_t mas
     if (parts.empty()) {
         return DOS_ERR_NO_MORE_FILES;
     }
-    std::string dir;
-    int result = folder_of(root, parts, parts.size() - 1, dir);
+    HostDir dir;
+    int result = host_dir_open(root, parts, parts.size() - 1, dir);
     if (result != DOS_OK) {
         return result;
     }
     uint8_t wanted[DOS_NAME_BYTES];
     dos_name_to_fcb(parts.back(), wanted);
     struct stat info {};
-    if (parts.size() > 1 && ::stat(dir.c_str(), &info) == 0) {
+    if (parts.size() > 1 && ::fstat(dir.fd.fd, &info) == 0) {
         add_if_wanted(found, wanted, mask, ".", ATTR_DIRECTORY, info);
         struct stat parent {};
-        if (::stat((dir + "..").c_str(), &parent) == 0) {
+        if (::fstatat(dir.fd.fd, "..", &parent, 0) == 0) {
             add_if_wanted(found, wanted, mask, "..", ATTR_DIRECTORY, parent);
         }
     }
-    std::vector<HostFolderName> names;
-    if (!host_folder_names(dir, names)) {
-        return DOS_ERR_PATH_NOT_FOUND;
-    }
-    for (const auto& entry : names) {
-        std::string host_path = dir + entry.host_name;
-        if (::stat(host_path.c_str(), &info) != 0) {
-            continue; // a dangling link is no file
+    for (const auto& entry : dir.listing->names) {
+        if (::fstatat(dir.fd.fd, entry.host_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            host_dir_on_path(dir, info)) {
+            continue; // gone since the listing, or a way round to a folder above
         }
-        uint8_t attributes = host_folder_attributes(host_path, entry.host_name, info);
+        uint8_t attributes = host_folder_attributes(dir.fd.fd, entry.host_name, info);
         add_if_wanted(found, wanted, mask, entry.dos_name, attributes, info);
     }
     return DOS_OK;
 }
 
 int host_folder_open(int drive, const std::string& root, const char* path, int mode, UniqueFd& fd) {
-    HostFolderPath resolved;
-    struct stat info {};
-    int result = find_existing(root, path, resolved, info);
+    HostEntry entry;
+    int result = find_existing(root, path, entry);
     if (result != DOS_OK) {
         return result;
     }
     bool writing = (mode & 3) != OPEN_READ;
-    if (S_ISDIR(info.st_mode) || (writing && is_read_only(info))) {
+    // Only plain files: a link, a pipe or a device on a diskette is never opened.
+    if (!S_ISREG(entry.info.st_mode) || (writing && is_read_only(entry.info))) {
         return DOS_ERR_ACCESS_DENIED;
     }
     int flags = (mode & 3) == OPEN_READ ? O_RDONLY : (mode & 3) == OPEN_WRITE ? O_WRONLY : O_RDWR;
-    int opened = -1;
-    int error = change_medium(drive, [&] {
-        opened = ::open(resolved.host_path.c_str(), flags | O_CLOEXEC);
-        return opened < 0 ? -1 : 0;
-    });
-    fd = UniqueFd{opened};
-    return errno_result(error);
+    return open_in(drive, entry, flags, 0, fd);
 }
 
 int host_folder_create(int drive, const std::string& root, const char* path, uint8_t attributes,
                        UniqueFd& fd) {
-    HostFolderPath resolved;
-    int result = host_folder_resolve(root, path, resolved);
+    HostEntry entry;
+    int result = host_entry_resolve(root, path, entry);
     if (result != DOS_OK) {
         return result == DOS_ERR_FILE_NOT_FOUND ? DOS_ERR_ACCESS_DENIED : result;
     }
-    if (!resolved.exists && !dos_is_valid_name(resolved.dos_name, true)) {
+    if (!entry.existing && !dos_is_valid_name(entry.dos_name, true)) {
         return DOS_ERR_PATH_NOT_FOUND;
     }
-    struct stat info {};
-    if (resolved.exists && ::stat(resolved.host_path.c_str(), &info) == 0 &&
-        (S_ISDIR(info.st_mode) || is_read_only(info))) {
-        return DOS_ERR_ACCESS_DENIED;
+    int flags = O_RDWR | O_CREAT | O_EXCL;
+    if (entry.existing) {
+        bool link = S_ISLNK(entry.info.st_mode);
+        if (!link && (!S_ISREG(entry.info.st_mode) || is_read_only(entry.info))) {
+            return DOS_ERR_ACCESS_DENIED;
+        }
+        if (link) {
+            // The link is the entry: it is replaced by the new file, its target left alone.
+            int error = change_medium(drive, [&] {
+                return ::unlinkat(entry.dir.fd.fd, entry.existing->host_name.c_str(), 0);
+            });
+            if (error != 0) {
+                return errno_result(error);
+            }
+        } else {
+            flags = O_RDWR | O_TRUNC;
+        }
     }
-    int opened = -1;
-    int error = change_medium(drive, [&] {
-        opened = ::open(resolved.host_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        return opened < 0 ? -1 : 0;
-    });
-    fd = UniqueFd{opened};
-    if (error == 0 && (attributes & 0x07) != 0) {
-        host_folder_set_attributes(resolved.host_path, attributes | ATTR_ARCHIVE);
+    result = open_in(drive, entry, flags, 0666, fd);
+    if (result == DOS_OK && (attributes & 0x07) != 0) {
+        host_folder_set_attributes(fd.fd, attributes | ATTR_ARCHIVE);
     }
-    return errno_result(error);
+    return result;
 }
 
 int host_folder_delete(int drive, const std::string& root, const char* path) {
-    HostFolderPath resolved;
-    struct stat info {};
-    int result = find_existing(root, path, resolved, info);
+    HostEntry entry;
+    int result = find_existing(root, path, entry);
     if (result != DOS_OK) {
         return result;
     }
-    if (S_ISDIR(info.st_mode) || is_read_only(info)) {
-        return DOS_ERR_ACCESS_DENIED;
-    }
-    return errno_result(change_medium(drive, [&] { return ::unlink(resolved.host_path.c_str()); }));
-}
-
-int host_folder_rename(int drive, const std::string& root, const char* from, const char* to) {
-    HostFolderPath source;
-    struct stat info {};
-    int result = find_existing(root, from, source, info);
-    if (result != DOS_OK) {
-        return result;
-    }
-    HostFolderPath target;
-    result = host_folder_resolve(root, to, target);
-    if (result != DOS_OK) {
-        return result == DOS_ERR_FILE_NOT_FOUND ? DOS_ERR_ACCESS_DENIED : result;
-    }
-    if (target.exists || !dos_is_valid_name(target.dos_name, true)) {
+    if (S_ISDIR(entry.info.st_mode) || is_read_only(entry.info)) {
         return DOS_ERR_ACCESS_DENIED;
     }
     return errno_result(change_medium(
-        drive, [&] { return ::rename(source.host_path.c_str(), target.host_path.c_str()); }));
+        drive, [&] { return ::unlinkat(entry.dir.fd.fd, entry.existing->host_name.c_str(), 0); }));
+}
+
+int host_folder_rename(int drive, const std::string& root, const char* from, const char* to) {
+    HostEntry source;
+    int result = find_existing(root, from, source);
+    if (result != DOS_OK) {
+        return result;
+    }
+    HostEntry target;
+    result = host_entry_resolve(root, to, target);
+    if (result != DOS_OK) {
+        return result == DOS_ERR_FILE_NOT_FOUND ? DOS_ERR_ACCESS_DENIED : result;
+    }
+    if (target.existing || !dos_is_valid_name(target.dos_name, true)) {
+        return DOS_ERR_ACCESS_DENIED;
+    }
+    return errno_result(change_medium(drive, [&] {
+        return ::renameat(source.dir.fd.fd, source.existing->host_name.c_str(), target.dir.fd.fd,
+                          target.dos_name.c_str());
+    }));
 }
 
 int host_folder_get_attributes(const std::string& root, const char* path, uint8_t& attributes) {
-    HostFolderPath resolved;
-    struct stat info {};
-    int result = find_existing(root, path, resolved, info);
+    HostEntry entry;
+    int result = find_existing(root, path, entry);
     if (result == DOS_OK) {
-        std::string host_name = resolved.host_path.substr(resolved.parent.size());
-        attributes = host_folder_attributes(resolved.host_path, host_name, info);
+        attributes = host_folder_attributes(entry.dir.fd.fd, entry.existing->host_name, entry.info);
     }
     return result;
 }
 
 int host_folder_set_attributes(int drive, const std::string& root, const char* path,
                                uint8_t attributes) {
-    HostFolderPath resolved;
-    struct stat info {};
-    int result = find_existing(root, path, resolved, info);
+    HostEntry entry;
+    int result = find_existing(root, path, entry);
     if (result != DOS_OK) {
         return result;
     }
-    if (attributes & (ATTR_VOLUME | ATTR_DIRECTORY)) {
+    bool changeable = S_ISREG(entry.info.st_mode) || S_ISDIR(entry.info.st_mode);
+    if (!changeable || (attributes & (ATTR_VOLUME | ATTR_DIRECTORY))) {
         return DOS_ERR_ACCESS_DENIED;
     }
+    UniqueFd fd;
+    result = open_in(drive, entry, O_RDONLY | O_NONBLOCK, 0, fd);
+    if (result != DOS_OK) {
+        return result;
+    }
     return errno_result(change_medium(drive, [&] {
-        int error = host_folder_set_attributes(resolved.host_path, attributes);
+        int error = host_folder_set_attributes(fd.fd, attributes);
         errno = error;
         return error == 0 ? 0 : -1;
     }));

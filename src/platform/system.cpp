@@ -12,8 +12,12 @@ DosVersion version_override{5, 0};
 long long memory_budget = -1;
 
 DosHandlerSet handlers{nullptr, nullptr, nullptr};
+bool system_set_next = true;
 
 } // namespace
+
+DosHandlerSet system_handlers{nullptr, nullptr, nullptr};
+DosHandlerSet program_handlers{nullptr, nullptr, nullptr};
 
 DosVersion dos_version() {
     if (version_set) {
@@ -68,25 +72,6 @@ void set_memory_budget(long long bytes) {
     memory_budget = bytes;
 }
 
-std::string host_program_dir() {
-    std::string dir = host_env("TAMSOLIN_HOME");
-    if (dir.empty()) {
-        char path[4096];
-        ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-        if (length > 0) {
-            path[length] = 0;
-            dir = path;
-            dir.erase(dir.rfind('/') + 1);
-        } else {
-            dir = "./";
-        }
-    }
-    if (dir.back() != '/') {
-        dir += '/';
-    }
-    return dir;
-}
-
 std::string host_env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
@@ -98,6 +83,11 @@ DosHandlerSet dos_get_handlers() {
 
 void dos_set_handlers(const DosHandlerSet& set) {
     handlers = set;
+}
+
+void swap_dos_handlers() {
+    dos_set_handlers(system_set_next ? system_handlers : program_handlers);
+    system_set_next = !system_set_next;
 }
 
 bool raise_critical_error(int error_code, int drive) {

@@ -1,5 +1,5 @@
-// System facts and the handler table: version, memory, the program's directory, the
-// three handler slots (terminate, Ctrl-Break, critical error).
+// System facts and the handler table: version, memory, the environment, the three handler
+// slots (terminate, Ctrl-Break, critical error).
 #pragma once
 
 #include <cstddef>
@@ -22,8 +22,6 @@ void mem_free(void* block);
 // A budget in bytes for mem_alloc; a negative value lifts it.
 void set_memory_budget(long long bytes);
 
-// $TAMSOLIN_HOME, else the folder of the running executable; always ends with '/'.
-std::string host_program_dir();
 std::string host_env(const char* name);
 
 // Critical-error codes of DOS.
@@ -50,6 +48,13 @@ struct DosHandlerSet {
 };
 DosHandlerSet dos_get_handlers();
 void dos_set_handlers(const DosHandlerSet& handlers);
+
+// The system's handlers as found at start and the program's own, set up at start-up. A
+// child runs between the system's: each swap installs the set whose turn it is, the
+// system's first, then the program's.
+extern DosHandlerSet system_handlers;
+extern DosHandlerSet program_handlers;
+void swap_dos_handlers();
 
 // Called by the drive layer when an access fails at the device level: true to retry.
 // With no handler installed the answer is Fail.

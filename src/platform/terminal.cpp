@@ -25,6 +25,9 @@ constexpr int UNDO_CAPACITY = 8;
 const char* undo_stack[UNDO_CAPACITY];
 volatile sig_atomic_t undo_depth = 0;
 termios saved_termios{};
+// The mode found at start: children run in it, and every return to our screen starts from
+// it, whatever a child left behind.
+termios start_termios{};
 
 bool is_open = false;
 bool in_dos_screen = false;
@@ -39,8 +42,11 @@ bool too_small = false;
 ShownScreen shown;
 KeyDecoder decoder;
 
-constexpr int HANDLED_SIGNALS[] = {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS,
-                                   SIGFPE,  SIGILL, SIGINT,  SIGWINCH};
+// Every signal whose default action ends the process gives the terminal back first.
+constexpr int HANDLED_SIGNALS[] = {SIGTERM, SIGHUP,  SIGSEGV,  SIGABRT,   SIGBUS,   SIGFPE,
+                                   SIGILL,  SIGINT,  SIGWINCH, SIGQUIT,   SIGTRAP,  SIGXCPU,
+                                   SIGXFSZ, SIGSYS,  SIGPIPE,  SIGALRM,   SIGUSR1,  SIGUSR2,
+                                   SIGIO,   SIGPROF, SIGPWR,   SIGSTKFLT, SIGVTALRM};
 constexpr int SIGNAL_COUNT = sizeof(HANDLED_SIGNALS) / sizeof(HANDLED_SIGNALS[0]);
 struct sigaction previous_actions[SIGNAL_COUNT];
 
@@ -199,8 +205,7 @@ void read_input() {
     ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
     if (count > 0) {
         key_decoder_feed(decoder, bytes, static_cast<int>(count), now_ms(), input_code_page);
-    } else if (count < 0 ? (errno != EINTR && errno != EAGAIN) : !in_dos_screen) {
-        // In cooked mode an empty read is only Ctrl-D on an empty line.
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
         terminal_lost();
     }
 }
@@ -221,6 +226,7 @@ bool terminal_open() {
         exit_hook = true;
     }
     install_signal_handlers();
+    tcgetattr(STDIN_FILENO, &start_termios);
     if (!enter_modes()) {
         leave_modes();
         restore_signal_handlers();
@@ -313,11 +319,30 @@ bool terminal_mouse_usable() {
            terminal_env_mouse(std::getenv("TERM"), std::getenv("TAMSOLIN_MOUSE"));
 }
 
+namespace {
+
+// On the DOS screen keys are read one by one and not echoed, so a key other than the
+// awaited one leaves the screen as it is. Its undo entry gives the mode found at start
+// back on every way out.
+void enter_quiet_mode() {
+    saved_termios = start_termios;
+    termios quiet = start_termios;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG);
+    quiet.c_cc[VMIN] = 1;
+    quiet.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) == 0) {
+        push_undo(nullptr);
+    }
+}
+
+} // namespace
+
 void terminal_enter_dos_screen() {
     if (!is_open || in_dos_screen) {
         return;
     }
     leave_modes();
+    enter_quiet_mode();
     in_dos_screen = true;
 }
 
@@ -326,5 +351,19 @@ void terminal_leave_dos_screen() {
         return;
     }
     in_dos_screen = false;
+    unwind_to(0);
     enter_modes();
+}
+
+void terminal_hand_to_child() {
+    if (is_open && in_dos_screen) {
+        unwind_to(0);
+    }
+}
+
+void terminal_take_back_from_child() {
+    if (is_open && in_dos_screen) {
+        enter_quiet_mode();
+        decoder = KeyDecoder{}; // a sequence the child cut off means nothing to us
+    }
 }

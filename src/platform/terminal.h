@@ -19,5 +19,10 @@ void terminal_wait_input(int timeout_ms);
 void terminal_set_mouse_tracking(bool on);
 // True when a mouse can be used on this terminal.
 bool terminal_mouse_usable();
+// The DOS screen: the normal screen, keys read one by one without echo.
 void terminal_enter_dos_screen();
 void terminal_leave_dos_screen();
+// Around a child on the DOS screen: the mode found at start for the child, and the DOS
+// screen's own mode again afterwards, whatever the child left.
+void terminal_hand_to_child();
+void terminal_take_back_from_child();

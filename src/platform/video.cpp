@@ -28,6 +28,36 @@ void clear_cells(uint8_t* target) {
     }
 }
 
+void scroll_up(uint8_t* target) {
+    std::memmove(target, target + VIDEO_COLS * 2, (VIDEO_ROWS - 1) * VIDEO_COLS * 2);
+    for (int col = 0; col < VIDEO_COLS; ++col) {
+        target[((VIDEO_ROWS - 1) * VIDEO_COLS + col) * 2] = ' ';
+        target[((VIDEO_ROWS - 1) * VIDEO_COLS + col) * 2 + 1] = 0x07;
+    }
+}
+
+void teletype(char ch) {
+    if (cursor_row >= VIDEO_ROWS) {
+        cursor_row = VIDEO_ROWS - 1;
+    }
+    if (ch == '\n') {
+        cursor_col = 0;
+        ++cursor_row;
+    } else if (ch == '\r') {
+        cursor_col = 0;
+    } else {
+        cells[(cursor_row * VIDEO_COLS + cursor_col) * 2] = static_cast<uint8_t>(ch);
+        if (++cursor_col == VIDEO_COLS) {
+            cursor_col = 0;
+            ++cursor_row;
+        }
+    }
+    if (cursor_row == VIDEO_ROWS) {
+        scroll_up(cells);
+        cursor_row = VIDEO_ROWS - 1;
+    }
+}
+
 } // namespace
 
 uint8_t* video_memory() {
@@ -104,6 +134,17 @@ void video_leave_dos_screen() {
     if (backend == Backend::TERMINAL) {
         terminal_leave_dos_screen(); // the terminal forgets what it showed: all is sent
         video_flush();
+    }
+}
+
+void video_write_console(const char* text) {
+    if (backend == Backend::TERMINAL) {
+        std::fputs(text, stdout);
+        std::fflush(stdout);
+        return;
+    }
+    for (; *text; ++text) {
+        teletype(*text);
     }
 }
 

@@ -36,10 +36,13 @@ void video_flush();
 // Sends at most every 30 ms; called from long work so progress windows are seen.
 void video_flush_if_due();
 
-// Leaves the program's screen for the DOS screen (the terminal's normal screen, cooked
-// mode) and comes back, redrawing every cell.
+// Leaves the program's screen for the DOS screen (the terminal's normal screen) and comes
+// back, redrawing every cell.
 void video_enter_dos_screen();
 void video_leave_dos_screen();
+// DOS standard output while the DOS screen shows. Headless: written into the screen
+// memory from the cursor on, as the BIOS teletype does.
+void video_write_console(const char* text);
 
 // Back ends. The terminal one fails (false) without a terminal on stdin and stdout.
 bool video_open_terminal();

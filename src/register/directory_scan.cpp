@@ -6,7 +6,6 @@
 #include "platform/system.h"
 #include "platform/video.h"
 #include "settings/drives.h"
-#include "tui/dialogs.h"
 #include "tui/disk_operation.h"
 #include "tui/progress_window.h"
 #include "tui/screen.h"
@@ -20,6 +19,21 @@ namespace {
 constexpr int LEVEL_BUFFER_SIZE = 80;
 // Hidden, system, directory and archive: every file and folder, never the volume label.
 constexpr uint8_t SCAN_SEARCH_MASK = 0x36;
+// More folders than a FAT16 volume can hold: a damaged diskette whose folders share their
+// clusters could otherwise make the walk all but endless.
+constexpr int SCAN_FOLDER_LIMIT = 65536;
+
+// What one scan has met besides its records.
+struct ScanWalk {
+    int folders_entered = 0;
+    bool incomplete = false; // a folder could not be read, or the folder limit was reached
+};
+ScanWalk walk;
+
+// Find First's answer for a folder that holds nothing, as opposed to one that failed.
+bool is_empty_folder(int result) {
+    return result == DOS_ERR_NO_MORE_FILES || result == DOS_ERR_FILE_NOT_FOUND;
+}
 
 // The two path buffers of one directory level, freed however the level ends.
 struct LevelBuffers {
@@ -86,10 +100,15 @@ void scan_directory(RecordFile& files, const char* disk_id, const char* dir,
     DosFindData entry{};
     select_logical_drive();
     int result = dos_find_first(buffers.pattern, SCAN_SEARCH_MASK, entry);
+    if (result != DOS_OK && !is_empty_folder(result)) {
+        walk.incomplete = true;
+    }
     while (result == DOS_OK) {
         if (entry.attributes & ATTR_DIRECTORY) {
             bool fits = std::strlen(dir) + 1 + std::strlen(entry.name) <= SCAN_PATH_MAX;
-            if (!is_dot_entry(entry.name) && fits) {
+            if (!is_dot_entry(entry.name) && fits && ++walk.folders_entered > SCAN_FOLDER_LIMIT) {
+                walk.incomplete = true;
+            } else if (!is_dot_entry(entry.name) && fits) {
                 std::snprintf(buffers.subdir, LEVEL_BUFFER_SIZE, "%s\\%s", dir, entry.name);
                 scan_directory(files, disk_id, buffers.subdir, saved, saved_count);
             }
@@ -102,16 +121,13 @@ void scan_directory(RecordFile& files, const char* disk_id, const char* dir,
 }
 
 ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_count) {
+    walk = ScanWalk{};
     bool completed = run_disk_operation([&] {
         RecordFile files;
-        record_file_open(files, data_paths.files, OPEN_READ_WRITE, FILE_RECORD_SIZE);
+        record_file_open(files, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
         FileProgressWindow window("Registering disk: ", disk_id);
         scan_directory(files, disk_id, current_drive_text, saved, saved_count);
         record_file_close(files);
     });
-    if (!completed) {
-        message_box("Scan of disk ", disk_id, " interrupted.  The disk is only partly catalogued.");
-        return SCAN_INTERRUPTED;
-    }
-    return SCAN_COMPLETE;
+    return completed && !walk.incomplete ? SCAN_COMPLETE : SCAN_INTERRUPTED;
 }

@@ -23,8 +23,8 @@ constexpr int SCAN_PATH_MAX = 64;
 
 // Scans the whole diskette for disk_id. New files get an empty comment, or the first
 // matching comment of `saved` (Update). An abandoned scan ends only the scan: the window
-// closes, the user is told the disk is only partly catalogued, and SCAN_INTERRUPTED comes
-// back.
+// closes and SCAN_INTERRUPTED comes back, as it does when a folder could not be read, for
+// the caller to tell the user what it means.
 ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved = nullptr,
                       int saved_count = 0);
 // Stores the files of directory `dir` ("A:" for the root, "A:\GAMES" below) and of its

@@ -4,6 +4,7 @@
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
+#include "platform/disk_error.h"
 #include "platform/dos_files.h"
 #include "platform/fat_boot.h"
 #include "platform/little_endian.h"
@@ -12,20 +13,34 @@
 #include "tui/dialogs.h"
 #include "tui/line_editor.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr uint32_t BOOT_SECTOR_SIZE = 512;
 
-// Free space in bytes, in 32 bits as DOS callers compute it; 0 when DOS cannot tell.
+// Free space in bytes, at most DISK_FREE_BYTES_MAX; 0 when DOS cannot tell.
 uint32_t free_bytes_of_current_drive() {
     select_logical_drive();
     DiskFreeSpace space{};
     if (dos_get_free_space(current_drive, space) != DOS_OK) {
         return 0;
     }
-    return space.free_clusters * space.sectors_per_cluster * space.bytes_per_sector;
+    uint64_t bytes =
+        uint64_t{space.free_clusters} * space.sectors_per_cluster * space.bytes_per_sector;
+    return static_cast<uint32_t>(std::min<uint64_t>(bytes, DISK_FREE_BYTES_MAX));
+}
+
+// Stores a record saved earlier into the first free slot.
+void put_back_disk_record(const DiskRecord& record) {
+    RecordFile file;
+    record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
+    uint8_t raw[DISK_RECORD_SIZE];
+    find_free_slot(file, raw);
+    encode_disk_record(record, raw);
+    record_file_write(file, raw);
+    record_file_close(file);
 }
 
 } // namespace
@@ -37,8 +52,13 @@ uint16_t read_disk_capacity(int drive) {
     }
     uint16_t capacity = 0;
     if (dos_absolute_read(drive - 1, 0, 1, sector, BOOT_SECTOR_SIZE) == DOS_OK) {
-        uint16_t total_sectors = load_16(sector + BPB_TotSec16);
-        capacity = static_cast<uint16_t>(total_sectors >> 1);
+        // A volume past 65535 sectors keeps its size in the 32-bit count instead.
+        uint32_t total_sectors = load_16(sector + BPB_TotSec16);
+        if (total_sectors == 0) {
+            total_sectors = load_32(sector + BPB_TotSec32);
+        }
+        capacity =
+            static_cast<uint16_t>(std::min<uint32_t>(total_sectors >> 1, DISK_CAPACITY_KB_MAX));
     }
     mem_free(sector);
     return capacity;
@@ -47,7 +67,7 @@ uint16_t read_disk_capacity(int drive) {
 void store_disk_record(const char* disk_id, int keep_comment) {
     set_status(1);
     RecordFile file;
-    record_file_open(file, data_paths.disks, OPEN_READ_WRITE, DISK_RECORD_SIZE);
+    record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
     uint32_t free_bytes = free_bytes_of_current_drive();
     uint16_t capacity = read_disk_capacity(current_drive);
     // Set aside before the slot search reuses the buffer.
@@ -70,4 +90,16 @@ void store_disk_record(const char* disk_id, int keep_comment) {
     record_file_write(file, raw);
     record_file_close(file);
     set_status(0);
+}
+
+void replace_disk_record(const char* disk_id) {
+    remove_disk_record(disk_id);
+    DiskRecord old_record = disk_record_buffer;
+    old_record.deleted = 0;
+    try {
+        store_disk_record(disk_id, 1);
+    } catch (const DiskOperationAbandoned&) {
+        put_back_disk_record(old_record);
+        throw;
+    }
 }

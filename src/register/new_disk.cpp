@@ -36,6 +36,13 @@ bool registered(const char* disk_id) {
     return is_disk_registered(disk_id);
 }
 
+// Every file record of the ID leaves the catalogue, each name shown as it goes.
+void drop_disk_files(const char* disk_id) {
+    BusyIndicator busy;
+    FileProgressWindow window("Deleting from database.");
+    remove_disk_files(disk_id, show_progress_file_name);
+}
+
 // Asks whether to drop the catalogued disk that holds new_id; on yes it is removed.
 bool overwrite_catalogued_disk(const char* new_id) {
     if (!ask_pair("Disk ", new_id, " is already in the database.", PAIR_OVERWRITE_CANCEL)) {
@@ -48,9 +55,7 @@ bool overwrite_catalogued_disk(const char* new_id) {
         BusyIndicator busy;
         remove_disk_record(new_id);
     }
-    BusyIndicator busy;
-    FileProgressWindow window("Deleting from database.");
-    remove_disk_files(new_id, show_progress_file_name);
+    drop_disk_files(new_id);
     return true;
 }
 
@@ -81,6 +86,9 @@ void new_disk_steps() {
         }
         break;
     case NEW_DISK_REGISTER:
+        // File records of an unfinished registration under this ID have no disk record;
+        // they go, so that this disk does not take them over.
+        drop_disk_files(new_id);
         break;
     }
 
@@ -88,8 +96,11 @@ void new_disk_steps() {
         remove_disk_marker(old_id);
     }
     create_disk_marker(new_id);
-    // An interrupted scan has told the user so; the disk is stored all the same.
+    // An interrupted scan is told, and the disk is stored all the same.
     ScanOutcome outcome = scan_disk(new_id);
+    if (outcome == SCAN_INTERRUPTED) {
+        message_box("Scan of disk ", new_id, " interrupted.  The disk is only partly catalogued.");
+    }
     store_disk_record(new_id, 0);
     if (outcome == SCAN_COMPLETE) {
         message_box("Disk ", new_id, " has been successfuly registered.");

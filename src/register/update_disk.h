@@ -1,4 +1,37 @@
-// Disk > Update: reads a registered diskette again and stores what changed.
+// Update: the catalogue entry of a registered diskette read anew, with the disk comment
+// offered again and every file comment kept for a file still in the same folder under the
+// same name.
 #pragma once
 
+#include "register/directory_scan.h"
+
+#include <cstdint>
+
+constexpr int COMMENT_TABLE_START = 10;
+constexpr int COMMENT_TABLE_STEP = 20;
+// The table must fit in 64 KB of 120-byte entries.
+constexpr int COMMENT_TABLE_MAX = 546;
+
+// The comments of a disk's file records, in file order, with the record number of each so
+// that exactly those records can be dropped once the new ones are stored.
+struct CommentTable {
+    SavedComment* entries = nullptr;
+    uint32_t* records = nullptr;
+    int capacity = 0;
+
+    CommentTable() = default;
+    CommentTable(const CommentTable&) = delete;
+    CommentTable& operator=(const CommentTable&) = delete;
+    ~CommentTable();
+};
+
+// Zero-filled room for `capacity` entries; false when memory runs out.
+bool allocate_comment_table(CommentTable& table, int capacity);
+// Fills the table with every file record in use whose disk_id is exactly disk_id, growing
+// it by COMMENT_TABLE_STEP the moment it is full. The count, or -1 when it could not grow.
+int collect_file_comments(CommentTable& table, const char* disk_id);
+
+// Menu command. Nothing in the catalogue changes before the comments are collected; the
+// disk record is replaced, the diskette scanned into new records, and only then are the
+// old file records dropped. An interrupted scan drops the new records instead.
 void update_disk();

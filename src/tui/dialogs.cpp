@@ -172,11 +172,15 @@ int choose_button(const Button* buttons, int count, int focus, bool hot_in_force
     }
 }
 
+} // namespace
+
 void discard_waiting_keys() {
     while (key_waiting()) {
         read_key();
     }
 }
+
+namespace {
 
 void put_hint(const char* text) {
     WindowRect saved{};

@@ -14,6 +14,9 @@ constexpr int PAIR_LIST_CANCEL = 6;
 constexpr int PAIR_NO_YES = 7;
 constexpr int PAIR_NEXT_END = 8;
 
+// Throws away the keys typed in advance.
+void discard_waiting_keys();
+
 void message_box(const char* s1, const char* s2, const char* s3);
 // 1 for the first button of the pair, 0 for the second or Esc.
 int16_t ask_pair(const char* s1, const char* s2, const char* s3, int pair);

@@ -44,6 +44,11 @@ void use_colour_palette() {
     colour_in_use = true;
 }
 
+void use_monochrome_palette() {
+    std::copy(MONO_PALETTE.begin(), MONO_PALETTE.end(), palette.begin());
+    colour_in_use = false;
+}
+
 bool colour_palette_in_use() {
     return colour_in_use;
 }

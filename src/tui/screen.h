@@ -45,6 +45,8 @@ uint8_t ui_attr(UiAttr entry);
 void set_ui_attr(UiAttr entry, uint8_t attribute);
 // The colour attributes in place of the monochrome ones the program starts with.
 void use_colour_palette();
+// Back to the monochrome attributes, as on a display without colour.
+void use_monochrome_palette();
 bool colour_palette_in_use();
 constexpr uint8_t ATTR_WAIT = 159;
 

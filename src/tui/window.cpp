@@ -8,6 +8,7 @@
 #include <cstring>
 
 SaveAreas save_areas;
+DosScreen dos_screen;
 
 namespace {
 

@@ -25,3 +25,10 @@ void release_box(uint8_t* buffer);
 
 uint8_t* save_screen();
 void restore_screen(uint8_t* buffer);
+
+// The DOS screen while the program's own shows, a save_screen buffer: the screen found at
+// start, after each visit to DOS the screen left there. Put back when the program ends.
+struct DosScreen {
+    uint8_t* saved = nullptr;
+};
+extern DosScreen dos_screen;

@@ -101,6 +101,7 @@ TEST_F(DiskListTest, DeletingRowThreeOfTenKeepsTheCursorOnTheNextDisk) {
     key(KEY_DOWN, 3);
     key(KEY_F8);
     expect_dialog("Delete disk D003 from database ?", char_key('y'));
+    expect_dialog("Delete disk's ID: D003 ?", char_key('n'));
     expect_page("D000", "D009", 3, "after the deletion");
     then([] { EXPECT_EQ(disk_id_at(3), "D004"); });
     key(KEY_ESC);
@@ -114,6 +115,7 @@ TEST_F(DiskListTest, DeletingTheOnlyDiskClosesTheList) {
     add_disk("SOLO", 1440, 0, "");
     key(KEY_F8);
     expect_dialog("Delete disk SOLO from database ?", KEY_ENTER);
+    expect_dialog("Delete disk's ID: SOLO ?", KEY_ESC);
     expect_dialog("Database is empty !");
     show_disk_list();
     EXPECT_EQ(keys_left(), 0);
@@ -129,6 +131,7 @@ TEST_F(DiskListTest, AKeywordListStaysFilteredAfterADeletion) {
     key(KEY_DOWN, 2);
     key(KEY_F8);
     expect_dialog("Delete disk G3 from database ?", char_key('y'));
+    expect_dialog("Delete disk's ID: G3 ?", char_key('n'));
     then([] {
         EXPECT_EQ(disk_id_at(0), "G1");
         EXPECT_EQ(disk_id_at(1), "G2");

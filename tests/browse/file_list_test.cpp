@@ -6,6 +6,7 @@
 #include "platform/system.h"
 #include "tui/screen.h"
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -178,6 +179,7 @@ TEST_F(FileListTest, DeletingTheOnlyMatchClosesTheList) {
     then([] { EXPECT_EQ(file_name_at(0), "only    .exe"); });
     key(KEY_F8);
     expect_dialog("Delete file ONLY.EXE from database ?", char_key('y'));
+    expect_dialog("Delete A:\\ONLY.EXE from disk ?", char_key('n'));
     expect_dialog("Database is empty.");
     // Esc never comes: the list closed by itself.
     show_file_list(FILES_BY_PATTERN, "ONLY", FOUND_FILES_CAPACITY);
@@ -192,6 +194,7 @@ TEST_F(FileListTest, DeletingARowKeepsTheCursorOnTheNextMatch) {
     key(KEY_DOWN, 3);
     key(KEY_F8);
     expect_dialog("Delete file FILE0003.TXT from database ?", KEY_ENTER);
+    expect_dialog("Delete A:\\FILE0003.TXT from disk ?", KEY_ESC);
     expect_page(numbered(0), 18, 3, "after the deletion");
     then([] { EXPECT_EQ(file_name_at(3), numbered(4)); });
     key(KEY_F8);
@@ -224,8 +227,8 @@ TEST_F(FileListTest, NoMemoryForEighteenRows) {
 TEST_F(FileListTest, ADiskErrorDuringAReloadClosesTheList) {
     add_numbered_files(1000);
     key(KEY_PGDN, 13);
-    then([&] { write_home_file("QM_FILES.DAT", std::string(133 * 300 + 7, '\0')); });
-    key(KEY_PGDN); // the reload meets a partial record
+    then([&] { std::filesystem::remove(home + "QM_FILES.DAT"); });
+    key(KEY_PGDN); // the reload cannot open the file
     expect_dialog("Disk operation error !");
     show_all_files();
     EXPECT_EQ(keys_left(), 0);

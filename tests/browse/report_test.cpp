@@ -7,10 +7,12 @@
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
+#include "platform/printer.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "tui/screen.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -52,6 +54,7 @@ struct ReportTest : BrowseSession {
     }
     void TearDown() override {
         unsetenv("TAMSOLIN_PRINTER");
+        set_printer_time_limit_for_tests(0);
         BrowseSession::TearDown();
     }
 
@@ -134,6 +137,25 @@ TEST_F(ReportTest, F7InAFileListOffersTheNameAndWritesTheReport) {
     EXPECT_EQ(keys_left(), 0);
 }
 
+// A name or comment holding terminal controls reaches the list file as stand-ins, so that
+// showing the file cannot drive the terminal; Polish letters stay letters.
+TEST_F(ReportTest, ControlBytesInRecordsBecomeStandInsInTheListFile) {
+    add_file("\x1b]2;PWN\x07", "AB", 1, dos_date(2000, 1, 1),
+             "x\x1b[J\x9b"
+             "2J\x7f\x89\r\n");
+    write_file_report(create_report(), FILES_OF_DISK, "AB");
+    std::string text = read_file(report_path());
+    ASSERT_NE(text.find("_]2;pwn_"), std::string::npos) << text;
+    EXPECT_NE(text.find("x_[J_2J_\xA5__\r\n"), std::string::npos) << text; // a letter stays one
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto byte = static_cast<uint8_t>(text[i]);
+        bool line_end = (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ||
+                        (byte == '\n' && i > 0 && text[i - 1] == '\r');
+        EXPECT_TRUE(line_end || (byte >= 0x20 && byte != 0x7F && (byte < 0x92 || byte > 0x9F)))
+            << "byte " << int(byte) << " at " << i;
+    }
+}
+
 TEST_F(ReportTest, AListFileThatCannotBeCreatedIsNamedInTheMessage) {
     std::string missing = home + "no/such/folder/x.lst";
     // 60 characters: longer than a message line leaves room for, still within the editor's 64.
@@ -212,6 +234,22 @@ TEST_F(ReportTest, APrinterCommandThatFailsIsAPrinterNotReady) {
         setenv("PATH", saved_path.c_str(), 1);
         EXPECT_EQ(keys_left(), 0) << (c.command ? c.command : "no printer");
     }
+}
+
+TEST_F(ReportTest, APrinterThatStopsTakingAReportIsNotReadyWithinItsTimeLimit) {
+    // 5,000 lines fill the pipe many times over; the command never reads or ends.
+    add_numbered_files(5000);
+    set_printer_time_limit_for_tests(300);
+    setenv("TAMSOLIN_PRINTER", "exec sleep 20", 1);
+    auto start = std::chrono::steady_clock::now();
+    key(KEY_F6);
+    expect_dialog("Print this list of files ?", char_key('y'));
+    expect_dialog("Printer is not ready !");
+    key(KEY_ESC);
+    show_file_list(FILES_ALL, "", ALL_FILES_CAPACITY);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6))
+        << "bounded by the limit, not by the command's 20 s";
+    EXPECT_EQ(keys_left(), 0);
 }
 
 TEST_F(ReportTest, AReportFromALargeCatalogueMatchesRecordForRecord) {

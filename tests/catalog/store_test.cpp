@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,7 +48,7 @@ TEST_F(Store, FreeSlotsAreReusedInFileOrderThenTheFileGrows) {
                         file_bytes({.name = "GONE2", .disk_id = "A", .deleted = 7}));
     {
         RecordFile file;
-        record_file_open(file, data_paths.files, OPEN_READ_WRITE, FILE_RECORD_SIZE);
+        record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
         uint8_t scratch[FILE_RECORD_SIZE];
         for (const char* name : {"NEW1", "NEW2", "NEW3"}) {
             find_free_slot(file, scratch);
@@ -88,20 +89,19 @@ TEST_F(Store, RemovingADiskMarksOnlyItsRecordsAndKeepsTheLengths) {
     EXPECT_EQ(files[2].deleted, 1);
 }
 
-TEST_F(Store, APartialRecordIsADiskErrorAndTheFileIsClosed) {
+// A file cut short by a full disk, or by anything else, still reads as its whole records.
+TEST_F(Store, APartialRecordAtTheEndReadsAsTheEndOfTheFile) {
     write_home_file("QM_DISKS.DAT",
                     disk_bytes({.id = "X1", .comment = "comment"}) + std::string(10, '\0'));
-    std::string message;
-    headless_push_action([&] { message = row_text(11); });
-    headless_push_key(KEY_ENTER); // closes the message box
     bool abandoned = false;
     try {
-        is_disk_registered("ZZ");
+        EXPECT_TRUE(is_disk_registered("X1"));
+        EXPECT_FALSE(is_disk_registered("ZZ"));
     } catch (const DiskOperationAbandoned&) {
         abandoned = true;
     }
-    EXPECT_TRUE(abandoned);
-    EXPECT_NE(message.find(" Disk operation error !"), std::string::npos) << message;
+    EXPECT_FALSE(abandoned);
+    EXPECT_EQ(read_home_file("QM_DISKS.DAT").size(), DISK_RECORD_SIZE + 10) << "only writes cut";
     EXPECT_EQ(dos_open_file_count(), 0);
 }
 
@@ -112,6 +112,32 @@ TEST_F(Store, RemovingAnUnknownDiskIsADiskError) {
     EXPECT_THROW(remove_disk_record("NOPE"), DiskOperationAbandoned);
     EXPECT_EQ(dos_open_file_count(), 0);
     EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disk_bytes({.id = "X1", .comment = "comment"}));
+}
+
+// A catalogue past 2 GB (sparse here): records beyond the first 2 GB are read and written
+// where they lie and counted.
+TEST_F(Store, RecordsPastTwoGigabytesAreReachable) {
+    constexpr uint32_t RECORDS = 17'000'000; // 2.26 GB of file records
+    std::string path = home + "QM_FILES.DAT";
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(uint64_t{RECORDS} * FILE_RECORD_SIZE)),
+              0);
+    std::string last = file_bytes({.name = "LAST.TXT", .disk_id = "FAR"});
+    try {
+        RecordFile file;
+        record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
+        EXPECT_EQ(record_file_count(file), RECORDS);
+        record_file_seek_record(file, RECORDS - 1);
+        record_file_write(file, reinterpret_cast<const uint8_t*>(last.data()));
+        uint8_t raw[FILE_RECORD_SIZE];
+        record_file_seek_record(file, RECORDS - 1);
+        ASSERT_TRUE(record_file_read(file, raw));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(raw), FILE_RECORD_SIZE), last);
+        EXPECT_FALSE(record_file_read(file, raw));
+        record_file_close(file);
+    } catch (const DiskOperationAbandoned&) {
+        ADD_FAILURE() << "a disk error past 2 GB";
+    }
+    ::truncate(path.c_str(), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,7 +35,53 @@ std::string shell_output(const std::string& command, int* code = nullptr) {
 
 int counter = 0;
 
+void put_number(std::string& bytes, size_t offset, uint32_t value, int width) {
+    for (int i = 0; i < width; ++i) {
+        bytes[offset + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+}
+
+void put_text(std::string& bytes, size_t offset, const std::string& text) {
+    bytes.replace(offset, text.size(), text); // the zero fill behind it ends the text
+}
+
 } // namespace
+
+std::string disk_record(const std::string& id, uint16_t capacity_kb, uint32_t free_bytes,
+                        const std::string& comment) {
+    std::string record(68, '\0');
+    put_text(record, 2, id);
+    put_number(record, 7, capacity_kb, 2);
+    put_number(record, 9, free_bytes, 4);
+    put_text(record, 13, comment);
+    return record;
+}
+
+std::string file_record(const std::string& name, uint32_t size, const std::string& disk_id) {
+    std::string record(133, '\0');
+    put_text(record, 2, name);
+    put_number(record, 15, size, 4);
+    put_number(record, 19, (11u << 9) | (4u << 5) | 9u, 2); // 9 April 1991
+    put_text(record, 21, disk_id);
+    put_text(record, 26, "\\");
+    return record;
+}
+
+// Settings with the clock and the mouse off, so that an idle program has nothing to send.
+std::string settings_without_clock() {
+    std::string bytes(32, '\0');
+    put_text(bytes, 0, "VRQ-cfg##");
+    const uint16_t values[10] = {0, 0, 0, 0, 0, 80, 40, 1, 0, 0}; // clock active is the 5th
+    for (size_t i = 0; i < 10; ++i) {
+        put_number(bytes, 10 + 2 * i, values[i], 2);
+    }
+    uint32_t sum = 0;
+    for (size_t i = 0; i < 30; i += 2) {
+        sum += static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    }
+    put_number(bytes, 30, sum & 0xFFFF, 2);
+    return bytes;
+}
 
 std::string make_home() {
     char pattern[] = "/tmp/tamsolin-e2e-XXXXXX";
@@ -116,23 +163,33 @@ unsigned long floppy_free_bytes(const std::string& image) {
     return std::stoul(digits);
 }
 
-RunResult run_program(const std::string& home, const std::string& env) {
-    std::string err_file = home + "stderr.txt";
-    std::string command = "env TAMSOLIN_HOME='" + home + "' " + env +
-                          " '" TAMSOLIN_BINARY "' </dev/null 2>'" + err_file + "'";
+RunResult run_command(const std::string& command, const std::string& scratch) {
+    std::string err_file = scratch + "stderr.txt";
     RunResult result{};
     result.exit_code = -1;
-    result.out = shell_output(command, &result.exit_code);
+    result.out =
+        shell_output(command + " </dev/null 2>" + shell_quote(err_file), &result.exit_code);
     result.err = read_file(err_file);
     std::remove(err_file.c_str());
     return result;
 }
 
-TmuxSession::TmuxSession(const std::string& home, const std::string& env, int width, int height) {
+RunResult run_program(const std::string& home, const std::string& env) {
+    return run_command(
+        "env TAMSOLIN_HOME=" + shell_quote(home) + " " + env + " '" TAMSOLIN_BINARY "'", home);
+}
+
+TmuxSession::TmuxSession(const std::string& home, const std::string& env, int width, int height)
+    : TmuxSession(PaneCommand{"env TAMSOLIN_HOME=" + home + " " + env + " " TAMSOLIN_BINARY,
+                              home + "exit-code.txt"},
+                  width, height) {}
+
+TmuxSession::TmuxSession(const PaneCommand& pane, int width, int height) {
     socket = "tamsolin-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    exit_file = home + "exit-code.txt";
-    std::string inner = "printf 'BEFORE-MARKER\\n'; env TAMSOLIN_HOME=" + home + " " + env +
-                        " " TAMSOLIN_BINARY "; echo $? > " + exit_file + "; sleep 600";
+    exit_file = pane.exit_file;
+    // The pane's shell, not the one starting tmux, must expand $?.
+    std::string inner =
+        "printf 'BEFORE-MARKER\\n'; " + pane.command + "; echo \\$? > " + exit_file + "; sleep 600";
     std::string command = "tmux -L " + socket + " -f /dev/null new-session -d -x " +
                           std::to_string(width) + " -y " + std::to_string(height) + " -s main \"" +
                           inner + "\"";
@@ -171,6 +228,10 @@ std::string TmuxSession::screen() const {
     return shell_output("tmux -L " + socket + " capture-pane -p -t main");
 }
 
+std::string TmuxSession::screen_with_colours() const {
+    return shell_output("tmux -L " + socket + " capture-pane -e -p -t main");
+}
+
 std::string TmuxSession::line(int row) const {
     std::istringstream lines(screen());
     std::string text;
@@ -186,15 +247,56 @@ void TmuxSession::signal_program(const char* signal) const {
 }
 
 bool TmuxSession::wait_for(const std::string& text, int milliseconds) const {
-    return poll_until([&] { return screen().find(text) != std::string::npos; }, milliseconds);
+    return poll_until(
+        [&] {
+            std::string shown = screen();
+            if (shown.find(text) != std::string::npos) {
+                return true;
+            }
+            if (!about_closed && shown.find(ABOUT_BOX_TEXT) != std::string::npos) {
+                about_closed = true;
+                keys("Enter");
+            }
+            return false;
+        },
+        milliseconds);
 }
 
 bool TmuxSession::wait_gone(const std::string& text, int milliseconds) const {
     return poll_until([&] { return screen().find(text) == std::string::npos; }, milliseconds);
 }
 
+bool TmuxSession::wait_changed(const std::string& before, int milliseconds) const {
+    return poll_until([&] { return screen_with_colours() != before; }, milliseconds);
+}
+
 int TmuxSession::wait_exit(int milliseconds) const {
     std::string code;
     poll_until([&] { return !(code = read_file(exit_file)).empty(); }, milliseconds);
     return code.empty() ? -1 : std::atoi(code.c_str());
+}
+
+bool fsck_clean(const std::string& image, std::string* report) {
+    int status = 0;
+    *report = run_tool("fsck.fat -n " + shell_quote(image), &status);
+    return status == 0;
+}
+
+void start_new_disk(const TmuxSession& tmux, const std::string& typed_id) {
+    tmux.keys("M-d");
+    ASSERT_TRUE(tmux.wait_for(" Optimize    ")) << tmux.screen();
+    tmux.keys("n");
+    ASSERT_TRUE(tmux.wait_for(" Enter ID for the new disk ")) << tmux.screen();
+    tmux.type(typed_id);
+    ASSERT_TRUE(tmux.wait_for(typed_id)) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Insert disk for drive A:")) << tmux.screen();
+    tmux.keys("Enter");
+}
+
+void quit(const TmuxSession& tmux) {
+    tmux.keys("F10");
+    ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << tmux.screen();
+    tmux.keys("y");
+    EXPECT_EQ(tmux.wait_exit(), 0);
 }

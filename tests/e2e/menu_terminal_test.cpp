@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <utility>
+
 namespace {
 
 // The code points of a line, so that columns can be compared one by one.
@@ -119,13 +122,18 @@ TEST(MenuInTerminal, ASmallTerminalAsksToBeEnlargedAndTheMenuComesBackWhenItIs) 
     remove_home(home);
 }
 
-TEST(MenuInTerminal, TermAndHangUpSignalsGiveTheTerminalBack) {
-    for (const char* signal : {"TERM", "HUP"}) {
+// The program ends with the signal itself, after the terminal is given back.
+TEST(MenuInTerminal, SignalsThatEndTheProgramGiveTheTerminalBack) {
+    const std::pair<const char*, int> signals[] = {
+        {"TERM", SIGTERM}, {"HUP", SIGHUP},   {"QUIT", SIGQUIT}, {"XCPU", SIGXCPU},
+        {"XFSZ", SIGXFSZ}, {"SYS", SIGSYS},   {"TRAP", SIGTRAP}, {"USR1", SIGUSR1},
+        {"ALRM", SIGALRM}, {"PIPE", SIGPIPE}, {"PROF", SIGPROF}};
+    for (const auto& [signal, number] : signals) {
         std::string home = make_home();
         TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
         ASSERT_TRUE(tmux.wait_for("Show the list of all registered diskettes")) << tmux.screen();
         tmux.signal_program(signal);
-        EXPECT_NE(tmux.wait_exit(), -1) << signal;
+        EXPECT_EQ(tmux.wait_exit(), 128 + number) << signal << tmux.screen();
         EXPECT_TRUE(tmux.wait_for("BEFORE-MARKER")) << signal << tmux.screen();
         EXPECT_EQ(tmux.screen().find("Options"), std::string::npos) << signal << tmux.screen();
         remove_home(home);

@@ -10,31 +10,6 @@ namespace {
 const char* const MENU_SHOWN = "Show the list of all registered diskettes";
 const char* const HINTS_SHOWN = "F3 Execute    F10 Quit"; // dialogs hide them while open
 
-// Disk menu, New disk, the ID, and Continue in the "Insert disk" question.
-void start_new_disk(const TmuxSession& tmux, const std::string& typed_id) {
-    tmux.keys("M-d");
-    ASSERT_TRUE(tmux.wait_for(" Optimize    ")) << tmux.screen();
-    tmux.keys("n");
-    ASSERT_TRUE(tmux.wait_for(" Enter ID for the new disk ")) << tmux.screen();
-    tmux.type(typed_id);
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("Insert disk for drive A:")) << tmux.screen();
-    tmux.keys("Enter");
-}
-
-void quit(const TmuxSession& tmux) {
-    tmux.keys("F10");
-    ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << tmux.screen();
-    tmux.keys("y");
-    EXPECT_EQ(tmux.wait_exit(), 0);
-}
-
-bool fsck_clean(const std::string& image, std::string* report) {
-    int status = 0;
-    *report = run_tool("fsck.fat -n " + shell_quote(image), &status);
-    return status == 0;
-}
-
 TEST(NewDiskInTerminal, RegistersAnImageThatListAndItsFileListThenShow) {
     ScratchHome scratch;
     const std::string& home = scratch.path;
@@ -46,6 +21,7 @@ TEST(NewDiskInTerminal, RegistersAnImageThatListAndItsFileListThenShow) {
     ASSERT_NO_FATAL_FAILURE(start_new_disk(tmux, "b7"));
     ASSERT_TRUE(tmux.wait_for("Comment for disk B7")) << tmux.screen();
     tmux.type("Games and notes");
+    ASSERT_TRUE(tmux.wait_for("Games and notes")) << tmux.screen();
     tmux.keys("Enter");
     ASSERT_TRUE(tmux.wait_for("Disk B7 has been successfuly registered.")) << tmux.screen();
     tmux.keys("Enter");

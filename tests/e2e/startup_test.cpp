@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +23,32 @@ TEST(Startup, MissingOrReadOnlyDatabaseFilesAreNamedInOrderAndEndWithCode1) {
     result = run_program(home);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.out, "Cannot find " + home + "QM_FILES.DAT\n");
+    remove_home(home);
+}
+
+// Special files in the place of a database file would hang the program or lose records.
+TEST(Startup, OnlyPlainFilesAreDatabaseFiles) {
+    std::string home = make_home();
+    std::string files = home + "QM_FILES.DAT";
+    for (const char* special : {"fifo", "/dev/zero", "/dev/null", "folder"}) {
+        std::remove(files.c_str());
+        std::string kind = special;
+        if (kind == "fifo") {
+            ASSERT_EQ(mkfifo(files.c_str(), 0644), 0);
+        } else if (kind == "folder") {
+            ASSERT_EQ(mkdir(files.c_str(), 0755), 0);
+        } else {
+            ASSERT_EQ(symlink(special, files.c_str()), 0);
+        }
+        RunResult result = run_program(home);
+        EXPECT_EQ(result.exit_code, 1) << special;
+        EXPECT_EQ(result.out, "Cannot find " + files + "\n") << special;
+        std::remove(files.c_str());
+        rmdir(files.c_str());
+    }
+    ASSERT_EQ(symlink((home + "QM_DISKS.DAT").c_str(), files.c_str()), 0);
+    EXPECT_EQ(run_program(home).out.find("Cannot find"), std::string::npos)
+        << "a link to a plain file is one";
     remove_home(home);
 }
 

@@ -16,8 +16,8 @@ namespace {
 struct MainMenu : HeadlessSession {
     void SetUp() override {
         HeadlessSession::SetUp();
-        settings.show_about_at_start = 0;
         settings.save_on_exit = 0;
+        close_about_at_start();
         reset_main_menu_state();
         refresh_menu_values();
     }
@@ -60,6 +60,8 @@ TEST_F(MainMenu, QuittingSavesTheSettingsOnlyWhenAsked) {
     for (int16_t save_on_exit : {1, 0}) {
         std::filesystem::remove(config);
         reset_main_menu_state();
+        headless_clear_keys(); // every run opens the About box again
+        close_about_at_start();
         clear_quit_request();
         settings.save_on_exit = save_on_exit;
         headless_push_key(KEY_F10);
@@ -98,6 +100,8 @@ TEST_F(MainMenu, ArrowsSkipSeparatorsAndWrapOnlyWithoutTheMouse) {
     };
     for (const Case& c : cases) {
         reset_main_menu_state();
+        headless_clear_keys(); // every run opens the About box again
+        close_about_at_start();
         clear_quit_request();
         settings.mouse_active = c.mouse;
         current_menu = static_cast<int16_t>(c.menu);

@@ -40,8 +40,8 @@ TEST_F(Recovery, AnAbandonReachesTheInnermostArmedOperationWithItsFilesClosed) {
     headless_push_key(KEY_ENTER); // the " Disk operation error !" box
     try {
         DosFile file;
-        dos_file_open(file, data_paths.disks, OPEN_READ);
-        EXPECT_FALSE(inner_operation(data_paths.files, log));
+        dos_file_open(file, data_paths.disks.c_str(), OPEN_READ);
+        EXPECT_FALSE(inner_operation(data_paths.files.c_str(), log));
         EXPECT_EQ(dos_open_file_count(), 1) << "only the outer file is still open";
         log.push_back("outer goes on");
     } catch (const DiskOperationAbandoned&) {

@@ -260,7 +260,8 @@ TEST(DriveErrors, DamagedVolumesEnd) {
         mtools("mmd", a.image, "::SUB");
         c.damage(a.image);
         CriticalErrorScript errors;
-        EXPECT_GE(find_count("A:\\*.*"), 2) << c.name;
+        // A folder whose entry points outside the volume is not listed at all.
+        EXPECT_GE(find_count("A:\\*.*"), 1) << c.name;
         int in_sub = find_count("A:\\SUB\\*.*");
         EXPECT_LE(in_sub, 16) << c.name;
         int handle = 0;

@@ -175,4 +175,40 @@ TEST(FatWrite, FullRootDirectoryFailsWithoutDeviceError) {
     a.expect_clean();
 }
 
+// An image file that ends before its volume does, on a disk with no room to grow it: the
+// data of a write cannot be stored, and the volume is left as it was, its chains and
+// sizes agreeing.
+TEST(FatWrite, AFailedDataWriteLeavesTheVolumeConsistent) {
+    ScratchDir scratch;
+    std::string full = scratch.path + "full/";
+    run_command("mkdir -p " + full);
+    int status = 0;
+    run_command("mount -t tmpfs -o size=64k tmpfs " + full + " 2>/dev/null", &status);
+    if (status != 0) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    std::string whole = scratch.path + "whole.img";
+    make_fat_image(whole, 1440, 12);
+    std::string image = full + "short.img";
+    // The data area begins at 16896 bytes: the first cluster is there, the rest is not.
+    run_command("head -c 17408 " + whole + " > " + image + " && head -c 30000 /dev/zero > " + full +
+                "spare; cat /dev/zero > " + full + "filler 2>/dev/null; true");
+    point_drive_a(image);
+    {
+        CriticalErrorScript errors; // answers Fail
+        int handle = 0;
+        ASSERT_EQ(dos_create("A:\\LIST.TXT", ATTR_ARCHIVE, handle), DOS_OK);
+        uint32_t done = 0;
+        EXPECT_EQ(dos_write(handle, "first", 5, done), DOS_OK);
+        std::string more(2000, 'x');
+        EXPECT_NE(dos_write(handle, more.data(), 2000, done), DOS_OK);
+        dos_close(handle);
+        EXPECT_FALSE(errors.calls.empty());
+    }
+    std::string copy = scratch.path + "copy.img";
+    run_command("cp " + image + " " + copy + " && truncate -s 1440K " + copy + "; umount " + full);
+    std::string report;
+    EXPECT_TRUE(fsck_clean(copy, &report)) << report;
+}
+
 } // namespace

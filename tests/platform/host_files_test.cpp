@@ -1,7 +1,6 @@
 #include "platform/dos_files.h"
 #include "support/headless_session.h"
 
-#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -51,15 +50,15 @@ TEST_F(HostFiles, RenameNeverReplacesAnExistingFile) {
 }
 
 TEST_F(HostFiles, UniqueNamesAreNewFilesInTheFolder) {
-    char first[256];
-    char second[256];
+    std::string first;
+    std::string second;
     int a = -1;
     int b = -1;
     ASSERT_EQ(dos_create_unique(home.c_str(), 0, first, a), DOS_OK);
     ASSERT_EQ(dos_create_unique(home.c_str(), 0, second, b), DOS_OK);
-    EXPECT_STRNE(first, second);
-    EXPECT_EQ(std::string(first).rfind(home, 0), 0u);
-    EXPECT_EQ(std::strlen(first), home.size() + 8);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind(home, 0), 0u);
+    EXPECT_EQ(first.size(), home.size() + 8);
     dos_close(a);
     dos_close(b);
 }

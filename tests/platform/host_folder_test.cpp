@@ -121,4 +121,62 @@ TEST(HostFolder, FreeSpaceAndBootSectorFollowTheFileSystem) {
     EXPECT_EQ(sector[511], 0xAA);
 }
 
+// Links inside the folder to files and folders outside it: every change acts on the link
+// itself and nothing outside is read, written, truncated, changed or deleted through it.
+TEST(HostFolder, LinksNeverReachOutsideTheFolder) {
+    FolderOnA a;
+    std::string outside = a.scratch.path + "outside/";
+    run_command("mkdir -p " + shell_quote(outside));
+    make_host_file(outside + "victim0", 10, "2000-01-01 00:00");
+    make_host_file(outside + "victim1", 11, "2000-01-01 00:00");
+    make_host_file(outside + "secret.txt", 12, "2000-01-01 00:00");
+    ::chmod((outside + "victim0").c_str(), 0640);
+    for (const auto& [link, target] : {std::pair{"VRQ0", "victim0"},
+                                       {"VRQ1", "victim1"},
+                                       {"out", ""},
+                                       {"LIST.TXT", "secret.txt"}}) {
+        ASSERT_EQ(::symlink((outside + target).c_str(), (a.root + link).c_str()), 0);
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat((outside + "victim0").c_str(), &before), 0);
+
+    // New disk's marker steps: the old marker's attributes, its deletion, the new marker.
+    dos_set_attributes("A:\\VRQ0", ATTR_ARCHIVE);
+    EXPECT_EQ(dos_delete("A:\\VRQ0"), DOS_OK);
+    int handle = 0;
+    ASSERT_EQ(dos_create("A:\\VRQ1", 0, handle), DOS_OK);
+    dos_close(handle);
+    dos_set_attributes("A:\\VRQ1", 0x27);
+    // A list file over a link, reads through links, and a path through a linked folder.
+    ASSERT_EQ(dos_create("A:\\LIST.TXT", 0, handle), DOS_OK);
+    uint32_t done = 0;
+    EXPECT_EQ(dos_write(handle, "listed", 6, done), DOS_OK);
+    dos_close(handle);
+    ASSERT_EQ(::symlink((outside + "secret.txt").c_str(), (a.root + "READ.LNK").c_str()), 0);
+    EXPECT_EQ(dos_open("A:\\READ.LNK", OPEN_READ, handle), DOS_ERR_ACCESS_DENIED);
+    EXPECT_EQ(dos_open("A:\\OUT\\SECRET.TXT", OPEN_READ, handle), DOS_ERR_PATH_NOT_FOUND);
+    DosFindData found{};
+    EXPECT_NE(dos_find_first("A:\\OUT\\*.*", 0x36, found), DOS_OK);
+    EXPECT_EQ(dos_delete("A:\\OUT\\SECRET.TXT"), DOS_ERR_PATH_NOT_FOUND);
+    EXPECT_EQ(dos_create("A:\\OUT\\NEW.TXT", 0, handle), DOS_ERR_PATH_NOT_FOUND);
+
+    struct stat after {};
+    ASSERT_EQ(::stat((outside + "victim0").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(read_host_file(outside + "victim1").size(), 11u);
+    EXPECT_EQ(read_host_file(outside + "secret.txt").size(), 12u);
+    ASSERT_EQ(::stat((outside + "victim1").c_str(), &after), 0);
+    EXPECT_NE(after.st_mode & 0222, 0u);
+    // The links themselves were acted on: VRQ0 is gone, VRQ1 and LIST.TXT are own files.
+    struct stat entry {};
+    EXPECT_NE(::lstat((a.root + "VRQ0").c_str(), &entry), 0);
+    ASSERT_EQ(::lstat((a.root + "VRQ1").c_str(), &entry), 0);
+    EXPECT_TRUE(S_ISREG(entry.st_mode));
+    EXPECT_EQ(read_host_file(a.root + "LIST.TXT"), "listed");
+    // The scan sees the linked folder as an entry of its own, a file of no size.
+    ASSERT_EQ(dos_find_first("A:\\OUT", 0x36, found), DOS_OK);
+    EXPECT_EQ(found.attributes & ATTR_DIRECTORY, 0);
+    EXPECT_EQ(found.size, 0u);
+}
+
 } // namespace

@@ -6,9 +6,12 @@
 #include "register_session.h"
 #include "support/record_builders.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -139,59 +142,118 @@ TEST_F(DirectoryScan, UpdateGivesBackTheFirstCommentOfTheSameDirectoryAndName) {
     EXPECT_STREQ(stored[2].comment, "");
 }
 
-// A catalogue ending in a partial record fails at the second file: the first stays, the
-// user is told, and the caller learns that the scan did not finish.
-TEST_F(DirectoryScan, ADiskErrorEndsTheScanWithTheRecordsSoFarAndSaysSo) {
+// A disk error ends the scan: the error is shown, and the caller learns that the scan did
+// not finish (and tells the rest). The records stored before a disk error stay (a full
+// disk, in the New disk tests); here the catalogue file cannot even be opened.
+TEST_F(DirectoryScan, ADiskErrorEndsTheScanAndSaysSo) {
     make_image(1440);
     put_file("::/ONE", "1");
-    put_file("::/TWO", "2");
-    write_home_file("QM_FILES.DAT", file_bytes({.dir_path = "", .deleted = 1}) + "partial");
-    look_at_row(11);
-    keys("\r");
+    std::filesystem::remove(home + "QM_FILES.DAT");
+    std::filesystem::create_directory(home + "QM_FILES.DAT");
     look_at_row(11);
     keys("\r");
 
     EXPECT_EQ(scan_disk("AB"), SCAN_INTERRUPTED);
 
-    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(contains(seen[0], " Disk operation error !")) << seen[0];
-    EXPECT_TRUE(
-        contains(seen[1], "Scan of disk AB interrupted.  The disk is only partly catalogued."))
-        << seen[1];
     EXPECT_EQ(keys_left(), 0);
     EXPECT_EQ(dos_open_file_count(), 0);
-    std::string bytes = read_home_file("QM_FILES.DAT");
-    FileRecord first{};
-    decode_file_record(reinterpret_cast<const uint8_t*>(bytes.data()), first);
-    EXPECT_EQ(first.deleted, 0);
-    EXPECT_STREQ(first.name, "ONE");
-    EXPECT_EQ(bytes.size(), FILE_RECORD_SIZE + 7);
+    std::filesystem::remove(home + "QM_FILES.DAT");
 }
 
-// A damaged folder that holds itself: the path limit ends the walk.
-TEST_F(DirectoryScan, AFolderThatContainsItselfEndsAtThePathLimit) {
-    make_image(360);
+// Folder entries damaged to point back up the tree: at the root (first cluster 0), at the
+// folder holding them, or at a folder above that. None is entered; the walk ends at once.
+TEST_F(DirectoryScan, FoldersPointingBackUpTheTreeAreNotEntered) {
+    make_image(1440);
+    put_file("::/ROOT.TXT", "root");
+    for (const char* name : {"A", "B", "C"}) {
+        make_dir(std::string("::/") + name);
+    }
     make_dir("::/SUB");
+    make_dir("::/SUB/SELF");
     make_dir("::/SUB/DEEP");
+    make_dir("::/SUB/DEEP/UP");
     put_file("::/SUB/IN.TXT", "in");
+    put_file("::/SUB/DEEP/DEEP.TXT", "deep");
     std::string bytes = read_home_file("a.img");
-    size_t sub = bytes.find(std::string("SUB        \x10", 12));
-    size_t deep = bytes.find(std::string("DEEP       \x10", 12));
-    ASSERT_NE(sub, std::string::npos);
-    ASSERT_NE(deep, std::string::npos);
-    bytes[deep + 26] = bytes[sub + 26];
-    bytes[deep + 27] = bytes[sub + 27];
+    auto entry_of = [&](const std::string& name) {
+        size_t at = bytes.find(name + std::string(11 - name.size(), ' ') + '\x10');
+        EXPECT_NE(at, std::string::npos) << name;
+        return at;
+    };
+    auto point = [&](const std::string& name, size_t cluster_from) {
+        size_t at = entry_of(name);
+        bytes[at + 26] = cluster_from == 0 ? '\0' : bytes[cluster_from + 26];
+        bytes[at + 27] = cluster_from == 0 ? '\0' : bytes[cluster_from + 27];
+    };
+    point("A", 0);
+    point("B", 0);
+    point("C", 0);
+    point("SELF", entry_of("SUB"));
+    point("UP", entry_of("SUB"));
     write_home_file("a.img", bytes);
 
     EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
 
-    // A:\SUB is 6 characters and every DEEP adds 5: twelve levels fit in 64.
-    std::vector<FileRecord> stored = records_of("AB");
-    ASSERT_EQ(stored.size(), 12u);
-    // DEEP comes before IN.TXT, so the deepest copy is stored first.
-    EXPECT_EQ(std::strlen(stored[0].dir_path), 60u);
-    EXPECT_STREQ(stored[11].dir_path, "\\SUB\\");
+    std::vector<std::string> expected = {"\\ROOT.TXT", "\\SUB\\DEEP\\DEEP.TXT", "\\SUB\\IN.TXT"};
+    EXPECT_EQ(paths_of(records_of("AB")), expected);
     EXPECT_EQ(dos_open_file_count(), 0);
+}
+
+// Links in a host folder are entries of their own: a link to the folder itself is a file,
+// never a way round, and a folder mounted inside itself is not entered again.
+TEST_F(DirectoryScan, LinksAndMountsInAHostFolderDoNotLeadRound) {
+    std::string root = home + "folder/";
+    std::filesystem::create_directories(root + "sub");
+    write_home_file("folder/sub/in.txt", "in");
+    for (const char* name : {"a", "b", "c"}) {
+        std::filesystem::create_directory_symlink(".", root + name);
+    }
+    std::filesystem::create_directory_symlink("..", root + "sub/up");
+    std::filesystem::create_directory(root + "sub/loop");
+    bool mounted =
+        std::system(("mount --bind " + root + " " + root + "sub/loop 2>/dev/null").c_str()) == 0;
+    link_drive_a(root);
+
+    EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+    if (mounted) {
+        std::system(("umount " + root + "sub/loop").c_str());
+    }
+
+    std::vector<std::string> expected = {"\\A", "\\B", "\\C", "\\SUB\\IN.TXT", "\\SUB\\UP"};
+    EXPECT_EQ(paths_of(records_of("AB")), expected);
+    for (const FileRecord& record : records_of("AB")) {
+        EXPECT_TRUE(std::strcmp(record.name, "IN.TXT") == 0 || record.size == 0) << record.name;
+    }
+}
+
+// A subfolder that cannot be read is not passed over in silence: the scan comes back
+// interrupted, for the caller to say the disk is only partly catalogued. Root reads every
+// folder, so the scan runs as nobody.
+TEST_F(DirectoryScan, AnUnreadableFolderMakesTheScanPartial) {
+    constexpr uid_t NOBODY = 65534;
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    std::string root = home + "folder/";
+    std::filesystem::create_directories(root + "ok");
+    std::filesystem::create_directories(root + "locked");
+    write_home_file("folder/ok/a.txt", "a");
+    write_home_file("folder/locked/b.txt", "b");
+    ::chmod((root + "locked").c_str(), 0);
+    ::chmod(home.c_str(), 0777);
+    ::chmod((home + "QM_FILES.DAT").c_str(), 0666);
+    link_drive_a(root);
+
+    ASSERT_EQ(::seteuid(NOBODY), 0);
+    ScanOutcome outcome = scan_disk("AB");
+    ASSERT_EQ(::seteuid(0), 0);
+
+    EXPECT_EQ(outcome, SCAN_INTERRUPTED);
+    EXPECT_TRUE(seen.empty()) << seen[0];
+    std::vector<std::string> expected = {"\\OK\\A.TXT"};
+    EXPECT_EQ(paths_of(records_of("AB")), expected);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST_F(DiskStore, KeepCommentOffersThePreviousCommentAndTheFreedSlotIsReused) {
     }
 }
 
-TEST_F(DiskStore, CapacityIsTheBootSectorsTotalSectorCountHalved) {
+TEST_F(DiskStore, CapacityIsTheBootSectorsTotalSectorCountHalvedUpToTheFieldsLargest) {
     struct Case {
         int kilobytes;
         int fat_bits;
@@ -60,8 +60,10 @@ TEST_F(DiskStore, CapacityIsTheBootSectorsTotalSectorCountHalved) {
         {360, 12, "", 360},
         {2880, 12, "", 2880},
         {20480, 16, "", 20480},
-        // More than 65535 sectors: the 16-bit count is 0.
-        {40960, 16, "", 0},
+        // More than 65535 sectors: the 16-bit count is 0 and the 32-bit one holds them.
+        {40960, 16, "", 40960},
+        // More kilobytes than the record holds.
+        {102400, 16, "", 65535},
         // 1024-byte sectors: half the count is no longer kilobytes.
         {1440, 12, "-S 1024", 720},
     };

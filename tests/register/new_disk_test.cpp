@@ -1,5 +1,6 @@
 #include "register/new_disk.h"
 
+#include "catalog/data_paths.h"
 #include "catalog/records.h"
 #include "frame/error_handlers.h"
 #include "frame/main_menu.h"
@@ -16,6 +17,7 @@
 #include "tui/screen.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -421,9 +423,61 @@ TEST_F(CutImage, RepeatAfterTheMediumIsWholeAgainFinishesTheScan) {
     expect_registered("AB", "");
 }
 
-TEST_F(NewDisk, ADiskErrorInTheCatalogueDuringTheScanIsReportedAsPartlyCatalogued) {
+// An earlier registration of AB that was killed in its scan left file records without a
+// disk record; the new disk AB does not take them over.
+TEST_F(NewDisk, FileRecordsOfAnUnfinishedRegistrationAreDropped) {
     small_disk("");
-    write_home_file("QM_FILES.DAT", "cut");
+    write_home_file("QM_FILES.DAT", file_bytes({.name = "STALE1.TXT", .disk_id = "AB"}) +
+                                        file_bytes({.name = "KEEP.TXT", .disk_id = "XY"}) +
+                                        file_bytes({.name = "STALE2.TXT", .disk_id = "ab"}));
+    whole_registration("ab", "");
+    register_new_disk();
+    EXPECT_TRUE(saw(SUCCESS_AB));
+    expect_registered("AB", "");
+    std::vector<FileRecord> all = file_records();
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(all[1].deleted, 0);
+    EXPECT_STREQ(all[1].name, "KEEP.TXT");
+}
+
+// A small tmpfs holding QM_FILES.DAT, filled up by a spare file; skipped when it cannot
+// be mounted (not root).
+struct FullDisk {
+    ScratchDir scratch;
+    std::string dir = scratch.path + "full/";
+    bool mounted = false;
+    FullDisk() {
+        std::filesystem::create_directory(dir);
+        mounted =
+            std::system(("mount -t tmpfs -o size=64k tmpfs " + dir + " 2>/dev/null").c_str()) == 0;
+    }
+    ~FullDisk() {
+        if (mounted) {
+            std::system(("umount " + dir).c_str());
+        }
+    }
+};
+
+// QM_FILES.DAT on a disk that fills up during the scan: the write that fails is taken
+// back, so the file ends at a whole record, and once space is freed New disk works again.
+TEST_F(NewDisk, AFullDiskLeavesWholeRecordsAndTheCatalogueUsable) {
+    FullDisk full;
+    if (!full.mounted) {
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    }
+    make_image(1440);
+    std::string many = full.scratch.path + "many/";
+    std::filesystem::create_directory(many);
+    for (int i = 0; i < 200; ++i) {
+        make_host_file(many + "F" + std::to_string(i) + ".TXT", 1, "2001-01-01 00:00");
+    }
+    mtools("mcopy", image, "-s " + shell_quote(many) + " ::");
+    std::string files = full.dir + "QM_FILES.DAT";
+    write_home_file("QM_FILES.DAT", "");
+    std::filesystem::copy_file(home + "QM_FILES.DAT", files);
+    make_host_file(full.dir + "spare", 56 * 1024, "2001-01-01 00:00"); // 8 KB stay free
+    data_paths.files = files;
+
     type_id("ab");
     insert_disk();
     read_message(); // " Disk operation error !"
@@ -433,11 +487,39 @@ TEST_F(NewDisk, ADiskErrorInTheCatalogueDuringTheScanIsReportedAsPartlyCatalogue
     EXPECT_TRUE(saw(" Disk operation error !"));
     EXPECT_TRUE(saw(INTERRUPTED_AB));
     EXPECT_FALSE(saw(SUCCESS_AB));
-    EXPECT_EQ(keys_left(), 0);
-    std::vector<DiskRecord> disks = disk_records();
-    ASSERT_EQ(disks.size(), 1u);
-    EXPECT_STREQ(disks[0].disk_id, "AB");
-    EXPECT_EQ(read_home_file("QM_FILES.DAT"), "cut");
+    uint64_t length = std::filesystem::file_size(files);
+    EXPECT_GT(length, 0u);
+    EXPECT_EQ(length % FILE_RECORD_SIZE, 0u);
+
+    std::filesystem::remove(full.dir + "spare");
+    mtools("mattrib", image, "-r -s -h ::/VRQAB");
+    mtools("mdel", image, "::/VRQAB");
+    seen.clear();
+    whole_registration("cd", "");
+    register_new_disk();
+    EXPECT_TRUE(saw("Disk CD has been successfuly registered."));
+    EXPECT_EQ(std::filesystem::file_size(files) % FILE_RECORD_SIZE, 0u);
+    std::filesystem::copy_file(files, home + "QM_FILES.DAT",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(records_of("CD").size(), 200u);
+}
+
+// A catalogue that ends in a partial record from anywhere: its whole records count, and
+// the stray tail is cut away by the first write.
+TEST_F(NewDisk, AStrayPartialRecordIsCutAwayByTheNextWrite) {
+    small_disk("");
+    catalogue("XY");
+    std::string kept = read_home_file("QM_FILES.DAT");
+    write_home_file("QM_FILES.DAT", kept + "cut");
+    write_home_file("QM_DISKS.DAT", read_home_file("QM_DISKS.DAT") + "stray");
+    whole_registration("ab", "");
+    register_new_disk();
+    EXPECT_TRUE(saw(SUCCESS_AB));
+    expect_registered("AB", "");
+    std::string now = read_home_file("QM_FILES.DAT");
+    EXPECT_EQ(now.size(), 3 * FILE_RECORD_SIZE);
+    EXPECT_EQ(now.substr(0, FILE_RECORD_SIZE), kept);
+    EXPECT_EQ(read_home_file("QM_DISKS.DAT").size(), 2 * DISK_RECORD_SIZE);
 }
 
 // Not a FAT volume at all: the device error may be repeated as often as the user likes,
@@ -525,8 +607,8 @@ TEST_F(NewDisk, EscInTheCommentPromptStoresTheCommentOffered) {
 }
 
 TEST_F(NewDisk, RunsFromTheDiskMenu) {
-    settings.show_about_at_start = 0;
     settings.save_on_exit = 0;
+    close_about_at_start();
     reset_main_menu_state();
     refresh_menu_values();
     small_disk("");

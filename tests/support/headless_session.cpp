@@ -33,11 +33,6 @@ void clear_drive_variables() {
     }
 }
 
-void set_path(char* target, const std::string& text) {
-    std::strncpy(target, text.c_str(), PATH_TEXT_SIZE - 1);
-    target[PATH_TEXT_SIZE - 1] = 0;
-}
-
 } // namespace
 
 void HeadlessSession::SetUp() {
@@ -45,11 +40,7 @@ void HeadlessSession::SetUp() {
     home = std::string(mkdtemp(pattern)) + "/";
     setenv("TAMSOLIN_HOME", home.c_str(), 1);
     clear_drive_variables();
-    set_path(data_paths.program_dir, home);
-    set_path(data_paths.disks, home + "QM_DISKS.DAT");
-    set_path(data_paths.files, home + "QM_FILES.DAT");
-    set_path(data_paths.progs, home + "QM_PROGS.DAT");
-    set_path(data_paths.config, home + "QM_CNFG.CFG");
+    set_program_paths(home);
     for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
         write_home_file(name, "");
     }
@@ -80,6 +71,12 @@ void HeadlessSession::TearDown() {
     clear_drive_variables();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
+}
+
+void HeadlessSession::close_about_at_start() {
+    settings.show_about_at_start = 1;
+    headless_push_pause();
+    headless_push_key(KEY_ENTER);
 }
 
 std::string HeadlessSession::row_text(int row, int from, int count) {

@@ -13,6 +13,9 @@ struct HeadlessSession : ::testing::Test {
     void SetUp() override;
     void TearDown() override;
 
+    // The main menu opens the About box before it reads a key: this Enter, typed once the
+    // box waits, closes it. Call it before pushing the keys of each run of the menu.
+    static void close_about_at_start();
     // The text of a screen row (characters as stored, untranslated), columns from..from+count.
     static std::string row_text(int row, int from = 0, int count = 80);
     // The same cells as the terminal shows them, code page 437 glyphs in UTF-8 ("┌──┐").

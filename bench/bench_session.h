@@ -1,0 +1,32 @@
+// The headless session the benchmarks run the program's code in: the program directory
+// and database paths, the headless screen, default settings and the shared save areas.
+#pragma once
+
+#include "catalog/data_paths.h"
+#include "platform/video.h"
+#include "settings/settings.h"
+#include "tui/screen.h"
+#include "tui/window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+inline void open_bench_session(const std::string& dir) {
+    static uint8_t dialog_area[800];
+    static uint8_t work_area[800];
+    set_program_paths(dir);
+    video_open_headless();
+    settings = DEFAULT_SETTINGS;
+    settings.mouse_active = 0;
+    use_colour_palette();
+    save_areas.dialog = dialog_area;
+    save_areas.work = work_area;
+}
+
+inline double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}

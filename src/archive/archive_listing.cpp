@@ -1,0 +1,149 @@
+#include "archive/archive_listing.h"
+
+#include "archive/archive_directory.h"
+#include "archive/archive_window.h"
+#include "platform/dos_files.h"
+#include "register/disk_marker.h"
+#include "settings/drives.h"
+#include "tui/dialogs.h"
+#include "tui/disk_operation.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+
+const char* const NO_MEMORY = "Not enough memory for this option !";
+constexpr size_t FIRST_ROW_CAPACITY = 10;
+
+struct NameToFormat {
+    const char* text;
+    ArchiveFormat format;
+};
+
+// Searched in this order; the first text found in the name decides.
+constexpr NameToFormat FORMATS_BEFORE_VOLUMES[] = {{".ZIP", ARCHIVE_ZIP}, {".ARJ", ARCHIVE_ARJ}};
+constexpr NameToFormat FORMATS_AFTER_VOLUMES[] = {
+    {".PAK", ARCHIVE_PAK}, {".LZH", ARCHIVE_LZH}, {".ZOO", ARCHIVE_ZOO}};
+
+// An extension "A" followed by a number other than 0, such as A01.
+bool is_arj_volume(const char* name) {
+    if (std::strstr(name, ".A") == nullptr) {
+        return false;
+    }
+    const char* digits = std::strchr(name, '.') + 2;
+    if (digits[-1] == 0) {
+        return false;
+    }
+    int number = 0;
+    for (; *digits >= '0' && *digits <= '9' && number < 1000; ++digits) {
+        number = number * 10 + (*digits - '0');
+    }
+    return number != 0;
+}
+
+const char* error_message(ArchiveError error) {
+    switch (error) {
+    case ARCHIVE_NO_MEMORY:
+        return NO_MEMORY;
+    case ARCHIVE_NOT_ZIP:
+        return "This is not a *.ZIP file !";
+    case ARCHIVE_NOT_ARJ:
+        return "This is not a *.ARJ file !";
+    case ARCHIVE_NOT_PAK:
+        return "This is not a *.PAK file !";
+    case ARCHIVE_SEEK_FAILED:
+        return "This file is not compressed !";
+    case ARCHIVE_NOT_LZH:
+        return "This is not a *.LZH file !";
+    case ARCHIVE_NOT_ZOO:
+        return "This is not a *.ZOO file !";
+    case ARCHIVE_OK: // no failure, and no members either
+        return "This archive is empty !";
+    case ARCHIVE_DISK_ERROR:
+        break;
+    }
+    return nullptr; // the disk error has been shown already
+}
+
+// The diskette prompt, the marker check and the file check. False when the user cancelled
+// or the file is not there (the user has been told).
+bool find_archive_on_diskette(const char* path, const char* name, const char* disk_id) {
+    char drive_text[sizeof " for drive " + sizeof current_drive_text];
+    std::snprintf(drive_text, sizeof drive_text, " for drive %s", current_drive_text);
+    if (ask_pair("Insert disk ", disk_id, drive_text, PAIR_CONTINUE_CANCEL) != 1) {
+        return false;
+    }
+    char found_id[MARKER_ID_SIZE] = "";
+    if (!find_disk_marker(found_id) || std::strcmp(found_id, disk_id) != 0) {
+        if (ask_buttons("This is not disk ", disk_id, " !", "[  ~Ignore  ][  @~Cancel  ]") != 1) {
+            set_status(0);
+            return false;
+        }
+    }
+    uint8_t attributes = 0;
+    if (dos_get_attributes(path, attributes) != DOS_OK || (attributes & ATTR_DIRECTORY)) {
+        message_box("Cannot find file: ", name, " !");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool archive_format_of(const char* name, ArchiveFormat& format) {
+    for (const NameToFormat& known : FORMATS_BEFORE_VOLUMES) {
+        if (std::strstr(name, known.text) != nullptr) {
+            format = known.format;
+            return true;
+        }
+    }
+    if (is_arj_volume(name)) {
+        format = ARCHIVE_ARJ_VOLUME;
+        return true;
+    }
+    for (const NameToFormat& known : FORMATS_AFTER_VOLUMES) {
+        if (std::strstr(name, known.text) != nullptr) {
+            format = known.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+void open_archive_listing(const char* dir_path, const char* name, const char* disk_id) {
+    ArchiveFormat format = ARCHIVE_ZIP;
+    if (!archive_format_of(name, format)) {
+        message_box("This is not an archive file !", "", "");
+        return;
+    }
+    show_archive_listing(dir_path, name, disk_id, format);
+}
+
+void show_archive_listing(const char* dir_path, const char* name, const char* disk_id,
+                          ArchiveFormat format) {
+    std::vector<ArchiveEntry> rows;
+    try {
+        rows.reserve(FIRST_ROW_CAPACITY);
+    } catch (const std::bad_alloc&) {
+        message_box(NO_MEMORY, "", "");
+        return;
+    }
+    std::string path = std::string(current_drive_text) + dir_path + name;
+    bool found = false;
+    if (!run_disk_operation([&] { found = find_archive_on_diskette(path.c_str(), name, disk_id); },
+                            Busy::hidden) ||
+        !found) {
+        return;
+    }
+    ArchiveError error = ARCHIVE_OK;
+    if (read_archive_directory(rows, error, path.c_str(), format) == 0) {
+        if (const char* message = error_message(error)) {
+            message_box(message, "", "");
+        }
+        return;
+    }
+    browse_archive_rows(rows);
+}

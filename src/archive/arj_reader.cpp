@@ -1,0 +1,87 @@
+#include "archive/header_walk.h"
+#include "platform/little_endian.h"
+
+namespace {
+
+// Every ARJ header, the main archive header first, then one per file, little-endian:
+//
+//   0  2  header id 60 EA
+//   2  2  basic header size (0 marks the end of the archive)
+//   4  1  size of the fixed part, counted from here; the name follows it
+//   5  1  archiver version   6  1  minimum version   7  1  host OS
+//   8  1  flags              9  1  method           10  1  file type   11  1  reserved
+//  12  4  DOS time stamp (time word, then date word)
+//  16  4  packed size       20  4  original size    24  4  CRC-32
+//  28  2  file spec position  30  2  access mode  32  2  host data
+//  34     more fixed fields: the extended file position of a member continued from the
+//         previous volume, the access and creation stamps of newer archivers
+//   4 + fixed size: name NUL, comment NUL
+//   4 + basic size: 4 header CRC-32, 2 extended header size (0), packed data
+constexpr uint32_t ARJ_START_SIZE = 4;
+constexpr uint32_t ARJ_BASIC_SIZE = 2;
+constexpr uint32_t ARJ_FIXED_SIZE = 4;
+constexpr uint32_t ARJ_HOST_OS = 7;
+constexpr uint32_t ARJ_TIME_STAMP = 12;
+constexpr uint32_t ARJ_DATE = 14;
+constexpr uint32_t ARJ_PACKED_SIZE = 16;
+constexpr uint32_t ARJ_NORMAL_SIZE = 20;
+constexpr uint16_t ARJ_HEADER_ID = 0xEA60;
+// The fields up to the host data are always there.
+constexpr uint32_t ARJ_FIXED_MINIMUM = 30;
+// ARJ itself never writes a larger basic header.
+constexpr uint32_t ARJ_BASIC_LIMIT = 2600;
+// Identifier, size word, header CRC and extended header size around the basic header.
+constexpr uint32_t ARJ_HEADER_FRAME = 10;
+// Archivers on these systems store the time stamp in seconds since 1970.
+constexpr uint8_t ARJ_HOST_UNIX = 2;
+constexpr uint8_t ARJ_HOST_NEXT = 8;
+
+uint16_t member_date(const uint8_t* header) {
+    uint8_t host = header[ARJ_HOST_OS];
+    if (host == ARJ_HOST_UNIX || host == ARJ_HOST_NEXT) {
+        return dos_date_of_unix_time(load_32(header + ARJ_TIME_STAMP));
+    }
+    return load_16(header + ARJ_DATE);
+}
+
+} // namespace
+
+HeaderOutcome read_arj_header(HeaderWalk& walk, ArchiveMember& member) {
+    uint32_t done = 0;
+    if (!read_header_bytes(walk, walk.position, ARJ_START_SIZE, done)) {
+        return HEADER_FAILED;
+    }
+    const uint8_t* header = walk.header.data();
+    if (done < ARJ_START_SIZE || load_16(header) != ARJ_HEADER_ID) {
+        return fail_header(walk, ARCHIVE_NOT_ARJ);
+    }
+    uint32_t basic_size = load_16(header + ARJ_BASIC_SIZE);
+    if (walk.first) {
+        // The main header describes the archive, not a member.
+        walk.first = false;
+        walk.position += basic_size + ARJ_HEADER_FRAME;
+        return HEADER_SKIPPED;
+    }
+    if (basic_size == 0) {
+        return HEADER_LIST_END;
+    }
+    if (basic_size > ARJ_BASIC_LIMIT) {
+        return fail_header(walk, ARCHIVE_NOT_ARJ);
+    }
+    uint32_t header_size = ARJ_START_SIZE + basic_size;
+    if (!read_header_bytes(walk, walk.position, header_size, done)) {
+        return HEADER_FAILED;
+    }
+    uint32_t fixed_size = header[ARJ_FIXED_SIZE];
+    uint32_t name_at = ARJ_START_SIZE + fixed_size;
+    if (done < header_size || fixed_size < ARJ_FIXED_MINIMUM || name_at >= header_size) {
+        return fail_header(walk, ARCHIVE_NOT_ARJ);
+    }
+    member.date = member_date(header);
+    uint32_t packed = load_32(header + ARJ_PACKED_SIZE);
+    member.packed_size = static_cast<int32_t>(packed);
+    member.normal_size = static_cast<int32_t>(load_32(header + ARJ_NORMAL_SIZE));
+    member.name = header_text(walk, name_at, header_size);
+    walk.position += basic_size + ARJ_HEADER_FRAME + int64_t{packed};
+    return HEADER_MEMBER;
+}

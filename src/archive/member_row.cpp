@@ -1,0 +1,96 @@
+#include "archive/member_row.h"
+
+#include "browse/formats.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr size_t BASE_LIMIT = 8;
+constexpr size_t EXTENSION_LIMIT = 3;
+constexpr int64_t PERCENT = 100;
+
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
+
+// Ten digits, or a minus and nine, only come from damaged headers; in kilobytes they
+// still fit the column.
+void format_size(int32_t size, char out[MEMBER_SIZE_TEXT_SIZE]) {
+    constexpr int32_t LARGEST_SHOWN = 999999999;
+    constexpr int32_t SMALLEST_SHOWN = -99999999;
+    constexpr int32_t KILOBYTE = 1024;
+    if (size > LARGEST_SHOWN || size < SMALLEST_SHOWN) {
+        std::snprintf(out, MEMBER_SIZE_TEXT_SIZE, "%ldk", static_cast<long>(size / KILOBYTE));
+    } else {
+        std::snprintf(out, MEMBER_SIZE_TEXT_SIZE, "%ld", static_cast<long>(size));
+    }
+}
+
+} // namespace
+
+std::string_view last_path_component(std::string_view name) {
+    name = name.substr(0, name.find('\0'));
+    if (!name.empty() && is_separator(name.back())) {
+        name.remove_suffix(1);
+    }
+    size_t at = name.size();
+    while (at > 0 && !is_separator(name[at - 1])) {
+        --at;
+    }
+    return name.substr(at);
+}
+
+void format_ratio(int32_t packed_size, int32_t normal_size, char out[MEMBER_RATIO_TEXT_SIZE]) {
+    // Wide arithmetic: a packed size above 21 MB times 100 does not fit 32 bits.
+    int64_t normal = normal_size == 0 ? 1 : normal_size;
+    int64_t saved = PERCENT - int64_t{packed_size} * PERCENT / normal;
+    if (saved >= 0 && saved < PERCENT) {
+        std::snprintf(out, MEMBER_RATIO_TEXT_SIZE, "%d%%", static_cast<int>(saved));
+    } else {
+        std::memcpy(out, "???", MEMBER_RATIO_TEXT_SIZE);
+    }
+}
+
+uint16_t dos_date_of_unix_time(uint32_t seconds) {
+    constexpr int64_t SECONDS_PER_DAY = 86400;
+    constexpr int DOS_FIRST_YEAR = 1980;
+    // Days since 1970 to a civil date, counted in 400-year eras from 0000-03-01.
+    int64_t days = seconds / SECONDS_PER_DAY + 719468;
+    int64_t era = days / 146097;
+    int64_t day_of_era = days - era * 146097;
+    int64_t year_of_era =
+        (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+    int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    int64_t month_index = (5 * day_of_year + 2) / 153;
+    int day = static_cast<int>(day_of_year - (153 * month_index + 2) / 5 + 1);
+    int month = static_cast<int>(month_index < 10 ? month_index + 3 : month_index - 9);
+    int year = static_cast<int>(year_of_era + era * 400 + (month <= 2 ? 1 : 0));
+    if (year < DOS_FIRST_YEAR) {
+        return static_cast<uint16_t>((1 << 5) | 1);
+    }
+    return static_cast<uint16_t>(((year - DOS_FIRST_YEAR) << 9) | (month << 5) | day);
+}
+
+ArchiveEntry make_member_row(const ArchiveMember& member) {
+    ArchiveEntry row{};
+    // The first eight characters before the first "." and three after it, so that a long
+    // name keeps its extension in the 8+3 columns.
+    std::string_view name = last_path_component(member.name);
+    size_t dot = name.find('.');
+    char short_name[BASE_LIMIT + 1 + EXTENSION_LIMIT + 1] = {};
+    std::string_view base = name.substr(0, dot).substr(0, BASE_LIMIT);
+    std::memcpy(short_name, base.data(), base.size());
+    if (dot != std::string_view::npos) {
+        std::string_view extension = name.substr(dot + 1, EXTENSION_LIMIT);
+        short_name[base.size()] = '.';
+        std::memcpy(short_name + base.size() + 1, extension.data(), extension.size());
+    }
+    format_display_name(short_name, row.name);
+    format_size(member.packed_size, row.packed_size_text);
+    format_size(member.normal_size, row.normal_size_text);
+    format_dos_date(member.date, row.date_text);
+    format_ratio(member.packed_size, member.normal_size, row.ratio_text);
+    return row;
+}

@@ -1,0 +1,24 @@
+// The listing row of one archive member, formatted from the values of its header.
+#pragma once
+
+#include "archive/archive_entry.h"
+
+#include <cstdint>
+#include <string_view>
+
+struct ArchiveMember {
+    std::string_view name; // as stored: may hold a path, need not end with a NUL
+    int32_t packed_size;
+    int32_t normal_size;
+    uint16_t date; // DOS packed date
+};
+
+// The part after the last "/" or "\"; a trailing separator (a folder member) is dropped
+// first, so "dir/sub/" gives "sub". Stops at a NUL.
+std::string_view last_path_component(std::string_view name);
+// "75%" for the share saved, "???" when nothing was saved or the sizes make no sense.
+void format_ratio(int32_t packed_size, int32_t normal_size, char out[MEMBER_RATIO_TEXT_SIZE]);
+// The DOS packed date (UTC) of a time in seconds since 1970; a time before 1980, which DOS
+// dates cannot hold, gives 1980-01-01.
+uint16_t dos_date_of_unix_time(uint32_t seconds);
+ArchiveEntry make_member_row(const ArchiveMember& member);

@@ -1,0 +1,54 @@
+#include "archive/header_walk.h"
+#include "platform/little_endian.h"
+
+namespace {
+
+// A member header of the ARC family, little-endian:
+//
+//   0  1  marker 1A
+//   1  1  method (0 marks the end of the archive: 1A 00)
+//   2 13  name, NUL-terminated
+//  15  4  packed size
+//  19  2  DOS date         21  2  DOS time       23  2  CRC-16
+//  25  4  original size
+//  29     packed data
+constexpr uint32_t PAK_HEADER_SIZE = 29;
+constexpr uint32_t PAK_END_SIZE = 2;
+constexpr uint32_t PAK_METHOD = 1;
+constexpr uint32_t PAK_NAME = 2;
+constexpr uint32_t PAK_NAME_FIELD_END = 15;
+constexpr uint32_t PAK_PACKED_SIZE = 15;
+constexpr uint32_t PAK_DATE = 19;
+constexpr uint32_t PAK_NORMAL_SIZE = 25;
+constexpr uint8_t PAK_MARKER = 0x1A;
+
+} // namespace
+
+HeaderOutcome read_pak_header(HeaderWalk& walk, ArchiveMember& member) {
+    uint32_t done = 0;
+    if (!read_header_bytes(walk, walk.position, PAK_HEADER_SIZE, done)) {
+        return HEADER_FAILED;
+    }
+    const uint8_t* header = walk.header.data();
+    if (done == 0 && !walk.first) {
+        return HEADER_LIST_END; // the end marker is missing: the list ends with the file
+    }
+    walk.first = false;
+    if (done == 0 || header[0] != PAK_MARKER) {
+        return fail_header(walk, ARCHIVE_NOT_PAK);
+    }
+    if (done < PAK_END_SIZE || header[PAK_METHOD] == 0) {
+        return HEADER_LIST_END;
+    }
+    // A header cut short by the end of the file ends the list.
+    if (done < PAK_HEADER_SIZE) {
+        return HEADER_LIST_END;
+    }
+    member.name = header_text(walk, PAK_NAME, PAK_NAME_FIELD_END);
+    uint32_t packed = load_32(header + PAK_PACKED_SIZE);
+    member.packed_size = static_cast<int32_t>(packed);
+    member.date = load_16(header + PAK_DATE);
+    member.normal_size = static_cast<int32_t>(load_32(header + PAK_NORMAL_SIZE));
+    walk.position += PAK_HEADER_SIZE + int64_t{packed};
+    return HEADER_MEMBER;
+}

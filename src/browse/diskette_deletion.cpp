@@ -1,0 +1,113 @@
+#include "browse/diskette_deletion.h"
+
+#include "catalog/records.h"
+#include "platform/disk_error.h"
+#include "platform/dos_files.h"
+#include "platform/dos_wildcard.h"
+#include "register/disk_marker.h"
+#include "register/disk_store.h"
+#include "settings/drives.h"
+#include "tui/dialogs.h"
+#include "tui/disk_operation.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Drive text, folder and name: 2 + 64 + 12 characters and the NUL.
+constexpr int FULL_PATH_SIZE = 2 + DIR_PATH_SIZE + FILE_NAME_SIZE;
+// A longer path would not fit the question's line.
+constexpr size_t SHOWN_PATH_MAX = 55;
+
+// Asks for the diskette of disk_id until its marker is found; false on Cancel or Esc.
+bool right_diskette_inserted(const char* disk_id) {
+    for (;;) {
+        char found[MARKER_ID_SIZE] = "";
+        if (find_disk_marker(found) && std::strcmp(found, disk_id) == 0) {
+            return true;
+        }
+        if (ask_pair("This is not disk ", disk_id, " !", PAIR_CHANGE_DISK_CANCEL) != 1) {
+            return false;
+        }
+    }
+}
+
+bool ask_file_deletion(const char* full_path) {
+    if (std::strlen(full_path) > SHOWN_PATH_MAX) {
+        return ask_pair("Delete file from disk ?", "", "", PAIR_YES_NO) == 1;
+    }
+    return ask_pair("Delete ", full_path, " from disk ?", PAIR_YES_NO) == 1;
+}
+
+int16_t delete_file_steps(const char* dir_path, const char* name, const char* disk_id) {
+    if (!is_sound_catalogued_path(dir_path, name)) {
+        message_box("Wrong file path in database !", "", "");
+        return 0;
+    }
+    char full_path[FULL_PATH_SIZE];
+    std::snprintf(full_path, sizeof full_path, "%s%s%s", current_drive_text, dir_path, name);
+    if (!ask_file_deletion(full_path)) {
+        return 0;
+    }
+    if (!right_diskette_inserted(disk_id)) {
+        return 0;
+    }
+    BusyIndicator busy;
+    // DOS deletes no read-only, hidden or system file.
+    set_file_attributes(full_path, 0);
+    if (dos_delete(full_path) != DOS_OK) {
+        report_disk_error();
+    }
+    return 1;
+}
+
+} // namespace
+
+bool is_sound_catalogued_path(const char* dir_path, const char* name) {
+    size_t length = std::strlen(dir_path);
+    if (length == 0 || dir_path[0] != '\\' || dir_path[length - 1] != '\\') {
+        return false;
+    }
+    std::string part;
+    for (size_t i = 1; i < length; ++i) {
+        if (dir_path[i] != '\\') {
+            part += dir_path[i];
+        } else if (!dos_is_valid_name(part, false)) {
+            return false;
+        } else {
+            part.clear();
+        }
+    }
+    return dos_is_valid_name(name, false);
+}
+
+void offer_marker_removal(const char* disk_id) {
+    // A failure is reported; the catalogue entry is gone whatever became of the marker.
+    run_disk_operation(
+        [&] {
+            if (ask_pair("Delete disk's ID: ", disk_id, " ?", PAIR_YES_NO) != 1) {
+                return;
+            }
+            if (ask_pair("Insert disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL) !=
+                1) {
+                return;
+            }
+            if (right_diskette_inserted(disk_id)) {
+                remove_disk_marker(disk_id);
+            }
+        },
+        Busy::hidden);
+}
+
+int16_t delete_file_from_diskette(const char* dir_path, const char* name, const char* disk_id) {
+    int16_t deleted = 0;
+    run_disk_operation([&] { deleted = delete_file_steps(dir_path, name, disk_id); }, Busy::hidden);
+    return deleted;
+}
+
+void measure_disk_again(const char* disk_id) {
+    // A failure is reported; the disk keeps its record as it was.
+    run_disk_operation([&] { replace_disk_record(disk_id); }, Busy::hidden);
+}

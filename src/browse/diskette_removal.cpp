@@ -1,5 +1,0 @@
-#include "browse/diskette_removal.h"
-
-void offer_marker_removal(const char*) {}
-
-void offer_file_removal_from_diskette(const FileListEntry&) {}

@@ -1,0 +1,83 @@
+#include "frame/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+
+#ifndef TAMSOLIN_VERSION
+#error "the build gives the version"
+#endif
+
+namespace {
+
+constexpr const char* USAGE = "Usage: tamsolin [--help | --version]\n";
+
+constexpr const char* HELP =
+    "\n"
+    "A catalogue of diskettes on an 80 x 25 terminal screen: register each diskette once,\n"
+    "then list, search, comment and report on every file of every disk.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and end\n"
+    "      --version  show the version and end\n"
+    "\n"
+    "Program folder: the database files QM_DISKS.DAT, QM_FILES.DAT and QM_PROGS.DAT and\n"
+    "the settings file QM_CNFG.CFG live in the first of:\n"
+    "  $TAMSOLIN_HOME\n"
+    "  the folder of the executable, when it holds QM_DISKS.DAT (a portable copy)\n"
+    "  $XDG_DATA_HOME/tamsolin/, by default ~/.local/share/tamsolin/; only this folder is\n"
+    "  made, with an empty catalogue, on the first start\n"
+    "\n"
+    "Drives A: to O: are $TAMSOLIN_DRIVE_A ... $TAMSOLIN_DRIVE_O, else the drive map\n"
+    "<program folder>/drives/A ... drives/O: each a FAT12/FAT16 image file, a floppy\n"
+    "device such as /dev/fd0, or a folder. Pointing drives/A elsewhere inserts another\n"
+    "diskette.\n"
+    "\n"
+    "Environment:\n"
+    "  TAMSOLIN_HOME      the program folder\n"
+    "  TAMSOLIN_DRIVE_X   the medium in drive X: (X from A to O)\n"
+    "  TAMSOLIN_PRINTER   the command that prints a report from its standard input\n"
+    "                     (default lpr, when it is on the PATH)\n"
+    "  TAMSOLIN_MOUSE     0 turns the mouse off\n"
+    "  XDG_DATA_HOME      the folder of the per-user program folder\n"
+    "  NO_COLOR           the monochrome screen\n"
+    "\n"
+    "Exit codes:\n"
+    "  0   the program was quit (or --help, --version)\n"
+    "  1   a database file is missing or read-only\n"
+    "  2   not enough memory\n"
+    "  3   the system version is too old\n"
+    "  4   no terminal on standard input and output\n"
+    "  64  a wrong command line\n";
+
+bool is(const char* argument, const char* option) {
+    return std::strcmp(argument, option) == 0;
+}
+
+bool is_help(const char* argument) {
+    return is(argument, "--help") || is(argument, "-h");
+}
+
+} // namespace
+
+int answer_command_line(int argc, const char* const* argv) {
+    if (argc < 2) {
+        return -1;
+    }
+    const char* first = argv[1];
+    if (argc == 2 && is_help(first)) {
+        std::fputs(USAGE, stdout);
+        std::fputs(HELP, stdout);
+        return 0;
+    }
+    if (argc == 2 && is(first, "--version")) {
+        std::printf("tamsolin %s\n", TAMSOLIN_VERSION);
+        return 0;
+    }
+    bool first_known = is_help(first) || is(first, "--version");
+    const char* wrong = first_known ? argv[2] : first;
+    std::fprintf(stderr, "tamsolin: %s '%s'\n",
+                 wrong[0] == '-' ? "unknown option" : "unexpected argument", wrong);
+    std::fputs(USAGE, stderr);
+    std::fputs("Try 'tamsolin --help' for more information.\n", stderr);
+    return EXIT_USAGE;
+}

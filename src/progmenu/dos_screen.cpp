@@ -1,0 +1,123 @@
+#include "progmenu/dos_screen.h"
+
+#include "config/settings_file.h"
+#include "platform/spawn.h"
+#include "platform/system.h"
+#include "platform/video.h"
+#include "tui/clock_display.h"
+#include "tui/dialogs.h"
+#include "tui/input.h"
+#include "tui/window.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr size_t LONGEST_NAME_SHOWN = 58;
+// In the DOS prompt language $_ starts a new line, $p shows the folder and $g a ">".
+constexpr char SHELL_PROMPT[] = "Write 'exit' to return to Tamsolin$_$p$g";
+
+// The DOS prompt as a POSIX shell's PS1, whose parameter expansion shows the folder.
+std::string posix_prompt(const char* prompt) {
+    std::string out;
+    for (const char* p = prompt; *p; ++p) {
+        if (*p != '$' || p[1] == 0) {
+            out += *p;
+            continue;
+        }
+        ++p;
+        switch (*p) {
+        case '_':
+            out += '\n';
+            break;
+        case 'p':
+        case 'P':
+            out += "$PWD";
+            break;
+        case 'g':
+        case 'G':
+            out += '>';
+            break;
+        default:
+            out += *p;
+            break;
+        }
+    }
+    return out;
+}
+
+void report_shell_failure(int error, const std::string& interpreter) {
+    if (error == SPAWN_ERR_NOT_FOUND) {
+        if (interpreter.size() > LONGEST_NAME_SHOWN) {
+            message_box("Cannot find command.com", " !", "");
+        } else {
+            message_box("Cannot find ", interpreter.c_str(), " !");
+        }
+    } else if (error == SPAWN_ERR_NO_MEMORY) {
+        message_box("Not enough memory !", "", "");
+    } else {
+        message_box("Cannot run command.com", " !", "");
+    }
+}
+
+} // namespace
+
+uint8_t* enter_dos_screen() {
+    uint8_t* ours = save_screen();
+    if (!ours) {
+        message_box("Not enough memory for this option !", "", "");
+        return nullptr;
+    }
+    remove_clock();
+    restore_screen(dos_screen.saved);
+    dos_screen.saved = nullptr;
+    video_enter_dos_screen();
+    return ours;
+}
+
+void leave_dos_screen(uint8_t* ours) {
+    dos_screen.saved = save_screen();
+    restore_screen(ours);
+    video_leave_dos_screen();
+}
+
+void wait_for_enter() {
+    while (read_key() != KEY_ENTER) {
+    }
+}
+
+void show_dos_screen() {
+    uint8_t* ours = enter_dos_screen();
+    if (ours) {
+        wait_for_enter();
+        leave_dos_screen(ours);
+    }
+    install_clock();
+}
+
+void dos_shell() {
+    save_settings();
+    uint8_t* ours = enter_dos_screen();
+    if (!ours) {
+        install_clock();
+        return;
+    }
+    std::string interpreter = command_interpreter();
+    const char* args[] = {interpreter.c_str(), nullptr};
+    swap_dos_handlers();
+    set_environment_variable("PROMPT", SHELL_PROMPT);
+    if (interpreter_is_posix_shell(interpreter)) {
+        set_environment_variable("PS1", posix_prompt(SHELL_PROMPT).c_str());
+    }
+    video_write_console("\nType 'exit' to return to Tamsolin.\n");
+    int code = spawn_program_at(SPAWN_WAIT, args[0], args);
+    int error = spawn_error();
+    swap_dos_handlers();
+    flush_mouse();
+    leave_dos_screen(ours);
+    if (code == -1) {
+        report_shell_failure(error, interpreter);
+    }
+    install_clock();
+}

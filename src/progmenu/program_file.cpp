@@ -1,0 +1,124 @@
+#include "progmenu/program_file.h"
+
+#include "catalog/data_paths.h"
+#include "platform/disk_error.h"
+#include "platform/dos_file.h"
+#include "platform/dos_files.h"
+#include "tui/disk_operation.h"
+
+#include <cstring>
+
+namespace {
+
+// Record layout: offset 0 the deleted word, 2 the description, 35 the command.
+constexpr int OFFSET_DELETED = 0;
+constexpr int OFFSET_DESCRIPTION = 2;
+constexpr int OFFSET_COMMAND = 35;
+constexpr int DELETED_FLAG_SIZE = 2;
+constexpr uint8_t DELETED_MARK = 1;
+// A record's size as a file offset, which may go backwards.
+constexpr int32_t RECORD_OFFSET_STEP = PROGRAM_RECORD_SIZE;
+
+using Record = uint8_t[PROGRAM_RECORD_SIZE];
+
+bool is_deleted(const Record record) {
+    return record[OFFSET_DELETED] != 0 || record[OFFSET_DELETED + 1] != 0;
+}
+
+// Copies a NUL-terminated field of at most size - 1 characters; the stored NUL ends it,
+// and a field without one is cut at its end.
+void read_field(const uint8_t* field, int size, char* out) {
+    int length = 0;
+    while (length < size - 1 && field[length] != 0) {
+        out[length] = static_cast<char>(field[length]);
+        ++length;
+    }
+    out[length] = 0;
+}
+
+// The text, cut to max_length characters, into a zero-filled field.
+void write_field(const char* text, size_t max_length, uint8_t* field) {
+    std::memcpy(field, text, strnlen(text, max_length));
+}
+
+void encode(const char* description, const char* command, Record record) {
+    std::memset(record, 0, PROGRAM_RECORD_SIZE);
+    write_field(description, PROGRAM_DESCRIPTION_MAX, record + OFFSET_DESCRIPTION);
+    write_field(command, PROGRAM_COMMAND_MAX, record + OFFSET_COMMAND);
+}
+
+// Reads one record; false at the clean end of the file, a partial record is a disk error.
+bool read_record(DosFile& file, Record record) {
+    uint32_t got = dos_file_read(file, record, PROGRAM_RECORD_SIZE);
+    if (got != 0 && got != PROGRAM_RECORD_SIZE) {
+        report_disk_error();
+    }
+    return got == PROGRAM_RECORD_SIZE;
+}
+
+void seek_record(DosFile& file, int16_t record_index) {
+    dos_file_seek(file, static_cast<int32_t>(record_index) * RECORD_OFFSET_STEP, SEEK_FROM_START);
+}
+
+} // namespace
+
+int16_t load_program_list(ProgramItem* list, int16_t capacity) {
+    int16_t count = 0;
+    bool read = run_disk_operation([&] {
+        DosFile file;
+        dos_file_open(file, data_paths.progs.c_str(), OPEN_READ);
+        Record record;
+        for (int16_t index = 0; count < capacity && read_record(file, record); ++index) {
+            if (is_deleted(record)) {
+                continue;
+            }
+            ProgramItem& item = list[count++];
+            read_field(record + OFFSET_DESCRIPTION, PROGRAM_DESCRIPTION_SIZE, item.description);
+            read_field(record + OFFSET_COMMAND, PROGRAM_COMMAND_SIZE, item.command);
+            item.record_index = index;
+        }
+        dos_file_close(file);
+    });
+    return read ? count : 0;
+}
+
+void append_program(const char* description, const char* command) {
+    run_disk_operation([&] {
+        DosFile file;
+        dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
+        Record record;
+        while (read_record(file, record)) {
+            if (is_deleted(record)) {
+                dos_file_seek(file, -RECORD_OFFSET_STEP, SEEK_FROM_CURRENT);
+                break;
+            }
+        }
+        encode(description, command, record);
+        dos_file_write(file, record, PROGRAM_RECORD_SIZE);
+        dos_file_close(file);
+    });
+}
+
+void update_program(const ProgramItem& item) {
+    run_disk_operation([&] {
+        DosFile file;
+        dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
+        seek_record(file, item.record_index);
+        Record record;
+        encode(item.description, item.command, record);
+        dos_file_write(file, record, PROGRAM_RECORD_SIZE);
+        dos_file_close(file);
+    });
+}
+
+void delete_program(int16_t record_index) {
+    run_disk_operation([&] {
+        DosFile file;
+        dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
+        seek_record(file, record_index);
+        // Only the flag matters; the rest of the record stays as it was.
+        const uint8_t flag[DELETED_FLAG_SIZE] = {DELETED_MARK, 0};
+        dos_file_write(file, flag, DELETED_FLAG_SIZE);
+        dos_file_close(file);
+    });
+}

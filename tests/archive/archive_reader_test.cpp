@@ -1,0 +1,103 @@
+#include "archive/archive_reader.h"
+#include "archive/archive_tools.h"
+#include "archive/member_row.h"
+#include "platform/dos_files.h"
+#include "support/fat_tools.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ArchiveReader : ::testing::Test {
+    ScratchDir scratch;
+
+    void SetUp() override { make_sample_files(scratch.path); }
+
+    // Runs an archiver in the scratch folder.
+    void run_in_scratch(const std::string& command) {
+        run_command("cd " + shell_quote(scratch.path) + " && " + command);
+    }
+
+    std::vector<ArchiveEntry> read(const std::string& name, ArchiveFormat format) {
+        std::vector<ArchiveEntry> rows;
+        EXPECT_EQ(read_archive_members((scratch.path + name).c_str(), format, rows), ARCHIVE_OK)
+            << name;
+        return rows;
+    }
+
+    static std::string samples() {
+        std::string list;
+        for (const std::string& name : sample_names()) {
+            list += " " + name;
+        }
+        return list;
+    }
+};
+
+TEST_F(ArchiveReader, ZipListsEveryLocalHeaderUnderItsLastPathComponent) {
+    std::filesystem::create_directories(scratch.path + "dir/sub");
+    write_file(scratch.path + "dir/sub/LONGNAME.TEXT", "inside a folder\n");
+    run_command("touch -d '1994-05-06 07:08' " +
+                shell_quote(scratch.path + "dir/sub/LONGNAME.TEXT"));
+    run_in_scratch("zip -q -X -D s.zip" + samples() + " dir/sub/LONGNAME.TEXT");
+    std::vector<ListedMember> listed = unzip_listing(scratch.path + "s.zip");
+    ASSERT_EQ(listed.back().name, "dir/sub/LONGNAME.TEXT");
+    std::vector<ArchiveEntry> rows = read("s.zip", ARCHIVE_ZIP);
+    expect_rows_match(rows, listed);
+    EXPECT_STREQ(rows.back().name, "longname.tex");
+}
+
+TEST_F(ArchiveReader, ArjListsTheFilesOfTheMainArchive) {
+    run_in_scratch("arj a -y s.arj" + samples() + " > /dev/null");
+    expect_rows_match(read("s.arj", ARCHIVE_ARJ), arj_listing(scratch.path + "s.arj"));
+}
+
+TEST_F(ArchiveReader, ArjVolumesListWhatEachVolumeHolds) {
+    // A member too large for one volume continues in the next one.
+    std::string big;
+    uint32_t state = 99;
+    for (int i = 0; i < 60000; ++i) {
+        state = state * 1103515245u + 12345u;
+        big += static_cast<char>(state >> 24);
+    }
+    write_file(scratch.path + "big.bin", big);
+    run_command("touch -d '1995-06-07 08:09' " + shell_quote(scratch.path + "big.bin"));
+    run_in_scratch("arj a -y -v20K vol.arj readme.txt big.bin noext > /dev/null");
+    ASSERT_TRUE(std::filesystem::exists(scratch.path + "vol.a01"));
+    expect_rows_match(read("vol.arj", ARCHIVE_ARJ), arj_listing(scratch.path + "vol.arj"));
+    for (const char* volume : {"vol.a01", "vol.a02"}) {
+        std::vector<ArchiveEntry> rows = read(volume, ARCHIVE_ARJ_VOLUME);
+        expect_rows_match(rows, arj_listing(scratch.path + volume));
+        EXPECT_STREQ(rows.front().name, "big     .bin") << volume;
+    }
+}
+
+TEST_F(ArchiveReader, PakReadsTheArcHeaders) {
+    run_in_scratch("arc a s.arc" + samples() + " > /dev/null");
+    expect_rows_match(read("s.arc", ARCHIVE_PAK), arc_listing(scratch.path + "s.arc"));
+}
+
+TEST_F(ArchiveReader, LzhLevelZeroAndOneHeaders) {
+    for (const char* level : {"0", "1"}) {
+        std::string name = std::string("s") + level + ".lzh";
+        run_in_scratch(std::string("lha a") + level + " " + name + samples() + " > /dev/null");
+        SCOPED_TRACE(name);
+        // Level 1 counts its extended headers into the packed size; the listing shows the
+        // packed data alone, as lha does.
+        expect_rows_match(read(name, ARCHIVE_LZH), lha_listing(scratch.path + name));
+    }
+}
+
+TEST_F(ArchiveReader, ZooWalksTheDirectoryEntries) {
+    std::string zoo = make_zoo({{"README.TXT", std::string(250, 'r'), 1000, 0x1A21},
+                                {"DATA.BIN", std::string(300, 'd'), 300, 0x1C45},
+                                {"EMPTY", "", 0, 0x1A21}});
+    write_file(scratch.path + "s.zoo", zoo);
+    std::vector<ListedMember> listed = lsar_listing(scratch.path + "s.zoo");
+    std::vector<ArchiveEntry> rows = read("s.zoo", ARCHIVE_ZOO);
+    expect_rows_match(rows, listed);
+    EXPECT_STREQ(rows[0].ratio_text, "75%");
+}
+
+} // namespace

@@ -1,0 +1,47 @@
+// Archives made by the real tools in a scratch folder, the tools' own listings of them, and
+// a small ZOO writer (no zoo archiver is at hand; lsar reads what it writes).
+#pragma once
+
+#include "archive/archive_entry.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One member as an archiver lists it.
+struct ListedMember {
+    std::string name; // as the tool shows it, path included
+    int64_t packed;
+    int64_t normal;
+    int year;
+    int month;
+    int day;
+};
+
+// The sample files, all dated 1993-01-01 10:00, in `folder`: readme.txt (text that packs
+// well), data.bin (random bytes that do not), empty.dat (empty) and noext.
+void make_sample_files(const std::string& folder);
+const std::vector<std::string>& sample_names();
+
+std::vector<ListedMember> unzip_listing(const std::string& archive);
+std::vector<ListedMember> arj_listing(const std::string& archive);
+std::vector<ListedMember> arc_listing(const std::string& archive);
+std::vector<ListedMember> lha_listing(const std::string& archive);
+std::vector<ListedMember> lsar_listing(const std::string& archive);
+
+// The rows match the listing one by one: name in the 8+3 columns, both sizes, the ratio
+// and the date.
+void expect_rows_match(const std::vector<ArchiveEntry>& rows,
+                       const std::vector<ListedMember>& listed);
+// "readme  .txt" for "dir/README.TXT".
+std::string column_name(const std::string& name);
+
+struct ZooMember {
+    std::string name;
+    std::string packed_bytes; // stored as they are
+    uint32_t normal_size;
+    uint16_t date;
+};
+std::string make_zoo(const std::vector<ZooMember>& members);
+
+void write_file(const std::string& path, const std::string& bytes);

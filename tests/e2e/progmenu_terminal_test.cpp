@@ -1,0 +1,143 @@
+// Programs, the DOS shell and the DOS screen in the real terminal: the child on the normal
+// screen, and the program's own screen back afterwards.
+#include "e2e_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const char* const MENU_SHOWN = "Show the list of all registered diskettes";
+const char* const PRESS_ENTER = "*** Press Enter...";
+
+std::string program_record(const std::string& description, const std::string& command) {
+    std::string record(116, '\0');
+    record.replace(2, description.size(), description);
+    record.replace(35, command.size(), command);
+    return record;
+}
+
+void write_script(const std::string& path, const std::string& body) {
+    write_file(path, "#!/bin/sh\n" + body + "\n");
+    chmod(path.c_str(), 0755);
+}
+
+// The clock's text, row 0 from column 71.
+std::string clock_text(const TmuxSession& tmux) {
+    std::string row = tmux.line(0);
+    size_t colon = row.find(':', 60);
+    return colon == std::string::npos || colon < 2 ? "" : row.substr(colon - 2, 8);
+}
+
+struct ProgramsInTerminal : ::testing::Test {
+    ScratchHome home;
+
+    void quit(const TmuxSession& tmux) const {
+        tmux.keys("F10");
+        ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << tmux.screen();
+        tmux.keys("y");
+        EXPECT_EQ(tmux.wait_exit(), 0);
+    }
+};
+
+TEST_F(ProgramsInTerminal, ExecuteRunsTheChildOnTheNormalScreenAndPutsOurScreenBackExactly) {
+    write_script(home.path + "three", "echo CHILD-RAN-WITH \"$1\"; exit 3");
+    write_file(home.path + "QM_PROGS.DAT", program_record("Exit three", home.path + "three  now"));
+    write_file(home.path + "QM_CNFG.CFG", settings_without_clock());
+    TmuxSession tmux(home.path, "TAMSOLIN_MOUSE=0");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    std::string before = tmux.screen_with_colours();
+
+    tmux.keys("F3");
+    ASSERT_TRUE(tmux.wait_for("<Enter>-Execute")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("Exit three"), std::string::npos) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for(PRESS_ENTER)) << tmux.screen();
+    std::string dos = tmux.screen();
+    EXPECT_NE(dos.find("BEFORE-MARKER"), std::string::npos) << dos;
+    EXPECT_NE(dos.find(home.path + "three  now\n"), std::string::npos) << "the echo: " << dos;
+    EXPECT_NE(dos.find("CHILD-RAN-WITH now"), std::string::npos) << dos;
+    EXPECT_EQ(dos.find("Options"), std::string::npos) << dos;
+
+    tmux.keys("x Enter"); // x is read and dropped: only Enter goes on
+    ASSERT_TRUE(tmux.wait_for("Exit code: 3")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    EXPECT_TRUE(poll_until([&] { return tmux.screen_with_colours() == before; }, 2000))
+        << "cells and colours as before";
+
+    tmux.keys("M-s");
+    ASSERT_TRUE(tmux.wait_for("Execute program from the program menu")) << tmux.screen();
+    tmux.keys("s");
+    ASSERT_TRUE(tmux.wait_for("BEFORE-MARKER")) << tmux.screen();
+    std::string shown = tmux.screen();
+    EXPECT_NE(shown.find(PRESS_ENTER), std::string::npos) << "the child's screen: " << shown;
+    EXPECT_EQ(shown.find("Options"), std::string::npos) << shown;
+    tmux.keys("Escape Enter"); // Esc is read and dropped: only Enter goes back
+    ASSERT_TRUE(tmux.wait_for("Show DOS screen ,to return press Enter")) << tmux.screen();
+    quit(tmux);
+}
+
+TEST_F(ProgramsInTerminal, AMissingProgramIsNamedAndAKilledChildGivesTheTerminalBack) {
+    write_file(home.path + "QM_PROGS.DAT", program_record("Missing", "no-such-program-x") +
+                                               program_record("Sleeper", "sleep 30"));
+    TmuxSession tmux(home.path, "TAMSOLIN_MOUSE=0");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    tmux.keys("M-s");
+    ASSERT_TRUE(tmux.wait_for("Execute program from the program menu")) << tmux.screen();
+    tmux.keys("e");
+    ASSERT_TRUE(tmux.wait_for("<Enter>-Execute")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Cannot find no-such-program-x")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Execute program from the program menu")) << tmux.screen();
+
+    tmux.keys("e");
+    ASSERT_TRUE(tmux.wait_for("<Enter>-Execute")) << tmux.screen();
+    std::string first_chosen = tmux.screen_with_colours();
+    tmux.keys("Down");
+    ASSERT_TRUE(tmux.wait_changed(first_chosen)) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("sleep 30")) << tmux.screen();
+    std::string sleeper = run_tool("pgrep -x -P $(pgrep -x -P $(tmux -L " + tmux.socket +
+                                   " list-panes -t main -F '#{pane_pid}') tamsolin) sleep");
+    ASSERT_FALSE(sleeper.empty());
+    run_tool("kill -KILL " + sleeper);
+    ASSERT_TRUE(tmux.wait_for(PRESS_ENTER)) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Exit code: 137")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Execute program from the program menu")) << tmux.screen();
+    quit(tmux);
+}
+
+TEST_F(ProgramsInTerminal, TheDosShellShowsItsPromptAndExitBringsTheCatalogueBack) {
+    TmuxSession tmux(home.path, "TAMSOLIN_MOUSE=0 COMSPEC=/bin/sh");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    tmux.keys("M-s");
+    ASSERT_TRUE(tmux.wait_for("Execute program from the program menu")) << tmux.screen();
+    tmux.keys("d");
+    ASSERT_TRUE(tmux.wait_for("Write 'exit' to return to Tamsolin\n")) << tmux.screen();
+    std::string shell = tmux.screen();
+    EXPECT_NE(shell.find("Type 'exit' to return to Tamsolin."), std::string::npos) << shell;
+    size_t reminder = shell.find("Write 'exit' to return to Tamsolin\n");
+    size_t next = reminder + 35;
+    std::string prompt = shell.substr(next, shell.find('\n', next) - next);
+    EXPECT_EQ(prompt.front(), '/') << "the folder on the next line: " << shell;
+    EXPECT_EQ(prompt.back(), '>') << shell;
+    tmux.type("echo IN-THE-SHELL");
+    ASSERT_TRUE(tmux.wait_for(">echo IN-THE-SHELL")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("\nIN-THE-SHELL")) << tmux.screen();
+    tmux.type("exit");
+    ASSERT_TRUE(tmux.wait_for(">exit")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Temporarily exit to DOS")) << tmux.screen();
+    std::string first = clock_text(tmux);
+    EXPECT_TRUE(poll_until([&] { return clock_text(tmux) != first; }, 3000))
+        << "the clock runs again: " << tmux.line(0);
+    quit(tmux);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#include "maint/maint_session.h"
+
+#include "catalog/records.h"
+#include "maint/disk_sort.h"
+#include "platform/disk_error.h"
+#include "platform/dos_files.h"
+#include "platform/little_endian.h"
+#include "platform/system.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+void MaintSession::TearDown() {
+    set_free_bytes_for_tests(-1);
+    set_memory_budget(-1);
+    BrowseSession::TearDown();
+}
+
+void MaintSession::add_program(const char* description, const char* command,
+                               uint16_t deleted) const {
+    std::string record(PROGRAM_RECORD_BYTES, '\0');
+    store_16(reinterpret_cast<uint8_t*>(record.data()), deleted);
+    std::memcpy(record.data() + 2, description, std::strlen(description));
+    std::memcpy(record.data() + 35, command, std::strlen(command));
+    std::ofstream out(home + "QM_PROGS.DAT", std::ios::binary | std::ios::app);
+    out << record;
+}
+
+std::vector<std::string> MaintSession::records_of(const std::string& name,
+                                                  uint32_t record_size) const {
+    std::string bytes = read_home_file(name);
+    std::vector<std::string> records;
+    for (size_t at = 0; at + record_size <= bytes.size(); at += record_size) {
+        records.push_back(bytes.substr(at, record_size));
+    }
+    return records;
+}
+
+std::vector<std::string> MaintSession::file_disk_ids() const {
+    std::vector<std::string> ids;
+    for (const std::string& record : records_of("QM_FILES.DAT", FILE_RECORD_SIZE)) {
+        ids.emplace_back(record.c_str() + FILE_DISK_ID);
+    }
+    return ids;
+}
+
+std::vector<std::string> MaintSession::disk_ids() const {
+    std::vector<std::string> ids;
+    for (const std::string& record : records_of("QM_DISKS.DAT", DISK_RECORD_SIZE)) {
+        ids.emplace_back(record.c_str() + DISK_ID);
+    }
+    return ids;
+}
+
+std::vector<std::string> MaintSession::stray_files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home)) {
+        std::string name = entry.path().filename().string();
+        if (name != "QM_DISKS.DAT" && name != "QM_FILES.DAT" && name != "QM_PROGS.DAT") {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+bool MaintSession::sort_on_disk(const char* name, uint32_t record_size, uint32_t key_offset,
+                                uint32_t block_size) const {
+    DiskSort sort;
+    if (!sort_allocate(sort, record_size, key_offset, block_size)) {
+        return false;
+    }
+    try {
+        if (sort_begin(sort, home.c_str(), name, UINT64_MAX) != SORT_STARTED) {
+            return true;
+        }
+        while (!sort_next_pass(sort)) {
+        }
+        return true;
+    } catch (const DiskOperationAbandoned&) {
+        return false;
+    }
+}

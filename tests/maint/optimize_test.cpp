@@ -1,0 +1,147 @@
+#include "maint/maint_session.h"
+
+#include "catalog/records.h"
+#include "maint/optimize.h"
+#include "platform/dos_files.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Ids = std::vector<std::string>;
+
+const char* const SORT_QUESTION = "Sort list of files ? (possibly long time !)";
+
+struct OptimizeTest : MaintSession {
+    std::vector<std::string> program_names() const {
+        std::vector<std::string> names;
+        for (const std::string& record : records_of("QM_PROGS.DAT", PROGRAM_RECORD_BYTES)) {
+            names.emplace_back(record.c_str() + 2);
+        }
+        return names;
+    }
+    // The disk error over the progress window, whose frame is beside the dialog's.
+    static void expect_disk_error_over_window() {
+        then([] {
+            EXPECT_NE(row_picture(11).find("║  Disk operation error ! ║"), std::string::npos);
+            EXPECT_EQ(row_picture(10, 22, 4), "║ Op"); // the title, under the dialog
+            EXPECT_EQ(row_picture(12, 24, 2), "░░");   // the empty bar
+        });
+        key(KEY_ENTER);
+    }
+    // The rows of the progress window are as the command found them.
+    static void expect_screen_given_back() {
+        for (int row = 8; row <= 13; ++row) {
+            EXPECT_EQ(row_text(row), std::string(80, ' ')) << "row " << row;
+        }
+    }
+};
+
+TEST_F(OptimizeTest, DropsExactlyTheDeletedRecordsKeepsTheOrderAndSortsTheDisks) {
+    add_program("Editor", "EDIT.COM");
+    add_program("Old", "OLD.EXE", 1);
+    add_program("Shell", "COMMAND.COM");
+    add_program("Gone", "GONE.BAT", 2);
+    add_disk("C", 1440, 0, "third");
+    add_disk("X", 1440, 0, "deleted", 1);
+    add_disk("A", 720, 0, "first");
+    add_disk("B", 360, 0, "second");
+    add_file("ONE.TXT", "C", 1, 0, "");
+    add_file("TWO.TXT", "X", 1, 0, "", "\\", 1);
+    add_file("THREE.TXT", "A", 1, 0, "");
+    add_file("FOUR.TXT", "C", 1, 0, "", "\\", 7);
+    add_file("FIVE.TXT", "B", 1, 0, "");
+    expect_dialog("Sorting and optimizing completed.");
+    expect_dialog(SORT_QUESTION); // Enter takes No, the highlighted first button
+    optimize_database();
+    EXPECT_EQ(keys_left(), 0);
+    EXPECT_EQ(program_names(), (Ids{"Editor", "Shell"}));
+    EXPECT_EQ(disk_ids(), (Ids{"A", "B", "C"}));
+    EXPECT_EQ(file_disk_ids(), (Ids{"C", "A", "B"}));
+    EXPECT_EQ(read_home_file("QM_FILES.DAT").size(), 3 * FILE_RECORD_SIZE);
+    EXPECT_TRUE(stray_files().empty());
+    expect_screen_given_back();
+}
+
+TEST_F(OptimizeTest, EscAtTheQuestionSortsTheFilesStably) {
+    add_disk("B", 1440, 0, "");
+    add_disk("A", 1440, 0, "");
+    add_file("B1", "B", 1, 0, "");
+    add_file("A1", "A", 1, 0, "");
+    add_file("B2", "B", 1, 0, "");
+    add_file("A2", "A", 1, 0, "");
+    expect_dialog("Sorting and optimizing completed.");
+    expect_dialog(SORT_QUESTION, KEY_ESC);
+    expect_dialog("Sorting of QM_FILES.DAT completed.");
+    optimize_database();
+    EXPECT_EQ(keys_left(), 0);
+    std::vector<std::string> names;
+    for (const std::string& record : records_of("QM_FILES.DAT", FILE_RECORD_SIZE)) {
+        names.emplace_back(record.c_str() + FILE_NAME);
+    }
+    EXPECT_EQ(names, (Ids{"A1", "A2", "B1", "B2"}));
+    EXPECT_TRUE(stray_files().empty());
+}
+
+TEST_F(OptimizeTest, FreeSpaceEqualToAFileLeavesItAndNamesItWithTheOthersThatFailed) {
+    for (int i = 0; i < 5; ++i) {
+        add_program("Program", "RUN.BAT", i == 0 ? 1 : 0);
+        add_disk(std::to_string(5 - i).c_str(), 1440, 0, "", i == 0 ? 1 : 0);
+    }
+    std::string programs = read_home_file("QM_PROGS.DAT");
+    std::string disks = read_home_file("QM_DISKS.DAT");
+    set_free_bytes_for_tests(static_cast<long long>(disks.size()));
+    expect_dialog("Cannot optimize QM_PROGS.DAT,QM_DISKS.DAT .");
+    expect_dialog("Cannot sort QM_DISKS.DAT."); // three times the length does not fit either
+    expect_dialog(SORT_QUESTION, KEY_ESC);
+    expect_dialog("Sorting of QM_FILES.DAT completed."); // empty: nothing to do
+    optimize_database();
+    EXPECT_EQ(keys_left(), 0);
+    EXPECT_EQ(read_home_file("QM_PROGS.DAT"), programs);
+    EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disks);
+    EXPECT_TRUE(stray_files().empty());
+}
+
+TEST_F(OptimizeTest, OneByteMoreThanTheFileIsEnoughToCompactIt) {
+    add_disk("B", 1440, 0, "");
+    add_disk("A", 1440, 0, "", 1);
+    for (int i = 0; i < 10; ++i) {
+        add_file("F", "B", 1, 0, "", "\\", i % 2);
+    }
+    set_free_bytes_for_tests(static_cast<long long>(read_home_file("QM_FILES.DAT").size()));
+    expect_dialog("Cannot optimize QM_FILES.DAT .");
+    expect_dialog("Sorting and optimizing completed.");
+    expect_dialog(SORT_QUESTION);
+    optimize_database();
+    EXPECT_EQ(file_disk_ids().size(), 10u);
+    EXPECT_EQ(disk_ids(), (Ids{"B"}));
+
+    set_free_bytes_for_tests(static_cast<long long>(read_home_file("QM_FILES.DAT").size()) + 1);
+    expect_dialog("Sorting and optimizing completed.");
+    expect_dialog(SORT_QUESTION);
+    optimize_database();
+    EXPECT_EQ(file_disk_ids().size(), 5u);
+    EXPECT_EQ(keys_left(), 0);
+}
+
+TEST_F(OptimizeTest, AFileEndingInAPartialRecordFailsAndStaysAsItWas) {
+    add_disk("B", 1440, 0, "");
+    add_disk("A", 1440, 0, "", 1);
+    std::string disks = read_home_file("QM_DISKS.DAT") + "tail";
+    write_home_file("QM_DISKS.DAT", disks);
+    add_file("F", "B", 1, 0, "", "\\", 1);
+    expect_disk_error_over_window();
+    expect_dialog("Cannot optimize QM_DISKS.DAT .");
+    expect_dialog("Disk operation error !");
+    expect_dialog("Cannot sort QM_DISKS.DAT.");
+    expect_dialog(SORT_QUESTION);
+    optimize_database();
+    EXPECT_EQ(keys_left(), 0);
+    EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disks);
+    EXPECT_TRUE(read_home_file("QM_FILES.DAT").empty());
+    EXPECT_TRUE(stray_files().empty());
+    expect_screen_given_back();
+}
+
+} // namespace
