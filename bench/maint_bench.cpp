@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
                                   // The completion message, then No at the question.
                                   for (int key = 0; key < 2; ++key) {
                                       headless_push_pause();
-                                      headless_push_char('\r');
+                                      headless_push_key(KEY_ENTER);
                                   }
                                   optimize_database();
                               }).ms);

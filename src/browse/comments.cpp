@@ -24,7 +24,7 @@ void edit_comment(char* comment, int field_size, uint32_t record_number,
     const auto max_len = static_cast<int16_t>(field_size - 1);
     char text[MAX_EDIT_LEN + 1];
     copy_text_field(text, comment, field_size);
-    if (edit_line(text, max_len, COMMENT_PROMPT, 1) != 1) {
+    if (!edit_line(text, max_len, COMMENT_PROMPT, true)) {
         return;
     }
     if (store(record_number, text)) {

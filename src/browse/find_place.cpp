@@ -65,7 +65,7 @@ int32_t leading_number(const char* text) {
 
 void find_place() {
     char typed[KILOBYTES_MAX_DIGITS + 1] = "";
-    if (edit_line(typed, KILOBYTES_MAX_DIGITS, " Enter required disk space (in KB) ", 0) != 1 ||
+    if (!edit_line(typed, KILOBYTES_MAX_DIGITS, " Enter required disk space (in KB) ", false) ||
         typed[0] == 0) {
         return;
     }
