@@ -18,7 +18,7 @@
 
 constexpr uint32_t SORT_TAG_SIZE = 4;
 constexpr uint32_t SORT_STREAM_BUFFER_SIZE = 65536;
-constexpr uint32_t SORT_BLOCK_SIZE = 32u << 20;
+constexpr uint32_t SORT_BLOCK_SIZE = 48u << 20;
 constexpr int SORT_WORK_FILES = 4;
 
 enum SortStart {

@@ -311,6 +311,12 @@ int dos_replace(const char* from, const char* to) {
     if (path_drive(from, rest) || path_drive(to, rest)) {
         return DOS_ERR_INVALID_FUNCTION;
     }
+    // The new file takes the old one's permissions, so that replacing it changes only
+    // its content.
+    struct stat old {};
+    if (::stat(to, &old) == 0 && ::chmod(from, old.st_mode & 07777) != 0) {
+        return errno_to_dos(errno);
+    }
     return ::rename(from, to) == 0 ? DOS_OK : errno_to_dos(errno);
 }
 

@@ -4,6 +4,7 @@
 #include "maint/optimize.h"
 #include "platform/dos_files.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,29 @@ TEST_F(OptimizeTest, EscAtTheQuestionSortsTheFilesStably) {
     }
     EXPECT_EQ(names, (Ids{"A1", "A2", "B1", "B2"}));
     EXPECT_TRUE(stray_files().empty());
+}
+
+// A compacted or sorted file replaces the old one with its permissions, not the default ones.
+TEST_F(OptimizeTest, ReplacedFilesKeepTheirPermissions) {
+    add_disk("B", 1440, 0, "");
+    add_disk("A", 1440, 0, "", 1);
+    add_file("B1", "B", 1, 0, "");
+    add_file("A1", "A", 1, 0, "", "\\", 1);
+    constexpr auto SHARED =
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+        std::filesystem::perms::group_read | std::filesystem::perms::group_write;
+    for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT"}) {
+        std::filesystem::permissions(home + name, SHARED);
+    }
+    expect_dialog("Sorting and optimizing completed.");
+    expect_dialog(SORT_QUESTION, ANSWER_ESC);
+    expect_dialog("Sorting of QM_FILES.DAT completed.");
+    optimize_database();
+    EXPECT_EQ(keys_left(), 0);
+    for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT"}) {
+        EXPECT_EQ(std::filesystem::status(home + name).permissions(), SHARED) << name;
+    }
+    EXPECT_EQ(records_of("QM_DISKS.DAT", DISK_RECORD_SIZE).size(), 1u);
 }
 
 TEST_F(OptimizeTest, FreeSpaceEqualToAFileLeavesItAndNamesItWithTheOthersThatFailed) {
