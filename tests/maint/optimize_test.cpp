@@ -98,7 +98,7 @@ TEST_F(OptimizeTest, ReplacedFilesKeepTheirPermissions) {
         std::filesystem::permissions(home + name, SHARED);
     }
     expect_dialog("Sorting and optimizing completed.");
-    expect_dialog(SORT_QUESTION, ANSWER_ESC);
+    expect_dialog(SORT_QUESTION, KEY_ESC);
     expect_dialog("Sorting of QM_FILES.DAT completed.");
     optimize_database();
     EXPECT_EQ(keys_left(), 0);
