@@ -12,7 +12,7 @@ namespace {
 //   8  1  flags              9  1  method           10  1  file type   11  1  reserved
 //  12  4  DOS time stamp (time word, then date word)
 //  16  4  packed size       20  4  original size    24  4  CRC-32
-//  28  2  file spec position  30  2  access mode  32  2  host data
+//  28  2  filespec position  30  2  access mode  32  2  host data
 //  34     more fixed fields: the extended file position of a member continued from the
 //         previous volume, the access and creation stamps of newer archivers
 //   4 + fixed size: name NUL, comment NUL

@@ -4,8 +4,8 @@
 #include "maint/disk_sort.h"
 #include "platform/disk_error.h"
 #include "platform/dos_files.h"
-#include "platform/little_endian.h"
 #include "platform/system.h"
+#include "support/record_builders.h"
 
 #include <cstring>
 #include <filesystem>
@@ -19,12 +19,8 @@ void MaintSession::TearDown() {
 
 void MaintSession::add_program(const char* description, const char* command,
                                uint16_t deleted) const {
-    std::string record(PROGRAM_RECORD_BYTES, '\0');
-    store_16(reinterpret_cast<uint8_t*>(record.data()), deleted);
-    std::memcpy(record.data() + 2, description, std::strlen(description));
-    std::memcpy(record.data() + 35, command, std::strlen(command));
     std::ofstream out(home + "QM_PROGS.DAT", std::ios::binary | std::ios::app);
-    out << record;
+    out << program_bytes({.description = description, .command = command, .deleted = deleted});
 }
 
 std::vector<std::string> MaintSession::records_of(const std::string& name,

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-constexpr uint32_t PROGRAM_RECORD_BYTES = 116;
-
 struct MaintSession : BrowseSession {
     void TearDown() override;
 

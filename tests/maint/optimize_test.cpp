@@ -17,7 +17,7 @@ const char* const SORT_QUESTION = "Sort list of files ? (possibly long time !)";
 struct OptimizeTest : MaintSession {
     std::vector<std::string> program_names() const {
         std::vector<std::string> names;
-        for (const std::string& record : records_of("QM_PROGS.DAT", PROGRAM_RECORD_BYTES)) {
+        for (const std::string& record : records_of("QM_PROGS.DAT", PROGRAM_RECORD_SIZE)) {
             names.emplace_back(record.c_str() + 2);
         }
         return names;

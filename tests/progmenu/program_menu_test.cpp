@@ -4,6 +4,7 @@
 #include "progmenu/program_menu.h"
 #include "support/headless_session.h"
 #include "support/key_script.h"
+#include "support/record_builders.h"
 #include "tui/screen.h"
 
 #include <string>
@@ -11,12 +12,9 @@
 
 namespace {
 
-std::string record(int deleted, const std::string& description, const std::string& command) {
-    std::string bytes(PROGRAM_RECORD_SIZE, '\0');
-    bytes[0] = static_cast<char>(deleted);
-    bytes.replace(2, description.size(), description);
-    bytes.replace(35, command.size(), command);
-    return bytes;
+std::string record(uint16_t deleted, const std::string& description, const std::string& command) {
+    return program_bytes(
+        {.description = description.c_str(), .command = command.c_str(), .deleted = deleted});
 }
 
 struct ProgramMenu : HeadlessSession {

@@ -2,6 +2,8 @@
 
 #include "catalog/records.h"
 
+#include <cstring>
+
 std::string disk_bytes(const DiskFields& fields) {
     DiskRecord record{};
     record.deleted = fields.deleted;
@@ -26,4 +28,13 @@ std::string file_bytes(const FileFields& fields) {
     uint8_t raw[FILE_RECORD_SIZE];
     encode_file_record(record, raw);
     return std::string(reinterpret_cast<const char*>(raw), sizeof raw);
+}
+
+std::string program_bytes(const ProgramFields& fields) {
+    std::string bytes(PROGRAM_RECORD_SIZE, '\0');
+    bytes[0] = static_cast<char>(fields.deleted & 0xFF);
+    bytes[1] = static_cast<char>(fields.deleted >> 8);
+    bytes.replace(2, std::strlen(fields.description), fields.description);
+    bytes.replace(35, std::strlen(fields.command), fields.command);
+    return bytes;
 }

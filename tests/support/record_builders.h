@@ -1,4 +1,4 @@
-// Catalogue records as the bytes they are in QM_DISKS.DAT and QM_FILES.DAT, built from the
+// Records as the bytes they are in QM_DISKS.DAT, QM_FILES.DAT and QM_PROGS.DAT, built from the
 // fields a test names, e.g. disk_bytes({.id = "AB", .comment = "kept", .deleted = 1}).
 #pragma once
 
@@ -23,5 +23,14 @@ struct FileFields {
     uint16_t deleted = 0;
 };
 
+// Laid out by hand, not by the program's encoder, so that tests check the file's layout:
+// the deleted word, the description at 2, the command at 35.
+struct ProgramFields {
+    const char* description = "";
+    const char* command = "";
+    uint16_t deleted = 0;
+};
+
 std::string disk_bytes(const DiskFields& fields);
 std::string file_bytes(const FileFields& fields);
+std::string program_bytes(const ProgramFields& fields);
