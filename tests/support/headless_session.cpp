@@ -9,6 +9,7 @@
 #include "platform/video.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
+#include "tui/clock_display.h"
 #include "tui/input.h"
 #include "tui/quit_request.h"
 #include "tui/screen.h"
@@ -65,6 +66,9 @@ void HeadlessSession::SetUp() {
 }
 
 void HeadlessSession::TearDown() {
+    // A test that ran the whole program leaves its clock hooked; the next one starts clean.
+    settings.clock_active = 1;
+    remove_clock();
     headless_clear_keys();
     video_close_headless();
     unsetenv("TAMSOLIN_HOME");
