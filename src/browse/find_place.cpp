@@ -3,6 +3,7 @@
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
+#include "platform/ascii_text.h"
 #include "platform/dos_files.h"
 #include "tui/dialogs.h"
 #include "tui/disk_operation.h"
@@ -10,6 +11,7 @@
 #include "tui/screen.h"
 #include "tui/window.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -52,15 +54,6 @@ BestDisk best_disk(int64_t required, int64_t offset) {
     return best;
 }
 
-// The value of the leading digits; 0 when the text does not begin with one.
-int32_t leading_number(const char* text) {
-    int32_t value = 0;
-    for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-    }
-    return value;
-}
-
 } // namespace
 
 void find_place() {
@@ -69,7 +62,7 @@ void find_place() {
         typed[0] == 0) {
         return;
     }
-    int32_t kilobytes = leading_number(typed);
+    auto kilobytes = static_cast<int32_t>(leading_number(typed, INT32_MAX));
     if (kilobytes == 0) {
         message_box("Wrong value !", "", "");
         return;

@@ -40,15 +40,6 @@ int16_t pick_drive(int16_t start) {
     return choose_drive(start, index) ? equipment.removable_drives[index] : 0;
 }
 
-// Decimal digits from the start of the text; no digits read as 0.
-long leading_number(const char* text) {
-    long number = 0;
-    for (; *text >= '0' && *text <= '9' && number <= RESOLUTION_MAX * 10; ++text) {
-        number = number * 10 + (*text - '0');
-    }
-    return number;
-}
-
 } // namespace
 
 void change_drive() {
@@ -129,8 +120,9 @@ void ask_number_in_range(const char* prompt, int16_t& value, int16_t maximum) {
         return;
     }
     trim_spaces(text);
-    long number = leading_number(text);
-    if (number >= 1 && number <= maximum) {
+    const auto ceiling = static_cast<uint32_t>(maximum);
+    uint32_t number = leading_number(text, ceiling + 1);
+    if (number >= 1 && number <= ceiling) {
         value = static_cast<int16_t>(number);
         return;
     }

@@ -32,3 +32,11 @@ void trim_spaces(char* text) {
         std::reverse(text, text + std::strlen(text));
     }
 }
+
+uint32_t leading_number(const char* text, uint32_t ceiling) {
+    uint64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(*text - '0'), ceiling);
+    }
+    return static_cast<uint32_t>(value);
+}

@@ -2,6 +2,7 @@
 // 127 stay as they are, whatever the code page.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 constexpr char upper_ascii(char c) {
@@ -15,3 +16,6 @@ std::string to_upper_ascii(std::string text);
 bool equal_ignoring_ascii_case(const char* a, const char* b);
 // Removes leading and trailing blanks in place.
 void trim_spaces(char* text);
+// The value of the decimal digits at the start of the text, 0 when there are none; once past
+// `ceiling` it stays there, so no run of digits overflows.
+uint32_t leading_number(const char* text, uint32_t ceiling);
