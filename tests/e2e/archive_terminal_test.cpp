@@ -105,6 +105,7 @@ TEST(ArchiveInTerminal, EnterOnAZipOfTheDisketteListsItsMembersAndEscGivesTheLis
     tmux.keys("M-o");
     ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
     tmux.keys("a");
+    ASSERT_TRUE(tmux.wait_for(FILE_LIST_SHOWN)) << tmux.screen();
     ASSERT_TRUE(tmux.wait_for("pack    .zip")) << tmux.screen();
     int zip_row = 0;
     for (int row = 4; row < 24 && zip_row == 0; ++row) {
