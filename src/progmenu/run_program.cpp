@@ -75,9 +75,11 @@ SpawnResult run_on_dos_screen(const char** args, bool batch) {
     return result;
 }
 
-void report_spawn_failure(int error, const char* name) {
+// `first` is the list's first element (the interpreter for a batch file); `name` is the
+// program as typed.
+void report_spawn_failure(int error, const std::string& first, const char* name) {
     if (error == SPAWN_ERR_NOT_FOUND) {
-        if (std::strlen(name) > LONGEST_NAME_SHOWN) {
+        if (first.size() > LONGEST_NAME_SHOWN) {
             message_box("Cannot find this program.", "", "");
         } else {
             message_box("Cannot find ", name, "");
@@ -150,10 +152,11 @@ void run_program_command(const char* command) {
     mem_free(echo);
     // The name as typed: a batch file's path may take its place in the list.
     std::string name = args[2];
-    SpawnResult result = run_on_dos_screen(args, is_batch_file(name.c_str()));
+    bool batch = is_batch_file(name.c_str());
+    SpawnResult result = run_on_dos_screen(args, batch);
     if (result.code == -1) {
         leave_dos_screen(ours);
-        report_spawn_failure(result.error, name.c_str());
+        report_spawn_failure(result.error, batch ? command_interpreter() : name, name.c_str());
     } else {
         video_write_console("*** Press Enter...\n");
         flush_mouse();

@@ -204,4 +204,28 @@ TEST_F(RunProgram, ADosStyleInterpreterGetsTheSwitchAndTheCommand) {
     EXPECT_TRUE(is_batch_file("run.BAT"));
 }
 
+// For a batch file the list starts with the interpreter: its length, not the batch file's,
+// decides whether the name fits the message.
+TEST_F(RunProgram, AMissingInterpreterIsMeasuredByItsOwnName) {
+    write_home_file("install.bat", "");
+    std::string long_batch = std::string(56, 'b') + ".bat";
+    struct Case {
+        std::string comspec;
+        std::string command;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"/" + std::string(58, 'c'), "install x", "Cannot find this program."},
+        {"/no/such/cmd", long_batch, "Cannot find " + long_batch},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        setenv("COMSPEC", c.comspec.c_str(), 1);
+        look();
+        type_key(KEY_ENTER);
+        run_program_command(c.command.c_str());
+        EXPECT_TRUE(saw(c.message)) << c.command << ": " << (seen.empty() ? "" : seen[0]);
+    }
+}
+
 } // namespace
