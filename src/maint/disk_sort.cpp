@@ -249,9 +249,18 @@ void delete_work_file(std::string& path) {
     }
 }
 
+// Empties the work file beside the one that takes the result: what an earlier pass left
+// in it would hold room the free-space rule did not count.
+void empty_work_file(const DiskSort& sort, int index) {
+    DosFile file;
+    dos_file_create(file, sort.work[index].c_str(), ATTR_ARCHIVE);
+    dos_file_close(file);
+}
+
 // Copies a sorted work file to another without the record numbers, committed, as the
 // sorted result.
 void write_result(DiskSort& sort, int from, int to) {
+    empty_work_file(sort, to + 1);
     RecordReader in;
     reader_open(in, sort.work[from].c_str(), sort.tagged_size, sort.streams[from]);
     RecordWriter out;
@@ -365,6 +374,7 @@ uint32_t merge_runs(DiskSort& sort) {
     }
     if (merge.final) {
         writer_create(merge.result, sort.work[to].c_str(), sort.record_size, sort.streams[to]);
+        empty_work_file(sort, to + 1);
     }
     // Two runs or more were dealt, so each file of the pair holds one at least.
     if (!read_head(merge.input[0]) || !read_head(merge.input[1])) {

@@ -2,10 +2,13 @@
 
 #include "catalog/records.h"
 #include "maint/disk_sort.h"
+#include "maint/key_order.h"
 #include "maint/optimize.h"
 #include "platform/system.h"
+#include "support/record_builders.h"
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,60 @@ TEST_F(DiskSortTest, ScatteredFilesOfManyDisksKeepTheirOrderWhateverTheBlock) {
         ASSERT_TRUE(sort_on_disk("QM_FILES.DAT", FILE_RECORD_SIZE, FILE_DISK_ID, block));
         EXPECT_EQ(files(), expected) << "block " << block;
         EXPECT_TRUE(stray_files().empty());
+    }
+}
+
+// Many small files of keys that order by number and by text, in random, sorted, reversed
+// and few-run arrangements, sorted through blocks of one, two, three and five records and
+// all in memory: each comes out as a stable sort by compare_keys puts it.
+TEST_F(DiskSortTest, RandomSmallFilesComeOutAsAStableSortPutsThem) {
+    const char* const keys[] = {"1", "2", "10", "0012", "0", "A", "AB", "A2", "A10", "B"};
+    constexpr uint32_t TAGGED_ENTRY = FILE_RECORD_SIZE + 12; // a record in the block
+    const uint32_t blocks[] = {ONE_RECORD_BLOCK, 2 * TAGGED_ENTRY, 3 * TAGGED_ENTRY,
+                               5 * TAGGED_ENTRY, SORT_BLOCK_SIZE};
+    std::mt19937 random(2024);
+    for (int round = 0; round < 120; ++round) {
+        std::vector<std::string> ids(random() % 40);
+        for (std::string& id : ids) {
+            id = keys[random() % std::size(keys)];
+        }
+        auto before = [](const std::string& a, const std::string& b) {
+            return compare_keys(a.c_str(), b.c_str()) < 0;
+        };
+        switch (round % 4) {
+        case 1: // one run
+            std::stable_sort(ids.begin(), ids.end(), before);
+            break;
+        case 2: // descending: a run per record
+            std::stable_sort(ids.begin(), ids.end(), before);
+            std::reverse(ids.begin(), ids.end());
+            break;
+        case 3: // a few sorted stretches
+            for (size_t at = 0; at < ids.size(); at += 1 + random() % 12) {
+                auto end = ids.begin() + static_cast<long>(std::min(ids.size(), at + 12));
+                std::stable_sort(ids.begin() + static_cast<long>(at), end, before);
+            }
+            break;
+        default:
+            break;
+        }
+        std::string original;
+        std::vector<std::string> rows;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            std::string name = "F" + std::to_string(i);
+            original += file_bytes({.name = name.c_str(), .disk_id = ids[i].c_str()});
+            rows.push_back(ids[i] + ":" + name);
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
+            return compare_keys(a.substr(0, a.find(':')).c_str(),
+                                b.substr(0, b.find(':')).c_str()) < 0;
+        });
+        for (uint32_t block : blocks) {
+            write_home_file("QM_FILES.DAT", original);
+            ASSERT_TRUE(sort_on_disk("QM_FILES.DAT", FILE_RECORD_SIZE, FILE_DISK_ID, block));
+            ASSERT_EQ(files(), rows) << "round " << round << ", block " << block;
+            ASSERT_TRUE(stray_files().empty()) << "round " << round << ", block " << block;
+        }
     }
 }
 

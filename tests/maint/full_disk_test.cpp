@@ -6,14 +6,18 @@
 #include "catalog/records.h"
 #include "maint/optimize.h"
 #include "platform/dos_files.h"
+#include "support/record_builders.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <sys/mount.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+using Ids = std::vector<std::string>;
 
 const char* const SORT_QUESTION = "Sort list of files ? (possibly long time !)";
 constexpr int FILES = 600; // 79 800 bytes, more than is left of 128 KB
@@ -72,6 +76,60 @@ TEST_F(FullDiskTest, ADiskThatFillsUpMidwayLeavesTheFileAsItWas) {
     EXPECT_EQ(keys_left(), 0);
     EXPECT_EQ(read_home_file("QM_FILES.DAT"), files);
     EXPECT_TRUE(stray_files().empty());
+}
+
+// Two layouts of three runs, nearly all the records in the second, which goes to work file
+// B: in Z | B ... B | A the second merge writes the result; in 2 | 1 B ... B | A the first
+// merge finds one run, which is copied once more. Room for just over three times the file
+// must be enough, so no pass may keep a stale work file beside the ones it writes.
+TEST_F(FullDiskTest, RoomForThreeTimesTheFileIsEnoughForEveryPass) {
+    constexpr int DISKS = 30000;
+    constexpr uint64_t MARGIN = 16 * 1024;
+    constexpr uint64_t PAGE = 4096;
+    constexpr uint64_t ROOMY = 64ull << 20;
+    struct Layout {
+        const char* first;
+        const char* second;
+        const char* last;
+        Ids front; // the first IDs after sorting
+    };
+    const Layout layouts[] = {{"Z", "", "A", {"A", "B"}}, {"2", "1", "A", {"1", "2", "A", "B"}}};
+    write_home_file("QM_FILES.DAT", "");
+    for (const Layout& layout : layouts) {
+        std::string disks = disk_bytes({.id = layout.first});
+        int middle = DISKS - 2;
+        if (layout.second[0]) {
+            disks += disk_bytes({.id = layout.second});
+            --middle;
+        }
+        for (int i = 0; i < middle; ++i) {
+            disks += disk_bytes({.id = "B"});
+        }
+        disks += disk_bytes({.id = layout.last});
+        write_home_file("QM_DISKS.DAT", "");
+        ASSERT_EQ(mount("tmpfs", home.c_str(), "tmpfs", MS_REMOUNT,
+                        ("size=" + std::to_string(ROOMY)).c_str()),
+                  0);
+        write_home_file("QM_DISKS.DAT", disks);
+        uint64_t free_bytes = 0;
+        ASSERT_EQ(dos_get_free_bytes(home.c_str(), free_bytes), DOS_OK);
+        uint64_t size = (ROOMY - free_bytes + 3 * disks.size() + MARGIN + PAGE - 1) / PAGE * PAGE;
+        ASSERT_EQ(mount("tmpfs", home.c_str(), "tmpfs", MS_REMOUNT,
+                        ("size=" + std::to_string(size)).c_str()),
+                  0);
+        ASSERT_EQ(dos_get_free_bytes(home.c_str(), free_bytes), DOS_OK);
+        ASSERT_GT(free_bytes, 3 * disks.size());
+        ASSERT_LE(free_bytes, 3 * disks.size() + MARGIN + PAGE);
+
+        ASSERT_TRUE(sort_on_disk("QM_DISKS.DAT", DISK_RECORD_SIZE, DISK_ID, 1, free_bytes))
+            << layout.first;
+        Ids ids = disk_ids();
+        ASSERT_EQ(ids.size(), size_t{DISKS});
+        EXPECT_EQ(Ids(ids.begin(), ids.begin() + static_cast<long>(layout.front.size())),
+                  layout.front);
+        EXPECT_EQ(ids.back(), layout.first[0] == 'Z' ? "Z" : "B");
+        EXPECT_TRUE(stray_files().empty());
+    }
 }
 
 } // namespace

@@ -61,13 +61,13 @@ std::vector<std::string> MaintSession::stray_files() const {
 }
 
 bool MaintSession::sort_on_disk(const char* name, uint32_t record_size, uint32_t key_offset,
-                                uint32_t block_size) const {
+                                uint32_t block_size, uint64_t free_bytes) const {
     DiskSort sort;
     if (!sort_allocate(sort, record_size, key_offset, block_size)) {
         return false;
     }
     try {
-        if (sort_begin(sort, home.c_str(), name, UINT64_MAX) != SORT_STARTED) {
+        if (sort_begin(sort, home.c_str(), name, free_bytes) != SORT_STARTED) {
             return true;
         }
         while (!sort_next_pass(sort)) {

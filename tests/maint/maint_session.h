@@ -22,5 +22,5 @@ struct MaintSession : BrowseSession {
     std::vector<std::string> stray_files() const;
     // Runs the on-disk sort without its window, the block sorted in memory `block_size` bytes.
     bool sort_on_disk(const char* name, uint32_t record_size, uint32_t key_offset,
-                      uint32_t block_size) const;
+                      uint32_t block_size, uint64_t free_bytes = UINT64_MAX) const;
 };
