@@ -19,6 +19,9 @@ constexpr size_t ALIAS_EXT_WIDTH = 3;
 // A folder changed this soon before it was listed may change again without its time
 // stamps moving (they follow a coarse clock), so such a listing is not kept.
 constexpr int64_t UNSETTLED_NANOSECONDS = 100'000'000;
+// Stamps in whole seconds come from a file system that keeps no finer ones (FAT keeps two
+// seconds), so a change may leave them as they are for that long.
+constexpr int64_t COARSE_UNSETTLED_NANOSECONDS = 3'000'000'000;
 // Listings kept at most; the cache starts afresh when it is full.
 constexpr size_t MAX_CACHED_FOLDERS = 256;
 
@@ -154,11 +157,15 @@ std::shared_ptr<const HostFolderListing> host_folder_listing(int dir_fd) {
     for (size_t i = 0; i < listing->names.size(); ++i) {
         listing->by_dos_name.emplace(listing->names[i].dos_name, i);
     }
-    int64_t settled_before = nanoseconds(now) - UNSETTLED_NANOSECONDS;
+    bool coarse = info.st_mtim.tv_nsec == 0 && info.st_ctim.tv_nsec == 0;
+    int64_t settled_before =
+        nanoseconds(now) - (coarse ? COARSE_UNSETTLED_NANOSECONDS : UNSETTLED_NANOSECONDS);
+    // A folder without stamps (the FAT root) looks the same on every diskette of a drive.
+    bool stamped = modified != 0 || changed != 0;
     if (cached != cache.end()) {
         cache.erase(cached);
     }
-    if (modified < settled_before && changed < settled_before) {
+    if (stamped && modified < settled_before && changed < settled_before) {
         if (cache.size() >= MAX_CACHED_FOLDERS) {
             cache.clear();
         }

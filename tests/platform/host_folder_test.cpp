@@ -5,10 +5,12 @@
 #include "platform/little_endian.h"
 #include "support/fat_tools.h"
 
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 
 namespace {
 
@@ -177,6 +179,62 @@ TEST(HostFolder, LinksNeverReachOutsideTheFolder) {
     ASSERT_EQ(dos_find_first("A:\\OUT", 0x36, found), DOS_OK);
     EXPECT_EQ(found.attributes & ATTR_DIRECTORY, 0);
     EXPECT_EQ(found.size, 0u);
+}
+
+// A file system keeping whole seconds only (ext2 with small inodes), mounted from an image
+// for the lifetime of the object.
+struct WholeSecondFolder {
+    ScratchDir scratch;
+    std::string root = scratch.path + "mounted/";
+    bool mounted = false;
+    WholeSecondFolder() {
+        std::string image = scratch.path + "ext2.img";
+        int status = 0;
+        run_command("mkdir -p " + shell_quote(root) + " && truncate -s 2M " + shell_quote(image) +
+                        " && mkfs.ext2 -q -I 128 " + shell_quote(image) + " 2>/dev/null" +
+                        " && mount -o loop " + shell_quote(image) + " " + shell_quote(root) +
+                        " 2>/dev/null",
+                    &status);
+        mounted = status == 0;
+    }
+    ~WholeSecondFolder() {
+        if (mounted) {
+            run_command("umount " + shell_quote(root));
+        }
+    }
+    WholeSecondFolder(const WholeSecondFolder&) = delete;
+    WholeSecondFolder& operator=(const WholeSecondFolder&) = delete;
+};
+
+TEST(HostFolder, ChangesWithinOneTimeStampAreSeenOnCoarseFileSystems) {
+    WholeSecondFolder folder;
+    if (!folder.mounted) {
+        GTEST_SKIP() << "no ext2 image can be mounted here";
+    }
+    point_drive_a(folder.root);
+    // A first file at a second's start, a listing well after it and a second file within
+    // the same second: the folder's time stamps stay the same across the second change.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::string name = "first" + std::to_string(attempt);
+        make_host_file(folder.root + name, 1, "2000-01-01 00:00");
+        struct stat before {};
+        ASSERT_EQ(::stat(folder.root.c_str(), &before), 0);
+        auto second_start =
+            std::chrono::system_clock::time_point{std::chrono::seconds{before.st_mtim.tv_sec}};
+        std::this_thread::sleep_until(second_start + std::chrono::milliseconds{300});
+        std::vector<Found> listed = find_all("A:\\*.*", 0x36);
+        make_host_file(folder.root + "second", 1, "2000-01-01 00:00");
+        struct stat after {};
+        ASSERT_EQ(::stat(folder.root.c_str(), &after), 0);
+        if (after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+            after.st_ctim.tv_sec == before.st_ctim.tv_sec) {
+            EXPECT_EQ(find_all("A:\\*.*", 0x36).size(), listed.size() + 1);
+            ASSERT_EQ(dos_delete("A:\\SECOND"), DOS_OK);
+            return;
+        }
+        ::unlink((folder.root + "second").c_str());
+    }
+    FAIL() << "no two changes fell within one second";
 }
 
 } // namespace
