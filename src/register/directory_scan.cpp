@@ -5,6 +5,7 @@
 #include "platform/dos_files.h"
 #include "platform/system.h"
 #include "platform/video.h"
+#include "register/disk_store.h"
 #include "settings/drives.h"
 #include "tui/disk_operation.h"
 #include "tui/progress_window.h"
@@ -13,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -22,11 +24,17 @@ constexpr uint8_t SCAN_SEARCH_MASK = 0x36;
 // More folders than a FAT16 volume can hold: a damaged diskette whose folders share their
 // clusters could otherwise make the walk all but endless.
 constexpr int SCAN_FOLDER_LIMIT = 65536;
+constexpr uint64_t DIRECTORY_ENTRY_BYTES = 32;
+constexpr uint64_t NO_ENTRY_LIMIT = std::numeric_limits<uint64_t>::max();
 
 // What one scan has met besides its records.
 struct ScanWalk {
     int folders_entered = 0;
-    bool incomplete = false; // a folder could not be read, or the folder limit was reached
+    // Files and folders met, "." and ".." aside. A walk meeting more than the volume has
+    // room for is going round folders that share their clusters.
+    uint64_t entries_met = 0;
+    uint64_t entry_limit = NO_ENTRY_LIMIT;
+    bool incomplete = false; // a folder could not be read, or a limit was reached
 };
 ScanWalk walk;
 
@@ -50,6 +58,19 @@ struct LevelBuffers {
 
 bool is_dot_entry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
+
+// The directory entries the volume in the current drive has room for: every data cluster
+// a directory, and the root directory besides. No limit when the drive cannot say.
+uint64_t entry_capacity_of_current_drive() {
+    select_logical_drive();
+    DiskFreeSpace space{};
+    if (dos_get_free_space(current_drive, space) != DOS_OK) {
+        return NO_ENTRY_LIMIT;
+    }
+    uint64_t data_bytes =
+        uint64_t{space.total_clusters} * space.sectors_per_cluster * space.bytes_per_sector;
+    return data_bytes / DIRECTORY_ENTRY_BYTES + read_root_entry_count(current_drive);
 }
 
 // VRQ without an extension is a marker in whatever folder it lies.
@@ -104,6 +125,10 @@ void scan_directory(RecordFile& files, const char* disk_id, const char* dir,
         walk.incomplete = true;
     }
     while (result == DOS_OK) {
+        if (!is_dot_entry(entry.name) && ++walk.entries_met > walk.entry_limit) {
+            walk.incomplete = true;
+            return;
+        }
         if (entry.attributes & ATTR_DIRECTORY) {
             bool fits = std::strlen(dir) + 1 + std::strlen(entry.name) <= SCAN_PATH_MAX;
             if (!is_dot_entry(entry.name) && fits && ++walk.folders_entered > SCAN_FOLDER_LIMIT) {
@@ -123,6 +148,7 @@ void scan_directory(RecordFile& files, const char* disk_id, const char* dir,
 ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_count) {
     walk = ScanWalk{};
     bool completed = run_disk_operation([&] {
+        walk.entry_limit = entry_capacity_of_current_drive();
         RecordFile files;
         record_file_open(files, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
         FileProgressWindow window("Registering disk: ", disk_id);

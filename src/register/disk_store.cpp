@@ -32,6 +32,21 @@ uint32_t free_bytes_of_current_drive() {
     return static_cast<uint32_t>(std::min<uint64_t>(bytes, DISK_FREE_BYTES_MAX));
 }
 
+// What `take` makes of the boot sector of the drive (1 = A:), or 0 when it cannot be read.
+template <typename Take>
+uint32_t from_boot_sector(int drive, Take take) {
+    auto* sector = static_cast<uint8_t*>(mem_alloc(BOOT_SECTOR_SIZE));
+    if (!sector) {
+        return 0;
+    }
+    uint32_t value = 0;
+    if (dos_absolute_read(drive - 1, 0, 1, sector, BOOT_SECTOR_SIZE) == DOS_OK) {
+        value = take(sector);
+    }
+    mem_free(sector);
+    return value;
+}
+
 // Stores a record saved earlier into the first free slot.
 void put_back_disk_record(const DiskRecord& record) {
     RecordFile file;
@@ -46,22 +61,19 @@ void put_back_disk_record(const DiskRecord& record) {
 } // namespace
 
 uint16_t read_disk_capacity(int drive) {
-    auto* sector = static_cast<uint8_t*>(mem_alloc(BOOT_SECTOR_SIZE));
-    if (!sector) {
-        return 0;
-    }
-    uint16_t capacity = 0;
-    if (dos_absolute_read(drive - 1, 0, 1, sector, BOOT_SECTOR_SIZE) == DOS_OK) {
+    return static_cast<uint16_t>(from_boot_sector(drive, [](const uint8_t* sector) {
         // A volume past 65535 sectors keeps its size in the 32-bit count instead.
         uint32_t total_sectors = load_16(sector + BPB_TotSec16);
         if (total_sectors == 0) {
             total_sectors = load_32(sector + BPB_TotSec32);
         }
-        capacity =
-            static_cast<uint16_t>(std::min<uint32_t>(total_sectors >> 1, DISK_CAPACITY_KB_MAX));
-    }
-    mem_free(sector);
-    return capacity;
+        return std::min<uint32_t>(total_sectors >> 1, DISK_CAPACITY_KB_MAX);
+    }));
+}
+
+uint16_t read_root_entry_count(int drive) {
+    return static_cast<uint16_t>(from_boot_sector(
+        drive, [](const uint8_t* sector) { return uint32_t{load_16(sector + BPB_RootEntCnt)}; }));
 }
 
 void store_disk_record(const char* disk_id, int keep_comment) {

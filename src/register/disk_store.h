@@ -17,3 +17,6 @@ void replace_disk_record(const char* disk_id);
 // count, or the 32-bit one when that is 0, at most DISK_CAPACITY_KB_MAX; 0 when the sector
 // cannot be read.
 uint16_t read_disk_capacity(int drive);
+// The boot sector's root-directory entry count (0 where the root lies in the data area, or
+// when the sector cannot be read).
+uint16_t read_root_entry_count(int drive);

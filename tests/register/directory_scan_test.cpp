@@ -4,11 +4,13 @@
 #include "platform/dos_files.h"
 #include "platform/video.h"
 #include "register_session.h"
+#include "support/fat_tools.h"
 #include "support/record_builders.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,6 +202,116 @@ TEST_F(DirectoryScan, FoldersPointingBackUpTheTreeAreNotEntered) {
     EXPECT_EQ(paths_of(records_of("AB")), expected);
     EXPECT_EQ(dos_open_file_count(), 0);
 }
+
+// Empty host files named PREFIX000, PREFIX001, ... in `folder`, made if need be.
+void make_empty_files(const std::string& folder, const std::string& prefix, int count) {
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%s%03d", prefix.c_str(), i);
+        std::ofstream(folder + "/" + name).close();
+    }
+}
+
+constexpr int SHARED_LEVELS = 4;
+constexpr int SHARING_FOLDERS = 10;
+constexpr int FILES_PER_LEVEL = 100;
+
+// A damaged 160 KB diskette whose folders share their clusters without leading back up the
+// tree: the root and each of four levels hold 100 files and ten folder entries that all
+// point at the one folder of the next level. Walked to the end, that is 100 + 10 x 100 +
+// ... + 10^4 x 100 = 1,111,100 file records through 11,110 folders (well inside the folder
+// limit), on a volume whose 71 clusters of 2 KB and 512 root entries hold at most 5,056.
+void build_shared_folders(RegisterSession& session) {
+    session.make_image(160);
+    ScratchDir host;
+    std::string dir = "::";
+    for (int level = 0; level <= SHARED_LEVELS; ++level) {
+        std::string files = host.path + std::to_string(level);
+        make_empty_files(files, "L" + std::to_string(level) + "F", FILES_PER_LEVEL);
+        mtools("mcopy", session.image, shell_quote(files) + "/* " + shell_quote(dir + "/"));
+        if (level == SHARED_LEVELS) {
+            break;
+        }
+        for (int folder = 0; folder < SHARING_FOLDERS; ++folder) {
+            session.make_dir(dir + "/L" + std::to_string(level + 1) + "S" + std::to_string(folder));
+        }
+        dir += "/L" + std::to_string(level + 1) + "S0";
+    }
+    std::string bytes = session.read_home_file("a.img");
+    auto entry_of = [&](const std::string& name) {
+        size_t at = bytes.find(name + std::string(11 - name.size(), ' ') + '\x10');
+        EXPECT_NE(at, std::string::npos) << name;
+        return at;
+    };
+    for (int level = 1; level <= SHARED_LEVELS; ++level) {
+        std::string prefix = "L" + std::to_string(level) + "S";
+        size_t shared = entry_of(prefix + "0");
+        for (int folder = 1; folder < SHARING_FOLDERS; ++folder) {
+            size_t at = entry_of(prefix + std::to_string(folder));
+            bytes[at + 26] = bytes[shared + 26];
+            bytes[at + 27] = bytes[shared + 27];
+        }
+    }
+    session.write_home_file("a.img", bytes);
+}
+
+// A healthy 360 KB diskette filled to the last directory entry: six folders of 59 clusters
+// of 1 KB (1,886 empty files each besides "." and "..") take all 354 clusters, and the
+// root's 112 entries hold the volume label, the six folders and 105 empty files.
+void build_full_diskette(RegisterSession& session) {
+    constexpr int FOLDERS = 6;
+    constexpr int FILES_PER_FOLDER = 1886;
+    constexpr int ROOT_FILES = 105;
+    session.make_image(360);
+    ScratchDir host;
+    for (int folder = 0; folder < FOLDERS; ++folder) {
+        std::string path = host.path + "D" + std::to_string(folder);
+        make_empty_files(path, "F", FILES_PER_FOLDER);
+    }
+    make_empty_files(host.path, "R", ROOT_FILES);
+    mtools("mcopy -s", session.image, shell_quote(host.path) + "* ::/");
+    EXPECT_EQ(mdir_free_bytes(session.image), 0u);
+    EXPECT_EQ(mdir_tree(session.image).at("/").size(), size_t{FOLDERS + ROOT_FILES});
+    EXPECT_TRUE(fsck_clean(session.image));
+}
+
+struct EntryBoundCase {
+    const char* name;
+    void (*build)(RegisterSession&);
+    ScanOutcome outcome;
+};
+
+struct EntryBound : DirectoryScan, testing::WithParamInterface<EntryBoundCase> {};
+
+// A volume holds no more directory entries than its data area and root directory have
+// room for; a walk that meets more is going round damaged folders, and ends as interrupted
+// near that figure. A healthy diskette never reaches it, however full.
+TEST_P(EntryBound, TheWalkEndsOnceItMeetsMoreEntriesThanTheVolumeHolds) {
+    constexpr uint32_t DIRECTORY_ENTRY_BYTES = 32;
+    GetParam().build(*this);
+    uint64_t holds = uint64_t{fsck_cluster_count(image)} *
+                         fsck_figure(image, " bytes per cluster") / DIRECTORY_ENTRY_BYTES +
+                     fsck_figure(image, " root directory entries");
+
+    EXPECT_EQ(scan_disk("AB"), GetParam().outcome);
+
+    size_t stored = records_of("AB").size();
+    EXPECT_LE(stored, holds);
+    if (GetParam().outcome == SCAN_COMPLETE) {
+        expect_records_match_listing("AB");
+    } else {
+        // Folder entries count too, a tenth of what the damaged levels hold.
+        EXPECT_GE(stored, holds * 9 / 10);
+    }
+    EXPECT_EQ(dos_open_file_count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Volumes, EntryBound,
+    testing::Values(EntryBoundCase{"SharedFolders", build_shared_folders, SCAN_INTERRUPTED},
+                    EntryBoundCase{"FullDiskette", build_full_diskette, SCAN_COMPLETE}),
+    [](const testing::TestParamInfo<EntryBoundCase>& row) { return row.param.name; });
 
 // Links in a host folder are entries of their own: a link to the folder itself is a file,
 // never a way round, and a folder mounted inside itself is not entered again.

@@ -155,17 +155,23 @@ uint64_t mdir_free_bytes(const std::string& image) {
     return std::stoull(digits);
 }
 
-uint32_t fsck_cluster_count(const std::string& image) {
-    std::istringstream lines(run_command("fsck.fat -n -v " + shell_quote(image)));
+uint32_t fsck_figure(const std::string& image, const std::string& label) {
+    // The geometry comes first, also from an image with faults to report.
+    int status = 0;
+    std::istringstream lines(run_command("fsck.fat -n -v " + shell_quote(image), &status));
     std::string line;
     while (std::getline(lines, line)) {
-        size_t at = line.find(" data clusters");
+        size_t at = line.find(label);
         if (at != std::string::npos) {
             return static_cast<uint32_t>(std::stoul(line.substr(0, at)));
         }
     }
-    ADD_FAILURE() << "no cluster count from fsck.fat";
+    ADD_FAILURE() << "no" << label << " from fsck.fat";
     return 0;
+}
+
+uint32_t fsck_cluster_count(const std::string& image) {
+    return fsck_figure(image, " data clusters");
 }
 
 void point_drive_a(const std::string& path) {

@@ -47,6 +47,9 @@ void PrintTo(const ListedEntry& entry, std::ostream* out);
 std::map<std::string, std::vector<ListedEntry>> mdir_tree(const std::string& image);
 // The free bytes mdir reports for the image.
 uint64_t mdir_free_bytes(const std::string& image);
+// The figure fsck.fat -v reports before `label` (" bytes per cluster", " root directory
+// entries"), also for a damaged image.
+uint32_t fsck_figure(const std::string& image, const std::string& label);
 // The data cluster count fsck.fat -v reports.
 uint32_t fsck_cluster_count(const std::string& image);
 // Makes drive A: stand for `path` through TAMSOLIN_DRIVE_A.
