@@ -12,7 +12,6 @@ enum class Backend { NONE, TERMINAL, HEADLESS };
 
 Backend backend = Backend::NONE;
 uint8_t cells[VIDEO_BYTES];
-uint8_t dos_cells[VIDEO_BYTES];
 int mode = VIDEO_MODE_COLOUR;
 int page = 0;
 int cursor_col = 0;
@@ -176,7 +175,6 @@ void video_open_headless(bool monochrome) {
     mode = monochrome ? VIDEO_MODE_MONO : VIDEO_MODE_COLOUR;
     page = 0;
     clear_cells(cells);
-    clear_cells(dos_cells);
     cursor_col = 0;
     cursor_row = 0;
     cursor_shape = 0x0607;
@@ -191,10 +189,6 @@ void video_close_headless() {
 
 bool video_headless_active() {
     return backend == Backend::HEADLESS;
-}
-
-uint8_t* headless_dos_screen() {
-    return dos_cells;
 }
 
 void headless_dump_screen(const char* why) {

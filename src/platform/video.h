@@ -52,7 +52,5 @@ void video_open_headless(bool monochrome = false);
 void video_close_headless();
 bool video_headless_active();
 
-// Headless only: the DOS screen buffer (same layout as video_memory) and a text dump of
-// the program's screen, one line per row.
-uint8_t* headless_dos_screen();
+// Headless only: a text dump of the program's screen, one line per row.
 void headless_dump_screen(const char* why);
