@@ -2,6 +2,7 @@
 // times come from the data, so lone Escapes, split sequences and mouse reports all occur.
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
+#include "platform/mouse.h"
 
 #include <cstdint>
 
@@ -16,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     KeyDecoder decoder;
+    mouse_reset(); // every input starts with the driver's counters at 0
     int code_page = data[0] % CODE_PAGES;
     int64_t now = 0;
     size_t at = 1;

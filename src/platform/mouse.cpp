@@ -3,6 +3,8 @@
 #include "platform/terminal.h"
 #include "platform/video.h"
 
+#include <cstdint>
+
 namespace {
 
 bool headless_present = false;
@@ -10,12 +12,12 @@ int motion_x = 0;
 int motion_y = 0;
 uint16_t presses[3] = {0, 0, 0};
 
-int16_t clamp16(int value) {
-    if (value > 32767) {
-        return 32767;
+int16_t clamp16(int64_t value) {
+    if (value > INT16_MAX) {
+        return INT16_MAX;
     }
-    if (value < -32768) {
-        return -32768;
+    if (value < INT16_MIN) {
+        return INT16_MIN;
     }
     return static_cast<int16_t>(value);
 }
@@ -58,9 +60,11 @@ void mouse_set_tracking(bool on) {
     }
 }
 
+// The counters are read as 16-bit values, so they are held in that range: motion that
+// nobody reads for a long time saturates instead of overflowing.
 void mouse_add_motion(int dx, int dy) {
-    motion_x += dx;
-    motion_y += dy;
+    motion_x = clamp16(int64_t{motion_x} + dx);
+    motion_y = clamp16(int64_t{motion_y} + dy);
 }
 
 void mouse_add_press(int button) {

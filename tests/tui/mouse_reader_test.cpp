@@ -100,6 +100,23 @@ TEST_F(MouseReaderTest, MotionAddsUpAcrossPolls) {
     EXPECT_EQ(codes_until('k'), (std::vector<Key>{KEY_DOWN, char_key('k')}));
 }
 
+// Motion nobody reads saturates at the counters' 16-bit range instead of overflowing.
+TEST(MouseCounters, MotionLeftUnreadSaturatesAtTheSixteenBitRange) {
+    mouse_reset();
+    for (int i = 0; i < 300; ++i) {
+        mouse_add_motion(8'000'000, -8'000'000);
+    }
+    int16_t dx = 0;
+    int16_t dy = 0;
+    mouse_read_motion(dx, dy);
+    EXPECT_EQ(dx, INT16_MAX);
+    EXPECT_EQ(dy, INT16_MIN);
+    mouse_add_motion(-5, 7);
+    mouse_read_motion(dx, dy);
+    EXPECT_EQ(dx, -5) << "a read starts the counters again";
+    EXPECT_EQ(dy, 7);
+}
+
 TEST_F(MouseReaderTest, ButtonsBecomeEnterEscAndF10) {
     struct Case {
         const char* name;
