@@ -146,7 +146,8 @@ void store_content_hashes(const std::vector<ContentHash>& hashes) {
 }
 
 void forget_disk_hashes(const char* disk_id) {
-    forget_where([&](const ContentHash& hash) { return disk_ids_equal(hash.disk_id.c_str(), disk_id); });
+    forget_where(
+        [&](const ContentHash& hash) { return disk_ids_equal(hash.disk_id.c_str(), disk_id); });
 }
 
 void forget_file_hash(const char* disk_id, const char* dir_path, const char* name) {
@@ -176,14 +177,15 @@ void prune_content_hashes() {
                 continue;
             }
             decode_file_record(raw, record);
-            in_use.insert(record_key(to_upper_ascii(std::string(record.disk_id)), record.dir_path, record.name,
-                                     record.size, record.date));
+            in_use.insert(record_key(to_upper_ascii(std::string(record.disk_id)), record.dir_path,
+                                     record.name, record.size, record.date));
         }
         record_file_close(files);
     }
     std::vector<ContentHash> kept;
     for (ContentHash& hash : load_content_hashes()) {
-        if (in_use.contains(record_key(hash.disk_id, hash.dir_path, hash.name, hash.size, hash.date))) {
+        if (in_use.contains(
+                record_key(hash.disk_id, hash.dir_path, hash.name, hash.size, hash.date))) {
             kept.push_back(std::move(hash));
         }
     }

@@ -82,13 +82,20 @@ TEST_F(ContentHashes, ARecordCutShortByAKillIsIgnoredAndCutAwayByTheNextStore) {
 }
 
 TEST_F(ContentHashes, PruneKeepsOnlyHashesThatStillFitAFileRecordInUse) {
-    write_home_file("QM_FILES.DAT",
-                    file_bytes({.name = "GAME.EXE", .disk_id = "t001", .size = 1000, .date = 0x2A21}) +
-                        file_bytes({.name = "READ.ME", .disk_id = "T001", .size = 21, .date = 0x2A22,
-                                    .dir_path = "\\DOCS\\"}) +
-                        file_bytes({.name = "GAME.EXE", .disk_id = "T002", .size = 1000,
-                                    .date = 0x2A21, .deleted = 1}) +
-                        file_bytes({.name = "NEW.TXT", .disk_id = "T003", .size = 5}));
+    write_home_file(
+        "QM_FILES.DAT",
+        file_bytes({.name = "GAME.EXE", .disk_id = "t001", .size = 1000, .date = 0x2A21}) +
+            file_bytes({.name = "READ.ME",
+                        .disk_id = "T001",
+                        .size = 21,
+                        .date = 0x2A22,
+                        .dir_path = "\\DOCS\\"}) +
+            file_bytes({.name = "GAME.EXE",
+                        .disk_id = "T002",
+                        .size = 1000,
+                        .date = 0x2A21,
+                        .deleted = 1}) +
+            file_bytes({.name = "NEW.TXT", .disk_id = "T003", .size = 5}));
     std::vector<ContentHash> hashes = SAMPLE;
     hashes.push_back(hash_of("T003", "\\", "NEW.TXT", 5, 0, 9));
     store_content_hashes(hashes);
