@@ -2,6 +2,7 @@
 
 #include "browse/diskette_deletion.h"
 #include "browse/record_edit.h"
+#include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
@@ -44,7 +45,8 @@ bool delete_file_entry(const FileListEntry& entry) {
     if (ask_pair("Delete file ", entry.name, " from database ?", PAIR_YES_NO) != 1) {
         return false;
     }
-    if (!mark_file_record_deleted(static_cast<uint32_t>(entry.record_index))) {
+    if (!run_disk_operation([&] { forget_file_hash(entry.disk_id, entry.dir_path, entry.name); }) ||
+        !mark_file_record_deleted(static_cast<uint32_t>(entry.record_index))) {
         return false;
     }
     if (delete_file_from_diskette(entry.dir_path, entry.name, entry.disk_id)) {

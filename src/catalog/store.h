@@ -12,7 +12,8 @@ bool is_disk_registered(const char* disk_id);
 // Marks the disk's record deleted; the removed record stays in disk_record_buffer.
 void remove_disk_record(const char* disk_id);
 using FileNameShown = void (*)(const char* name);
-// Marks every file of the disk deleted, handing each name to show_name.
+// Marks every file of the disk deleted, handing each name to show_name; the disk's content
+// hashes go first.
 void remove_disk_files(const char* disk_id, FileNameShown show_name);
 // Rewrites `count` bytes at `offset` of record `record_number` in place, the rest of the
 // record as it is. A record that does not lie whole in the file is a disk error.

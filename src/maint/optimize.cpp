@@ -1,5 +1,6 @@
 #include "maint/optimize.h"
 
+#include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/records.h"
 #include "maint/compaction.h"
@@ -114,6 +115,9 @@ void optimize_database() {
             std::strcat(failed, file.name);
         }
     }
+    // Hashes of files no longer in the catalogue go with them; a failure keeps the old side
+    // file whole.
+    run_disk_operation([] { prune_content_hashes(); });
     if (failed[0]) {
         message_box("Cannot optimize ", failed, " .");
     }

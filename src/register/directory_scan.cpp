@@ -6,6 +6,7 @@
 #include "platform/system.h"
 #include "platform/video.h"
 #include "register/disk_store.h"
+#include "register/scan_extras.h"
 #include "settings/drives.h"
 #include "tui/disk_operation.h"
 #include "tui/progress_window.h"
@@ -96,6 +97,9 @@ void store_file(RecordFile& files, const char* disk_id, const char* dir, const D
                     FILE_COMMENT_SIZE);
     encode_file_record(record, raw);
     record_file_write(files, raw);
+    if (scan_extras.content_hashes) {
+        hash_scanned_file(dir, record);
+    }
 }
 
 } // namespace
@@ -147,6 +151,7 @@ void scan_directory(RecordFile& files, const char* disk_id, const char* dir,
 
 ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_count) {
     walk = ScanWalk{};
+    scan_harvest = ScanHarvest{};
     bool completed = run_disk_operation([&] {
         walk.entry_limit = entry_capacity_of_current_drive();
         RecordFile files;

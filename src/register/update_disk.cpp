@@ -1,5 +1,6 @@
 #include "register/update_disk.h"
 
+#include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
@@ -99,6 +100,8 @@ void update_steps(CommentTable& table) {
         message_box(NO_MEMORY, "", "");
         return;
     }
+    // The new records are read without hashes; the old ones may not describe them.
+    forget_disk_hashes(id);
     replace_disk_record(id);
     if (scan_disk(id, table.entries, count) != SCAN_COMPLETE) {
         if (drop_or_tell(id, table, count, DROP_NOT_COLLECTED)) {

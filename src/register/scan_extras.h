@@ -1,0 +1,36 @@
+// What the command-line register may ask of a scan besides the records: a content hash of
+// every file, and comments from the folders' DESCRIPT.ION. The menu program's scans do
+// neither; a caller switches them on for its scans and collects what they found.
+#pragma once
+
+#include "catalog/content_hashes.h"
+#include "catalog/records.h"
+
+#include <string>
+#include <vector>
+
+struct ScanExtras {
+    bool content_hashes = false;
+    bool descriptions = false;
+};
+
+// A description that was not taken: the file's path on the disk ("\GAMES\X.EXE") and the
+// first character the internal code page cannot hold.
+struct RefusedDescription {
+    std::string path;
+    char32_t refused = 0;
+};
+
+struct ScanHarvest {
+    std::vector<ContentHash> hashes;         // of the files read whole
+    std::vector<std::string> unhashed;       // paths of files that could not be read
+    std::vector<RefusedDescription> refused; // descriptions left out
+};
+
+// Read by every scan; empty unless a caller asked for something.
+extern ScanExtras scan_extras;
+// Emptied when a scan starts, filled as it stores records.
+extern ScanHarvest scan_harvest;
+
+// Hashes the file of a record just stored from folder `dir` ("A:" or "A:\GAMES").
+void hash_scanned_file(const char* dir, const FileRecord& record);
