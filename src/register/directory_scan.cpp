@@ -151,7 +151,6 @@ void scan_directory(RecordFile& files, const char* disk_id, const char* dir,
 
 ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_count) {
     walk = ScanWalk{};
-    scan_harvest = ScanHarvest{};
     bool completed = run_disk_operation([&] {
         walk.entry_limit = entry_capacity_of_current_drive();
         RecordFile files;

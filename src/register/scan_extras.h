@@ -29,7 +29,8 @@ struct ScanHarvest {
 
 // Read by every scan; empty unless a caller asked for something.
 extern ScanExtras scan_extras;
-// Emptied when a scan starts, filled as it stores records.
+// Filled as scans store records; the caller empties it before a scan whose findings it wants
+// on their own.
 extern ScanHarvest scan_harvest;
 
 // Hashes the file of a record just stored from folder `dir` ("A:" or "A:\GAMES").

@@ -17,8 +17,13 @@
 namespace {
 
 struct ScanExtrasTest : RegisterSession {
+    void SetUp() override {
+        RegisterSession::SetUp();
+        scan_harvest = ScanHarvest{};
+    }
     void TearDown() override {
         scan_extras = ScanExtras{};
+        scan_harvest = ScanHarvest{};
         RegisterSession::TearDown();
     }
 };
@@ -69,6 +74,7 @@ TEST_F(ScanExtrasTest, EveryStoredFileIsHashedAsItsBytesAre) {
     EXPECT_EQ(dos_open_file_count(), 0);
 
     scan_extras.content_hashes = false;
+    scan_harvest = ScanHarvest{};
     ASSERT_EQ(scan_disk("T2"), SCAN_COMPLETE);
     EXPECT_TRUE(scan_harvest.hashes.empty()) << "a scan not asked for hashes reads no file";
     EXPECT_EQ(records_of("T2").size(), contents.size());
