@@ -55,7 +55,7 @@ bool drive_exists(int drive) {
     if (drive < 1 || drive > 15) {
         return false;
     }
-    if (!drive_variable_path(drive).empty()) {
+    if (drive_overridden(drive) || !drive_variable_path(drive).empty()) {
         return true;
     }
     struct stat info {};

@@ -7,6 +7,7 @@
 #include "register/disk_marker.h"
 #include "register/disk_store.h"
 #include "register/new_disk_decision.h"
+#include "register/remembered_images.h"
 #include "settings/drives.h"
 #include "tui/dialogs.h"
 #include "tui/disk_operation.h"
@@ -102,6 +103,7 @@ void new_disk_steps() {
         message_box("Scan of disk ", new_id, " interrupted.  The disk is only partly catalogued.");
     }
     store_disk_record(new_id, 0);
+    remember_drive_source(new_id);
     if (outcome == SCAN_COMPLETE) {
         message_box("Disk ", new_id, " has been successfuly registered.");
     }

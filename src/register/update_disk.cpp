@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "register/disk_marker.h"
 #include "register/disk_store.h"
+#include "register/remembered_images.h"
 #include "settings/drives.h"
 #include "tui/dialogs.h"
 #include "tui/disk_operation.h"
@@ -88,7 +89,7 @@ bool drop_or_tell(const char* disk_id, const CommentTable& table, int count, Dro
 
 void update_steps(CommentTable& table) {
     char id[MARKER_ID_SIZE] = "";
-    if (!find_disk_marker(id) || !is_disk_registered(id)) {
+    if (!identify_diskette(id) || !is_disk_registered(id)) {
         message_box("This disk is not registered in database.", " Use 'New disk'.", "");
         return;
     }
@@ -110,6 +111,7 @@ void update_steps(CommentTable& table) {
         return;
     }
     if (drop_or_tell(id, table, count, DROP_COLLECTED)) {
+        remember_drive_source(id);
         message_box("Updating disk ", id, " completed !");
     }
 }
