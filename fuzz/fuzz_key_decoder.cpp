@@ -1,8 +1,8 @@
 // Terminal input through the key decoder: the input is cut into bursts whose arrival
 // times come from the data, so lone Escapes, split sequences and mouse reports all occur.
-#include "platform/key_decoder.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/mouse.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "frame/error_handlers.h"
 
-#include "platform/disk_error.h"
+#include "platform/disk/disk_error.h"
 #include "tui/dialogs.h"
 
 void show_disk_error() {

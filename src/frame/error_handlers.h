@@ -2,7 +2,7 @@
 // critical-error questions. Installed as the program's handler set (platform/system.h).
 #pragma once
 
-#include "platform/system.h"
+#include "platform/host/system.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Device errors through the critical-error handler, Retry and Fail, and damaged media that
 // must end instead of hanging.
-#include "platform/dos_files.h"
-#include "platform/system.h"
+#include "platform/disk/dos_files.h"
+#include "platform/host/system.h"
 #include "support/byte_words.h"
 #include "support/fat_tools.h"
 

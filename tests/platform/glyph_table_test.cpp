@@ -1,4 +1,4 @@
-#include "platform/cp437_utf8.h"
+#include "platform/terminal/cp437_utf8.h"
 
 #include <gtest/gtest.h>
 

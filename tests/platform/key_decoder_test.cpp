@@ -1,6 +1,6 @@
-#include "platform/key_decoder.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/mouse.h"
 #include "support/key_script.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/printer.h"
+#include "platform/host/printer.h"
 #include "support/headless_session.h"
 
 #include <cerrno>

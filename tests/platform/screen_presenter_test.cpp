@@ -1,4 +1,4 @@
-#include "platform/screen_presenter.h"
+#include "platform/terminal/screen_presenter.h"
 
 #include <gtest/gtest.h>
 

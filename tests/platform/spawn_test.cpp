@@ -1,4 +1,4 @@
-#include "platform/spawn.h"
+#include "platform/host/spawn.h"
 
 #include <gtest/gtest.h>
 
