@@ -153,7 +153,7 @@ int drive_write(int drive_handle, const void* buffer, uint32_t count, uint32_t& 
             return DOS_ERR_ACCESS_DENIED;
         }
         if (!file->medium_writable) {
-            file->fat.volume.fd = reopen_for_writing(file->drive, file->fat.volume.fd);
+            file->fat.volume.device = reopen_for_writing(file->drive, *file->fat.volume.device);
             file->medium_writable = true;
         }
         return fat_write_file(file->fat, bytes, count, done);

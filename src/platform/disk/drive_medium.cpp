@@ -4,7 +4,6 @@
 #include "platform/host/system.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,7 +74,7 @@ Medium open_medium(int drive, bool for_write) {
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
-            return {MediumKind::FOLDER, path, UniqueFd{}};
+            return {MediumKind::FOLDER, path, nullptr};
         }
         if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) {
             device_error(CRIT_UNKNOWN_MEDIA, drive);
@@ -87,28 +86,23 @@ Medium open_medium(int drive, bool for_write) {
             device_error(CRIT_WRITE_PROTECTED, drive);
             continue;
         }
-        int fd = ::open(path.c_str(), (for_write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-        if (fd < 0) {
-            device_error(open_failure_code(errno, for_write), drive);
+        int error = 0;
+        std::unique_ptr<SectorDevice> device = open_sector_device(path, for_write, error);
+        if (!device) {
+            device_error(open_failure_code(error, for_write), drive);
             continue;
         }
-        return {MediumKind::IMAGE, path, UniqueFd{fd}};
+        return {MediumKind::IMAGE, path, std::move(device)};
     }
 }
 
-UniqueFd reopen_for_writing(int drive, const UniqueFd& fd) {
-    std::string self = "/proc/self/fd/" + std::to_string(fd.fd);
+std::unique_ptr<SectorDevice> reopen_for_writing(int drive, const SectorDevice& device) {
     for (;;) {
-        struct stat info {};
-        if (::fstat(fd.fd, &info) == 0 && (info.st_mode & 0222) == 0) {
-            device_error(CRIT_WRITE_PROTECTED, drive);
-            continue;
+        int error = 0;
+        std::unique_ptr<SectorDevice> reopened = device.reopen_for_writing(error);
+        if (reopened) {
+            return reopened;
         }
-        int reopened = ::open(self.c_str(), O_RDWR | O_CLOEXEC);
-        if (reopened < 0) {
-            device_error(open_failure_code(errno, true), drive);
-            continue;
-        }
-        return UniqueFd{reopened};
+        device_error(open_failure_code(error, true), drive);
     }
 }

@@ -2,6 +2,9 @@
 // critical-error handler. Nothing is remembered between calls: every access looks again.
 #pragma once
 
+#include "platform/disk/sector_device.h"
+
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -35,7 +38,7 @@ enum class MediumKind { IMAGE, FOLDER };
 struct Medium {
     MediumKind kind;
     std::string path;
-    UniqueFd fd; // images only: read-only, or read-write when asked for writing
+    std::unique_ptr<SectorDevice> device; // images only: writable when asked for writing
 };
 // Looks the medium up and opens an image. A missing medium is "not ready", an image that
 // cannot be written is "write-protected" (asked only when `for_write`), anything else that
@@ -44,4 +47,4 @@ Medium open_medium(int drive, bool for_write);
 
 // The same image opened again for writing, for a file opened to read and write once it is
 // first written: write protection shows only when a write is attempted.
-UniqueFd reopen_for_writing(int drive, const UniqueFd& fd);
+std::unique_ptr<SectorDevice> reopen_for_writing(int drive, const SectorDevice& device);

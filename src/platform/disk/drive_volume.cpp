@@ -11,7 +11,7 @@ DriveVolume open_drive_volume(int drive, bool for_write) {
             volume.root = medium.path;
             return volume;
         }
-        if (fat_mount(volume.fat, std::move(medium.fd), drive)) {
+        if (fat_mount(volume.fat, std::move(medium.device), drive)) {
             return volume;
         }
         device_error(CRIT_UNKNOWN_MEDIA, drive);

@@ -1,16 +1,12 @@
 #include "platform/disk/fat_volume.h"
 
-#include "platform/disk/fat_boot.h"
 #include "platform/base/little_endian.h"
+#include "platform/disk/fat_boot.h"
 #include "platform/host/system.h"
-
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 
-constexpr uint32_t MIN_SECTOR = 512;
+constexpr uint32_t MIN_SECTOR = SECTOR_DEVICE_UNIT;
 constexpr uint32_t DIR_ENTRY_BYTES = 32;
 // Cluster counts decide the FAT type; FAT32 starts at 65525.
 constexpr uint32_t FAT12_MAX_CLUSTERS = 4084;
@@ -20,25 +16,13 @@ bool is_power_of_two(uint32_t value) {
     return value != 0 && (value & (value - 1)) == 0;
 }
 
-// One pass of a transfer; false on a failure the user may retry.
+// One pass of a transfer; false on a failure the user may retry (an I/O error, or the
+// medium ends before the volume does).
 bool transfer(FatVolume& volume, bool writing, uint32_t sector, uint32_t count, uint8_t* bytes) {
     size_t length = static_cast<size_t>(count) * volume.bytes_per_sector;
-    off_t offset = static_cast<off_t>(sector) * volume.bytes_per_sector;
-    size_t done = 0;
-    while (done < length) {
-        ssize_t moved = writing ? ::pwrite(volume.fd.fd, bytes + done, length - done,
-                                           offset + static_cast<off_t>(done))
-                                : ::pread(volume.fd.fd, bytes + done, length - done,
-                                          offset + static_cast<off_t>(done));
-        if (moved < 0 && errno == EINTR) {
-            continue;
-        }
-        if (moved <= 0) {
-            return false; // an I/O error, or the medium ends before the volume does
-        }
-        done += static_cast<size_t>(moved);
-    }
-    return true;
+    uint64_t offset = uint64_t{sector} * volume.bytes_per_sector;
+    return writing ? volume.device->write(offset, {bytes, length})
+                   : volume.device->read(offset, {bytes, length});
 }
 
 void transfer_or_ask(FatVolume& volume, bool writing, uint32_t sector, uint32_t count,
@@ -135,16 +119,15 @@ void set_fat_byte(FatVolume& volume, uint32_t offset, uint8_t value) {
 
 } // namespace
 
-bool fat_mount(FatVolume& volume, UniqueFd fd, int drive) {
-    volume.fd = std::move(fd);
+bool fat_mount(FatVolume& volume, std::unique_ptr<SectorDevice> device, int drive) {
+    volume.device = std::move(device);
     volume.drive = drive;
     volume.bytes_per_sector = MIN_SECTOR; // until the boot sector says otherwise
     volume.window_valid = false;
     volume.window_dirty = false;
     std::vector<uint8_t> boot(MIN_SECTOR);
     if (!transfer(volume, false, 0, 1, boot.data())) {
-        off_t end = ::lseek(volume.fd.fd, 0, SEEK_END);
-        if (end >= 0 && end < static_cast<off_t>(MIN_SECTOR)) {
+        if (volume.device->size() < MIN_SECTOR) {
             return false; // too short to hold a boot sector
         }
         transfer_or_ask(volume, false, 0, 1, boot.data());

@@ -1,16 +1,18 @@
-// A FAT12 or FAT16 volume on an open image or device: the geometry from its boot sector,
+// A FAT12 or FAT16 volume on a sector device: the geometry from its boot sector,
 // one cached sector window for the FAT and the directories, and the cluster chains.
 #pragma once
 
 #include "platform/disk/drive_medium.h"
+#include "platform/disk/sector_device.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 enum class FatType { FAT12, FAT16 };
 
 struct FatVolume {
-    UniqueFd fd;
+    std::unique_ptr<SectorDevice> device;
     int drive; // 1 = A:, for critical errors
     FatType type;
     uint32_t bytes_per_sector;
@@ -34,7 +36,7 @@ constexpr uint32_t FAT_FIRST_CLUSTER = 2;
 
 // Reads the boot sector and takes the geometry from it; false when the medium holds no
 // FAT12/FAT16 volume. Raises device errors for failed reads.
-bool fat_mount(FatVolume& volume, UniqueFd fd, int drive);
+bool fat_mount(FatVolume& volume, std::unique_ptr<SectorDevice> device, int drive);
 
 // Whole-sector transfers, bypassing the window. Failures go to the critical-error handler
 // (general failure); Retry repeats the transfer.
