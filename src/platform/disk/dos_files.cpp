@@ -59,7 +59,7 @@ int path_drive(const char* path, const char*& rest) {
     return 0;
 }
 
-int errno_to_dos(int error) {
+DosError errno_to_dos(int error) {
     switch (error) {
     case ENOENT:
         return DOS_ERR_FILE_NOT_FOUND;
@@ -97,14 +97,14 @@ bool drive_in_range(int drive) {
 }
 
 // Registers a handle for a file the drive layer opened (result DOS_OK) or passes the error.
-int adopt_drive_handle(int result, int drive_handle, int& handle) {
+DosError adopt_drive_handle(DosError result, int drive_handle, int& handle) {
     if (result == DOS_OK) {
         handle = new_handle(true, drive_handle);
     }
     return result;
 }
 
-int adopt_host_descriptor(int fd, int& handle) {
+DosError adopt_host_descriptor(int fd, int& handle) {
     if (fd < 0) {
         return errno_to_dos(errno);
     }
@@ -114,7 +114,7 @@ int adopt_host_descriptor(int fd, int& handle) {
 
 } // namespace
 
-int dos_open(const char* path, int mode, int& handle) {
+DosError dos_open(const char* path, int mode, int& handle) {
     const char* rest = nullptr;
     int drive = path_drive(path, rest);
     if (drive) {
@@ -137,7 +137,7 @@ int dos_open(const char* path, int mode, int& handle) {
     return DOS_OK;
 }
 
-int dos_create(const char* path, uint8_t attributes, int& handle) {
+DosError dos_create(const char* path, uint8_t attributes, int& handle) {
     const char* rest = nullptr;
     int drive = path_drive(path, rest);
     if (drive) {
@@ -151,7 +151,8 @@ int dos_create(const char* path, uint8_t attributes, int& handle) {
         ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, host_mode(attributes)), handle);
 }
 
-int dos_create_unique(const char* dir, uint8_t attributes, std::string& path_out, int& handle) {
+DosError dos_create_unique(const char* dir, uint8_t attributes, std::string& path_out,
+                           int& handle) {
     static std::mt19937 random_names{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[9];
@@ -170,7 +171,7 @@ int dos_create_unique(const char* dir, uint8_t attributes, std::string& path_out
     return DOS_ERR_ACCESS_DENIED;
 }
 
-int dos_read(int handle, void* buffer, uint32_t count, uint32_t& done) {
+DosError dos_read(int handle, void* buffer, uint32_t count, uint32_t& done) {
     done = 0;
     HandleEntry* entry = find_handle(handle);
     if (!entry) {
@@ -196,7 +197,7 @@ int dos_read(int handle, void* buffer, uint32_t count, uint32_t& done) {
     return DOS_OK;
 }
 
-int dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done) {
+DosError dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done) {
     done = 0;
     HandleEntry* entry = find_handle(handle);
     if (!entry) {
@@ -223,14 +224,14 @@ int dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done) {
     return DOS_OK;
 }
 
-int dos_seek(int handle, int32_t offset, int whence, uint32_t& position) {
+DosError dos_seek(int handle, int32_t offset, int whence, uint32_t& position) {
     uint64_t long_position = 0;
-    int result = dos_seek_long(handle, offset, whence, long_position);
+    DosError result = dos_seek_long(handle, offset, whence, long_position);
     position = static_cast<uint32_t>(long_position);
     return result;
 }
 
-int dos_seek_long(int handle, int64_t offset, int whence, uint64_t& position) {
+DosError dos_seek_long(int handle, int64_t offset, int whence, uint64_t& position) {
     HandleEntry* entry = find_handle(handle);
     if (!entry) {
         return DOS_ERR_INVALID_HANDLE;
@@ -240,7 +241,8 @@ int dos_seek_long(int handle, int64_t offset, int whence, uint64_t& position) {
             return DOS_ERR_ACCESS_DENIED;
         }
         uint32_t short_position = 0;
-        int result = drive_seek(entry->id, static_cast<int32_t>(offset), whence, short_position);
+        DosError result =
+            drive_seek(entry->id, static_cast<int32_t>(offset), whence, short_position);
         position = short_position;
         return result;
     }
@@ -255,7 +257,7 @@ int dos_seek_long(int handle, int64_t offset, int whence, uint64_t& position) {
     return DOS_OK;
 }
 
-int dos_close(int handle) {
+DosError dos_close(int handle) {
     HandleEntry* entry = find_handle(handle);
     if (!entry) {
         return DOS_ERR_INVALID_HANDLE;
@@ -267,7 +269,7 @@ int dos_close(int handle) {
     return ::close(entry->id) == 0 ? DOS_OK : errno_to_dos(errno);
 }
 
-int dos_commit(int handle) {
+DosError dos_commit(int handle) {
     HandleEntry* entry = find_handle(handle);
     if (!entry) {
         return DOS_ERR_INVALID_HANDLE;
@@ -278,7 +280,7 @@ int dos_commit(int handle) {
     return ::fsync(entry->id) == 0 ? DOS_OK : errno_to_dos(errno);
 }
 
-int dos_delete(const char* path) {
+DosError dos_delete(const char* path) {
     const char* rest = nullptr;
     int drive = path_drive(path, rest);
     if (drive) {
@@ -287,7 +289,7 @@ int dos_delete(const char* path) {
     return ::unlink(path) == 0 ? DOS_OK : errno_to_dos(errno);
 }
 
-int dos_rename(const char* from, const char* to) {
+DosError dos_rename(const char* from, const char* to) {
     const char* rest_from = nullptr;
     const char* rest_to = nullptr;
     int drive_from = path_drive(from, rest_from);
@@ -306,7 +308,7 @@ int dos_rename(const char* from, const char* to) {
     return ::rename(from, to) == 0 ? DOS_OK : errno_to_dos(errno);
 }
 
-int dos_replace(const char* from, const char* to) {
+DosError dos_replace(const char* from, const char* to) {
     const char* rest = nullptr;
     if (path_drive(from, rest) || path_drive(to, rest)) {
         return DOS_ERR_INVALID_FUNCTION;
@@ -320,7 +322,7 @@ int dos_replace(const char* from, const char* to) {
     return ::rename(from, to) == 0 ? DOS_OK : errno_to_dos(errno);
 }
 
-int dos_get_attributes(const char* path, uint8_t& attributes) {
+DosError dos_get_attributes(const char* path, uint8_t& attributes) {
     const char* rest = nullptr;
     int drive = path_drive(path, rest);
     if (drive) {
@@ -338,7 +340,7 @@ int dos_get_attributes(const char* path, uint8_t& attributes) {
     return DOS_OK;
 }
 
-int dos_set_attributes(const char* path, uint8_t attributes) {
+DosError dos_set_attributes(const char* path, uint8_t attributes) {
     const char* rest = nullptr;
     int drive = path_drive(path, rest);
     if (drive) {
@@ -380,7 +382,7 @@ int dos_open_file_count() {
     return count;
 }
 
-int dos_find_first(const char* pattern, uint8_t attribute_mask, DosFindData& found) {
+DosError dos_find_first(const char* pattern, uint8_t attribute_mask, DosFindData& found) {
     const char* rest = nullptr;
     int drive = path_drive(pattern, rest);
     if (!drive) {
@@ -390,15 +392,15 @@ int dos_find_first(const char* pattern, uint8_t attribute_mask, DosFindData& fou
                                  : DOS_ERR_INVALID_DRIVE;
 }
 
-int dos_find_next(DosFindData& found) {
+DosError dos_find_next(DosFindData& found) {
     return drive_find_next(found);
 }
 
-int dos_get_free_space(int drive, DiskFreeSpace& space) {
+DosError dos_get_free_space(int drive, DiskFreeSpace& space) {
     return drive_in_range(drive) ? drive_get_free_space(drive, space) : DOS_ERR_INVALID_DRIVE;
 }
 
-int dos_get_free_bytes(const char* path, uint64_t& bytes) {
+DosError dos_get_free_bytes(const char* path, uint64_t& bytes) {
     if (free_bytes_for_tests >= 0) {
         bytes = static_cast<uint64_t>(free_bytes_for_tests);
         return DOS_OK;
@@ -407,7 +409,7 @@ int dos_get_free_bytes(const char* path, uint64_t& bytes) {
     int drive = path_drive(path, rest);
     if (drive) {
         DiskFreeSpace space{};
-        int result = dos_get_free_space(drive, space);
+        DosError result = dos_get_free_space(drive, space);
         bytes = uint64_t{space.free_clusters} * space.sectors_per_cluster * space.bytes_per_sector;
         return result;
     }
@@ -423,7 +425,8 @@ void set_free_bytes_for_tests(long long bytes) {
     free_bytes_for_tests = bytes;
 }
 
-int dos_absolute_read(int drive, uint32_t sector, int count, uint8_t* buffer, uint32_t capacity) {
+DosError dos_absolute_read(int drive, uint32_t sector, int count, uint8_t* buffer,
+                           uint32_t capacity) {
     return drive_in_range(drive + 1)
                ? drive_absolute_read(drive + 1, sector, count, buffer, capacity)
                : DOS_ERR_INVALID_DRIVE;

@@ -17,15 +17,15 @@ constexpr uint32_t BOOT_SECTOR_BYTES = 512;
 
 // Runs one call on the drive's volume, mounted for reading or for writing.
 template <typename FatCall, typename FolderCall>
-int on_volume(int drive, bool for_write, FatCall fat_call, FolderCall folder_call) {
+DosError on_volume(int drive, bool for_write, FatCall fat_call, FolderCall folder_call) {
     return drive_call([&] {
         DriveVolume volume = open_drive_volume(drive, for_write);
         return volume.folder ? folder_call(volume.root) : fat_call(volume.fat);
     });
 }
 
-int read_image_sectors(FatVolume& volume, uint32_t sector, int count, uint8_t* buffer,
-                       uint32_t capacity) {
+DosError read_image_sectors(FatVolume& volume, uint32_t sector, int count, uint8_t* buffer,
+                            uint32_t capacity) {
     if (count <= 0 || uint64_t{sector} + static_cast<uint32_t>(count) > volume.total_sectors) {
         return DOS_ERR_INVALID_FUNCTION; // no such sector on the volume
     }
@@ -35,8 +35,8 @@ int read_image_sectors(FatVolume& volume, uint32_t sector, int count, uint8_t* b
     return DOS_OK;
 }
 
-int read_folder_sectors(const std::string& root, uint32_t sector, int count, uint8_t* buffer,
-                        uint32_t capacity) {
+DosError read_folder_sectors(const std::string& root, uint32_t sector, int count, uint8_t* buffer,
+                             uint32_t capacity) {
     if (count <= 0) {
         return DOS_ERR_INVALID_FUNCTION;
     }
@@ -62,19 +62,19 @@ bool drive_exists(int drive) {
     return ::lstat(drive_link_path(drive).c_str(), &info) == 0;
 }
 
-int drive_delete(int drive, const char* path) {
+DosError drive_delete(int drive, const char* path) {
     return on_volume(
         drive, true, [&](FatVolume& volume) { return fat_delete_file(volume, path); },
         [&](const std::string& root) { return host_folder_delete(drive, root, path); });
 }
 
-int drive_rename(int drive, const char* from, const char* to) {
+DosError drive_rename(int drive, const char* from, const char* to) {
     return on_volume(
         drive, true, [&](FatVolume& volume) { return fat_rename_file(volume, from, to); },
         [&](const std::string& root) { return host_folder_rename(drive, root, from, to); });
 }
 
-int drive_get_attributes(int drive, const char* path, uint8_t& attributes) {
+DosError drive_get_attributes(int drive, const char* path, uint8_t& attributes) {
     return on_volume(
         drive, false,
         [&](FatVolume& volume) { return fat_get_attributes(volume, path, attributes); },
@@ -83,7 +83,7 @@ int drive_get_attributes(int drive, const char* path, uint8_t& attributes) {
         });
 }
 
-int drive_set_attributes(int drive, const char* path, uint8_t attributes) {
+DosError drive_set_attributes(int drive, const char* path, uint8_t attributes) {
     return on_volume(
         drive, true,
         [&](FatVolume& volume) { return fat_set_attributes(volume, path, attributes); },
@@ -92,7 +92,7 @@ int drive_set_attributes(int drive, const char* path, uint8_t attributes) {
         });
 }
 
-int drive_get_free_space(int drive, DiskFreeSpace& space) {
+DosError drive_get_free_space(int drive, DiskFreeSpace& space) {
     return on_volume(
         drive, false,
         [&](FatVolume& volume) {
@@ -105,7 +105,8 @@ int drive_get_free_space(int drive, DiskFreeSpace& space) {
         [&](const std::string& root) { return host_folder_free_space(root, space); });
 }
 
-int drive_absolute_read(int drive, uint32_t sector, int count, uint8_t* buffer, uint32_t capacity) {
+DosError drive_absolute_read(int drive, uint32_t sector, int count, uint8_t* buffer,
+                             uint32_t capacity) {
     return on_volume(
         drive, false,
         [&](FatVolume& volume) {

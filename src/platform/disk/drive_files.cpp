@@ -44,15 +44,15 @@ DriveFile* find_file(int drive_handle) {
 
 // Opens or creates through `fat_call` or `folder_call` on a fresh look at the drive.
 template <typename FatCall, typename FolderCall>
-int open_on_drive(int drive, bool for_write, int& drive_handle, FatCall fat_call,
-                  FolderCall folder_call) {
+DosError open_on_drive(int drive, bool for_write, int& drive_handle, FatCall fat_call,
+                       FolderCall folder_call) {
     return drive_call([&] {
         auto file = std::make_unique<DriveFile>();
         DriveVolume volume = open_drive_volume(drive, for_write);
         file->drive = drive;
         file->on_folder = volume.folder;
         file->medium_writable = for_write;
-        int result = DOS_OK;
+        DosError result = DOS_OK;
         if (volume.folder) {
             result = folder_call(volume.root, file->host);
         } else {
@@ -66,7 +66,7 @@ int open_on_drive(int drive, bool for_write, int& drive_handle, FatCall fat_call
     });
 }
 
-int host_read(int fd, uint8_t* bytes, uint32_t count, uint32_t& done) {
+DosError host_read(int fd, uint8_t* bytes, uint32_t count, uint32_t& done) {
     while (done < count) {
         ssize_t got = ::read(fd, bytes + done, count - done);
         if (got < 0 && errno == EINTR) {
@@ -83,7 +83,7 @@ int host_read(int fd, uint8_t* bytes, uint32_t count, uint32_t& done) {
     return DOS_OK;
 }
 
-int host_write(int drive, int fd, const uint8_t* bytes, uint32_t count, uint32_t& done) {
+DosError host_write(int drive, int fd, const uint8_t* bytes, uint32_t count, uint32_t& done) {
     if (count == 0) {
         off_t here = ::lseek(fd, 0, SEEK_CUR);
         return here >= 0 && ::ftruncate(fd, here) == 0 ? DOS_OK : DOS_ERR_ACCESS_DENIED;
@@ -107,7 +107,7 @@ int host_write(int drive, int fd, const uint8_t* bytes, uint32_t count, uint32_t
 
 } // namespace
 
-int drive_open(int drive, const char* path, int mode, int& drive_handle) {
+DosError drive_open(int drive, const char* path, int mode, int& drive_handle) {
     // An image is opened for writing only when the file is first written.
     return open_on_drive(
         drive, false, drive_handle, [&](FatFile& file) { return fat_open_file(file, path, mode); },
@@ -116,7 +116,7 @@ int drive_open(int drive, const char* path, int mode, int& drive_handle) {
         });
 }
 
-int drive_create(int drive, const char* path, uint8_t attributes, int& drive_handle) {
+DosError drive_create(int drive, const char* path, uint8_t attributes, int& drive_handle) {
     return open_on_drive(
         drive, true, drive_handle,
         [&](FatFile& file) { return fat_create_file(file, path, attributes); },
@@ -125,7 +125,7 @@ int drive_create(int drive, const char* path, uint8_t attributes, int& drive_han
         });
 }
 
-int drive_read(int drive_handle, void* buffer, uint32_t count, uint32_t& done) {
+DosError drive_read(int drive_handle, void* buffer, uint32_t count, uint32_t& done) {
     done = 0;
     DriveFile* file = find_file(drive_handle);
     if (!file) {
@@ -138,7 +138,7 @@ int drive_read(int drive_handle, void* buffer, uint32_t count, uint32_t& done) {
     });
 }
 
-int drive_write(int drive_handle, const void* buffer, uint32_t count, uint32_t& done) {
+DosError drive_write(int drive_handle, const void* buffer, uint32_t count, uint32_t& done) {
     done = 0;
     DriveFile* file = find_file(drive_handle);
     if (!file) {
@@ -160,7 +160,7 @@ int drive_write(int drive_handle, const void* buffer, uint32_t count, uint32_t& 
     });
 }
 
-int drive_seek(int drive_handle, int32_t offset, int whence, uint32_t& position) {
+DosError drive_seek(int drive_handle, int32_t offset, int whence, uint32_t& position) {
     DriveFile* file = find_file(drive_handle);
     if (!file) {
         return DOS_ERR_INVALID_HANDLE;
@@ -188,7 +188,7 @@ int drive_seek(int drive_handle, int32_t offset, int whence, uint32_t& position)
     return DOS_OK;
 }
 
-int drive_close(int drive_handle) {
+DosError drive_close(int drive_handle) {
     if (!find_file(drive_handle)) {
         return DOS_ERR_INVALID_HANDLE;
     }

@@ -52,7 +52,7 @@ Search* find_search(int slot) {
 }
 
 // Hands out the next entry of the search, or ends it.
-int deliver(Search& search, int slot, DosFindData& found) {
+DosError deliver(Search& search, int slot, DosFindData& found) {
     if (search.next >= search.found.size()) {
         search.used = false;
         search.found.clear();
@@ -65,13 +65,14 @@ int deliver(Search& search, int slot, DosFindData& found) {
 
 } // namespace
 
-int drive_find_first(int drive, const char* pattern, uint8_t attribute_mask, DosFindData& found) {
+DosError drive_find_first(int drive, const char* pattern, uint8_t attribute_mask,
+                          DosFindData& found) {
     return drive_call([&] {
         std::vector<DosFindData> entries;
         DriveVolume volume = open_drive_volume(drive, false);
-        int result = volume.folder
-                         ? host_folder_search(volume.root, pattern, attribute_mask, entries)
-                         : fat_search(volume.fat, pattern, attribute_mask, entries);
+        DosError result = volume.folder
+                              ? host_folder_search(volume.root, pattern, attribute_mask, entries)
+                              : fat_search(volume.fat, pattern, attribute_mask, entries);
         if (result != DOS_OK) {
             return result;
         }
@@ -88,7 +89,7 @@ int drive_find_first(int drive, const char* pattern, uint8_t attribute_mask, Dos
     });
 }
 
-int drive_find_next(DosFindData& found) {
+DosError drive_find_next(DosFindData& found) {
     Search* search = find_search(found.search_slot);
     if (!search) {
         return DOS_ERR_NO_MORE_FILES;

@@ -19,7 +19,7 @@ DriveVolume open_drive_volume(int drive, bool for_write);
 
 // Runs the body of a drive call; Fail answered to a critical error gives DOS_ERR_FAIL.
 template <typename Body>
-int drive_call(Body body) {
+DosError drive_call(Body body) {
     try {
         return body();
     } catch (const DeviceFailed&) {

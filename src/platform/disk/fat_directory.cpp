@@ -1,8 +1,8 @@
 #include "platform/disk/fat_directory.h"
 
+#include "platform/base/little_endian.h"
 #include "platform/disk/dos_files.h"
 #include "platform/disk/drive_path.h"
-#include "platform/base/little_endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -96,8 +96,8 @@ bool fat_dir_lookup(FatVolume& volume, const FatDir& dir, const uint8_t name[DOS
     return false;
 }
 
-int fat_open_parent(FatVolume& volume, const char* path, FatDir& dir,
-                    uint8_t name[DOS_NAME_BYTES]) {
+DosError fat_open_parent(FatVolume& volume, const char* path, FatDir& dir,
+                         uint8_t name[DOS_NAME_BYTES]) {
     std::vector<std::string> parts = drive_path_parts(path);
     dir = fat_open_dir(volume, 0);
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -123,16 +123,16 @@ int fat_open_parent(FatVolume& volume, const char* path, FatDir& dir,
     return DOS_OK;
 }
 
-int fat_find_entry(FatVolume& volume, const char* path, FatEntryRef& ref) {
+DosError fat_find_entry(FatVolume& volume, const char* path, FatEntryRef& ref) {
     uint8_t name[DOS_NAME_BYTES];
-    int result = fat_open_parent(volume, path, ref.dir, name);
+    DosError result = fat_open_parent(volume, path, ref.dir, name);
     if (result != DOS_OK) {
         return result;
     }
     return fat_dir_lookup(volume, ref.dir, name, ref.index) ? DOS_OK : DOS_ERR_FILE_NOT_FOUND;
 }
 
-int fat_dir_free_slot(FatVolume& volume, FatDir& dir, uint32_t& index) {
+DosError fat_dir_free_slot(FatVolume& volume, FatDir& dir, uint32_t& index) {
     uint32_t count = fat_dir_entry_count(volume, dir);
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t first = fat_dir_entry(volume, dir, i)[DIR_Name];

@@ -2,6 +2,7 @@
 // entries in on-disk order, and the lookups of DOS paths in them.
 #pragma once
 
+#include "platform/disk/dos_types.h"
 #include "platform/disk/dos_wildcard.h"
 #include "platform/disk/fat_volume.h"
 
@@ -57,16 +58,17 @@ bool fat_dir_lookup(FatVolume& volume, const FatDir& dir, const uint8_t name[DOS
                     uint32_t& index);
 // Resolves all but the last name of the path and gives that last name in 11-byte form.
 // DOS_ERR_PATH_NOT_FOUND for a missing directory, DOS_ERR_FILE_NOT_FOUND for the root.
-int fat_open_parent(FatVolume& volume, const char* path, FatDir& dir, uint8_t name[DOS_NAME_BYTES]);
+DosError fat_open_parent(FatVolume& volume, const char* path, FatDir& dir,
+                         uint8_t name[DOS_NAME_BYTES]);
 
 struct FatEntryRef {
     FatDir dir;
     uint32_t index;
 };
 // The entry of an existing file or directory, or a DOS error.
-int fat_find_entry(FatVolume& volume, const char* path, FatEntryRef& ref);
+DosError fat_find_entry(FatVolume& volume, const char* path, FatEntryRef& ref);
 // A free entry in the directory, extending a subdirectory by a cluster when it is full.
 // DOS_ERR_ACCESS_DENIED when the root is full or no cluster is left.
-int fat_dir_free_slot(FatVolume& volume, FatDir& dir, uint32_t& index);
+DosError fat_dir_free_slot(FatVolume& volume, FatDir& dir, uint32_t& index);
 // Marks the entry and the long-name entries just before it deleted.
 void fat_dir_delete(FatVolume& volume, const FatDir& dir, uint32_t index);

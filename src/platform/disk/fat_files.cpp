@@ -1,9 +1,9 @@
 #include "platform/disk/fat_files.h"
 
+#include "platform/base/little_endian.h"
 #include "platform/disk/dos_files.h"
 #include "platform/disk/drive_dos_time.h"
 #include "platform/disk/fat_directory.h"
-#include "platform/base/little_endian.h"
 
 #include <algorithm>
 #include <cstring>
@@ -153,8 +153,8 @@ uint32_t write_at(FatFile& file, uint32_t offset, const uint8_t* bytes, uint32_t
 }
 
 // The entry for `path` that a change of its attributes or name may touch.
-int find_changeable(FatVolume& volume, const char* path, FatEntryRef& ref) {
-    int result = fat_find_entry(volume, path, ref);
+DosError find_changeable(FatVolume& volume, const char* path, FatEntryRef& ref) {
+    DosError result = fat_find_entry(volume, path, ref);
     if (result != DOS_OK) {
         return result;
     }
@@ -164,9 +164,9 @@ int find_changeable(FatVolume& volume, const char* path, FatEntryRef& ref) {
 
 } // namespace
 
-int fat_open_file(FatFile& file, const char* path, int mode) {
+DosError fat_open_file(FatFile& file, const char* path, int mode) {
     FatEntryRef ref;
-    int result = fat_find_entry(file.volume, path, ref);
+    DosError result = fat_find_entry(file.volume, path, ref);
     if (result != DOS_OK) {
         return result;
     }
@@ -179,11 +179,11 @@ int fat_open_file(FatFile& file, const char* path, int mode) {
     return DOS_OK;
 }
 
-int fat_create_file(FatFile& file, const char* path, uint8_t attributes) {
+DosError fat_create_file(FatFile& file, const char* path, uint8_t attributes) {
     FatVolume& volume = file.volume;
     FatEntryRef ref;
     uint8_t name[DOS_NAME_BYTES];
-    int result = fat_open_parent(volume, path, ref.dir, name);
+    DosError result = fat_open_parent(volume, path, ref.dir, name);
     if (result != DOS_OK) {
         return result == DOS_ERR_FILE_NOT_FOUND ? DOS_ERR_ACCESS_DENIED : result;
     }
@@ -220,7 +220,7 @@ int fat_create_file(FatFile& file, const char* path, uint8_t attributes) {
     return DOS_OK;
 }
 
-int fat_read_file(FatFile& file, void* buffer, uint32_t count, uint32_t& done) {
+DosError fat_read_file(FatFile& file, void* buffer, uint32_t count, uint32_t& done) {
     done = 0;
     if (file.position >= file.size) {
         return DOS_OK;
@@ -232,7 +232,7 @@ int fat_read_file(FatFile& file, void* buffer, uint32_t count, uint32_t& done) {
     return DOS_OK;
 }
 
-int fat_write_file(FatFile& file, const void* buffer, uint32_t count, uint32_t& done) {
+DosError fat_write_file(FatFile& file, const void* buffer, uint32_t count, uint32_t& done) {
     done = 0;
     if (!file.writable) {
         return DOS_ERR_ACCESS_DENIED;
@@ -256,9 +256,9 @@ int fat_write_file(FatFile& file, const void* buffer, uint32_t count, uint32_t& 
     return DOS_OK;
 }
 
-int fat_delete_file(FatVolume& volume, const char* path) {
+DosError fat_delete_file(FatVolume& volume, const char* path) {
     FatEntryRef ref;
-    int result = find_changeable(volume, path, ref);
+    DosError result = find_changeable(volume, path, ref);
     if (result != DOS_OK) {
         return result;
     }
@@ -273,9 +273,9 @@ int fat_delete_file(FatVolume& volume, const char* path) {
     return DOS_OK;
 }
 
-int fat_rename_file(FatVolume& volume, const char* from, const char* to) {
+DosError fat_rename_file(FatVolume& volume, const char* from, const char* to) {
     FatEntryRef source;
-    int result = find_changeable(volume, from, source);
+    DosError result = find_changeable(volume, from, source);
     if (result != DOS_OK) {
         return result;
     }
@@ -312,18 +312,18 @@ int fat_rename_file(FatVolume& volume, const char* from, const char* to) {
     return DOS_OK;
 }
 
-int fat_get_attributes(FatVolume& volume, const char* path, uint8_t& attributes) {
+DosError fat_get_attributes(FatVolume& volume, const char* path, uint8_t& attributes) {
     FatEntryRef ref;
-    int result = fat_find_entry(volume, path, ref);
+    DosError result = fat_find_entry(volume, path, ref);
     if (result == DOS_OK) {
         attributes = fat_dir_entry(volume, ref.dir, ref.index)[DIR_Attr];
     }
     return result;
 }
 
-int fat_set_attributes(FatVolume& volume, const char* path, uint8_t attributes) {
+DosError fat_set_attributes(FatVolume& volume, const char* path, uint8_t attributes) {
     FatEntryRef ref;
-    int result = find_changeable(volume, path, ref);
+    DosError result = find_changeable(volume, path, ref);
     if (result != DOS_OK) {
         return result;
     }

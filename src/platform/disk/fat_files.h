@@ -2,6 +2,7 @@
 // attributes. Every call that changes the volume leaves it consistent when it returns.
 #pragma once
 
+#include "platform/disk/dos_types.h"
 #include "platform/disk/fat_volume.h"
 
 #include <cstdint>
@@ -18,13 +19,13 @@ struct FatFile {
 };
 
 // `file.volume` must be mounted. DOS error codes as the file services give them.
-int fat_open_file(FatFile& file, const char* path, int mode);
-int fat_create_file(FatFile& file, const char* path, uint8_t attributes);
-int fat_read_file(FatFile& file, void* buffer, uint32_t count, uint32_t& done);
+DosError fat_open_file(FatFile& file, const char* path, int mode);
+DosError fat_create_file(FatFile& file, const char* path, uint8_t attributes);
+DosError fat_read_file(FatFile& file, void* buffer, uint32_t count, uint32_t& done);
 // A write of 0 bytes sets the file's length to the position, as DOS does.
-int fat_write_file(FatFile& file, const void* buffer, uint32_t count, uint32_t& done);
+DosError fat_write_file(FatFile& file, const void* buffer, uint32_t count, uint32_t& done);
 
-int fat_delete_file(FatVolume& volume, const char* path);
-int fat_rename_file(FatVolume& volume, const char* from, const char* to);
-int fat_get_attributes(FatVolume& volume, const char* path, uint8_t& attributes);
-int fat_set_attributes(FatVolume& volume, const char* path, uint8_t attributes);
+DosError fat_delete_file(FatVolume& volume, const char* path);
+DosError fat_rename_file(FatVolume& volume, const char* from, const char* to);
+DosError fat_get_attributes(FatVolume& volume, const char* path, uint8_t& attributes);
+DosError fat_set_attributes(FatVolume& volume, const char* path, uint8_t attributes);

@@ -1,8 +1,8 @@
 #include "platform/disk/fat_search.h"
 
+#include "platform/base/little_endian.h"
 #include "platform/disk/dos_wildcard.h"
 #include "platform/disk/fat_directory.h"
-#include "platform/base/little_endian.h"
 
 #include <cstring>
 
@@ -30,11 +30,11 @@ DosFindData fat_found_entry(const uint8_t* entry) {
 
 } // namespace
 
-int fat_search(FatVolume& volume, const char* pattern, uint8_t mask,
-               std::vector<DosFindData>& found) {
+DosError fat_search(FatVolume& volume, const char* pattern, uint8_t mask,
+                    std::vector<DosFindData>& found) {
     FatDir dir;
     uint8_t wanted[DOS_NAME_BYTES];
-    int result = fat_open_parent(volume, pattern, dir, wanted);
+    DosError result = fat_open_parent(volume, pattern, dir, wanted);
     if (result != DOS_OK) {
         return result == DOS_ERR_FILE_NOT_FOUND ? DOS_ERR_NO_MORE_FILES : result;
     }

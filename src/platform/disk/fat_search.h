@@ -9,5 +9,5 @@
 
 // `pattern` is a DOS path whose last name may hold wildcards ("\DIR\*.*").
 // DOS_ERR_PATH_NOT_FOUND when its directory does not exist.
-int fat_search(FatVolume& volume, const char* pattern, uint8_t mask,
-               std::vector<DosFindData>& found);
+DosError fat_search(FatVolume& volume, const char* pattern, uint8_t mask,
+                    std::vector<DosFindData>& found);

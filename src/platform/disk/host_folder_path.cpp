@@ -38,8 +38,8 @@ bool host_dir_on_path(const HostDir& dir, const struct stat& info) {
            std::find(dir.path.begin(), dir.path.end(), id_of(info)) != dir.path.end();
 }
 
-int host_dir_open(const std::string& root, const std::vector<std::string>& parts, size_t count,
-                  HostDir& dir) {
+DosError host_dir_open(const std::string& root, const std::vector<std::string>& parts, size_t count,
+                       HostDir& dir) {
     dir = HostDir{};
     // The root itself may be a link (a drive is often one); nothing below it is followed.
     if (!enter(dir, UniqueFd{::open(root.c_str(), FOLDER_FLAGS)})) {
@@ -55,12 +55,12 @@ int host_dir_open(const std::string& root, const std::vector<std::string>& parts
     return DOS_OK;
 }
 
-int host_entry_resolve(const std::string& root, const char* path, HostEntry& entry) {
+DosError host_entry_resolve(const std::string& root, const char* path, HostEntry& entry) {
     std::vector<std::string> parts = drive_path_parts(path);
     if (parts.empty()) {
         return DOS_ERR_FILE_NOT_FOUND;
     }
-    int result = host_dir_open(root, parts, parts.size() - 1, entry.dir);
+    DosError result = host_dir_open(root, parts, parts.size() - 1, entry.dir);
     if (result != DOS_OK) {
         return result;
     }

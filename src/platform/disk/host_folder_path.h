@@ -3,6 +3,7 @@
 // again, so every name resolved lies inside the volume and a walk cannot go round.
 #pragma once
 
+#include "platform/disk/dos_types.h"
 #include "platform/disk/drive_medium.h"
 #include "platform/disk/host_folder_names.h"
 
@@ -25,8 +26,8 @@ struct HostDir {
 
 // Opens the folder named by the first `count` parts. DOS_ERR_PATH_NOT_FOUND when one is
 // missing, unreadable, no folder (a link to one included) or a folder already on the path.
-int host_dir_open(const std::string& root, const std::vector<std::string>& parts, size_t count,
-                  HostDir& dir);
+DosError host_dir_open(const std::string& root, const std::vector<std::string>& parts, size_t count,
+                       HostDir& dir);
 // True when `info` is a folder already on the path down to `dir`.
 bool host_dir_on_path(const HostDir& dir, const struct stat& info);
 
@@ -39,4 +40,4 @@ struct HostEntry {
 };
 // DOS_ERR_PATH_NOT_FOUND when a folder on the way is missing, DOS_ERR_FILE_NOT_FOUND for
 // the root itself.
-int host_entry_resolve(const std::string& root, const char* path, HostEntry& entry);
+DosError host_entry_resolve(const std::string& root, const char* path, HostEntry& entry);

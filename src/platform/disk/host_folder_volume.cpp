@@ -1,12 +1,12 @@
 #include "platform/disk/host_folder_volume.h"
 
+#include "platform/base/little_endian.h"
 #include "platform/disk/dos_wildcard.h"
 #include "platform/disk/drive_dos_time.h"
 #include "platform/disk/drive_path.h"
 #include "platform/disk/fat_boot.h"
 #include "platform/disk/host_folder_attributes.h"
 #include "platform/disk/host_folder_path.h"
-#include "platform/base/little_endian.h"
 #include "platform/host/system.h"
 
 #include <algorithm>
@@ -49,8 +49,8 @@ void add_if_wanted(std::vector<DosFindData>& found, const uint8_t wanted[DOS_NAM
 }
 
 // Resolves an existing file or folder.
-int find_existing(const std::string& root, const char* path, HostEntry& entry) {
-    int result = host_entry_resolve(root, path, entry);
+DosError find_existing(const std::string& root, const char* path, HostEntry& entry) {
+    DosError result = host_entry_resolve(root, path, entry);
     if (result != DOS_OK) {
         return result;
     }
@@ -77,7 +77,7 @@ int change_medium(int drive, Call call) {
     }
 }
 
-int errno_result(int error) {
+DosError errno_result(int error) {
     return error == 0 ? DOS_OK : error == ENOENT ? DOS_ERR_FILE_NOT_FOUND : DOS_ERR_ACCESS_DENIED;
 }
 
@@ -87,7 +87,7 @@ bool is_read_only(const struct stat& info) {
 
 // Opens the entry (or creates it, with O_CREAT in `flags`) in its folder, never through a
 // link.
-int open_in(int drive, const HostEntry& entry, int flags, mode_t mode, UniqueFd& fd) {
+DosError open_in(int drive, const HostEntry& entry, int flags, mode_t mode, UniqueFd& fd) {
     const std::string& name = entry.existing ? entry.existing->host_name : entry.dos_name;
     int opened = -1;
     int error = change_medium(drive, [&] {
@@ -114,14 +114,14 @@ void cluster_geometry(const struct statvfs& info, uint64_t blocks, uint32_t& per
 
 } // namespace
 
-int host_folder_search(const std::string& root, const char* pattern, uint8_t mask,
-                       std::vector<DosFindData>& found) {
+DosError host_folder_search(const std::string& root, const char* pattern, uint8_t mask,
+                            std::vector<DosFindData>& found) {
     std::vector<std::string> parts = drive_path_parts(pattern);
     if (parts.empty()) {
         return DOS_ERR_NO_MORE_FILES;
     }
     HostDir dir;
-    int result = host_dir_open(root, parts, parts.size() - 1, dir);
+    DosError result = host_dir_open(root, parts, parts.size() - 1, dir);
     if (result != DOS_OK) {
         return result;
     }
@@ -146,9 +146,10 @@ int host_folder_search(const std::string& root, const char* pattern, uint8_t mas
     return DOS_OK;
 }
 
-int host_folder_open(int drive, const std::string& root, const char* path, int mode, UniqueFd& fd) {
+DosError host_folder_open(int drive, const std::string& root, const char* path, int mode,
+                          UniqueFd& fd) {
     HostEntry entry;
-    int result = find_existing(root, path, entry);
+    DosError result = find_existing(root, path, entry);
     if (result != DOS_OK) {
         return result;
     }
@@ -161,10 +162,10 @@ int host_folder_open(int drive, const std::string& root, const char* path, int m
     return open_in(drive, entry, flags, 0, fd);
 }
 
-int host_folder_create(int drive, const std::string& root, const char* path, uint8_t attributes,
-                       UniqueFd& fd) {
+DosError host_folder_create(int drive, const std::string& root, const char* path,
+                            uint8_t attributes, UniqueFd& fd) {
     HostEntry entry;
-    int result = host_entry_resolve(root, path, entry);
+    DosError result = host_entry_resolve(root, path, entry);
     if (result != DOS_OK) {
         return result == DOS_ERR_FILE_NOT_FOUND ? DOS_ERR_ACCESS_DENIED : result;
     }
@@ -196,9 +197,9 @@ int host_folder_create(int drive, const std::string& root, const char* path, uin
     return result;
 }
 
-int host_folder_delete(int drive, const std::string& root, const char* path) {
+DosError host_folder_delete(int drive, const std::string& root, const char* path) {
     HostEntry entry;
-    int result = find_existing(root, path, entry);
+    DosError result = find_existing(root, path, entry);
     if (result != DOS_OK) {
         return result;
     }
@@ -209,9 +210,9 @@ int host_folder_delete(int drive, const std::string& root, const char* path) {
         drive, [&] { return ::unlinkat(entry.dir.fd.fd, entry.existing->host_name.c_str(), 0); }));
 }
 
-int host_folder_rename(int drive, const std::string& root, const char* from, const char* to) {
+DosError host_folder_rename(int drive, const std::string& root, const char* from, const char* to) {
     HostEntry source;
-    int result = find_existing(root, from, source);
+    DosError result = find_existing(root, from, source);
     if (result != DOS_OK) {
         return result;
     }
@@ -229,19 +230,20 @@ int host_folder_rename(int drive, const std::string& root, const char* from, con
     }));
 }
 
-int host_folder_get_attributes(const std::string& root, const char* path, uint8_t& attributes) {
+DosError host_folder_get_attributes(const std::string& root, const char* path,
+                                    uint8_t& attributes) {
     HostEntry entry;
-    int result = find_existing(root, path, entry);
+    DosError result = find_existing(root, path, entry);
     if (result == DOS_OK) {
         attributes = host_folder_attributes(entry.dir.fd.fd, entry.existing->host_name, entry.info);
     }
     return result;
 }
 
-int host_folder_set_attributes(int drive, const std::string& root, const char* path,
-                               uint8_t attributes) {
+DosError host_folder_set_attributes(int drive, const std::string& root, const char* path,
+                                    uint8_t attributes) {
     HostEntry entry;
-    int result = find_existing(root, path, entry);
+    DosError result = find_existing(root, path, entry);
     if (result != DOS_OK) {
         return result;
     }
@@ -261,7 +263,7 @@ int host_folder_set_attributes(int drive, const std::string& root, const char* p
     }));
 }
 
-int host_folder_free_space(const std::string& root, DiskFreeSpace& space) {
+DosError host_folder_free_space(const std::string& root, DiskFreeSpace& space) {
     struct statvfs info {};
     if (::statvfs(root.c_str(), &info) != 0) {
         return DOS_ERR_ACCESS_DENIED;
