@@ -10,38 +10,46 @@ DosFile::~DosFile() {
 }
 
 void dos_file_open(DosFile& file, const char* path, int mode) {
-    if (dos_open(path, mode, file.handle) != DOS_OK) {
+    file.path = path;
+    DosError result = dos_open(path, mode, file.handle);
+    if (result != DOS_OK) {
         file.handle = -1;
-        report_disk_error();
+        report_disk_error(disk_error_at(file.path, DiskAction::OPEN, result));
     }
 }
 
 void dos_file_create(DosFile& file, const char* path, uint8_t attributes) {
-    if (dos_create(path, attributes, file.handle) != DOS_OK) {
+    file.path = path;
+    DosError result = dos_create(path, attributes, file.handle);
+    if (result != DOS_OK) {
         file.handle = -1;
-        report_disk_error();
+        report_disk_error(disk_error_at(file.path, DiskAction::CREATE, result));
     }
 }
 
 uint32_t dos_file_read(DosFile& file, void* buffer, uint32_t count) {
     uint32_t done = 0;
-    if (dos_read(file.handle, buffer, count, done) != DOS_OK) {
-        report_disk_error();
+    DosError result = dos_read(file.handle, buffer, count, done);
+    if (result != DOS_OK) {
+        report_disk_error(disk_error_at(file.path, DiskAction::READ, result));
     }
     return done;
 }
 
 void dos_file_write(DosFile& file, const void* buffer, uint32_t count) {
     uint32_t done = 0;
-    if (dos_write(file.handle, buffer, count, done) != DOS_OK || done != count) {
-        report_disk_error();
+    DosError result = dos_write(file.handle, buffer, count, done);
+    if (result != DOS_OK || done != count) {
+        report_disk_error(
+            disk_error_at(file.path, DiskAction::WRITE, result, DISK_ERROR_SHORT_WRITE));
     }
 }
 
 uint32_t dos_file_seek(DosFile& file, int32_t offset, int whence) {
     uint32_t position = 0;
-    if (dos_seek(file.handle, offset, whence, position) != DOS_OK) {
-        report_disk_error();
+    DosError result = dos_seek(file.handle, offset, whence, position);
+    if (result != DOS_OK) {
+        report_disk_error(disk_error_at(file.path, DiskAction::SEEK, result));
     }
     return position;
 }
@@ -49,7 +57,11 @@ uint32_t dos_file_seek(DosFile& file, int32_t offset, int whence) {
 void dos_file_close(DosFile& file) {
     int handle = file.handle;
     file.handle = -1;
-    if (handle >= 0 && dos_close(handle) != DOS_OK) {
-        report_disk_error();
+    if (handle < 0) {
+        return;
+    }
+    DosError result = dos_close(handle);
+    if (result != DOS_OK) {
+        report_disk_error(disk_error_at(file.path, DiskAction::CLOSE, result));
     }
 }

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct DosFile {
     int handle = -1;
+    std::string path; // for the report of a failure
 
     DosFile() = default;
     DosFile(const DosFile&) = delete;

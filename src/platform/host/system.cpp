@@ -94,6 +94,6 @@ bool raise_critical_error(int error_code, int drive) {
     if (!handlers.critical_error) {
         return false;
     }
-    uint16_t device_info = static_cast<uint16_t>(drive & 0xFF);
+    uint16_t device_info = static_cast<uint16_t>(drive & DEVICE_INFO_DRIVE);
     return handlers.critical_error(error_code, device_info) == CRIT_ANSWER_RETRY;
 }

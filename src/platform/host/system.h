@@ -37,6 +37,8 @@ constexpr int CRIT_ANSWER_RETRY = 1;
 constexpr int CRIT_ANSWER_FAIL = 3;
 
 // Device information word: bit 15 clear for a disk drive, low byte the drive (0 = A:).
+constexpr uint16_t DEVICE_INFO_NOT_A_DISK = 0x8000;
+constexpr uint16_t DEVICE_INFO_DRIVE = 0x00FF;
 using CriticalErrorHandler = int (*)(int error_code, uint16_t device_info);
 using BreakHandler = void (*)();
 using TerminateHandler = void (*)();
