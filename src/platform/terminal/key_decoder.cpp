@@ -1,8 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
 #include "platform/terminal/cp437_utf8.h"
-#include "platform/terminal/keyboard.h"
-#include "platform/terminal/mouse.h"
+#include "platform/terminal/mouse.h" // the button numbers
 
 namespace {
 
@@ -11,12 +10,12 @@ constexpr uint8_t ESC = 0x1B;
 constexpr int COUNTS_PER_COLUMN = 8;
 constexpr int COUNTS_PER_ROW = 16;
 
-void push_scan(uint8_t scan) {
-    key_queue_push(scan_key(scan));
+void push_scan(KeyDecoder& decoder, uint8_t scan) {
+    decoder.sink.key(scan_key(scan));
 }
 
-void push_alt(char letter) {
-    push_scan(alt_scan_code(letter));
+void push_alt(KeyDecoder& decoder, char letter) {
+    push_scan(decoder, alt_scan_code(letter));
 }
 
 bool is_final(uint8_t byte) {
@@ -132,7 +131,7 @@ void mouse_report(KeyDecoder& decoder, int button, int col, int row, bool releas
         int dx = (col - decoder.mouse_col) * COUNTS_PER_COLUMN;
         int dy = (row - decoder.mouse_row) * COUNTS_PER_ROW;
         if (dx != 0 || dy != 0) {
-            mouse_add_motion(dx, dy);
+            decoder.sink.mouse_motion(dx, dy);
         }
     }
     decoder.mouse_known = true;
@@ -148,9 +147,9 @@ void mouse_report(KeyDecoder& decoder, int button, int col, int row, bool releas
     }
     if ((button & WHEEL) != 0) {
         if (number == 0) {
-            push_scan(SCAN_UP);
+            push_scan(decoder, SCAN_UP);
         } else if (number == 1) {
-            push_scan(SCAN_DOWN);
+            push_scan(decoder, SCAN_DOWN);
         }
         return;
     }
@@ -159,7 +158,7 @@ void mouse_report(KeyDecoder& decoder, int button, int col, int row, bool releas
     }
     // xterm numbers the middle button 1 and the right one 2; the driver the other way.
     static const int DRIVER_BUTTON[3] = {MOUSE_LEFT, MOUSE_MIDDLE, MOUSE_RIGHT};
-    mouse_add_press(DRIVER_BUTTON[number]);
+    decoder.sink.mouse_press(DRIVER_BUTTON[number]);
 }
 
 void finish_sgr_mouse(KeyDecoder& decoder, uint8_t final) {
@@ -185,19 +184,19 @@ void finish_csi(KeyDecoder& decoder, uint8_t final) {
     bool tilde = final == '~' || final == '$' || final == '^' || final == '@';
     uint8_t scan = tilde ? tilde_key_scan(numbers[0]) : letter_key_scan(final);
     if (scan != 0) {
-        push_scan(scan);
+        push_scan(decoder, scan);
     }
 }
 
 void finish_ss3(KeyDecoder& decoder, uint8_t final) {
     uint8_t scan = letter_key_scan(final);
     if (scan != 0) {
-        push_scan(scan);
+        push_scan(decoder, scan);
         return;
     }
     uint8_t ch = decoder.length == 0 ? keypad_char(final) : 0;
     if (ch != 0) {
-        key_queue_push({ch, 0});
+        decoder.sink.key({ch, 0});
     }
 }
 
@@ -211,7 +210,7 @@ void finish_utf8(KeyDecoder& decoder, int code_page) {
     int byte = polish_letter_byte(reinterpret_cast<const char*>(decoder.buffer), decoder.length,
                                   code_page);
     if (byte >= 0) {
-        key_queue_push({static_cast<uint8_t>(byte), 0});
+        decoder.sink.key({static_cast<uint8_t>(byte), 0});
     }
 }
 
@@ -234,13 +233,13 @@ void ground(KeyDecoder& decoder, uint8_t byte) {
     if (byte == ESC) {
         decoder.state = DecoderState::ESCAPE;
     } else if (byte == '\r' || byte == '\n') {
-        key_queue_push(KEY_ENTER);
+        decoder.sink.key(KEY_ENTER);
     } else if (byte == 0x7F || byte == 0x08) {
-        key_queue_push(KEY_BACKSPACE);
+        decoder.sink.key(KEY_BACKSPACE);
     } else if (byte == 0) {
         // Ctrl-Space: ASCII 0 would read as an extended key.
     } else if (byte < 0x80) {
-        key_queue_push({byte, 0});
+        decoder.sink.key({byte, 0});
     } else if (utf8_length(byte) != 0) {
         decoder.state = DecoderState::UTF8;
         decoder.utf8_expected = utf8_length(byte);
@@ -268,10 +267,10 @@ void step(KeyDecoder& decoder, uint8_t byte, int code_page) {
         } else if (byte == ESC) {
             decoder.state = DecoderState::ESCAPE_ESCAPE;
         } else if (is_letter(byte)) {
-            push_alt(static_cast<char>(byte));
+            push_alt(decoder, static_cast<char>(byte));
             decoder.state = DecoderState::GROUND;
         } else {
-            key_queue_push(KEY_ESC);
+            decoder.sink.key(KEY_ESC);
             ground(decoder, byte);
         }
         return;
@@ -281,7 +280,7 @@ void step(KeyDecoder& decoder, uint8_t byte, int code_page) {
             decoder.state = byte == '[' ? DecoderState::CSI : DecoderState::SS3;
             decoder.length = 0;
         } else {
-            key_queue_push(KEY_ESC);
+            decoder.sink.key(KEY_ESC);
             decoder.state = DecoderState::ESCAPE;
             step(decoder, byte, code_page);
         }
@@ -312,7 +311,7 @@ void step(KeyDecoder& decoder, uint8_t byte, int code_page) {
         return;
     case DecoderState::LINUX_FKEY:
         if (byte >= 'A' && byte <= 'E') {
-            push_scan(static_cast<uint8_t>(SCAN_F1 + byte - 'A'));
+            push_scan(decoder, static_cast<uint8_t>(SCAN_F1 + byte - 'A'));
             decoder.state = DecoderState::GROUND;
         } else if (is_final(byte)) {
             decoder.state = DecoderState::GROUND;
@@ -352,15 +351,15 @@ void step(KeyDecoder& decoder, uint8_t byte, int code_page) {
 void settle(KeyDecoder& decoder) {
     switch (decoder.state) {
     case DecoderState::ESCAPE:
-        key_queue_push(KEY_ESC);
+        decoder.sink.key(KEY_ESC);
         break;
     case DecoderState::ESCAPE_ESCAPE:
-        key_queue_push(KEY_ESC);
-        key_queue_push(KEY_ESC);
+        decoder.sink.key(KEY_ESC);
+        decoder.sink.key(KEY_ESC);
         break;
     case DecoderState::SS3:
         if (decoder.length == 0) {
-            push_alt('O'); // Esc O is also Alt+Shift+O
+            push_alt(decoder, 'O'); // Esc O is also Alt+Shift+O
         }
         break;
     default:

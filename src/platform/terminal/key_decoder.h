@@ -1,7 +1,9 @@
-// Terminal input bytes turned into BIOS keys (key_queue_push) and mouse events
-// (mouse_add_motion, mouse_add_press). A pure state machine: the time of arrival is passed
-// in, so a lone Esc is told from the start of a sequence without a clock of its own.
+// Terminal input bytes turned into BIOS keys and mouse events, handed to the sink the
+// decoder was given. A pure state machine: the time of arrival is passed in, so a lone Esc
+// is told from the start of a sequence without a clock of its own.
 #pragma once
+
+#include "platform/terminal/key.h"
 
 #include <cstdint>
 
@@ -22,7 +24,17 @@ enum class DecoderState : uint8_t {
 
 constexpr int KEY_DECODER_BUFFER = 32;
 
+// Where decoded input goes: keys, mouse motion in driver counts, button presses.
+struct KeyDecoderSink {
+    void (*key)(Key key);
+    void (*mouse_motion)(int dx, int dy);
+    void (*mouse_press)(int button);
+};
+
 struct KeyDecoder {
+    explicit KeyDecoder(const KeyDecoderSink& given) : sink(given) {}
+
+    KeyDecoderSink sink;
     DecoderState state = DecoderState::GROUND;
     uint8_t buffer[KEY_DECODER_BUFFER] = {};
     int length = 0;

@@ -1,5 +1,6 @@
 #include "platform/terminal/terminal.h"
 
+#include "platform/terminal/input_queues.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_presenter.h"
 #include "platform/terminal/terminal_caps.h"
@@ -40,7 +41,7 @@ volatile sig_atomic_t resized = 0;
 bool too_small = false;
 
 ShownScreen shown;
-KeyDecoder decoder;
+KeyDecoder decoder{INPUT_QUEUES};
 
 // Every signal whose default action ends the process gives the terminal back first.
 constexpr int HANDLED_SIGNALS[] = {SIGTERM, SIGHUP,  SIGSEGV,  SIGABRT,   SIGBUS,   SIGFPE,
@@ -234,7 +235,7 @@ bool terminal_open() {
     }
     is_open = true;
     in_dos_screen = false;
-    decoder = KeyDecoder{};
+    decoder = KeyDecoder{INPUT_QUEUES};
     return true;
 }
 
@@ -364,6 +365,6 @@ void terminal_hand_to_child() {
 void terminal_take_back_from_child() {
     if (is_open && in_dos_screen) {
         enter_quiet_mode();
-        decoder = KeyDecoder{}; // a sequence the child cut off means nothing to us
+        decoder = KeyDecoder{INPUT_QUEUES}; // a sequence the child cut off means nothing to us
     }
 }

@@ -1,3 +1,4 @@
+#include "platform/terminal/input_queues.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/mouse.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,7 +36,7 @@ struct KeyDecoderTest : ::testing::Test {
 
     // Feeds the chunks, lets the decoder settle long after the last one, returns the keys.
     static std::vector<Key> decode(const std::vector<Chunk>& chunks, int code_page = 1) {
-        KeyDecoder decoder;
+        KeyDecoder decoder{INPUT_QUEUES};
         int64_t last = 0;
         for (const Chunk& chunk : chunks) {
             key_decoder_feed(decoder, reinterpret_cast<const uint8_t*>(chunk.bytes.data()),
@@ -171,7 +173,7 @@ TEST_F(KeyDecoderTest, LoneEscNeedsFiftyQuietMilliseconds) {
 }
 
 TEST_F(KeyDecoderTest, IdleSettlesEscOnlyAtTheBoundary) {
-    KeyDecoder decoder;
+    KeyDecoder decoder{INPUT_QUEUES};
     const uint8_t esc = 0x1B;
     key_decoder_feed(decoder, &esc, 1, 1000, 1);
     EXPECT_EQ(key_decoder_wait_ms(decoder, 1010), 40);
@@ -297,6 +299,36 @@ TEST_F(KeyDecoderTest, MouseReportsFeedTheDriverCounters) {
         EXPECT_EQ(mouse_button_presses(MOUSE_RIGHT), c.right) << c.name;
         EXPECT_EQ(mouse_button_presses(MOUSE_MIDDLE), c.middle) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// What a sink of its own receives, in the order it came.
+struct Received {
+    std::vector<Key> keys;
+    std::vector<std::pair<int, int>> motion;
+    std::vector<int> presses;
+};
+Received received;
+
+TEST_F(KeyDecoderTest, DecodedInputGoesToTheSinkItWasGivenOnly) {
+    received = {};
+    const KeyDecoderSink own{[](Key key) { received.keys.push_back(key); },
+                             [](int dx, int dy) { received.motion.emplace_back(dx, dy); },
+                             [](int button) { received.presses.push_back(button); }};
+    KeyDecoder decoder{own};
+    const std::string bytes = "x\x1b[A\x1b[<35;1;1M\x1b[<2;3;2M\x1b";
+    key_decoder_feed(decoder, reinterpret_cast<const uint8_t*>(bytes.data()),
+                     static_cast<int>(bytes.size()), 0, 1);
+    key_decoder_idle(decoder, LONE_ESC_MS);
+    EXPECT_EQ(received.keys, (std::vector<Key>{char_key('x'), KEY_UP, KEY_ESC}));
+    EXPECT_EQ(received.motion, (std::vector<std::pair<int, int>>{{16, 16}}));
+    EXPECT_EQ(received.presses, (std::vector<int>{MOUSE_RIGHT}));
+    // Nothing reached the program's own queues.
+    EXPECT_EQ(headless_keys_left(), 0);
+    EXPECT_EQ(mouse_button_presses(MOUSE_RIGHT), 0);
 }
 
 } // namespace
