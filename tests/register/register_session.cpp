@@ -3,8 +3,8 @@
 #include "frame/error_handlers.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/fat_boot.h"
-#include "platform/terminal/keyboard.h"
 #include "platform/host/system.h"
+#include "platform/terminal/keyboard.h"
 #include "support/fat_tools.h"
 #include "support/key_script.h"
 

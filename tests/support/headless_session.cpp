@@ -3,8 +3,8 @@
 
 #include "catalog/data_paths.h"
 #include "frame/error_handlers.h"
-#include "platform/terminal/clock.h"
 #include "platform/disk/disk_error.h"
+#include "platform/terminal/clock.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/video.h"
 #include "settings/drives.h"
