@@ -4,8 +4,8 @@
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
-#include "platform/ascii_text.h"
-#include "platform/dos_files.h"
+#include "platform/base/ascii_text.h"
+#include "platform/disk/dos_files.h"
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
 #include "register/descriptions.h"
 
-#include "platform/ascii_text.h"
+#include "platform/base/ascii_text.h"
 
 namespace {
 

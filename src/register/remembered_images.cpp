@@ -1,7 +1,7 @@
 #include "register/remembered_images.h"
 
 #include "catalog/disk_sources.h"
-#include "platform/source_identity.h"
+#include "platform/disk/source_identity.h"
 #include "settings/drives.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "register/scan_extras.h"
 
-#include "platform/file_content_hash.h"
+#include "platform/disk/file_content_hash.h"
 #include "settings/drives.h"
 
 #include <string>

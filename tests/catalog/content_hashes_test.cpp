@@ -1,6 +1,6 @@
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
-#include "platform/dos_files.h"
+#include "platform/disk/dos_files.h"
 #include "support/headless_session.h"
 #include "support/record_builders.h"
 

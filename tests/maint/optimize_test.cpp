@@ -3,7 +3,7 @@
 #include "catalog/content_hashes.h"
 #include "catalog/records.h"
 #include "maint/optimize.h"
-#include "platform/dos_files.h"
+#include "platform/disk/dos_files.h"
 
 #include <filesystem>
 #include <string>

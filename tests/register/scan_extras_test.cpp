@@ -3,8 +3,8 @@
 #include "register/scan_extras.h"
 
 #include "catalog/content_hashes.h"
-#include "platform/dos_files.h"
-#include "platform/file_content_hash.h"
+#include "platform/disk/dos_files.h"
+#include "platform/disk/file_content_hash.h"
 #include "register/directory_scan.h"
 #include "register_session.h"
 #include "support/fat_tools.h"
