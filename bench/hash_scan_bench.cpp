@@ -1,0 +1,130 @@
+// What hashing every file costs a registration run: 500 full 1.44 MB diskette images (made
+// by mkfs.fat and mcopy) scanned into a fresh catalogue, once as the menu program scans and
+// once reading and hashing every file as well, the hashes stored beside the catalogue. The
+// scan is only part of a registration, so the extra time is also set against `mdir -/ -a`
+// over the same images, which a registration run of them is to beat. The goal: hashing
+// costs a run under 20 % more. Run with `build/bench/hash_scan_bench`.
+#include "bench_session.h"
+
+#include "catalog/content_hashes.h"
+#include "platform/disk/dos_files.h"
+#include "register/directory_scan.h"
+#include "register/scan_extras.h"
+#include "settings/drives.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int IMAGES = 500;
+constexpr int DISTINCT_IMAGES = 10; // the others are copies, as a collection has them
+constexpr int FILES_PER_IMAGE = 24;
+constexpr size_t FILE_BYTES = 52000; // 24 of them fill a 1.44 MB diskette nearly full
+constexpr int RUNS = 3;
+constexpr double GOAL_EXTRA = 0.20;
+
+void run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+}
+
+std::vector<std::string> make_images(const std::string& dir) {
+    std::vector<std::string> images;
+    std::string files = dir + "files/";
+    fs::create_directories(files);
+    for (int i = 0; i < DISTINCT_IMAGES; ++i) {
+        std::string image = dir + "disk" + std::to_string(i) + ".img";
+        run("mkfs.fat -C -F 12 " + image + " 1440 >/dev/null");
+        std::string names;
+        for (int f = 0; f < FILES_PER_IMAGE; ++f) {
+            std::string name = files + "F" + std::to_string(i) + "_" + std::to_string(f) + ".DAT";
+            std::ofstream out(name, std::ios::binary);
+            std::string bytes(FILE_BYTES, '\0');
+            for (size_t b = 0; b < bytes.size(); ++b) {
+                bytes[b] = static_cast<char>((b * 2654435761u + i * 97 + f) >> 13);
+            }
+            out << bytes;
+            names += " " + name;
+        }
+        run("MTOOLS_SKIP_CHECK=1 mcopy -i " + image + names + " ::/");
+        images.push_back(image);
+    }
+    for (int i = DISTINCT_IMAGES; i < IMAGES; ++i) {
+        std::string image = dir + "disk" + std::to_string(i) + ".img";
+        fs::copy_file(images[i % DISTINCT_IMAGES], image);
+        images.push_back(image);
+    }
+    return images;
+}
+
+// Scans every image into an empty catalogue; the seconds it took.
+double register_all(const std::string& home, const std::vector<std::string>& images, bool hashes) {
+    std::ofstream(home + "QM_FILES.DAT", std::ios::trunc).close();
+    fs::remove(home + HASHES_FILE_NAME);
+    scan_extras.content_hashes = hashes;
+    auto start = std::chrono::steady_clock::now();
+    int number = 0;
+    for (const std::string& image : images) {
+        ::setenv("TAMSOLIN_DRIVE_A", image.c_str(), 1);
+        std::string id = "T" + std::to_string(number++);
+        scan_harvest = ScanHarvest{};
+        if (scan_disk(id.c_str()) != SCAN_COMPLETE) {
+            std::fprintf(stderr, "scan of %s failed\n", image.c_str());
+            std::exit(1);
+        }
+        store_content_hashes(scan_harvest.hashes);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// `mdir -/ -a` over every image, as one shell loop; the seconds it took.
+double mdir_all(const std::string& dir) {
+    auto start = std::chrono::steady_clock::now();
+    run("cd " + dir + " && for image in disk*.img; do MTOOLS_SKIP_CHECK=1 mdir -/ -a -i " +
+        "\"$image\" ::/ >/dev/null || exit 1; done");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+int main() {
+    char pattern[] = "/tmp/tamsolin-hash-bench-XXXXXX";
+    std::string dir = std::string(::mkdtemp(pattern)) + "/";
+    std::string home = dir + "home/";
+    fs::create_directories(home);
+    for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
+        std::ofstream(home + name).close();
+    }
+    open_bench_session(home);
+    set_current_drive(1);
+    std::vector<std::string> images = make_images(dir);
+
+    std::vector<double> plain, hashed, mdir;
+    for (int i = 0; i < RUNS; ++i) {
+        plain.push_back(register_all(home, images, false));
+        hashed.push_back(register_all(home, images, true));
+        mdir.push_back(mdir_all(dir));
+    }
+    size_t hashes = load_content_hashes().size();
+    double extra_seconds = median(hashed) - median(plain);
+    std::printf("build type %s\n", TAMSOLIN_BUILD_TYPE);
+    std::printf("%d images, %zu files hashed (medians of %d runs)\n", IMAGES, hashes, RUNS);
+    std::printf("scan without hashes   %6.2f s\n", median(plain));
+    std::printf("scan with hashes      %6.2f s  (%.2f s more)\n", median(hashed), extra_seconds);
+    std::printf("mdir -/ -a of them    %6.2f s\n", median(mdir));
+    std::printf("hashing against the scan alone  %6.1f %%\n", extra_seconds / median(plain) * 100);
+    std::printf("hashing against the mdir time   %6.1f %%  (goal for a run: under %.0f %%)\n",
+                extra_seconds / median(mdir) * 100, GOAL_EXTRA * 100);
+    fs::remove_all(dir);
+    return 0;
+}
