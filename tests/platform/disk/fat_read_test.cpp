@@ -133,6 +133,9 @@ TEST_P(FatFormats, FileDataReadsBackInOddBlocks) {
     SampleImage sample(GetParam());
     EXPECT_TRUE(read_drive_file("A:\\MANY\\FRAG.BIN", 777) ==
                 read_host_file(sample.scratch.path + "FRAG.BIN"));
+    // In one read, the runs of clusters lying together are taken whole, across the holes.
+    EXPECT_TRUE(read_drive_file("A:\\MANY\\FRAG.BIN", 65536) ==
+                read_host_file(sample.scratch.path + "FRAG.BIN"));
     std::string game = read_drive_file("A:\\GAME.EXE", 4096 + 3);
     EXPECT_TRUE(game == mtools("mtype", sample.image, "::GAME.EXE"));
     EXPECT_EQ(game.size(), 40000u);
