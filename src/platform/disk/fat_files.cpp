@@ -344,6 +344,15 @@ DosError fat_get_attributes(FatVolume& volume, const char* path, uint8_t& attrib
     return result;
 }
 
+DosError fat_get_long_name(FatVolume& volume, const char* path, std::string& long_name) {
+    FatEntryRef ref;
+    DosError result = fat_find_entry(volume, path, ref);
+    if (result == DOS_OK) {
+        long_name = fat_long_name(volume, ref.dir, ref.index);
+    }
+    return result;
+}
+
 DosError fat_set_attributes(FatVolume& volume, const char* path, uint8_t attributes) {
     FatEntryRef ref;
     DosError result = find_changeable(volume, path, ref);
