@@ -2,7 +2,9 @@
 
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
+#include "catalog/disk_sources.h"
 #include "catalog/records.h"
+#include "catalog/store.h"
 #include "maint/compaction.h"
 #include "maint/disk_sort.h"
 #include "maint/maint_window.h"
@@ -100,6 +102,17 @@ int sort_file(const char* dir, const char* name, uint32_t record_size, uint32_t 
     return result;
 }
 
+void drop_sources_of_unregistered_disks() {
+    std::vector<DiskSource> sources = load_disk_sources();
+    size_t before = sources.size();
+    std::erase_if(sources, [](const DiskSource& source) {
+        return !is_disk_registered(source.disk_id.c_str());
+    });
+    if (sources.size() != before) {
+        save_disk_sources(sources);
+    }
+}
+
 void optimize_database() {
     uint64_t free_bytes = 0;
     if (!measure_free_space(free_bytes)) {
@@ -115,9 +128,12 @@ void optimize_database() {
             std::strcat(failed, file.name);
         }
     }
-    // Hashes of files no longer in the catalogue go with them; a failure keeps the old side
-    // file whole.
-    run_disk_operation([] { prune_content_hashes(); });
+    // Hashes and remembered sources of what is no longer in the catalogue go with it; a
+    // failure keeps the old side files whole.
+    run_disk_operation([] {
+        prune_content_hashes();
+        drop_sources_of_unregistered_disks();
+    });
     if (failed[0]) {
         message_box("Cannot optimize ", failed, " .");
     }

@@ -1,6 +1,7 @@
 #include "maint/maint_session.h"
 
 #include "catalog/content_hashes.h"
+#include "catalog/disk_sources.h"
 #include "catalog/records.h"
 #include "maint/optimize.h"
 #include "platform/disk/dos_files.h"
@@ -103,6 +104,21 @@ TEST_F(OptimizeTest, ContentHashesOfFilesNoLongerCatalogedGoAndTheRestSurviveThe
     EXPECT_EQ(file_disk_ids(), (Ids{"A", "B"}));
     EXPECT_EQ(load_content_hashes(), (std::vector<ContentHash>{b1, a1}));
     EXPECT_EQ(read_home_file(HASHES_FILE_NAME).size(), 2 * HASH_RECORD_SIZE);
+    EXPECT_TRUE(stray_files().empty());
+}
+
+TEST_F(OptimizeTest, RememberedSourcesOfDisksNoLongerCataloguedGo) {
+    add_disk("KEPT", 1440, 0, "");
+    add_disk("GONE", 1440, 0, "", 1);
+    const DiskSource kept{"KEPT", {SourceKind::image, 1, 2, 3}, "/images/kept.img"};
+    save_disk_sources({{"GONE", {SourceKind::image, 4, 5, 6}, "/images/gone.img"},
+                       kept,
+                       {"NEVER", {SourceKind::folder, 0, 7, 0}, "/images/never"}});
+    expect_dialog("Sorting and optimizing completed.");
+    expect_dialog(SORT_QUESTION);
+    optimize_database();
+    EXPECT_EQ(keys_left(), 0);
+    EXPECT_EQ(load_disk_sources(), (std::vector<DiskSource>{kept}));
     EXPECT_TRUE(stray_files().empty());
 }
 
