@@ -25,11 +25,10 @@ constexpr int CHILD_DEFAULT_SIGNALS[] = {SIGINT,  SIGQUIT, SIGTSTP, SIGTTIN,
 
 int dos_error_of(int error_number) {
     switch (error_number) {
+    // Only a program that is not there is missing; one that is there but cannot be run
+    // (no permission, no program format) is told apart.
     case ENOENT:
-    case EACCES:
     case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG:
         return SPAWN_ERR_NOT_FOUND;
     case ENOMEM:
     case EAGAIN:

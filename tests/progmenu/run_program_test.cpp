@@ -156,6 +156,17 @@ TEST_F(RunProgram, FailuresAreNamed) {
     }
 }
 
+// A program that is there but cannot be run is not reported as missing.
+TEST_F(RunProgram, AScriptWithoutRunPermissionCannotBeRun) {
+    write_home_file("notes.sh", "#!/bin/sh\ntouch ran\n");
+    chmod((home + "notes.sh").c_str(), 0644);
+    look();
+    type_key(KEY_ENTER);
+    run_program_command("./notes.sh x");
+    EXPECT_TRUE(saw("Cannot run this program !")) << (seen.empty() ? "" : seen[0]);
+    EXPECT_FALSE(std::filesystem::exists(home + "ran"));
+}
+
 TEST_F(RunProgram, TwentyTwoWordsRunNothing) {
     std::string command = "./ok";
     for (int i = 0; i < 21; ++i) {
