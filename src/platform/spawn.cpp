@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -212,6 +214,29 @@ std::string search_on_path(const std::string& name) {
         start = end + 1;
     }
     return "";
+}
+
+std::string current_folder_entry(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) {
+        return "";
+    }
+    if (is_runnable_file(name)) {
+        return "./" + name;
+    }
+    DIR* folder = opendir(".");
+    if (folder == nullptr) {
+        return "";
+    }
+    std::string found;
+    while (const dirent* entry = readdir(folder)) {
+        std::string candidate = entry->d_name;
+        if (strcasecmp(candidate.c_str(), name.c_str()) == 0 && is_runnable_file(candidate) &&
+            (found.empty() || candidate < found)) {
+            found = candidate;
+        }
+    }
+    closedir(folder);
+    return found.empty() ? "" : "./" + found;
 }
 
 std::string command_interpreter() {

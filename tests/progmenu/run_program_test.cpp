@@ -205,6 +205,46 @@ TEST_F(RunProgram, BatchFilesGoThroughTheInterpreter) {
     }
 }
 
+// DOS names carry no case: the current folder's batch file is found in any case, and a
+// program of the same name on PATH does not run in its place.
+TEST_F(RunProgram, ABatchFileInTheFolderIsFoundInAnyCaseBeforePath) {
+    std::filesystem::create_directory(home + "bin");
+    for (const char* name : {"install", "go.bat", "GO.BAT", "tool"}) {
+        write_home_file(std::string("bin/") + name, "#!/bin/sh\necho path > args.txt\n");
+        chmod((home + "bin/" + name).c_str(), 0755);
+    }
+    std::string old_path = std::getenv("PATH");
+    setenv("PATH", (home + "bin:" + old_path).c_str(), 1);
+    unsetenv("COMSPEC");
+    const char* shell = std::getenv("SHELL");
+    std::string old_shell = shell ? shell : "";
+    setenv("SHELL", "/bin/sh", 1);
+    write_home_file("INSTALL.BAT", "echo \"$@\" > args.txt\n");
+    write_home_file("go.bat", "echo go \"$@\" > args.txt\n");
+    script("Tool", "echo folder \"$@\" > args.txt");
+    struct Case {
+        const char* command;
+        const char* args;
+    };
+    const Case cases[] = {
+        {"install z", "z\n"}, {"GO.BAT x", "go x\n"},   {"Go.Bat", "go\n"},
+        {"go y", "go y\n"},   {"TOOL a", "folder a\n"},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        std::filesystem::remove(home + "args.txt");
+        run(c.command, 0);
+        EXPECT_EQ(read_home_file("args.txt"), c.args) << c.command;
+        EXPECT_FALSE(saw("Cannot find")) << c.command;
+        EXPECT_FALSE(saw("Exit code")) << c.command;
+    }
+    EXPECT_TRUE(is_batch_file("install"));
+    EXPECT_TRUE(is_batch_file("GO"));
+    EXPECT_FALSE(is_batch_file("tool"));
+    setenv("PATH", old_path.c_str(), 1);
+    old_shell.empty() ? unsetenv("SHELL") : setenv("SHELL", old_shell.c_str(), 1);
+}
+
 TEST_F(RunProgram, ADosStyleInterpreterGetsTheSwitchAndTheCommand) {
     script("dosicmd", "echo \"$@\" > args.txt");
     setenv("COMSPEC", (home + "dosicmd").c_str(), 1);
