@@ -302,6 +302,12 @@ void terminal_wait_input(int timeout_ms) {
     key_decoder_idle(decoder, now_ms());
 }
 
+void terminal_beep() {
+    if (is_open) {
+        write_text("\a");
+    }
+}
+
 void terminal_set_mouse_tracking(bool on) {
     mouse_wanted = on;
     if (!is_open || in_dos_screen) {

@@ -215,6 +215,35 @@ TEST_F(KeyDecoderTest, PolishLettersBecomeBytesOfTheScreenCodePage) {
     }
 }
 
+// Other letters of the internal code page are typed as its bytes; one it cannot hold, or
+// one whose byte this screen shows as a Polish letter, is refused with a beep, never
+// dropped without a sound.
+TEST_F(KeyDecoderTest, OtherLettersAreTypedOrRefusedAloud) {
+    struct Case {
+        int code_page;
+        std::string text;
+        std::vector<Key> keys;
+        int refused;
+    };
+    const Case cases[] = {
+        {1, "café €", characters({'c', 'a', 'f', ' '}), 2},
+        {0, "ß", characters({0xE1}), 0},
+        {1, "Straße", characters({'S', 't', 'r', 'a', 0xE1, 'e'}), 0},
+        {2, "ßÜ", characters({0xE1, 0x9A}), 0},
+        {3, "ß", characters({0xE1}), 0},
+        {1, "Æ", characters({0x92}), 0},
+        {2, "Æ", characters({}), 1}, // Mazovia shows ł on that byte
+        {1, "üé日😀", characters({}), 4},
+        {1, "ząb", characters({'z', 0x89, 'b'}), 0},
+    };
+    for (const Case& c : cases) {
+        int before = refused_key_count();
+        EXPECT_EQ(decode({{0, c.text}}, c.code_page), c.keys)
+            << c.text << " on code page " << c.code_page;
+        EXPECT_EQ(refused_key_count() - before, c.refused) << c.text;
+    }
+}
+
 TEST_F(KeyDecoderTest, GarbageIsDroppedAndWhatFollowsSurvives) {
     struct Case {
         const char* name;
