@@ -63,6 +63,25 @@ char32_t glyph_code_point(const char* glyph) {
     return next_utf8_character(text, at, code_point) ? code_point : REPLACEMENT_CHARACTER;
 }
 
+// Latin-1 letters from U+00C0; × and ÷ are no letters.
+constexpr const char* LATIN1_PLAIN[64] = {
+    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I",  "I",
+    "D", "N", "O", "O", "O", "O", "O",  "",  "O", "U", "U", "U", "U", "Y", "TH", "SS",
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",
+    "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y",
+};
+constexpr char32_t LATIN1_LETTERS_FROM = 0xC0;
+// Latin Extended-A, U+0100 to U+017F, one plain letter each (the Polish ones among them).
+constexpr std::string_view EXTENDED_A_PLAIN = "AaAaAaCcCcCcCcDd"
+                                              "DdEeEeEeEeEeGgGg"
+                                              "GgGgHhHhIiIiIiIi"
+                                              "IiIiJjKkkLlLlLlL"
+                                              "lLlNnNnNnnNnOoOo"
+                                              "OoOoRrRrRrSsSsSs"
+                                              "SsTtTtTtUuUuUuUu"
+                                              "UuUuWwYyYZzZzZzs";
+constexpr char32_t EXTENDED_A_FROM = 0x100;
+
 int valid_page(int code_page) {
     return (code_page >= 0 && code_page < GLYPH_CODE_PAGES) ? code_page : 0;
 }
@@ -178,4 +197,20 @@ int typed_character_byte(const char* utf8, int length, int code_page) {
         }
     }
     return *byte;
+}
+
+std::string_view plain_letters(char32_t code_point) {
+    static constexpr std::string_view ASCII_LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                      "abcdefghijklmnopqrstuvwxyz";
+    if (code_point < 0x80) {
+        size_t at = ASCII_LETTERS.find(static_cast<char>(code_point));
+        return at == std::string_view::npos ? std::string_view{} : ASCII_LETTERS.substr(at, 1);
+    }
+    if (code_point >= LATIN1_LETTERS_FROM && code_point < EXTENDED_A_FROM) {
+        return LATIN1_PLAIN[code_point - LATIN1_LETTERS_FROM];
+    }
+    if (code_point >= EXTENDED_A_FROM && code_point < EXTENDED_A_FROM + EXTENDED_A_PLAIN.size()) {
+        return EXTENDED_A_PLAIN.substr(code_point - EXTENDED_A_FROM, 1);
+    }
+    return {};
 }

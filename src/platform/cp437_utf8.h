@@ -39,3 +39,7 @@ std::string internal_to_utf8(std::string_view internal);
 // Takes the character at `at` off a UTF-8 text and moves `at` past it. False (with `at`
 // past the one bad byte) for bytes that are no UTF-8.
 bool next_utf8_character(std::string_view utf8, size_t& at, char32_t& code_point);
+
+// The plain letters of a Latin letter with marks (Ü gives U, ß gives SS, Ł gives L), the
+// letter itself for plain ASCII; empty when there is none.
+std::string_view plain_letters(char32_t code_point);

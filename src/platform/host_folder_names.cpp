@@ -1,6 +1,7 @@
 #include "platform/host_folder_names.h"
 
 #include "platform/ascii_text.h"
+#include "platform/cp437_utf8.h"
 #include "platform/dos_wildcard.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr size_t ALIAS_BASE_WIDTH = 8;
 constexpr size_t ALIAS_EXT_WIDTH = 3;
+constexpr unsigned ASCII_END = 0x80;
 // A folder changed this soon before it was listed may change again without its time
 // stamps moving (they follow a coarse clock), so such a listing is not kept.
 constexpr int64_t UNSETTLED_NANOSECONDS = 100'000'000;
@@ -25,19 +27,34 @@ constexpr int64_t COARSE_UNSETTLED_NANOSECONDS = 3'000'000'000;
 // Listings kept at most; the cache starts afresh when it is full.
 constexpr size_t MAX_CACHED_FOLDERS = 256;
 
-// The characters of a part that an alias keeps: no blanks or dots; others that a short
-// name cannot hold become '_'.
+// A host name kept as its DOS name: a valid short name in upper case, and plain ASCII, since
+// the bytes of a UTF-8 letter would read as other letters of a DOS code page.
+bool kept_as_dos_name(const std::string& dos) {
+    return dos_is_valid_name(dos, true) && std::all_of(dos.begin(), dos.end(), [](char c) {
+               return static_cast<unsigned char>(c) < ASCII_END;
+           });
+}
+
+// The characters of a part that an alias keeps: no blanks or dots; a letter with marks
+// becomes its plain letters; anything else a short name cannot hold becomes '_'.
 std::string alias_part(const std::string& part, size_t width) {
     std::string kept;
-    for (char c : to_upper_ascii(part)) {
-        if (c == ' ' || c == '.') {
-            continue;
+    size_t at = 0;
+    while (at < part.size() && kept.size() < width) {
+        char32_t code_point = 0;
+        std::string plain = "_";
+        if (next_utf8_character(part, at, code_point) && code_point < ASCII_END) {
+            if (code_point == ' ' || code_point == '.') {
+                continue;
+            }
+            plain.assign(1, upper_ascii(static_cast<char>(code_point)));
+            if (!dos_is_valid_name(plain, false)) {
+                plain = "_";
+            }
+        } else if (std::string_view letters = plain_letters(code_point); !letters.empty()) {
+            plain = to_upper_ascii(std::string(letters));
         }
-        std::string one(1, c);
-        kept += dos_is_valid_name(one, false) ? c : '_';
-        if (kept.size() == width) {
-            break;
-        }
+        kept += plain.substr(0, width - kept.size());
     }
     return kept;
 }
@@ -113,7 +130,7 @@ void host_folder_alias(std::vector<HostFolderName>& names) {
     for (auto& entry : names) {
         entry.dos_name.clear();
         std::string dos = to_upper_ascii(entry.host_name);
-        if (dos_is_valid_name(dos, true) && taken.insert(dos).second) {
+        if (kept_as_dos_name(dos) && taken.insert(dos).second) {
             entry.dos_name = dos;
         }
     }
