@@ -1,8 +1,10 @@
 #include "progmenu/run_program.h"
 
 #include "config/settings_file.h"
+#include "platform/base/ascii_text.h"
 #include "platform/host/spawn.h"
 #include "platform/host/system.h"
+#include "platform/terminal/cp437_utf8.h"
 #include "platform/terminal/video.h"
 #include "progmenu/dos_screen.h"
 #include "tui/clock_display.h"
@@ -13,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -43,7 +45,7 @@ SpawnResult spawned(int code) {
 bool has_bat_extension(const std::string& program) {
     size_t dot = program.find('.');
     // Host names keep their case, so the extension is compared, not rewritten.
-    return dot != std::string::npos && strcasecmp(program.c_str() + dot, ".BAT") == 0;
+    return dot != std::string::npos && equal_ignoring_ascii_case(program.c_str() + dot, ".BAT");
 }
 
 // Where the program as typed lies. A name without a folder is looked for in the current
@@ -127,6 +129,21 @@ void report_spawn_failure(int error, const std::string& first, const char* name)
     }
 }
 
+// The command line is in the internal code page; Linux names and the child's locale are
+// UTF-8, so the child gets its words in UTF-8. `storage` keeps the texts the list points to.
+void to_child_encoding(const char** elements, std::vector<std::string>& storage) {
+    size_t count = 0;
+    while (elements[count] != nullptr) {
+        ++count;
+    }
+    storage.clear();
+    storage.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        storage.push_back(internal_to_utf8(elements[i]));
+        elements[i] = storage.back().c_str();
+    }
+}
+
 } // namespace
 
 int16_t split_command_line(char* line, const char** elements) {
@@ -181,7 +198,9 @@ void run_program_command(const char* command) {
     mem_free(echo);
     // The name as typed: a batch file's path may take its place in the list.
     std::string name = args[2];
-    ProgramPlace place = locate_program(name);
+    std::vector<std::string> child_words;
+    to_child_encoding(args + 2, child_words);
+    ProgramPlace place = locate_program(args[2]);
     SpawnResult result = run_on_dos_screen(args, place);
     if (result.code == -1) {
         leave_dos_screen(ours);

@@ -79,6 +79,39 @@ TEST_F(ProgramsInTerminal, ExecuteRunsTheChildOnTheNormalScreenAndPutsOurScreenB
     quit(tmux);
 }
 
+// A child that leaves its modes switched on (a full-screen program killed, say) leaves
+// neither the DOS screen nor ours in them.
+TEST_F(ProgramsInTerminal, ModesAChildLeftOnAreSwitchedOffAndOursSetAgain) {
+    write_script(home.path + "modes",
+                 "printf '\\033[?1049h\\033[?1003h\\033[?1006h\\033[?1h\\033=\\033[?25l"
+                 "FULL-SCREEN'; kill -KILL $$");
+    write_file(home.path + "QM_PROGS.DAT", program_record("Modes", home.path + "modes"));
+    write_file(home.path + "QM_CNFG.CFG", settings_without_clock());
+    TmuxSession tmux(home.path, "TAMSOLIN_MOUSE=0");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    std::string before = tmux.screen_with_colours();
+    std::string our_modes = tmux.pane_modes();
+    EXPECT_EQ(our_modes, "alternate=1 mouse=0 cursor_keys=0 keypad=0 cursor=0");
+
+    tmux.keys("F3");
+    ASSERT_TRUE(tmux.wait_for("<Enter>-Execute")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for(PRESS_ENTER)) << tmux.screen();
+    EXPECT_EQ(tmux.pane_modes(), "alternate=0 mouse=0 cursor_keys=0 keypad=0 cursor=1")
+        << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("FULL-SCREEN"), std::string::npos)
+        << "the child's own screen is left\n"
+        << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Exit code: 137")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    EXPECT_TRUE(poll_until([&] { return tmux.screen_with_colours() == before; }, 2000))
+        << tmux.screen();
+    EXPECT_EQ(tmux.pane_modes(), our_modes);
+    quit(tmux);
+}
+
 TEST_F(ProgramsInTerminal, AMissingProgramIsNamedAndAKilledChildGivesTheTerminalBack) {
     write_file(home.path + "QM_PROGS.DAT", program_record("Missing", "no-such-program-x") +
                                                program_record("Sleeper", "sleep 30"));

@@ -245,6 +245,18 @@ TEST_F(RunProgram, ABatchFileInTheFolderIsFoundInAnyCaseBeforePath) {
     old_shell.empty() ? unsetenv("SHELL") : setenv("SHELL", old_shell.c_str(), 1);
 }
 
+// The command line holds Polish letters in the internal code page; the child's words and
+// the program's name reach Linux in UTF-8, as its file names and locale have them.
+TEST_F(RunProgram, PolishLettersReachTheChildInUtf8) {
+    script("łódź", "printf '%s|%s' \"$1\" \"$2\" > args.txt");
+    // ./łódź zażółć Ćma, byte by byte in the internal code page.
+    run("./\x8C\x8E"
+        "d\x91 za\x90\x8E\x8C\x8A \x81ma",
+        0);
+    EXPECT_EQ(read_home_file("args.txt"), "zażółć|Ćma");
+    EXPECT_FALSE(saw("Cannot find"));
+}
+
 TEST_F(RunProgram, ADosStyleInterpreterGetsTheSwitchAndTheCommand) {
     script("dosicmd", "echo \"$@\" > args.txt");
     setenv("COMSPEC", (home + "dosicmd").c_str(), 1);

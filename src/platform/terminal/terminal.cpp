@@ -125,6 +125,15 @@ bool enter_raw_mode() {
     return true;
 }
 
+// Every mode a child may have switched on and not off (killed, stopped, or careless): its
+// alternate screen (left without moving the cursor), mouse reports of every kind,
+// application cursor and keypad keys, bracketed paste, colours and a hidden cursor. Sent
+// when a child has ended, so the DOS screen and our own start from the plain state.
+constexpr const char* CHILD_MODES_OFF = "\x1b[0m\x1b[?1047l"
+                                        "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l"
+                                        "\x1b[?1006l\x1b[?1015l"
+                                        "\x1b[?1l\x1b>\x1b[?2004l\x1b[?25h";
+
 bool enter_modes() {
     if (!enter_raw_mode()) {
         return false;
@@ -396,6 +405,7 @@ void terminal_hand_to_child() {
 
 void terminal_take_back_from_child() {
     if (is_open && in_dos_screen) {
+        write_text(CHILD_MODES_OFF);
         enter_quiet_mode();
         decoder = KeyDecoder{INPUT_QUEUES}; // a sequence the child cut off means nothing to us
     }
