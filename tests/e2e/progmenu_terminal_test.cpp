@@ -173,4 +173,37 @@ TEST_F(ProgramsInTerminal, TheDosShellShowsItsPromptAndExitBringsTheCatalogueBac
     quit(tmux);
 }
 
+// bash reads the stock start files, which set a prompt of their own; the DOS Shell's
+// two-line prompt holds all the same, and what those files define (an alias) is there.
+TEST_F(ProgramsInTerminal, TheDosShellKeepsItsPromptUnderBashWithTheStockStartFiles) {
+    std::string user_home = home.path + "user/";
+    run_tool("mkdir -p " + shell_quote(user_home) + " && cp /etc/skel/.bashrc " +
+             shell_quote(user_home) + " && echo \"alias greet='echo HELLO-FROM-ALIAS'\" >> " +
+             shell_quote(user_home + ".bashrc"));
+    write_file(home.path + "QM_CNFG.CFG", settings_without_clock());
+    TmuxSession tmux(home.path, "TAMSOLIN_MOUSE=0 COMSPEC= SHELL=/bin/bash HOME=" + user_home);
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    tmux.keys("M-s");
+    ASSERT_TRUE(tmux.wait_for("Execute program from the program menu")) << tmux.screen();
+    tmux.keys("d");
+    ASSERT_TRUE(tmux.wait_for("Write 'exit' to return to Tamsolin\n")) << tmux.screen();
+    std::string shell = tmux.screen();
+    size_t next = shell.find("Write 'exit' to return to Tamsolin\n") + 35;
+    std::string prompt = shell.substr(next, shell.find('\n', next) - next);
+    EXPECT_EQ(prompt.front(), '/') << "the folder on the next line: " << shell;
+    EXPECT_EQ(prompt.back(), '>') << shell;
+    EXPECT_EQ(shell.find("@"), std::string::npos) << "no user@host prompt: " << shell;
+    tmux.type("greet");
+    ASSERT_TRUE(tmux.wait_for(">greet")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("\nHELLO-FROM-ALIAS")) << tmux.screen();
+    tmux.type("exit");
+    ASSERT_TRUE(tmux.wait_for(">exit")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Temporarily exit to DOS")) << tmux.screen();
+    quit(tmux);
+    std::string left = run_tool("ls /tmp | grep -c '^tamsolin-sh-' || true");
+    EXPECT_EQ(left, "0\n") << "the start file is gone";
+}
+
 } // namespace
