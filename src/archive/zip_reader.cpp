@@ -62,6 +62,24 @@ constexpr uint32_t END_COMMENT_MAX = 0xFFFF;
 constexpr uint32_t END_DIRECTORY_POSITION = 16;
 constexpr uint32_t END_COMMENT_LENGTH = 20;
 
+// The name that follows a header of `header_size` bytes at the running position. It
+// replaces the fixed part in the buffer: every field is taken already.
+HeaderOutcome read_member_name(HeaderWalk& walk, uint32_t header_size, uint32_t name_length,
+                               ArchiveMember& member) {
+    if (name_length > ZIP_NAME_LIMIT) {
+        return fail_header(walk, ARCHIVE_NOT_ZIP);
+    }
+    uint32_t done = 0;
+    if (!read_header_bytes(walk, walk.position + header_size, name_length, done)) {
+        return HEADER_FAILED;
+    }
+    if (done < name_length) {
+        return fail_header(walk, ARCHIVE_NOT_ZIP);
+    }
+    member.name = std::string_view(reinterpret_cast<const char*>(walk.header.data()), done);
+    return HEADER_MEMBER;
+}
+
 // The position of the central directory, from the end record; -1 when there is none.
 int64_t central_directory_position(HeaderWalk& walk) {
     int64_t length = 0;
@@ -113,16 +131,10 @@ HeaderOutcome read_central_header(HeaderWalk& walk, ArchiveMember& member) {
     uint32_t rest =
         load_16(header + CENTRAL_EXTRA_LENGTH) + load_16(header + CENTRAL_COMMENT_LENGTH);
     int64_t local_position = load_32(header + CENTRAL_LOCAL_POSITION);
-    if (name_length > ZIP_NAME_LIMIT) {
-        return fail_header(walk, ARCHIVE_NOT_ZIP);
+    HeaderOutcome named = read_member_name(walk, CENTRAL_HEADER_SIZE, name_length, member);
+    if (named != HEADER_MEMBER) {
+        return named;
     }
-    if (!read_header_bytes(walk, walk.position + CENTRAL_HEADER_SIZE, name_length, done)) {
-        return HEADER_FAILED;
-    }
-    if (done < name_length) {
-        return fail_header(walk, ARCHIVE_NOT_ZIP);
-    }
-    member.name = std::string_view(reinterpret_cast<const char*>(walk.header.data()), done);
     walk.position += CENTRAL_HEADER_SIZE + name_length + rest;
     // The members before that header were listed from their local headers already.
     return local_position < walk.zip_central_from ? HEADER_SKIPPED : HEADER_MEMBER;
@@ -165,17 +177,10 @@ HeaderOutcome read_zip_header(HeaderWalk& walk, ArchiveMember& member) {
     member.normal_size = static_cast<int32_t>(load_32(header + ZIP_NORMAL_SIZE));
     uint32_t name_length = load_16(header + ZIP_NAME_LENGTH);
     uint32_t extra_length = load_16(header + ZIP_EXTRA_LENGTH);
-    if (name_length > ZIP_NAME_LIMIT) {
-        return fail_header(walk, ARCHIVE_NOT_ZIP);
+    HeaderOutcome named = read_member_name(walk, ZIP_HEADER_SIZE, name_length, member);
+    if (named != HEADER_MEMBER) {
+        return named;
     }
-    // The name replaces the fixed part in the buffer: every field is taken already.
-    if (!read_header_bytes(walk, walk.position + ZIP_HEADER_SIZE, name_length, done)) {
-        return HEADER_FAILED;
-    }
-    if (done < name_length) {
-        return fail_header(walk, ARCHIVE_NOT_ZIP);
-    }
-    member.name = std::string_view(reinterpret_cast<const char*>(walk.header.data()), done);
     walk.position += ZIP_HEADER_SIZE + name_length + extra_length + int64_t{packed};
     return HEADER_MEMBER;
 }

@@ -33,6 +33,35 @@ std::string clock_text(const TmuxSession& tmux) {
 struct ProgramsInTerminal : ::testing::Test {
     ScratchHome home;
 
+    // DOS Shell from the main menu, up to its two-line prompt: the reminder, then the
+    // folder and ">". `shell` receives the screen.
+    static void open_dos_shell(const TmuxSession& tmux, std::string& shell) {
+        ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+        tmux.keys("M-s");
+        ASSERT_TRUE(tmux.wait_for("Execute program from the program menu")) << tmux.screen();
+        tmux.keys("d");
+        ASSERT_TRUE(tmux.wait_for("Write 'exit' to return to Tamsolin\n")) << tmux.screen();
+        shell = tmux.screen();
+        size_t next = shell.find("Write 'exit' to return to Tamsolin\n") + 35;
+        std::string prompt = shell.substr(next, shell.find('\n', next) - next);
+        EXPECT_EQ(prompt.front(), '/') << "the folder on the next line: " << shell;
+        EXPECT_EQ(prompt.back(), '>') << shell;
+    }
+    // Types a command at the shell's prompt and waits for the line it writes.
+    static void shell_command(const TmuxSession& tmux, const std::string& command,
+                              const std::string& output) {
+        tmux.type(command);
+        ASSERT_TRUE(tmux.wait_for(">" + command)) << tmux.screen();
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for("\n" + output)) << tmux.screen();
+    }
+    static void exit_shell(const TmuxSession& tmux) {
+        tmux.type("exit");
+        ASSERT_TRUE(tmux.wait_for(">exit")) << tmux.screen();
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for("Temporarily exit to DOS")) << tmux.screen();
+    }
+
     void quit(const TmuxSession& tmux) const {
         tmux.keys("F10");
         ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << tmux.screen();
@@ -147,26 +176,11 @@ TEST_F(ProgramsInTerminal, AMissingProgramIsNamedAndAKilledChildGivesTheTerminal
 
 TEST_F(ProgramsInTerminal, TheDosShellShowsItsPromptAndExitBringsTheCatalogueBack) {
     TmuxSession tmux(home.path, "TAMSOLIN_MOUSE=0 COMSPEC=/bin/sh");
-    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
-    tmux.keys("M-s");
-    ASSERT_TRUE(tmux.wait_for("Execute program from the program menu")) << tmux.screen();
-    tmux.keys("d");
-    ASSERT_TRUE(tmux.wait_for("Write 'exit' to return to Tamsolin\n")) << tmux.screen();
-    std::string shell = tmux.screen();
+    std::string shell;
+    ASSERT_NO_FATAL_FAILURE(open_dos_shell(tmux, shell));
     EXPECT_NE(shell.find("Type 'exit' to return to Tamsolin."), std::string::npos) << shell;
-    size_t reminder = shell.find("Write 'exit' to return to Tamsolin\n");
-    size_t next = reminder + 35;
-    std::string prompt = shell.substr(next, shell.find('\n', next) - next);
-    EXPECT_EQ(prompt.front(), '/') << "the folder on the next line: " << shell;
-    EXPECT_EQ(prompt.back(), '>') << shell;
-    tmux.type("echo IN-THE-SHELL");
-    ASSERT_TRUE(tmux.wait_for(">echo IN-THE-SHELL")) << tmux.screen();
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("\nIN-THE-SHELL")) << tmux.screen();
-    tmux.type("exit");
-    ASSERT_TRUE(tmux.wait_for(">exit")) << tmux.screen();
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("Temporarily exit to DOS")) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(shell_command(tmux, "echo IN-THE-SHELL", "IN-THE-SHELL"));
+    ASSERT_NO_FATAL_FAILURE(exit_shell(tmux));
     std::string first = clock_text(tmux);
     EXPECT_TRUE(poll_until([&] { return clock_text(tmux) != first; }, 3000))
         << "the clock runs again: " << tmux.line(0);
@@ -182,25 +196,11 @@ TEST_F(ProgramsInTerminal, TheDosShellKeepsItsPromptUnderBashWithTheStockStartFi
              shell_quote(user_home + ".bashrc"));
     write_file(home.path + "QM_CNFG.CFG", settings_without_clock());
     TmuxSession tmux(home.path, "TAMSOLIN_MOUSE=0 COMSPEC= SHELL=/bin/bash HOME=" + user_home);
-    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
-    tmux.keys("M-s");
-    ASSERT_TRUE(tmux.wait_for("Execute program from the program menu")) << tmux.screen();
-    tmux.keys("d");
-    ASSERT_TRUE(tmux.wait_for("Write 'exit' to return to Tamsolin\n")) << tmux.screen();
-    std::string shell = tmux.screen();
-    size_t next = shell.find("Write 'exit' to return to Tamsolin\n") + 35;
-    std::string prompt = shell.substr(next, shell.find('\n', next) - next);
-    EXPECT_EQ(prompt.front(), '/') << "the folder on the next line: " << shell;
-    EXPECT_EQ(prompt.back(), '>') << shell;
+    std::string shell;
+    ASSERT_NO_FATAL_FAILURE(open_dos_shell(tmux, shell));
     EXPECT_EQ(shell.find("@"), std::string::npos) << "no user@host prompt: " << shell;
-    tmux.type("greet");
-    ASSERT_TRUE(tmux.wait_for(">greet")) << tmux.screen();
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("\nHELLO-FROM-ALIAS")) << tmux.screen();
-    tmux.type("exit");
-    ASSERT_TRUE(tmux.wait_for(">exit")) << tmux.screen();
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("Temporarily exit to DOS")) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(shell_command(tmux, "greet", "HELLO-FROM-ALIAS"));
+    ASSERT_NO_FATAL_FAILURE(exit_shell(tmux));
     quit(tmux);
     std::string left = run_tool("ls /tmp | grep -c '^tamsolin-sh-' || true");
     EXPECT_EQ(left, "0\n") << "the start file is gone";
