@@ -187,23 +187,46 @@ TEST_F(ProgramsInTerminal, TheDosShellShowsItsPromptAndExitBringsTheCatalogueBac
     quit(tmux);
 }
 
-// bash reads the stock start files, which set a prompt of their own; the DOS Shell's
-// two-line prompt holds all the same, and what those files define (an alias) is there.
-TEST_F(ProgramsInTerminal, TheDosShellKeepsItsPromptUnderBashWithTheStockStartFiles) {
-    std::string user_home = home.path + "user/";
-    run_tool("mkdir -p " + shell_quote(user_home) + " && cp /etc/skel/.bashrc " +
-             shell_quote(user_home) + " && echo \"alias greet='echo HELLO-FROM-ALIAS'\" >> " +
-             shell_quote(user_home + ".bashrc"));
+// The user's start files set a prompt of their own (bash: the stock /etc/bash.bashrc and
+// ~/.bashrc; dash: the file named by ENV); the DOS Shell's two-line prompt holds all the
+// same, and what those files define (an alias) is there.
+TEST_F(ProgramsInTerminal, TheDosShellKeepsItsPromptOverTheUsersStartFiles) {
+    struct Case {
+        const char* interpreter;
+        const char* start_file;  // in the user's home
+        const char* stock;       // what the start file begins with
+        const char* environment; // beside SHELL and HOME
+    };
+    const Case cases[] = {
+        {"/bin/bash", ".bashrc", "/etc/skel/.bashrc", "COMSPEC="},
+        {"/bin/dash", ".shrc", "/dev/null", "COMSPEC=/bin/dash ENV=$HOME/.shrc"},
+    };
     write_file(home.path + "QM_CNFG.CFG", settings_without_clock());
-    TmuxSession tmux(home.path, "TAMSOLIN_MOUSE=0 COMSPEC= SHELL=/bin/bash HOME=" + user_home);
-    std::string shell;
-    ASSERT_NO_FATAL_FAILURE(open_dos_shell(tmux, shell));
-    EXPECT_EQ(shell.find("@"), std::string::npos) << "no user@host prompt: " << shell;
-    ASSERT_NO_FATAL_FAILURE(shell_command(tmux, "greet", "HELLO-FROM-ALIAS"));
-    ASSERT_NO_FATAL_FAILURE(exit_shell(tmux));
-    quit(tmux);
-    std::string left = run_tool("ls /tmp | grep -c '^tamsolin-sh-' || true");
-    EXPECT_EQ(left, "0\n") << "the start file is gone";
+    for (const Case& c : cases) {
+        std::string user_home = home.path + "user/";
+        std::string scratch = home.path + "tmp/";
+        run_tool("rm -rf " + shell_quote(user_home) + " " + shell_quote(scratch) + " && mkdir -p " +
+                 shell_quote(user_home) + " " + shell_quote(scratch) + " && cp " + c.stock + " " +
+                 shell_quote(user_home + c.start_file) +
+                 " && echo \"PS1='user\\$ '; alias greet='echo HELLO-FROM-ALIAS'\" >> " +
+                 shell_quote(user_home + c.start_file));
+        std::string environment = std::string(c.environment);
+        size_t home_at = environment.find("$HOME/");
+        if (home_at != std::string::npos) {
+            environment.replace(home_at, 6, user_home);
+        }
+        TmuxSession tmux(home.path, "TAMSOLIN_MOUSE=0 SHELL=" + std::string(c.interpreter) +
+                                        " HOME=" + user_home + " TMPDIR=" + scratch + " " +
+                                        environment);
+        std::string shell;
+        ASSERT_NO_FATAL_FAILURE(open_dos_shell(tmux, shell)) << c.interpreter;
+        EXPECT_EQ(shell.find("user$"), std::string::npos) << "not the user's prompt: " << shell;
+        EXPECT_EQ(shell.find("@"), std::string::npos) << "no user@host prompt: " << shell;
+        ASSERT_NO_FATAL_FAILURE(shell_command(tmux, "greet", "HELLO-FROM-ALIAS")) << c.interpreter;
+        ASSERT_NO_FATAL_FAILURE(exit_shell(tmux)) << c.interpreter;
+        quit(tmux);
+        EXPECT_EQ(run_tool("ls -A " + shell_quote(scratch)), "") << "the start file is gone";
+    }
 }
 
 } // namespace
