@@ -42,19 +42,18 @@ std::string alias_part(const std::string& part, size_t width) {
     size_t at = 0;
     while (at < part.size() && kept.size() < width) {
         char32_t code_point = 0;
-        std::string plain = "_";
-        if (next_utf8_character(part, at, code_point) && code_point < ASCII_END) {
-            if (code_point == ' ' || code_point == '.') {
-                continue;
-            }
-            plain.assign(1, upper_ascii(static_cast<char>(code_point)));
-            if (!dos_is_valid_name(plain, false)) {
-                plain = "_";
+        if (!next_utf8_character(part, at, code_point)) {
+            kept += '_';
+        } else if (code_point < ASCII_END) {
+            char c = upper_ascii(static_cast<char>(code_point));
+            if (c != ' ' && c != '.') {
+                kept += dos_is_valid_name(std::string(1, c), false) ? c : '_';
             }
         } else if (std::string_view letters = plain_letters(code_point); !letters.empty()) {
-            plain = to_upper_ascii(std::string(letters));
+            kept += to_upper_ascii(std::string(letters.substr(0, width - kept.size())));
+        } else {
+            kept += '_';
         }
-        kept += plain.substr(0, width - kept.size());
     }
     return kept;
 }
