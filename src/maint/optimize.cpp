@@ -8,6 +8,7 @@
 #include "maint/compaction.h"
 #include "maint/disk_sort.h"
 #include "maint/maint_window.h"
+#include "maint/work_files.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 #include "tui/dialogs.h"
@@ -114,6 +115,10 @@ void drop_sources_of_unregistered_disks() {
 }
 
 void optimize_database() {
+    // What a run that was killed left behind goes first: it is no room the new run has.
+    if (!run_disk_operation([] { delete_left_work_files(data_paths.program_dir.c_str()); })) {
+        return;
+    }
     uint64_t free_bytes = 0;
     if (!measure_free_space(free_bytes)) {
         return;
