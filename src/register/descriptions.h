@@ -23,6 +23,10 @@ std::vector<FileDescription> parse_descriptions(std::string_view bytes);
 // line for it winning as in the programs that write the file; null when there is none.
 const FileDescription* description_of(const std::vector<FileDescription>& descriptions,
                                       std::string_view name);
+// The same for a long name in UTF-8, the descriptions' names read as description_to_internal
+// reads their text.
+const FileDescription* description_of_long_name(const std::vector<FileDescription>& descriptions,
+                                                std::string_view long_name);
 // The first line that holds more than blanks, trimmed; empty when there is none.
 std::string first_description_line(std::string_view bytes);
 // At most `limit` characters: a longer text is cut after the last whole word that ends

@@ -79,3 +79,38 @@ TEST(Descriptions, LongTextsAreCutAtAWordWhereOneEndsNear) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DescriptionText, CutsCountCharactersOfTheInternalCodePageNotBytesOfUtf8) {
+    // 41 letters, each two bytes of UTF-8: they fit the record whole.
+    std::string polish;
+    for (int i = 0; i < 41; ++i) {
+        polish += "\xC4\x85"; // ą
+    }
+    std::string out;
+    char32_t refused = 0;
+    ASSERT_TRUE(description_to_internal(polish, 41, out, refused));
+    EXPECT_EQ(out, std::string(41, '\x89'));
+    ASSERT_TRUE(description_to_internal(polish + " more", 41, out, refused));
+    EXPECT_EQ(out, std::string(41, '\x89'));
+    EXPECT_FALSE(description_to_internal("na\xC3\xAFve", 41, out, refused));
+    EXPECT_EQ(refused, U'\u00EF');
+}
+
+TEST(DescriptionText, ALongNameIsMatchedAsUtf8OrAsTheCodePageDosWroteItIn) {
+    std::vector<FileDescription> descriptions = parse_descriptions("\"Read Me.txt\" plain\r\n\"\x9A"
+                                                                   "bersicht.txt\" from DOS\r\n");
+    ASSERT_NE(description_of_long_name(descriptions, "read me.TXT"), nullptr);
+    EXPECT_EQ(description_of_long_name(descriptions, "read me.TXT")->text, "plain");
+    ASSERT_NE(description_of_long_name(descriptions, "\xC3\x9C"
+                                                     "bersicht.txt"),
+              nullptr);
+    EXPECT_EQ(description_of_long_name(descriptions, "\xC3\x9C"
+                                                     "bersicht.txt")
+                  ->text,
+              "from DOS");
+    EXPECT_EQ(description_of_long_name(descriptions, "Other.txt"), nullptr);
+}
+
+} // namespace

@@ -97,3 +97,102 @@ TEST_F(ScanExtrasTest, AFileWhoseClustersLieBeyondTheImageIsRegisteredWithoutHas
 }
 
 } // namespace
+
+namespace {
+
+struct ScanDescriptions : ScanExtrasTest {
+    std::string comment_of(const std::string& path) const {
+        for (const FileRecord& record : records_of("T1")) {
+            if (std::string(record.dir_path) + record.name == path) {
+                return record.comment;
+            }
+        }
+        ADD_FAILURE() << path << " is not catalogued";
+        return "";
+    }
+};
+
+// 4DOS lines in CR LF with an end-of-file mark; UTF-8 Polish letters; a line too long.
+const std::string ROOT_DESCRIPTIONS =
+    "GAME.EXE Space game (shareware)\r\n"
+    "\"Long file name.txt\" A long name in quotes\r\n"
+    "\"README.TXT\" Read this first\x04\xC2"
+    "4dos-data\r\n"
+    "LONG.TXT A description that goes on far beyond the forty-one characters a record holds\r\n"
+    "POLISH.TXT Zażółć gęślą jaźń\r\n"
+    "CAFE.TXT caf\xC3\xA9 au lait\r\n" // é: the internal code page has a Polish letter there
+    "\x1A";
+
+TEST_F(ScanDescriptions, FileCommentsComeFromEachFoldersDescriptionsOnlyWhenAsked) {
+    make_image(1440);
+    for (const char* name :
+         {"GAME.EXE", "README.TXT", "LONG.TXT", "POLISH.TXT", "CAFE.TXT", "NONE.TXT"}) {
+        put_file(std::string("::/") + name, name);
+    }
+    put_file("::/Long file name.txt", "long");
+    put_file("::/DESCRIPT.ION", ROOT_DESCRIPTIONS);
+    make_dir("::/SUB");
+    put_file("::/SUB/GAME.EXE", "another");
+    put_file("::/SUB/DESCRIPT.ION", "game.exe The same name, another folder\n");
+    scan_extras.descriptions = true;
+    ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+
+    EXPECT_EQ(comment_of("\\GAME.EXE"), "Space game (shareware)");
+    EXPECT_EQ(comment_of("\\README.TXT"), "Read this first");
+    EXPECT_EQ(comment_of("\\LONGFI~1.TXT"), "A long name in quotes");
+    EXPECT_EQ(comment_of("\\LONG.TXT"), "A description that goes on far beyond the");
+    // The internal code page's bytes of ż ó ł ć, ę ś ą, ź ń.
+    EXPECT_EQ(comment_of("\\POLISH.TXT"), "Za\x90\x8E\x8C\x8A g\x8B\x8Fl\x89 ja\x91\x8D");
+    EXPECT_EQ(comment_of("\\CAFE.TXT"), "") << "refused, never taken in part";
+    EXPECT_EQ(comment_of("\\NONE.TXT"), "");
+    EXPECT_EQ(comment_of("\\DESCRIPT.ION"), "");
+    EXPECT_EQ(comment_of("\\SUB\\GAME.EXE"), "The same name, another folder");
+    ASSERT_EQ(scan_harvest.refused.size(), 1u);
+    EXPECT_EQ(scan_harvest.refused[0].path, "\\CAFE.TXT");
+    EXPECT_EQ(scan_harvest.refused[0].refused, U'\u00E9');
+    EXPECT_EQ(dos_open_file_count(), 0);
+
+    scan_extras.descriptions = false;
+    write_home_file("QM_FILES.DAT", "");
+    ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    for (const FileRecord& record : records_of("T1")) {
+        EXPECT_STREQ(record.comment, "") << "without the ask the records are as ever";
+    }
+}
+
+TEST_F(ScanDescriptions, ACommentTheUserGaveWinsOverTheDescription) {
+    make_image(1440);
+    put_file("::/GAME.EXE", "game");
+    put_file("::/TOOL.EXE", "tool");
+    put_file("::/DESCRIPT.ION", "GAME.EXE offered\r\nTOOL.EXE offered too\r\n");
+    SavedComment saved[1] = {};
+    copy_text_field(saved[0].name, "GAME.EXE", FILE_NAME_SIZE);
+    copy_text_field(saved[0].comment, "edited by the user", FILE_COMMENT_SIZE);
+    copy_text_field(saved[0].dir_path, "\\", DIR_PATH_SIZE);
+    scan_extras.descriptions = true;
+    ASSERT_EQ(scan_disk("T1", saved, 1), SCAN_COMPLETE);
+    EXPECT_EQ(comment_of("\\GAME.EXE"), "edited by the user");
+    EXPECT_EQ(comment_of("\\TOOL.EXE"), "offered too");
+}
+
+TEST_F(ScanDescriptions, TheDiskCommentIsTheFirstLineOfTheRootsFileId) {
+    make_image(1440);
+    std::string comment;
+    char32_t refused = 0;
+    EXPECT_EQ(read_disk_description(comment, refused), DiskDescription::NONE);
+    put_file("::/FILE_ID.DIZ",
+             "\r\n  \r\nSUPER GAME v2.0 - the best space shooter of 1994, with sound "
+             "blaster support\r\nsecond line\r\n");
+    EXPECT_EQ(read_disk_description(comment, refused), DiskDescription::TAKEN);
+    EXPECT_EQ(comment, "SUPER GAME v2.0 - the best space shooter of 1994, with");
+    EXPECT_LE(comment.size(), 54u);
+    // A file written by DOS in code page 437: its box corner is kept, its é refused.
+    put_file("::/FILE_ID.DIZ", "\xDA\xC4 menu \xC4\xBF\r\n");
+    EXPECT_EQ(read_disk_description(comment, refused), DiskDescription::TAKEN);
+    EXPECT_EQ(comment, "\xDA\xC4 menu \xC4\xBF");
+    put_file("::/FILE_ID.DIZ", "caf\x82\r\n");
+    EXPECT_EQ(read_disk_description(comment, refused), DiskDescription::REFUSED);
+    EXPECT_EQ(refused, U'\u00E9');
+}
+
+} // namespace
