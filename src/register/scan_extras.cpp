@@ -3,6 +3,7 @@
 #include "platform/disk/dos_files.h"
 #include "platform/disk/file_content_hash.h"
 #include "settings/drives.h"
+#include "tui/disk_operation.h"
 
 #include <string>
 
@@ -78,8 +79,15 @@ DiskDescription read_disk_description(std::string& comment, char32_t& refused) {
 void hash_scanned_file(const char* dir, const FileRecord& record) {
     std::string path = std::string(dir) + "\\" + record.name;
     ContentHash hash{record.disk_id, record.dir_path, record.name, record.size, record.date, 0};
-    select_logical_drive();
-    if (hash_file_content(path.c_str(), hash.hash)) {
+    bool hashed = false;
+    // A file that cannot be read costs the disk only its hash, whatever the drive answered.
+    run_disk_operation(
+        [&] {
+            select_logical_drive();
+            hashed = hash_file_content(path.c_str(), hash.hash);
+        },
+        Busy::hidden);
+    if (hashed) {
         scan_harvest.hashes.push_back(std::move(hash));
     } else {
         scan_harvest.unhashed.push_back(std::string(record.dir_path) + record.name);

@@ -2,6 +2,8 @@
 // what it reads; without the ask it reads none.
 #include "register/scan_extras.h"
 
+#include "platform/disk/disk_error.h"
+
 #include "catalog/content_hashes.h"
 #include "platform/disk/dos_files.h"
 #include "platform/disk/file_content_hash.h"
@@ -93,6 +95,26 @@ TEST_F(ScanExtrasTest, AFileWhoseClustersLieBeyondTheImageIsRegisteredWithoutHas
     ASSERT_EQ(scan_harvest.hashes.size(), 1u);
     EXPECT_EQ(scan_harvest.hashes[0].name, "FIRST.TXT");
     EXPECT_EQ(scan_harvest.unhashed, (std::vector<std::string>{"\\LAST.BIN"}));
+    EXPECT_EQ(dos_open_file_count(), 0);
+}
+
+TEST_F(ScanExtrasTest, AnAbandonWhileAFileIsHashedCostsOnlyThatFilesHash) {
+    make_image(1440);
+    put_file("::/FIRST.TXT", "first");
+    put_file("::/LAST.BIN", patterned(200000, 3));
+    put_file("::/AFTER.TXT", "after");
+    std::filesystem::resize_file(image, 100 * 1024);
+    scan_extras.content_hashes = true;
+    // As the command-line verbs answer a device error: the operation is given up.
+    CriticalErrorScript giving_up;
+    giving_up.answer = [](int) -> int { abandon_disk_operation(); };
+    ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    // The walk goes on past the file given up: AFTER.TXT, whose data lies beyond the cut as
+    // well, is stored and tried in its turn.
+    EXPECT_EQ(records_of("T1").size(), 3u);
+    ASSERT_EQ(scan_harvest.hashes.size(), 1u);
+    EXPECT_EQ(scan_harvest.hashes[0].name, "FIRST.TXT");
+    EXPECT_EQ(scan_harvest.unhashed, (std::vector<std::string>{"\\LAST.BIN", "\\AFTER.TXT"}));
     EXPECT_EQ(dos_open_file_count(), 0);
 }
 
