@@ -1,11 +1,11 @@
 #include "archive/archive_window.h"
 
-#include "progmenu/program_menu.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
 #include "tui/quit_request.h"
 #include "tui/screen.h"
 #include "tui/window.h"
+#include "tui/window_keys.h"
 
 #include <algorithm>
 #include <cstring>
@@ -139,7 +139,7 @@ void browse_archive_rows(const std::vector<ArchiveEntry>& rows) {
         if (key == KEY_ESC) {
             break;
         }
-        if (!key.extended()) {
+        if (!key.extended() || handle_window_key(key)) {
             continue;
         }
         int old_top = top;
@@ -159,12 +159,6 @@ void browse_archive_rows(const std::vector<ArchiveEntry>& rows) {
             if (top + std::min(count - top - 1, PAGE_LINES - 1) + 1 != count) {
                 top += PAGE_STEP;
             }
-            break;
-        case SCAN_F3:
-            execute_program();
-            break;
-        case SCAN_F10:
-            confirm_quit();
             break;
         default:
             break;

@@ -1,7 +1,7 @@
 #include "browse/file_rows.h"
 
-#include "browse/formats.h"
 #include "browse/row_loading.h"
+#include "formats/formats.h"
 #include "tui/screen.h"
 
 #include <cstdio>

@@ -3,11 +3,11 @@
 #include "browse/disk_rows.h"
 #include "browse/file_rows.h"
 #include "platform/host/system.h"
-#include "progmenu/program_menu.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
 #include "tui/quit_request.h"
 #include "tui/screen.h"
+#include "tui/window_keys.h"
 
 #include <algorithm>
 #include <cstring>
@@ -279,11 +279,7 @@ void run_list_keys(ListBrowser<Row>& list,
         if (handle_paging_key(list, key)) {
             continue;
         }
-        if (key == KEY_F3) {
-            execute_program();
-        } else if (key == KEY_F10) {
-            confirm_quit();
-        }
+        handle_window_key(key);
         for (const ListKeyAction<Row>& action : actions) {
             if (action.key == key && !action.act(list)) {
                 return;

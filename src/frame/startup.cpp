@@ -4,6 +4,7 @@
 #include "config/settings_file.h"
 #include "frame/error_handlers.h"
 #include "frame/main_menu.h"
+#include "frame/window_keys.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 #include "platform/host/program_folder.h"
@@ -16,6 +17,7 @@
 #include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/window.h"
+#include "tui/window_keys.h"
 
 #include <cstdio>
 #include <cstring>
@@ -138,6 +140,7 @@ int run_program() {
     settings.show_about_at_start = 1;
     start_display.restore_needed = init_video() != 0;
     install_disk_error_reporter(show_disk_error);
+    install_window_key_handler(answer_window_key);
     system_handlers = dos_get_handlers();
     dos_set_handlers({nullptr, break_handler, critical_error_handler});
     program_handlers = dos_get_handlers();

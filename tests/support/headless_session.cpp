@@ -3,6 +3,7 @@
 
 #include "catalog/data_paths.h"
 #include "frame/error_handlers.h"
+#include "frame/window_keys.h"
 #include "platform/disk/disk_error.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/keyboard.h"
@@ -14,6 +15,7 @@
 #include "tui/quit_request.h"
 #include "tui/screen.h"
 #include "tui/window.h"
+#include "tui/window_keys.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +60,7 @@ void HeadlessSession::SetUp() {
     clear_quit_request();
     equipment.mouse_present = 0;
     install_disk_error_reporter(show_disk_error);
+    install_window_key_handler(answer_window_key);
     equipment.removable_drives[0] = 1;
     equipment.removable_drive_count = 1;
     set_window(0, 0, 79, 24);
