@@ -6,7 +6,8 @@ Layers, lowest first; a folder may include its own layer and those below it:
 catalog and tui stand side by side, so neither may include the other. The platform is
 itself layered, by sub-folder: base < terminal < host < disk; the layers above it may include
 any of them. Inside the commands layer each folder may include only the folders below it in
-COMMAND_GRAPH, which has no cycle. Both spellings count, "folder/x.h" and <folder/x.h>.
+COMMAND_GRAPH, which has no cycle. Below the windows only the terminal reaches the screen.
+Both spellings count, "folder/x.h" and <folder/x.h>.
 
 With --roots, it also writes one include root per layer into ROOTS_DIR: a folder of links to
 the source folders that layer may see, nothing more, so that the compiler cannot find a header
@@ -64,6 +65,11 @@ COMMAND_GRAPH = {
     "browse": {"formats", "register", "archive"},
 }
 
+# The screen itself: below the windows only the terminal draws, so the disks, the host, the
+# settings and the catalogue may not reach it either.
+SCREEN_HEADERS = {"platform/terminal/video.h", "platform/terminal/screen_presenter.h"}
+DRAWING_LAYERS = {"platform/terminal", "tui", "commands", "frame"}
+
 LAYER_OF_FOLDER = {folder: layer for layer, folders in LAYERS for folder in folders}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', re.MULTILINE)
@@ -95,9 +101,12 @@ def folder_of(parts) -> str:
     return parts[0]
 
 
-def may_include(folder, target_folder, reached) -> bool:
+def may_include(folder, parts, reached) -> bool:
     layer = LAYER_OF_FOLDER[folder]
+    target_folder = folder_of(parts)
     target = LAYER_OF_FOLDER.get(target_folder)
+    if "/".join(parts) in SCREEN_HEADERS and layer not in DRAWING_LAYERS:
+        return False
     if target is None or target not in ALLOWED[layer]:
         return False
     if layer == target == "commands":
@@ -140,7 +149,7 @@ def check(src, reached):
             target_folder = folder_of(parts)
             if not quoted and target_folder not in LAYER_OF_FOLDER:
                 continue  # a system header such as <sys/stat.h>
-            if not may_include(folder, target_folder, reached):
+            if not may_include(folder, parts, reached):
                 line = text.count("\n", 0, match.start()) + 1
                 faults.append(f"{path}:{line}: {folder} includes \"{target_folder}/...\"")
     return faults

@@ -1,7 +1,7 @@
 # The layer check passes on the sources as they are and fails on a scratch copy given an
 # include that reaches the wrong way: upward, across between the catalogue and the windows,
 # between the platform's own libraries, or against the order of the command folders; quoted
-# or angled. A screen call from catalogue code fails the compile as well: the catalogue's
+# or angled, and a reach for the screen below the windows. A screen call from catalogue code fails the compile as well: the catalogue's
 # include root does not hold the windows' headers.
 set(scratch ${WORK_DIR}/layer_check_scratch)
 
@@ -50,7 +50,10 @@ foreach(case "catalog/store.cpp|#include \"frame/main_menu.h\""
              "archive/archive_window.cpp|#include <browse/disk_list.h>"
              "formats/formats.cpp|#include \"archive/member_row.h\""
              "config/settings_file.cpp|#include \"progmenu/program_menu.h\""
-             "about/about_box.cpp|#include <maint/compaction.h>")
+             "about/about_box.cpp|#include <maint/compaction.h>"
+             "catalog/store.cpp|#include <platform/terminal/video.h>"
+             "settings/settings.cpp|#include \"platform/terminal/video.h\""
+             "platform/disk/drive.cpp|#include \"platform/terminal/screen_presenter.h\"")
   string(FIND "${case}" "|" bar)
   string(SUBSTRING "${case}" 0 ${bar} source)
   math(EXPR after "${bar} + 1")
