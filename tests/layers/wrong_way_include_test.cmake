@@ -1,8 +1,8 @@
 # The layer check passes on the sources as they are and fails on a scratch copy given an
-# include that reaches the wrong way: upward, across between the catalogue and the windows,
-# between the platform's own libraries, or against the order of the command folders; quoted
-# or angled, and a reach for the screen below the windows. A screen call from catalogue code fails the compile as well: the catalogue's
-# include root does not hold the windows' headers.
+# include that reaches the wrong way, quoted or angled: upward, across between the catalogue
+# and the windows, between the platform's own libraries, against the order of the command
+# folders, or to the screen from below the windows. A screen call from catalogue code fails
+# the compile as well: the catalogue's include root does not hold the windows' headers.
 set(scratch ${WORK_DIR}/layer_check_scratch)
 
 function(run_check expected_to_pass what)
