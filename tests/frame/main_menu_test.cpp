@@ -104,13 +104,15 @@ TEST_F(MainMenu, ArrowsSkipSeparatorsAndWrapOnlyWithoutTheMouse) {
         close_about_at_start();
         clear_quit_request();
         settings.mouse_active = c.mouse;
-        current_menu = static_cast<int16_t>(c.menu);
-        remembered_item[c.menu] = static_cast<int16_t>(c.item);
+        menu_loop.current_menu = static_cast<int16_t>(c.menu);
+        menu_loop.remembered_item[c.menu] = static_cast<int16_t>(c.item);
         headless_push_key(c.key);
         quit();
         run_main_menu();
-        EXPECT_EQ(current_menu, c.expected_menu) << "case menu " << c.menu << " item " << c.item;
-        EXPECT_EQ(current_item, c.expected_item) << "case menu " << c.menu << " item " << c.item;
+        EXPECT_EQ(menu_loop.current_menu, c.expected_menu)
+            << "case menu " << c.menu << " item " << c.item;
+        EXPECT_EQ(menu_loop.current_item, c.expected_item)
+            << "case menu " << c.menu << " item " << c.item;
     }
 }
 
@@ -119,7 +121,7 @@ TEST_F(MainMenu, AltKeysOpenOnlyTheMenusOnTheBar) {
     headless_push_key(alt_key('M')); // no Mouse menu without a driver
     quit();
     run_main_menu();
-    EXPECT_EQ(current_menu, 1);
+    EXPECT_EQ(menu_loop.current_menu, 1);
 }
 
 TEST_F(MainMenu, EscLeavesTheTitleAndEnterReopensOnTheRememberedItem) {
@@ -132,8 +134,8 @@ TEST_F(MainMenu, EscLeavesTheTitleAndEnterReopensOnTheRememberedItem) {
     quit();
     run_main_menu();
     EXPECT_EQ(help.substr(0, 27), "Information about diskettes");
-    EXPECT_EQ(current_item, 1);
-    EXPECT_TRUE(menu_open);
+    EXPECT_EQ(menu_loop.current_item, 1);
+    EXPECT_TRUE(menu_loop.open);
 }
 
 TEST_F(MainMenu, QuitAnsweredNoKeepsTheMenuAndTheScreenComesBackAtTheEnd) {
