@@ -2,6 +2,7 @@
 
 #include "tui/dialogs.h"
 #include "tui/input.h"
+#include "tui/pager.h"
 #include "tui/quit_request.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -143,25 +144,12 @@ void browse_archive_rows(const std::vector<ArchiveEntry>& rows) {
             continue;
         }
         int old_top = top;
-        switch (key.scan) {
-        case SCAN_UP:
-            top = std::max(top - 1, 0);
-            break;
-        case SCAN_DOWN:
-            // The view may scroll until the last member is on the first line.
-            top = std::min(top + 1, count - 1);
-            break;
-        case SCAN_PGUP:
-            top = std::max(top - PAGE_STEP, 0);
+        PageMove move = page_move_of(key, false);
+        // The view may scroll until the last member is on the first line.
+        top = paged_position(top, move,
+                             {.last = count - 1, .page_step = PAGE_STEP, .page_lines = PAGE_LINES});
+        if (move == PageMove::PAGE_UP) {
             old_top = -1; // always redrawn
-            break;
-        case SCAN_PGDN:
-            if (top + std::min(count - top - 1, PAGE_LINES - 1) + 1 != count) {
-                top += PAGE_STEP;
-            }
-            break;
-        default:
-            break;
         }
         if (top != old_top) {
             redraw();

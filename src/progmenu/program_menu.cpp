@@ -6,6 +6,7 @@
 #include "tui/dialogs.h"
 #include "tui/input.h"
 #include "tui/line_editor.h"
+#include "tui/pager.h"
 #include "tui/quit_request.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -185,34 +186,18 @@ bool handle_key(MenuState& state, bool& chosen) {
     if (!key.extended()) {
         return false;
     }
-    switch (key.scan) {
-    case SCAN_UP:
-        if (state.count > 0 && selected_program > 0) {
-            select(state, static_cast<int16_t>(selected_program - 1));
+    PageMove move = page_move_of(key, false);
+    if (move != PageMove::NONE) {
+        int moved = paged_position(selected_program, move, {.last = state.count - 1});
+        if (moved != selected_program) {
+            select(state, static_cast<int16_t>(moved));
         }
-        break;
-    case SCAN_DOWN:
-        if (state.count > 0 && selected_program < state.count - 1) {
-            select(state, static_cast<int16_t>(selected_program + 1));
-        }
-        break;
-    case SCAN_PGUP:
-        select(state, 0);
-        break;
-    case SCAN_PGDN:
-        select(state, static_cast<int16_t>(state.count - 1));
-        break;
-    case SCAN_F7:
+    } else if (key == KEY_F7) {
         add_entry(state);
-        break;
-    case SCAN_F8:
+    } else if (key == KEY_F8) {
         delete_entry(state);
-        break;
-    case SCAN_F10:
+    } else if (key == KEY_F10) {
         confirm_quit();
-        break;
-    default:
-        break;
     }
     return !state.open;
 }
