@@ -37,9 +37,11 @@ constexpr TextColumn NORMAL_COLUMN{24, 9};
 constexpr TextColumn RATIO_COLUMN{34, 3};
 constexpr TextColumn DATE_COLUMN{38, 8};
 
-const char* const DOUBLE_TOP[] = {"\xD5", "\xCD", "\xB8", "\xD1"};
-const char* const DOUBLE_BOTTOM[] = {"\xD4", "\xCD", "\xBE", "\xCF"};
-const char* const SINGLE_RULE[] = {"\xC3", "\xC4", "\xB4", "\xC5"};
+const char* const DOUBLE_TOP[] = {CH_DOUBLE_TOP_LEFT, CH_DOUBLE_HORIZONTAL, CH_DOUBLE_TOP_RIGHT,
+                                  CH_DOUBLE_TOP_TEE};
+const char* const DOUBLE_BOTTOM[] = {CH_DOUBLE_BOTTOM_LEFT, CH_DOUBLE_HORIZONTAL,
+                                     CH_DOUBLE_BOTTOM_RIGHT, CH_DOUBLE_BOTTOM_TEE};
+const char* const SINGLE_RULE[] = {CH_SEPARATOR_LEFT, CH_HORIZONTAL, CH_SEPARATOR_RIGHT, CH_CROSS};
 
 uint8_t attr() {
     return ui_attr(UiAttr::ARCHIVE_LIST);
@@ -81,7 +83,7 @@ void draw_archive_window() {
     for (int16_t x : COLUMN_LINES) {
         for (int16_t y = 1; y < BOTTOM_ROW; ++y) {
             if (y != RULE_ROW) {
-                put_at(x, y, "\xB3", attr());
+                put_at(x, y, CH_VERTICAL, attr());
             }
         }
     }

@@ -96,9 +96,9 @@ void open_pull_down() {
     for (int i = 0; i < menu.item_count; ++i) {
         if (menu.items[i].separator) {
             goto_xy(0, static_cast<int16_t>(i + 1));
-            put_repeat("\xC3", ui_attr(UiAttr::MENU), 1);
-            put_repeat("\xC4", ui_attr(UiAttr::MENU), static_cast<int16_t>(width - 2));
-            put_repeat("\xB4", ui_attr(UiAttr::MENU), 1);
+            put_repeat(CH_SEPARATOR_LEFT, ui_attr(UiAttr::MENU), 1);
+            put_repeat(CH_HORIZONTAL, ui_attr(UiAttr::MENU), static_cast<int16_t>(width - 2));
+            put_repeat(CH_SEPARATOR_RIGHT, ui_attr(UiAttr::MENU), 1);
         } else {
             draw_item(i, false);
         }
@@ -343,9 +343,10 @@ void draw_bottom_bar() {
     goto_xy(0, 23);
     put_text("Drive ", ui_attr(UiAttr::BAR));
     put_text(current_drive_text, ui_attr(UiAttr::BAR));
-    put_text("  \xB3", ui_attr(UiAttr::BAR));
+    put_text("  ", ui_attr(UiAttr::BAR));
+    put_text(CH_VERTICAL, ui_attr(UiAttr::BAR));
     goto_xy(69, 23);
-    put_text("\xB3", ui_attr(UiAttr::BAR));
+    put_text(CH_VERTICAL, ui_attr(UiAttr::BAR));
     set_status(0);
     show_main_hints();
 }

@@ -53,7 +53,7 @@ void set_list_window(int16_t count) {
 void draw_double_rule(int16_t y, const char* left, const char* right) {
     goto_xy(0, y);
     put_text(left, ui_attr(UiAttr::DISK_LIST));
-    put_repeat("\xCD", ui_attr(UiAttr::DISK_LIST), ITEM_WIDTH);
+    put_repeat(CH_DOUBLE_HORIZONTAL, ui_attr(UiAttr::DISK_LIST), ITEM_WIDTH);
     put_text(right, ui_attr(UiAttr::DISK_LIST));
 }
 
@@ -66,8 +66,9 @@ bool draw_program_window(ProgramWindow& window, int mode, int16_t count) {
         return false;
     }
     draw_frame(FRAME_SINGLE, ui_attr(UiAttr::DISK_LIST));
-    draw_double_rule(0, "\xD5", "\xB8");
-    draw_double_rule(static_cast<int16_t>(std::max<int16_t>(count, 1) + 1), "\xD4", "\xBE");
+    draw_double_rule(0, CH_DOUBLE_TOP_LEFT, CH_DOUBLE_TOP_RIGHT);
+    draw_double_rule(static_cast<int16_t>(std::max<int16_t>(count, 1) + 1), CH_DOUBLE_BOTTOM_LEFT,
+                     CH_DOUBLE_BOTTOM_RIGHT);
     window.key_help = put_key_help(mode == PROGRAM_MENU_EDIT ? EDIT_KEY_HELP : RUN_KEY_HELP,
                                    ui_attr(UiAttr::DISK_LIST_CURSOR), ui_attr(UiAttr::DISK_LIST));
     return true;
