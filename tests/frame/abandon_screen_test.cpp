@@ -138,7 +138,7 @@ TEST_F(AbandonScreen, EveryDiskCommandGivenUpBringsTheMenuBackCellForCell) {
     }
 }
 
-// A command whose failure escapes every recovery point of its own still ends at the menu's
+// A command whose failure escapes every disk operation of its own still ends at the menu's
 // guard, and each window it unwinds through gives back the cells under it.
 TEST_F(AbandonScreen, AnAbandonThatEscapesToTheMenuPutsBackBothListWindows) {
     shot("menu");

@@ -18,7 +18,7 @@ namespace {
 
 using Recovery = HeadlessSession;
 
-// An operation in the program's shape: arm, work, and on abandon clean up and return.
+// An operation in the program's shape: work, and on abandon clean up and return.
 bool inner_operation(const char* path, std::vector<std::string>& log) {
     try {
         DosFile file;
@@ -34,7 +34,7 @@ bool inner_operation(const char* path, std::vector<std::string>& log) {
     return true;
 }
 
-TEST_F(Recovery, AnAbandonReachesTheInnermostArmedOperationWithItsFilesClosed) {
+TEST_F(Recovery, AnAbandonReachesTheInnermostOperationWithItsFilesClosed) {
     std::vector<std::string> log;
     headless_push_pause();
     headless_push_key(KEY_ENTER); // the " Disk operation error !" box

@@ -31,7 +31,8 @@ constexpr int CRIT_UNKNOWN_MEDIA = 7;
 constexpr int CRIT_GENERAL_FAILURE = 12;
 
 // A critical-error handler answers one of these; a handler may also not return at all
-// (the program's unwinds to its recovery point).
+// (the program's abandons the disk operation, which unwinds to the run_disk_operation
+// around it).
 constexpr int CRIT_ANSWER_IGNORE = 0;
 constexpr int CRIT_ANSWER_RETRY = 1;
 constexpr int CRIT_ANSWER_FAIL = 3;
