@@ -52,7 +52,7 @@ void change_drive() {
     save_window_rect(saved);
     set_window(0, BOTTOM_BAR_ROW, SCREEN_COLS - 1, BOTTOM_BAR_ROW);
     goto_xy(DRIVE_TEXT_COLUMN, 0);
-    put_text(current_drive_text, ui_attr(UiAttr::BAR));
+    put_text(current_drive_text().text, ui_attr(UiAttr::BAR));
     load_window_rect(saved);
     select_logical_drive();
 }

@@ -87,7 +87,7 @@ void read_settings_file() {
     settings.clock_active = word_value(data, WORD_CLOCK_ACTIVE);
     settings.mouse_h_resolution = word_value(data, WORD_H_RESOLUTION);
     settings.mouse_v_resolution = word_value(data, WORD_V_RESOLUTION);
-    current_drive = word_value(data, WORD_DRIVE);
+    set_current_drive(word_value(data, WORD_DRIVE));
     settings.black_desktop = word_value(data, WORD_BLACK_DESKTOP);
     settings.save_on_exit = word_value(data, WORD_SAVE_ON_EXIT);
 }
@@ -117,9 +117,8 @@ void encode_settings_file(uint8_t out[SETTINGS_FILE_SIZE]) {
 void load_settings() {
     read_settings_file();
     if (!is_removable_drive(current_drive)) {
-        current_drive = 1;
+        set_current_drive(1);
     }
-    set_current_drive(current_drive);
     settings.mouse_active = static_cast<int16_t>(settings.mouse_active && equipment.mouse_present);
     select_key_source();
     settings.default_drive = current_drive;

@@ -342,7 +342,7 @@ void draw_bottom_bar() {
     put_repeat(" ", ui_attr(UiAttr::BAR), 80);
     goto_xy(0, 23);
     put_text("Drive ", ui_attr(UiAttr::BAR));
-    put_text(current_drive_text, ui_attr(UiAttr::BAR));
+    put_text(current_drive_text().text, ui_attr(UiAttr::BAR));
     put_text("  ", ui_attr(UiAttr::BAR));
     put_text(CH_VERTICAL, ui_attr(UiAttr::BAR));
     goto_xy(69, 23);

@@ -185,7 +185,7 @@ TEST_F(SettingsCommands, DrivesChangeTheBottomBarOrTheDefaultWhichTheNextStartUs
     settings = DEFAULT_SETTINGS;
     load_settings(); // the next start
     EXPECT_EQ(current_drive, 2);
-    EXPECT_STREQ(current_drive_text, "B:");
+    EXPECT_STREQ(current_drive_text().text, "B:");
     EXPECT_EQ(settings.default_drive, 2);
 }
 

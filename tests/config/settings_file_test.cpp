@@ -62,7 +62,7 @@ TEST_F(SettingsFile, AValidFileIsLoadedAndTheDriveBecomesCurrentAndDefault) {
     EXPECT_EQ(settings.mouse_v_resolution, 77);
     EXPECT_EQ(settings.black_desktop, 1);
     EXPECT_EQ(current_drive, 2);
-    EXPECT_STREQ(current_drive_text, "B:");
+    EXPECT_STREQ(current_drive_text().text, "B:");
     EXPECT_EQ(settings.default_drive, 2);
 }
 
@@ -115,7 +115,7 @@ TEST_F(SettingsFile, ADriveThatIsGoneAndAMouseThatIsAbsentAreCorrected) {
     equipment.mouse_present = 0;
     load_settings();
     EXPECT_EQ(current_drive, 1);
-    EXPECT_STREQ(current_drive_text, "A:");
+    EXPECT_STREQ(current_drive_text().text, "A:");
     EXPECT_EQ(settings.mouse_active, 0);
 }
 
