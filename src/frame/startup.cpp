@@ -137,7 +137,7 @@ int run_program() {
     key_source = read_key_keyboard;
     load_settings();
     video_set_code_page(settings.screen_code_page);
-    settings.show_about_at_start = 1;
+    change_setting(&Settings::show_about_at_start, 1);
     start_display.restore_needed = init_video() != 0;
     install_disk_error_reporter(show_disk_error);
     install_window_key_handler(answer_window_key);

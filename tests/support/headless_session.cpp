@@ -50,8 +50,8 @@ void HeadlessSession::SetUp() {
     video_open_headless();
     headless_clear_keys();
     headless_set_ticks(0);
-    settings = DEFAULT_SETTINGS;
-    settings.mouse_active = 0;
+    replace_settings(DEFAULT_SETTINGS);
+    change_setting(&Settings::mouse_active, 0);
     set_current_drive(1);
     use_colour_palette();
     set_ui_attr(UiAttr::DESKTOP, 9);
@@ -70,7 +70,7 @@ void HeadlessSession::SetUp() {
 
 void HeadlessSession::TearDown() {
     // A test that ran the whole program leaves its clock hooked; the next one starts clean.
-    settings.clock_active = 1;
+    change_setting(&Settings::clock_active, 1);
     remove_clock();
     headless_clear_keys();
     video_close_headless();
@@ -81,7 +81,7 @@ void HeadlessSession::TearDown() {
 }
 
 void HeadlessSession::close_about_at_start() {
-    settings.show_about_at_start = 1;
+    change_setting(&Settings::show_about_at_start, 1);
     headless_push_pause();
     headless_push_key(KEY_ENTER);
 }

@@ -68,7 +68,7 @@ struct DialogTest : HeadlessSession {
     }
 
     void use_mouse(bool on) {
-        settings.mouse_active = on ? 1 : 0;
+        change_setting(&Settings::mouse_active, on ? 1 : 0);
         select_key_source();
     }
 
