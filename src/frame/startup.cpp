@@ -141,9 +141,9 @@ int run_program() {
     start_display.restore_needed = init_video() != 0;
     install_disk_error_reporter(show_disk_error);
     install_window_key_handler(answer_window_key);
-    system_handlers = dos_get_handlers();
+    DosHandlerSet found = dos_get_handlers();
     dos_set_handlers({nullptr, break_handler, critical_error_handler});
-    program_handlers = dos_get_handlers();
+    keep_dos_handlers(found, dos_get_handlers());
     refresh_menu_values();
     install_clock();
     run_main_menu();

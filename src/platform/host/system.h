@@ -52,11 +52,10 @@ struct DosHandlerSet {
 DosHandlerSet dos_get_handlers();
 void dos_set_handlers(const DosHandlerSet& handlers);
 
-// The system's handlers as found at start and the program's own, set up at start-up. A
-// child runs between the system's: each swap installs the set whose turn it is, the
-// system's first, then the program's.
-extern DosHandlerSet system_handlers;
-extern DosHandlerSet program_handlers;
+// The system's handlers as found at start and the program's own, kept at start-up. A child
+// runs between the system's: each swap installs the set whose turn it is, the system's
+// first, then the program's.
+void keep_dos_handlers(const DosHandlerSet& system, const DosHandlerSet& program);
 void swap_dos_handlers();
 
 // Called by the drive layer when an access fails at the device level: true to retry.
