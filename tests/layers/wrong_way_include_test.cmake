@@ -5,26 +5,24 @@
 # the compile as well: the catalogue's include root does not hold the windows' headers.
 set(scratch ${WORK_DIR}/layer_check_scratch)
 
-function(run_check expected_to_pass what)
-  execute_process(COMMAND ${PYTHON} ${CHECKER} ${scratch}/src RESULT_VARIABLE result
-                  ERROR_VARIABLE report)
+# Runs the command after `what`; fails the test unless it passes or fails as expected.
+function(expect expected_to_pass what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result ERROR_VARIABLE report)
   if(expected_to_pass AND NOT result EQUAL 0)
-    message(FATAL_ERROR "${what}: the check failed:\n${report}")
+    message(FATAL_ERROR "${what}: refused:\n${report}")
   elseif(NOT expected_to_pass AND result EQUAL 0)
-    message(FATAL_ERROR "${what}: the check let it pass")
+    message(FATAL_ERROR "${what}: let pass")
   endif()
+endfunction()
+
+function(run_check expected_to_pass what)
+  expect(${expected_to_pass} "the check, ${what}" ${PYTHON} ${CHECKER} ${scratch}/src)
 endfunction()
 
 # Compiles a source of the scratch copy with nothing but the include root of its layer.
 function(run_compile expected_to_pass source root what)
-  execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only -I${INCLUDE_ROOTS}/${root}
-                          ${scratch}/src/${source}
-                  RESULT_VARIABLE result ERROR_VARIABLE report)
-  if(expected_to_pass AND NOT result EQUAL 0)
-    message(FATAL_ERROR "${what}: the compile failed:\n${report}")
-  elseif(NOT expected_to_pass AND result EQUAL 0)
-    message(FATAL_ERROR "${what}: the compile let it pass")
-  endif()
+  expect(${expected_to_pass} "the compile, ${what}" ${CXX} -std=c++20 -fsyntax-only
+         -I${INCLUDE_ROOTS}/${root} ${scratch}/src/${source})
 endfunction()
 
 function(fresh_copy)
