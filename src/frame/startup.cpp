@@ -134,7 +134,7 @@ void restore_video() {
 int run_program() {
     equipment.mouse_present = detect_mouse();
     detect_removable_drives();
-    key_source = read_key_keyboard;
+    read_keys_from_keyboard();
     load_settings();
     video_set_code_page(settings.screen_code_page);
     change_setting(&Settings::show_about_at_start, 1);

@@ -63,7 +63,7 @@ struct DialogTest : HeadlessSession {
     }
     void TearDown() override {
         // The mouse cases leave the mouse reader behind.
-        key_source = read_key_keyboard;
+        read_keys_from_keyboard();
         HeadlessSession::TearDown();
     }
 
