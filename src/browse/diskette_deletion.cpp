@@ -50,7 +50,7 @@ int16_t delete_file_steps(const char* dir_path, const char* name, const char* di
         return 0;
     }
     char full_path[FULL_PATH_SIZE];
-    std::snprintf(full_path, sizeof full_path, "%s%s%s", current_drive_text, dir_path, name);
+    std::snprintf(full_path, sizeof full_path, "%s%s%s", current_drive_text().text, dir_path, name);
     if (!ask_file_deletion(full_path)) {
         return 0;
     }
@@ -94,8 +94,8 @@ void offer_marker_removal(const char* disk_id) {
                 return;
             }
             RememberedImageInDrive image(disk_id);
-            if (ask_pair("Insert disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL) !=
-                1) {
+            if (ask_pair("Insert disk for drive ", current_drive_text().text, "",
+                         PAIR_CONTINUE_CANCEL) != 1) {
                 return;
             }
             // The diskette may be known by its remembered image and carry no marker at all.

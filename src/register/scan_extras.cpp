@@ -66,7 +66,7 @@ std::string described_comment(const char* dir, const FileRecord& record) {
 }
 
 DiskDescription read_disk_description(std::string& comment, char32_t& refused) {
-    std::string root = std::string(current_drive_text) + "\\";
+    std::string root = std::string(current_drive_text().text) + "\\";
     std::string line = first_description_line(read_small_file(root + DISK_DESCRIPTION_FILE_NAME));
     if (line.empty()) {
         return DiskDescription::NONE;
