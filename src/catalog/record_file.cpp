@@ -85,7 +85,8 @@ void record_file_open(RecordFile& file, const char* path, int mode, uint32_t rec
             report_disk_error();
         }
     }
-    dos_file_open(file.file, path, mode);
+    // A database file that is a link would have its target written through.
+    dos_file_open(file.file, path, mode | OPEN_NO_FOLLOW);
 }
 
 void record_file_close(RecordFile& file) {

@@ -77,14 +77,17 @@ int errno_to_dos(int error) {
     }
 }
 
+constexpr int ACCESS_MODE_BITS = 3;
+
 int host_open_flags(int mode) {
-    switch (mode & 3) {
+    int links = (mode & OPEN_NO_FOLLOW) ? O_NOFOLLOW : 0;
+    switch (mode & ACCESS_MODE_BITS) {
     case OPEN_READ:
-        return O_RDONLY;
+        return O_RDONLY | links;
     case OPEN_WRITE:
-        return O_WRONLY;
+        return O_WRONLY | links;
     default:
-        return O_RDWR;
+        return O_RDWR | links;
     }
 }
 
@@ -120,8 +123,9 @@ int dos_open(const char* path, int mode, int& handle) {
     if (drive) {
         int drive_handle = 0;
         return drive_in_range(drive)
-                   ? adopt_drive_handle(drive_open(drive, rest, mode, drive_handle), drive_handle,
-                                        handle)
+                   ? adopt_drive_handle(
+                         drive_open(drive, rest, mode & ACCESS_MODE_BITS, drive_handle),
+                         drive_handle, handle)
                    : DOS_ERR_INVALID_DRIVE;
     }
     int fd = ::open(path, host_open_flags(mode) | O_CLOEXEC);
@@ -312,9 +316,9 @@ int dos_replace(const char* from, const char* to) {
         return DOS_ERR_INVALID_FUNCTION;
     }
     // The new file takes the old one's permissions, so that replacing it changes only
-    // its content.
+    // its content; a link in its place is replaced, so its mode means nothing here.
     struct stat old {};
-    if (::stat(to, &old) == 0 && ::chmod(from, old.st_mode & 07777) != 0) {
+    if (::lstat(to, &old) == 0 && S_ISREG(old.st_mode) && ::chmod(from, old.st_mode & 07777) != 0) {
         return errno_to_dos(errno);
     }
     return ::rename(from, to) == 0 ? DOS_OK : errno_to_dos(errno);
@@ -367,9 +371,14 @@ bool dos_access_write(const char* path) {
            ::access(path, W_OK) == 0;
 }
 
+bool host_entry_exists(const char* path) {
+    struct stat info {};
+    return ::lstat(path, &info) == 0;
+}
+
 bool host_is_regular_file(const char* path) {
     struct stat info {};
-    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+    return ::lstat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 int dos_open_file_count() {

@@ -46,9 +46,29 @@ TEST(Startup, OnlyPlainFilesAreDatabaseFiles) {
         std::remove(files.c_str());
         rmdir(files.c_str());
     }
-    ASSERT_EQ(symlink((home + "QM_DISKS.DAT").c_str(), files.c_str()), 0);
-    EXPECT_EQ(run_program(home).out.find("Cannot find"), std::string::npos)
-        << "a link to a plain file is one";
+    remove_home(home);
+}
+
+// A link in the place of a database or settings file would have its target written
+// through (run as root, a link to the password file): it is refused, the target untouched.
+TEST(Startup, ALinkToAPlainFileIsRefusedAndItsTargetLeftAlone) {
+    std::string home = make_home();
+    std::string target = home + "passwd.copy";
+    const std::string text = "root:x:0:0:root:/root:/bin/bash\n";
+    for (const char* name : {"QM_FILES.DAT", "QM_DISKS.DAT", "QM_PROGS.DAT", "QM_CNFG.CFG"}) {
+        std::string path = home + name;
+        std::remove(path.c_str());
+        write_file(target, text);
+        ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        RunResult result = run_program(home);
+        EXPECT_EQ(result.exit_code, 1) << name;
+        EXPECT_EQ(result.out, "Cannot find " + path + "\n") << name;
+        EXPECT_EQ(read_file(target), text) << name;
+        std::remove(path.c_str());
+        if (std::string(name) != "QM_CNFG.CFG") {
+            write_file(path, "");
+        }
+    }
     remove_home(home);
 }
 
