@@ -210,8 +210,9 @@ bool read_journal(std::vector<uint8_t>& bytes) {
         report_disk_error();
     }
     uint64_t length = 0;
+    uint64_t start = 0;
     if (dos_seek_long(file.handle, 0, SEEK_FROM_END, length) != DOS_OK ||
-        dos_seek_long(file.handle, 0, SEEK_FROM_START, length) != DOS_OK) {
+        dos_seek_long(file.handle, 0, SEEK_FROM_START, start) != DOS_OK) {
         report_disk_error();
     }
     constexpr uint64_t LONGEST = HEAD_SIZE + uint64_t{FILE_COUNT_MAX} * NUMBER_SIZE + CHECKSUM_SIZE;
