@@ -20,7 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int RECORDS = 3000;
-constexpr int KILLS = 40;
+constexpr int KILLS = 56;
 // A small block, so the sort makes many passes to be killed in.
 constexpr uint32_t SMALL_BLOCK = 16 * (FILE_RECORD_SIZE + 12);
 

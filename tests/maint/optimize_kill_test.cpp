@@ -1,0 +1,103 @@
+// Optimize killed at random moments, on a catalogue of some thousands of records: each of the
+// three files is whole records, and the records in use are exactly those it held, byte for
+// byte, whatever the compaction and the two sorts had done by then.
+#include "catalog/records.h"
+#include "maint/maint_session.h"
+#include "maint/optimize.h"
+#include "platform/keyboard.h"
+#include "support/kill_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr int FILES = 4000;
+constexpr int DISKS = 300;
+constexpr int PROGRAMS = 40;
+constexpr int KILLS = 60;
+
+struct DatabaseFile {
+    const char* name;
+    uint32_t record_size;
+};
+constexpr DatabaseFile DATABASE_FILES[] = {
+    {"QM_PROGS.DAT", PROGRAM_RECORD_SIZE},
+    {"QM_DISKS.DAT", DISK_RECORD_SIZE},
+    {"QM_FILES.DAT", FILE_RECORD_SIZE},
+};
+
+struct OptimizeKill : MaintSession {
+    void SetUp() override {
+        MaintSession::SetUp();
+        std::mt19937 random(7);
+        for (int i = 0; i < PROGRAMS; ++i) {
+            std::string name = "Program " + std::to_string(i);
+            add_program(name.c_str(), "RUN.BAT", static_cast<uint16_t>(i % 5 == 0));
+        }
+        for (int i = 0; i < DISKS; ++i) {
+            std::string id = std::to_string(random() % 1000);
+            add_disk(id.c_str(), 1440, static_cast<uint32_t>(i), "disk",
+                     static_cast<uint16_t>(i % 7 == 0));
+        }
+        std::string files;
+        for (int i = 0; i < FILES; ++i) {
+            std::string name = "F" + std::to_string(i) + ".TXT";
+            std::string id = std::to_string(random() % 1000);
+            add_file(name.c_str(), id.c_str(), static_cast<uint32_t>(i), 0, "c", "\\",
+                     static_cast<uint16_t>(i % 9 == 0));
+        }
+    }
+
+    // Work files have the eight-character unique names; anything else is a stray.
+    void remove_work_files() const {
+        for (const std::string& name : stray_files()) {
+            EXPECT_EQ(name.size(), 8u) << name;
+            std::filesystem::remove(home + name);
+        }
+    }
+};
+
+TEST_F(OptimizeKill, EveryRecordInUseSurvivesAKillAtAnyMoment) {
+    std::vector<std::string> before;
+    std::vector<std::vector<std::string>> in_use;
+    for (const DatabaseFile& file : DATABASE_FILES) {
+        before.push_back(read_home_file(file.name));
+        in_use.push_back(records_in_use(before.back(), file.record_size));
+    }
+    // Both completion messages, and Esc at the question, which sorts the files too.
+    key(KEY_ENTER);
+    key(KEY_ESC);
+    key(KEY_ENTER);
+    auto optimize = [] { optimize_database(); };
+    Microseconds whole = time_in_child(optimize);
+    ASSERT_NE(read_home_file("QM_FILES.DAT"), before[2]) << "the run changed the files";
+    int changed = 0;
+    int number = 0;
+    for (Microseconds moment : kill_moments(whole, KILLS, 1993)) {
+        for (size_t i = 0; i < before.size(); ++i) {
+            write_home_file(DATABASE_FILES[i].name, before[i]);
+        }
+        run_in_child(optimize, &moment, SIGKILL);
+        for (size_t i = 0; i < before.size(); ++i) {
+            std::string now = read_home_file(DATABASE_FILES[i].name);
+            EXPECT_TRUE(holds_whole_records(now, DATABASE_FILES[i].record_size))
+                << DATABASE_FILES[i].name << " after kill " << number;
+            EXPECT_EQ(records_in_use(now, DATABASE_FILES[i].record_size), in_use[i])
+                << DATABASE_FILES[i].name << " after kill " << number;
+            changed += now != before[i] ? 1 : 0;
+        }
+        remove_work_files();
+        ++number;
+    }
+    headless_clear_keys();
+    RecordProperty("kills", KILLS);
+    std::printf("%d kills: %d files found rewritten, no record lost\n", KILLS, changed);
+}
+
+} // namespace
