@@ -10,6 +10,8 @@ constexpr const char* PROGS_FILE_NAME = "QM_PROGS.DAT";
 constexpr const char* CONFIG_FILE_NAME = "QM_CNFG.CFG";
 // The change of a disk's entry under way, while there is one.
 constexpr const char* JOURNAL_FILE_NAME = "QM_JRNL.DAT";
+// Where each registered disk came from, one line per disk ID.
+constexpr const char* SOURCES_FILE_NAME = "QM_SOURCES.TXT";
 
 struct DataPaths {
     std::string program_dir; // ends with '/'
@@ -18,10 +20,11 @@ struct DataPaths {
     std::string progs;
     std::string config;
     std::string journal;
+    std::string sources;
 };
 
 extern DataPaths data_paths;
 
-// The program folder and the four database paths in `dir` (ending with '/'), which also
+// The program folder and the database paths in `dir` (ending with '/'), which also
 // holds the drive map.
 void set_program_paths(const std::string& dir);

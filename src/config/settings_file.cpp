@@ -1,9 +1,9 @@
 #include "config/settings_file.h"
 
 #include "catalog/data_paths.h"
-#include "platform/dos_file.h"
-#include "platform/dos_files.h"
-#include "platform/little_endian.h"
+#include "platform/base/little_endian.h"
+#include "platform/disk/dos_file.h"
+#include "platform/disk/dos_files.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "tui/disk_operation.h"

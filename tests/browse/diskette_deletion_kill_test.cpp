@@ -5,7 +5,7 @@
 #include "browse/file_list.h"
 #include "catalog/change_journal.h"
 #include "catalog/records.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "register/directory_scan.h"
 #include "register/register_session.h"
 #include "support/fat_tools.h"

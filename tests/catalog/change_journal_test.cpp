@@ -2,8 +2,8 @@
 #include "catalog/change_journal.h"
 
 #include "catalog/records.h"
-#include "platform/disk_error.h"
-#include "platform/keyboard.h"
+#include "platform/disk/disk_error.h"
+#include "platform/terminal/keyboard.h"
 #include "support/headless_session.h"
 #include "support/key_script.h"
 #include "support/record_builders.h"

@@ -4,7 +4,7 @@
 #include "catalog/records.h"
 #include "maint/maint_session.h"
 #include "maint/optimize.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "support/kill_harness.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // whole records, and no other disk's record has changed.
 #include "catalog/change_journal.h"
 #include "catalog/records.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "register/directory_scan.h"
 #include "register/new_disk.h"
 #include "register/update_disk.h"
