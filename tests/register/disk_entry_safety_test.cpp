@@ -1,7 +1,8 @@
-// Update and New disk killed at their prompts and at random moments, on a catalogue of some
-// thousands of records: once the next start has settled the journal, the disk is in its old
-// state or its new one (its record, its files once each, their comments), every file holds
-// whole records, and no other disk's record has changed.
+// Update and New disk killed at their prompts and at random moments, and failing at every
+// call of the file layer in turn, on a catalogue of some thousands of records: once the
+// journal is settled the disk is in its old state or its new one (its record, its files
+// once each, their comments), every file holds whole records, and no other disk's record has
+// changed.
 #include "catalog/change_journal.h"
 #include "catalog/records.h"
 #include "platform/terminal/keyboard.h"
@@ -10,6 +11,7 @@
 #include "register/update_disk.h"
 #include "register_session.h"
 #include "support/fat_tools.h"
+#include "support/fault_loop.h"
 #include "support/key_script.h"
 #include "support/kill_harness.h"
 #include "support/record_builders.h"
@@ -65,6 +67,13 @@ std::string disk_text(const DiskRecord& disk) {
 std::string file_text(const FileRecord& file) {
     return std::string(file.dir_path) + file.name + "|" + std::to_string(file.size) + "|" +
            std::to_string(file.date) + "|" + file.comment;
+}
+
+// Every record of `part` is one of `whole`'s.
+bool is_part_of(std::vector<std::string> part, std::vector<std::string> whole) {
+    std::sort(part.begin(), part.end());
+    std::sort(whole.begin(), whole.end());
+    return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
 }
 
 struct ReplacementKill : RegisterSession {
@@ -174,6 +183,55 @@ struct ReplacementKill : RegisterSession {
         EXPECT_EQ(read_home_file("QM_FILES.DAT"), files) << signal;
         EXPECT_FALSE(std::filesystem::exists(home + "QM_JRNL.DAT")) << signal;
     }
+    // Every failure point of `command`, the keys of a run without failure `typed`; the
+    // state after each is checked as the command leaves it, with no start in between.
+    // New disk stores a disk whose scan was cut short (saying it is only partly catalogued):
+    // `partial` lets its entry hold part of the new files.
+    void fail_at_every_point(const std::function<void()>& command, const std::string& typed,
+                             const char* id, const Entry& old_state,
+                             const std::vector<FaultPoint>& points, bool partial) {
+        std::string disks = read_home_file("QM_DISKS.DAT");
+        std::string files = read_home_file("QM_FILES.DAT");
+        Entry new_state;
+        bool first = true;
+        FaultCommand fault_command{
+            .prepare =
+                [&] {
+                    restore(disks, files);
+                    type_watched_text(typed);
+                },
+            .run = command,
+            .check =
+                [&](const std::string& what) {
+                    EXPECT_TRUE(
+                        holds_whole_records(read_home_file("QM_DISKS.DAT"), DISK_RECORD_SIZE))
+                        << what;
+                    EXPECT_TRUE(
+                        holds_whole_records(read_home_file("QM_FILES.DAT"), FILE_RECORD_SIZE))
+                        << what;
+                    EXPECT_FALSE(std::filesystem::exists(home + "QM_JRNL.DAT")) << what;
+                    EXPECT_TRUE(volume_is_clean()) << what;
+                    Entry now = entry_of(id);
+                    if (first) {
+                        new_state = now; // the run without failure
+                        first = false;
+                        EXPECT_EQ(now.disks.size(), 1u);
+                    }
+                    bool part_of_new = partial && now.disks.size() == 1 &&
+                                       now.other_files == old_state.other_files &&
+                                       is_part_of(now.files, new_state.files);
+                    EXPECT_TRUE(now == old_state || now == new_state || part_of_new)
+                        << what << ": " << ::testing::PrintToString(now);
+                    return now == new_state;
+                },
+        };
+        FaultFigures figures = inject_every_failure(fault_command, points);
+        restore(disks, files);
+        RecordProperty("failure_points", figures.injected);
+        std::printf("%d failure points injected, the user told of %d\n", figures.injected,
+                    figures.told);
+        EXPECT_GT(figures.injected, 0);
+    }
 };
 
 struct UpdateKill : ReplacementKill {
@@ -248,6 +306,10 @@ TEST_F(UpdateKill, KilledAtAnyMomentTheDiskIsInItsOldOrItsNewState) {
     headless_clear_keys();
 }
 
+TEST_F(UpdateKill, FailingAtEveryCallTheDiskIsInItsOldOrItsNewState) {
+    fail_at_every_point(update_disk, "\r\r\r\r", "AB", entry_of("AB"), all_fault_points(), false);
+}
+
 struct NewDiskKill : ReplacementKill {
     void SetUp() override {
         ReplacementKill::SetUp();
@@ -306,6 +368,12 @@ TEST_P(NewDiskKillAt, KilledAtAnyMomentTheDiskIsInItsOldOrItsNewState) {
 
     kill_at_random_moments(register_new_disk, c.id, old_state, new_state, 1991);
     headless_clear_keys();
+}
+
+TEST_P(NewDiskKillAt, FailingAtEveryCallTheDiskIsInItsOldOrItsNewState) {
+    const NewDiskCase& c = GetParam();
+    fail_at_every_point(register_new_disk, std::string(c.typed) + "\r\r", c.id, entry_of(c.id),
+                        all_fault_points(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
