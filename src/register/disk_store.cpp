@@ -92,6 +92,15 @@ void replace_disk_record(const char* disk_id, const DiskRecord& new_record) {
     if (change.old_disk_record == NO_RECORD) {
         report_disk_error(); // only a registered disk is measured again
     }
-    begin_disk_replacement(change);
-    commit_disk_replacement(change, new_record, [](const char*) {});
+    try {
+        begin_disk_replacement(change);
+        commit_disk_replacement(change, new_record, [](const char*) {});
+    } catch (const DiskOperationAbandoned&) {
+        // Put back whole at once, or left for the next start when even that fails.
+        try {
+            settle_unfinished_change([](const char*) {});
+        } catch (const DiskOperationAbandoned&) {
+        }
+        throw;
+    }
 }

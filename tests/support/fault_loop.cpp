@@ -15,7 +15,8 @@ namespace {
 constexpr int SPARE_KEYS = 16;
 const int ERRORS[] = {EIO, ENOSPC, EACCES};
 const char* const FAILURE_TEXTS[] = {"Disk operation error", "is not ready", "write-protected",
-                                     "write protected", "interrupted"};
+                                     "write protected",      "interrupted",  "Cannot create",
+                                     "Cannot open"};
 
 const char* point_name(FaultPoint point) {
     switch (point) {

@@ -1,6 +1,7 @@
 // F8, Yes and Yes in the file list, killed at random moments (and by a hang-up at the
-// comment prompt): the disk keeps exactly one record, the old one or the one measured anew,
-// every file is whole records, and the other records are as they were.
+// comment prompt) and failing at every call of the file layer and the image in turn: the
+// disk keeps exactly one record, the old one or the one measured anew, every file is whole
+// records, the other records are as they were, and the image stays clean.
 #include "browse/browse_commands.h"
 #include "browse/file_list.h"
 #include "catalog/change_journal.h"
@@ -9,6 +10,7 @@
 #include "register/directory_scan.h"
 #include "register/register_session.h"
 #include "support/fat_tools.h"
+#include "support/fault_loop.h"
 #include "support/key_script.h"
 #include "support/kill_harness.h"
 #include "support/record_builders.h"
@@ -134,6 +136,38 @@ TEST_F(DeletionKill, KilledAtAnyMomentTheDiskKeepsOneRecordOldOrNew) {
     RecordProperty("kills", KILLS);
     std::printf("%d kills: %d left the old disk record, %d the new one\n", KILLS, left_old,
                 KILLS - left_old);
+}
+
+TEST_F(DeletionKill, FailingAtEveryCallTheDiskKeepsOneRecordOldOrNew) {
+    FaultCommand command{
+        .prepare =
+            [&] {
+                restore();
+                type_watched_key(KEY_F8);
+                type_watched_text("yy\r\x1b");
+            },
+        .run = run_file_list,
+        .check =
+            [&](const std::string& what) {
+                EXPECT_TRUE(holds_whole_records(read_home_file("QM_DISKS.DAT"), DISK_RECORD_SIZE))
+                    << what;
+                EXPECT_TRUE(holds_whole_records(read_home_file("QM_FILES.DAT"), FILE_RECORD_SIZE))
+                    << what;
+                EXPECT_FALSE(std::filesystem::exists(home + "QM_JRNL.DAT")) << what;
+                EXPECT_TRUE(volume_is_clean()) << what;
+                std::vector<DiskRecord> now = disks_0001();
+                EXPECT_EQ(now.size(), 1u) << what;
+                EXPECT_EQ(others_in_use(), size_t{OTHER_FILES}) << what;
+                bool measured = now.size() == 1 && now[0].free_bytes == mdir_free_bytes(image);
+                EXPECT_TRUE(now.size() == 1 && (now[0].free_bytes == 1 || measured)) << what;
+                return measured && records_of("0001").size() == 1;
+            },
+    };
+    FaultFigures figures = inject_every_failure(command, all_fault_points());
+    RecordProperty("failure_points", figures.injected);
+    std::printf("%d failure points injected, the user told of %d\n", figures.injected,
+                figures.told);
+    EXPECT_GT(figures.injected, 0);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
-// Optimize killed at random moments, on a catalogue of some thousands of records: each of the
-// three files is whole records, and the records in use are exactly those it held, byte for
-// byte, whatever the compaction and the two sorts had done by then.
+// Optimize, with both sorts, killed at random moments on a catalogue of some thousands of
+// records, and failing at every call of the file layer in turn: each of the three files is
+// whole records, and the records in use are exactly those it held, byte for byte, whatever
+// the compaction and the two sorts had done by then.
 #include "catalog/records.h"
 #include "maint/maint_session.h"
 #include "maint/optimize.h"
 #include "platform/terminal/keyboard.h"
+#include "support/fault_loop.h"
 #include "support/kill_harness.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +100,48 @@ TEST_F(OptimizeKill, EveryRecordInUseSurvivesAKillAtAnyMoment) {
     headless_clear_keys();
     RecordProperty("kills", KILLS);
     std::printf("%d kills: %d files found rewritten, no record lost\n", KILLS, changed);
+}
+
+TEST_F(OptimizeKill, FailingAtEveryCallNoRecordIsLost) {
+    std::vector<std::string> before;
+    std::vector<std::vector<std::string>> in_use;
+    for (const DatabaseFile& file : DATABASE_FILES) {
+        before.push_back(read_home_file(file.name));
+        in_use.push_back(records_in_use(before.back(), file.record_size));
+    }
+    std::vector<std::string> optimized;
+    FaultCommand command{
+        .prepare =
+            [&] {
+                remove_work_files();
+                for (size_t i = 0; i < before.size(); ++i) {
+                    write_home_file(DATABASE_FILES[i].name, before[i]);
+                }
+                type_watched_text("\r\x1b\r");
+            },
+        .run = optimize_database,
+        .check =
+            [&](const std::string& what) {
+                std::vector<std::string> now;
+                for (size_t i = 0; i < before.size(); ++i) {
+                    now.push_back(read_home_file(DATABASE_FILES[i].name));
+                    EXPECT_TRUE(holds_whole_records(now[i], DATABASE_FILES[i].record_size))
+                        << DATABASE_FILES[i].name << ", " << what;
+                    EXPECT_EQ(records_in_use(now[i], DATABASE_FILES[i].record_size), in_use[i])
+                        << DATABASE_FILES[i].name << ", " << what;
+                }
+                if (optimized.empty()) {
+                    optimized = now;
+                }
+                return now == optimized;
+            },
+    };
+    FaultFigures figures = inject_every_failure(command, host_file_points());
+    remove_work_files();
+    RecordProperty("failure_points", figures.injected);
+    std::printf("%d failure points injected, the user told of %d\n", figures.injected,
+                figures.told);
+    EXPECT_GT(figures.injected, 0);
 }
 
 } // namespace
