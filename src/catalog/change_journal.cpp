@@ -2,10 +2,10 @@
 
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
+#include "platform/base/little_endian.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_file.h"
 #include "platform/disk/dos_files.h"
-#include "platform/base/little_endian.h"
 
 #include <algorithm>
 #include <cstring>
