@@ -174,8 +174,8 @@ struct ReplacementKill : RegisterSession {
                     new_count);
     }
 
-    // A signal at the comment prompt: nothing has been written yet.
-    void kill_at_comment_prompt(const std::function<void()>& command, int signal) {
+    // A signal at a prompt: nothing has been written yet.
+    void kill_at_prompt(const std::function<void()>& command, int signal) {
         std::string disks = read_home_file("QM_DISKS.DAT");
         std::string files = read_home_file("QM_FILES.DAT");
         EXPECT_FALSE(run_in_child(command, nullptr, signal)) << signal;
@@ -272,12 +272,15 @@ struct UpdateKill : ReplacementKill {
     static void script_to_the_comment() { type_text("\r\r"); }
 };
 
-TEST_F(UpdateKill, AHangUpOrAKillAtTheCommentPromptChangesNothing) {
-    for (int signal : {SIGHUP, SIGKILL}) {
-        script_to_the_comment();
-        action([signal] { raise(signal); });
-        kill_at_comment_prompt(update_disk, signal);
-        headless_clear_keys();
+// Each of Update's questions in turn: what the user has typed so far, then the signal.
+TEST_F(UpdateKill, AHangUpOrAKillAtAnyPromptChangesNothing) {
+    for (const char* typed : {"", "\r", "\r\r"}) { // Insert disk, This is disk, the comment
+        for (int signal : {SIGHUP, SIGKILL}) {
+            type_text(typed);
+            action([signal] { raise(signal); });
+            kill_at_prompt(update_disk, signal);
+            headless_clear_keys();
+        }
     }
 }
 
