@@ -2,6 +2,7 @@
 // records, and failing at every call of the file layer in turn: each of the three files is
 // whole records, and the records in use are exactly those it held, byte for byte, whatever
 // the compaction and the two sorts had done by then.
+#include "catalog/change_journal.h"
 #include "catalog/records.h"
 #include "maint/maint_session.h"
 #include "maint/optimize.h"
@@ -142,6 +143,28 @@ TEST_F(OptimizeKill, FailingAtEveryCallNoRecordIsLost) {
     std::printf("%d failure points injected, the user told of %d\n", figures.injected,
                 figures.told);
     EXPECT_GT(figures.injected, 0);
+}
+
+// A change left unfinished names records by number; Optimize settles it before it renumbers.
+TEST_F(OptimizeKill, AChangeLeftUnfinishedIsSettledBeforeTheRecordsAreRenumbered) {
+    write_home_file("QM_FILES.DAT", "");
+    write_home_file("QM_DISKS.DAT", "");
+    add_disk("AB", 1440, 0, "kept");
+    add_file("GONE.TXT", "X", 1, 0, "", "\\", 1);
+    add_file("OLD.TXT", "AB", 1, 0, "");
+    DiskReplacement change = describe_disk_entry("AB");
+    begin_disk_replacement(change);
+    add_file("NEW.TXT", "AB", 1, 0, ""); // then the failure that left the journal
+    key(KEY_ENTER);
+    key(KEY_ENTER); // No at the question
+    optimize_database();
+    EXPECT_EQ(keys_left(), 0);
+    EXPECT_FALSE(std::filesystem::exists(home + "QM_JRNL.DAT"));
+    std::vector<std::string> names;
+    for (const std::string& record : records_of("QM_FILES.DAT", FILE_RECORD_SIZE)) {
+        names.emplace_back(record.c_str() + FILE_NAME);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"OLD.TXT"});
 }
 
 } // namespace
