@@ -6,6 +6,7 @@
 #include "catalog/records.h"
 #include "maint/maint_session.h"
 #include "maint/optimize.h"
+#include "maint/work_files.h"
 #include "platform/terminal/keyboard.h"
 #include "support/fault_loop.h"
 #include "support/kill_harness.h"
@@ -36,6 +37,13 @@ constexpr DatabaseFile DATABASE_FILES[] = {
 };
 
 struct OptimizeKill : MaintSession {
+    // Whatever a failure left beside the database files goes before the next run.
+    void remove_stray_files() const {
+        for (const std::string& name : stray_files()) {
+            std::filesystem::remove(home + name);
+        }
+    }
+
     void SetUp() override {
         MaintSession::SetUp();
         std::mt19937 random(7);
@@ -54,14 +62,6 @@ struct OptimizeKill : MaintSession {
             std::string id = std::to_string(random() % 1000);
             add_file(name.c_str(), id.c_str(), static_cast<uint32_t>(i), 0, "c", "\\",
                      static_cast<uint16_t>(i % 9 == 0));
-        }
-    }
-
-    // Work files have the eight-character unique names; anything else is a stray.
-    void remove_work_files() const {
-        for (const std::string& name : stray_files()) {
-            EXPECT_EQ(name.size(), 8u) << name;
-            std::filesystem::remove(home + name);
         }
     }
 };
@@ -114,7 +114,7 @@ TEST_F(OptimizeKill, FailingAtEveryCallNoRecordIsLost) {
     FaultCommand command{
         .prepare =
             [&] {
-                remove_work_files();
+                remove_stray_files();
                 for (size_t i = 0; i < before.size(); ++i) {
                     write_home_file(DATABASE_FILES[i].name, before[i]);
                 }
@@ -134,11 +134,15 @@ TEST_F(OptimizeKill, FailingAtEveryCallNoRecordIsLost) {
                 if (optimized.empty()) {
                     optimized = now;
                 }
+                for (const std::string& name : stray_files()) {
+                    EXPECT_TRUE(name.size() == 8u || name == WORK_LIST_NAME)
+                        << name << ", " << what;
+                }
                 return now == optimized;
             },
     };
     FaultFigures figures = inject_every_failure(command, host_file_points());
-    remove_work_files();
+    remove_stray_files();
     RecordProperty("failure_points", figures.injected);
     std::printf("%d failure points injected, the user told of %d\n", figures.injected,
                 figures.told);

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,14 +41,6 @@ struct SortKillTest : MaintSession {
         int status = 0;
         waitpid(child, &status, 0);
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-    // Work files have the eight-character unique names; anything else is a stray.
-    void remove_work_files() const {
-        for (const std::string& name : stray_files()) {
-            EXPECT_EQ(name.size(), 8u) << name;
-            std::filesystem::remove(home + name);
-        }
     }
 };
 
