@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* out = std::fopen(data_paths.config.c_str(), "wb");
     std::fwrite(data, 1, size, out);
     std::fclose(out);
-    settings = DEFAULT_SETTINGS;
+    replace_settings(DEFAULT_SETTINGS);
     SettingsRead read = read_settings_file();
     bool acceptable = size >= SETTINGS_FILE_SIZE && settings_checksum_ok(data);
     if ((read == SettingsRead::loaded) != acceptable || read == SettingsRead::missing) {

@@ -42,7 +42,8 @@ bool overwrite_catalogued_disk(const char* new_id) {
     if (!ask_pair("Disk ", new_id, " is already in the database.", PAIR_OVERWRITE_CANCEL)) {
         return false;
     }
-    return ask_pair("Insert the disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL);
+    return ask_pair("Insert the disk for drive ", current_drive_text().text, "",
+                    PAIR_CONTINUE_CANCEL);
 }
 
 // Scans the diskette into new records and, once the comment is in, makes them the entry of
@@ -86,7 +87,7 @@ void new_disk_steps() {
         return;
     }
     bool new_id_registered = registered(new_id);
-    if (!ask_pair("Insert disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL)) {
+    if (!ask_pair("Insert disk for drive ", current_drive_text().text, "", PAIR_CONTINUE_CANCEL)) {
         return;
     }
     char old_id[MARKER_ID_SIZE] = "";
