@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -126,6 +127,29 @@ TEST(ListsInTerminal, OneDownInsideAPageSendsOnlyTheTwoRowsThatChange) {
 constexpr size_t SCROLL_STEP_BUDGET = 300;
 constexpr size_t VIDEO_CELLS = 80 * 25;
 
+constexpr int FILE_COUNT = 3000;
+
+// Names in ascending order that differ from their neighbours' as real ones do; `shown` in
+// the list's lower case with the blanks of its columns.
+std::string file_name(int index, bool shown = false) {
+    const char* const EXTENSIONS[] = {"TXT", "EXE", "COM", "DOC", "PAK", "ZIP", "BAS"};
+    std::string name;
+    for (int place = 0, rest = index; place < 3; ++place, rest /= 26) {
+        name.insert(name.begin(), static_cast<char>('A' + rest % 26));
+    }
+    for (uint32_t hash = static_cast<uint32_t>(index + 1) * 2654435761u; name.size() < 8;
+         hash /= 26) {
+        name += static_cast<char>('A' + hash % 26);
+    }
+    name += std::string(".") + EXTENSIONS[index % 7];
+    if (shown) {
+        for (char& ch : name) {
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        }
+    }
+    return name;
+}
+
 // A catalogue of a few thousand files shown in Show all.
 struct ScrollingList {
     ScratchHome scratch;
@@ -138,9 +162,8 @@ struct ScrollingList {
         write_file(home + "QM_CNFG.CFG", settings_without_clock());
         write_file(home + "QM_DISKS.DAT", disk_record("AB", 1440, 362496, "Many files"));
         std::string files;
-        for (int i = 0; i < 3000; ++i) {
-            std::string name = "F" + std::to_string(100000 + i * 7).substr(1) + ".TXT";
-            files += file_record(name, static_cast<uint32_t>(i * 37 % 90000), "AB");
+        for (int i = 0; i < FILE_COUNT; ++i) {
+            files += file_record(file_name(i), static_cast<uint32_t>(i * 7919 % 999983), "AB");
         }
         write_file(home + "QM_FILES.DAT", files);
         return home;
@@ -160,10 +183,11 @@ void scroll_and_compare(const std::string& env, size_t budget) {
     TmuxSession& tmux = list.tmux;
     ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
     tmux.keys("a");
-    ASSERT_TRUE(tmux.wait_for("f00000  .txt")) << tmux.screen();
+    const std::string first = file_name(0, true);
+    ASSERT_TRUE(tmux.wait_for(first)) << tmux.screen();
     tmux.pipe_output(list.stream);
     int page_rows = 0;
-    for (; tmux.screen().find("f00000") != std::string::npos && page_rows < 40; ++page_rows) {
+    for (; tmux.screen().find(first) != std::string::npos && page_rows < 40; ++page_rows) {
         list.bytes_of_key("Down");
     }
     ASSERT_GT(page_rows, 5) << tmux.screen();
@@ -185,7 +209,7 @@ void scroll_and_compare(const std::string& env, size_t budget) {
     settled_size(list.stream, grown + VIDEO_CELLS, 300);
     tmux.pipe_output("");
     EXPECT_EQ(tmux.screen_with_colours(), scrolled) << env;
-    EXPECT_NE(scrolled.find("f00070  .txt"), std::string::npos) << scrolled;
+    EXPECT_NE(scrolled.find(file_name(10, true)), std::string::npos) << scrolled;
     quit(tmux);
 }
 
@@ -194,7 +218,7 @@ TEST(ListsInTerminal, ScrollingByOneRowSendsFewBytesAndStaysExact) {
 }
 
 TEST(ListsInTerminal, WithoutScrollingRegionsTheListIsRepaintedExactly) {
-    scroll_and_compare("TERM=ansi", 2000);
+    scroll_and_compare("TERM=ansi", 3 * SCROLL_STEP_BUDGET);
 }
 
 } // namespace
