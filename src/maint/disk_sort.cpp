@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -16,6 +18,9 @@ namespace {
 // runs to the other.
 constexpr int WORK_A = 0;
 constexpr int WORK_C = 2;
+// The block is sorted in pieces of at least this many records, one thread each.
+constexpr uint32_t SORT_LEAST_PIECE = 4096;
+constexpr unsigned SORT_MOST_THREADS = 8;
 // Each record in the block needs two entries of the order arrays besides itself.
 constexpr uint32_t ORDER_ENTRY_BYTES = 2 * sizeof(uint32_t);
 
@@ -39,10 +44,12 @@ uint32_t tag_of(const DiskSort& sort, const uint8_t* record) {
     return load_32(record + sort.record_size);
 }
 
-// Tagged records: by key, equal keys by their old record numbers.
-int compare_records(const DiskSort& sort, const uint8_t* a, const uint8_t* b) {
-    const char* key_a = key_of(sort, a, sort.spare_key[0]);
-    const char* key_b = key_of(sort, b, sort.spare_key[1]);
+// Tagged records: by key, equal keys by their old record numbers. `spare` holds two keys
+// cut at the record's end, one buffer per thread comparing.
+int compare_records(const DiskSort& sort, const uint8_t* a, const uint8_t* b,
+                    char* const spare[2]) {
+    const char* key_a = key_of(sort, a, spare[0]);
+    const char* key_b = key_of(sort, b, spare[1]);
     // Neighbours often belong to one disk: the same text is the same key.
     size_t same = 0;
     while (key_a[same] && key_a[same] == key_b[same]) {
@@ -55,6 +62,10 @@ int compare_records(const DiskSort& sort, const uint8_t* a, const uint8_t* b) {
     uint32_t ta = tag_of(sort, a);
     uint32_t tb = tag_of(sort, b);
     return ta < tb ? -1 : ta > tb ? 1 : 0;
+}
+
+int compare_records(const DiskSort& sort, const uint8_t* a, const uint8_t* b) {
+    return compare_records(sort, a, b, sort.spare_key);
 }
 
 // The distribution's output: the two work files and the record last dealt.
@@ -78,37 +89,94 @@ void deal(const DiskSort& sort, Dealer& dealer, const uint8_t* record) {
     std::memcpy(dealer.last, record, sort.tagged_size);
 }
 
-// A stable merge sort of the block's record numbers, in place of a library sort: the key
-// order need not be transitive for every odd key, and this one stays in bounds whatever
-// the comparisons answer. Returns the array that holds the order.
-uint32_t* sort_block(const DiskSort& sort, const uint8_t* records, uint32_t count, uint32_t* order,
-                     uint32_t* spare) {
-    for (uint32_t i = 0; i < count; ++i) {
-        order[i] = i;
-    }
+// Merges the sorted record numbers from[low, middle) and from[middle, high) into `to`;
+// ties take the first, the earlier records.
+void merge_numbers(const DiskSort& sort, const uint8_t* records, const uint32_t* from, uint32_t* to,
+                   uint32_t low, uint32_t middle, uint32_t high, char* const spare[2]) {
     auto at = [&](uint32_t index) {
         return records + static_cast<size_t>(index) * sort.tagged_size;
     };
-    for (uint32_t width = 1; width < count; width *= 2) {
-        for (uint32_t low = 0; low < count; low += 2 * width) {
-            uint32_t middle = std::min(low + width, count);
-            uint32_t high = std::min(low + 2 * width, count);
-            uint32_t left = low;
-            uint32_t right = middle;
-            uint32_t out = low;
-            while (left < middle && right < high) {
-                spare[out++] = compare_records(sort, at(order[left]), at(order[right])) <= 0
-                                   ? order[left++]
-                                   : order[right++];
-            }
-            while (left < middle) {
-                spare[out++] = order[left++];
-            }
-            while (right < high) {
-                spare[out++] = order[right++];
-            }
+    uint32_t left = low;
+    uint32_t right = middle;
+    uint32_t out = low;
+    while (left < middle && right < high) {
+        to[out++] = compare_records(sort, at(from[left]), at(from[right]), spare) <= 0
+                        ? from[left++]
+                        : from[right++];
+    }
+    while (left < middle) {
+        to[out++] = from[left++];
+    }
+    while (right < high) {
+        to[out++] = from[right++];
+    }
+}
+
+// A stable merge sort of the record numbers low to high of the block, in place of a
+// library sort: the key order need not be transitive for every odd key, and this one stays
+// in bounds whatever the comparisons answer. The order ends in `order`.
+void sort_piece(const DiskSort& sort, const uint8_t* records, uint32_t low, uint32_t high,
+                uint32_t* order, uint32_t* spare) {
+    std::vector<char> keys(2 * (sort.record_size + 1));
+    char* const spare_keys[2] = {keys.data(), keys.data() + sort.record_size + 1};
+    for (uint32_t i = low; i < high; ++i) {
+        order[i] = i;
+    }
+    uint32_t* from = order;
+    uint32_t* to = spare;
+    for (uint32_t width = 1; width < high - low; width *= 2) {
+        for (uint32_t start = low; start < high; start += 2 * width) {
+            uint32_t middle = std::min(start + width, high);
+            uint32_t end = std::min(start + 2 * width, high);
+            merge_numbers(sort, records, from, to, start, middle, end, spare_keys);
         }
+        std::swap(from, to);
+    }
+    if (from != order) {
+        std::copy(from + low, from + high, order + low);
+    }
+}
+
+// Sorts the block's record numbers in pieces, one thread each, then merges the pieces
+// pairwise, each merge of a round on a thread of its own. Returns the array that holds the
+// order.
+uint32_t* sort_block(const DiskSort& sort, const uint8_t* records, uint32_t count, uint32_t* order,
+                     uint32_t* spare) {
+    uint32_t pieces = std::clamp(std::thread::hardware_concurrency(), 1u, SORT_MOST_THREADS);
+    pieces = std::max(1u, std::min(pieces, count / SORT_LEAST_PIECE));
+    std::vector<uint32_t> bounds;
+    for (uint32_t i = 0; i <= pieces; ++i) {
+        bounds.push_back(static_cast<uint32_t>(uint64_t{count} * i / pieces));
+    }
+    auto in_parallel = [](size_t jobs, const auto& job) {
+        std::vector<std::jthread> threads;
+        for (size_t i = 1; i < jobs; ++i) {
+            threads.emplace_back(job, i);
+        }
+        job(0);
+    };
+    in_parallel(pieces, [&](size_t i) {
+        sort_piece(sort, records, bounds[i], bounds[i + 1], order, spare);
+    });
+    while (bounds.size() > 2) {
+        std::vector<uint32_t> merged;
+        for (size_t i = 0; i < bounds.size(); i += 2) {
+            merged.push_back(bounds[i]);
+        }
+        if (merged.back() != bounds.back()) {
+            merged.push_back(bounds.back());
+        }
+        in_parallel(bounds.size() / 2, [&](size_t pair) {
+            size_t first = 2 * pair;
+            uint32_t low = bounds[first];
+            uint32_t middle = bounds[std::min(first + 1, bounds.size() - 1)];
+            uint32_t high = bounds[std::min(first + 2, bounds.size() - 1)];
+            std::vector<char> keys(2 * (sort.record_size + 1));
+            char* const spare_keys[2] = {keys.data(), keys.data() + sort.record_size + 1};
+            merge_numbers(sort, records, order, spare, low, middle, high, spare_keys);
+        });
         std::swap(order, spare);
+        bounds = std::move(merged);
     }
     return order;
 }
