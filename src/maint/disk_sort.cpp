@@ -75,16 +75,25 @@ struct Dealer {
     uint8_t* last = nullptr;
     bool any = false;
     uint32_t runs = 0;
+    uint64_t written[2] = {};
+    std::vector<SortRun>* dealt = nullptr;
 };
 
 void deal(const DiskSort& sort, Dealer& dealer, const uint8_t* record) {
+    bool starts_run = !dealer.any;
     if (!dealer.any) {
         dealer.runs = 1;
         dealer.any = true;
     } else if (compare_records(sort, dealer.last, record) > 0) {
         ++dealer.runs; // a step down: a new run begins, in the other file
         dealer.current ^= 1;
+        starts_run = true;
     }
+    if (starts_run) {
+        dealer.dealt->push_back({dealer.current, dealer.written[dealer.current], 0});
+    }
+    ++dealer.dealt->back().count;
+    ++dealer.written[dealer.current];
     writer_put(dealer.out[dealer.current], record);
     std::memcpy(dealer.last, record, sort.tagged_size);
 }
@@ -352,6 +361,34 @@ void put_result_in_place(DiskSort& sort, int result) {
     delete_work_files(sort);
 }
 
+// Seeks a reader's file to a record, in steps a 32-bit signed offset can take.
+void seek_reader(RecordReader& reader, uint64_t record) {
+    constexpr uint64_t STEP = 1u << 30;
+    uint64_t offset = record * reader.record_size;
+    dos_file_seek(reader.file, 0, SEEK_FROM_START);
+    for (; offset > 0; offset -= std::min(offset, STEP)) {
+        dos_file_seek(reader.file, static_cast<int32_t>(std::min(offset, STEP)), SEEK_FROM_CURRENT);
+    }
+}
+
+// One run of a wide merge, read where it lies, and its head.
+struct RunInput {
+    RecordReader in;
+    uint64_t left = 0;
+    const uint8_t* head = nullptr;
+};
+
+void next_head(RunInput& run) {
+    run.head = nullptr;
+    if (run.left > 0) {
+        --run.left;
+        run.head = reader_next(run.in);
+        if (!run.head) {
+            report_disk_error(); // the work file is shorter than what was dealt to it
+        }
+    }
+}
+
 } // namespace
 
 DiskSort::~DiskSort() {
@@ -363,6 +400,11 @@ bool sort_allocate(DiskSort& sort, uint32_t record_size, uint32_t key_offset, ui
     sort.key_offset = key_offset;
     sort.tagged_size = record_size + SORT_TAG_SIZE;
     for (auto& stream : sort.streams) {
+        if (!allocate_block(stream, SORT_STREAM_BUFFER_SIZE, sort.tagged_size)) {
+            return false;
+        }
+    }
+    for (auto& stream : sort.run_streams) {
         if (!allocate_block(stream, SORT_STREAM_BUFFER_SIZE, sort.tagged_size)) {
             return false;
         }
@@ -406,6 +448,7 @@ SortStart sort_begin(DiskSort& sort, const char* dir, const char* name, uint64_t
         create_work_file(dir, work);
     }
     sort.final_merge = false;
+    sort.wide_merge = false;
     sort.initial_runs = 0;
     return SORT_STARTED;
 }
@@ -413,6 +456,8 @@ SortStart sort_begin(DiskSort& sort, const char* dir, const char* name, uint64_t
 uint32_t distribute_runs(DiskSort& sort) {
     Dealer dealer;
     dealer.last = sort.dealt_last;
+    sort.dealt.clear();
+    dealer.dealt = &sort.dealt;
     for (int side = 0; side < 2; ++side) {
         writer_create(dealer.out[side], sort.work[WORK_A + side].c_str(), sort.tagged_size,
                       sort.streams[WORK_A + side]);
@@ -431,6 +476,8 @@ uint32_t merge_runs(DiskSort& sort) {
     MergeState merge;
     merge.final = sort.final_merge;
     merge.dealer.last = sort.dealt_last;
+    sort.dealt.clear();
+    merge.dealer.dealt = &sort.dealt;
     for (int side = 0; side < 2; ++side) {
         merge.input[side].slot = sort.slot[side];
         reader_open(merge.input[side].in, sort.work[from + side].c_str(), sort.tagged_size,
@@ -470,7 +517,8 @@ uint32_t merge_runs(DiskSort& sort) {
 
 bool sort_next_pass(DiskSort& sort) {
     bool first = sort.initial_runs == 0;
-    sort.runs = first ? distribute_runs(sort) : merge_runs(sort);
+    sort.runs =
+        first ? distribute_runs(sort) : (sort.wide_merge ? merge_all_runs(sort) : merge_runs(sort));
     if (first) {
         sort.initial_runs = sort.runs;
     }
@@ -492,6 +540,46 @@ bool sort_next_pass(DiskSort& sort) {
         }
         return true;
     }
-    sort.final_merge = sort.runs == 2;
+    sort.wide_merge = sort.runs > 2 && sort.runs <= SORT_WIDE_MERGE_RUNS;
+    sort.final_merge = sort.runs == 2 || sort.wide_merge;
     return false;
+}
+
+uint32_t merge_all_runs(DiskSort& sort) {
+    int from = sort.input_pair;
+    int to = WORK_A + WORK_C - from;
+    size_t count = sort.dealt.size();
+    RunInput runs[SORT_WIDE_MERGE_RUNS];
+    for (size_t i = 0; i < count; ++i) {
+        const SortRun& dealt = sort.dealt[i];
+        reader_open(runs[i].in, sort.work[from + dealt.file].c_str(), sort.tagged_size,
+                    sort.run_streams[i]);
+        seek_reader(runs[i].in, dealt.first);
+        runs[i].left = dealt.count;
+        next_head(runs[i]);
+    }
+    RecordWriter result;
+    writer_create(result, sort.work[to].c_str(), sort.record_size, sort.streams[to]);
+    empty_work_file(sort, to + 1);
+    // Few runs: the least head is found by looking at each; ties cannot occur, the old
+    // record numbers differ.
+    for (;;) {
+        RunInput* least = nullptr;
+        for (size_t i = 0; i < count; ++i) {
+            if (runs[i].head && (!least || compare_records(sort, runs[i].head, least->head) < 0)) {
+                least = &runs[i];
+            }
+        }
+        if (!least) {
+            break;
+        }
+        writer_put(result, least->head);
+        next_head(*least);
+    }
+    writer_close(result, true);
+    for (size_t i = 0; i < count; ++i) {
+        reader_close(runs[i].in);
+    }
+    sort.input_pair = to;
+    return 1;
 }
