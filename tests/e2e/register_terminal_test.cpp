@@ -157,8 +157,10 @@ TEST(NewDiskInTerminal, ANewDiskReadsEachSectorOfTheImageAboutOnce) {
     }
     run_tool("mcopy -s -i " + shell_quote(image) + " " + shell_quote(tree) + "* ::");
     std::string log = home + "strace.log";
-    TmuxSession tmux(home,
-                     "TAMSOLIN_MOUSE=0 strace -f -qq -y -e trace=pread64 -o " + shell_quote(log));
+    // The leak checker of a sanitizer build cannot run under a tracer.
+    TmuxSession tmux(
+        home, "TAMSOLIN_MOUSE=0 ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -e trace=pread64 -o " +
+                  shell_quote(log));
     ASSERT_TRUE(tmux.wait_for(MENU_SHOWN, 15000)) << tmux.screen();
     ASSERT_NO_FATAL_FAILURE(start_new_disk(tmux, "S1"));
     ASSERT_TRUE(tmux.wait_for("Comment for disk S1", 15000)) << tmux.screen();
