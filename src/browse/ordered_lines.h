@@ -53,7 +53,7 @@ struct OrderedLines {
 };
 
 // Records a chunk holds.
-constexpr uint32_t LINE_CHUNK_RECORDS = 4096;
+constexpr uint32_t LINE_CHUNK_RECORDS = 8192;
 
 // Where the next records go: room for LINE_CHUNK_RECORDS of them.
 uint8_t* ordered_lines_room(OrderedLines& lines);
