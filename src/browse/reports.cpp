@@ -1,10 +1,10 @@
 #include "browse/reports.h"
 
-#include "browse/byte_words.h"
 #include "browse/ordered_lines.h"
 #include "browse/report_lines.h"
 #include "catalog/data_paths.h"
 #include "catalog/records.h"
+#include "platform/base/byte_words.h"
 #include "platform/disk/dos_file.h"
 #include "platform/disk/dos_files.h"
 #include "platform/host/printer.h"
