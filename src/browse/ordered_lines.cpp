@@ -39,8 +39,22 @@ void drain(OrderedLines& lines, LineChunk& chunk) {
         return;
     }
     {
+        // Rather than wait for a chunk no worker has taken yet, the calling thread formats
+        // it itself: with every core busy elsewhere the report is no slower than made on
+        // this thread alone.
         std::unique_lock<std::mutex> held(lines.lock);
-        lines.chunk_done.wait(held, [&] { return chunk.formatted; });
+        while (!chunk.formatted) {
+            auto queued = std::find(lines.waiting.begin(), lines.waiting.end(), &chunk);
+            if (queued == lines.waiting.end()) {
+                lines.chunk_done.wait(held);
+                continue;
+            }
+            lines.waiting.erase(queued);
+            held.unlock();
+            format_chunk(lines, chunk);
+            held.lock();
+            chunk.formatted = true;
+        }
     }
     chunk.queued = false;
     chunk.count = 0;
