@@ -73,9 +73,9 @@ TEST_F(Store, RemovingADiskMarksOnlyItsRecordsAndKeepsTheLengths) {
     write_home_file("QM_FILES.DAT", file_bytes({.name = "ONE", .disk_id = "AB12"}) +
                                         file_bytes({.name = "OTHER", .disk_id = "X1"}) +
                                         file_bytes({.name = "TWO", .disk_id = "ab12"}));
-    remove_disk_record("AB12");
-    EXPECT_STREQ(disk_record_buffer.disk_id, "ab12");
-    EXPECT_STREQ(disk_record_buffer.comment, "comment");
+    DiskRecord removed = remove_disk_record("AB12");
+    EXPECT_STREQ(removed.disk_id, "ab12");
+    EXPECT_STREQ(removed.comment, "comment");
     store_content_hashes({{"AB12", "\\", "ONE", 0, 0, 1}, {"X1", "\\", "OTHER", 0, 0, 2}});
     static std::vector<std::string> shown;
     shown.clear();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // An open file; it keeps its volume (and the medium's descriptor) until it is closed.
 struct FatFile {
@@ -17,6 +18,9 @@ struct FatFile {
     uint32_t size;
     uint32_t position;
     bool writable;
+    // The clusters, followed once while only read; a write forgets them.
+    std::vector<uint32_t> chain;
+    bool chain_known = false;
 };
 
 // `file.volume` must be mounted. DOS error codes as the file services give them.
