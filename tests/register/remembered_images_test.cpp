@@ -9,6 +9,7 @@
 #include "browse/disk_rows.h"
 #include "browse/file_list.h"
 #include "browse/file_rows.h"
+#include "catalog/content_hashes.h"
 #include "catalog/disk_sources.h"
 #include "catalog/records.h"
 #include "platform/disk/dos_files.h"
@@ -228,6 +229,25 @@ TEST_F(RememberedImages, NewDiskFromAnImageDriveRemembersTheImageAndAFolderDrive
     EXPECT_EQ(keys_left(), 0);
     EXPECT_FALSE(find_disk_source("CD"));
     EXPECT_TRUE(find_disk_source("AB"));
+}
+
+TEST_F(RememberedImages, NewDiskOverAnIdInUseDropsTheOldDisksHashes) {
+    make_image(1440);
+    put_file("::/A.TXT", "a");
+    ASSERT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+    write_home_file("QM_DISKS.DAT", disk_bytes({.id = "AB", .comment = "old"}));
+    const ContentHash other{"CD", "\\", "A.TXT", 1, 0, 7};
+    store_content_hashes({{"AB", "\\", "A.TXT", 1, records_of("AB")[0].date, 7}, other});
+    keys("ab\r");
+    answer("Insert disk for drive A:", "\r");
+    answer("Disk AB is already in the database.", "\r");
+    answer("Insert the disk for drive A:", "\r");
+    keys("\r"); // the disk comment
+    answer("Disk AB has been successfuly registered.", "\r");
+    register_new_disk();
+    EXPECT_EQ(keys_left(), 0);
+    EXPECT_EQ(load_content_hashes(), (std::vector<ContentHash>{other}));
+    EXPECT_EQ(records_of("AB").size(), 1u);
 }
 
 } // namespace
