@@ -3,6 +3,7 @@
 
 Layers, lowest first; a folder may include its own layer and those below it:
   platform < settings < (catalog, tui) < commands < frame
+The command-line verbs (verbs/) stand beside the frame, in its layer.
 catalog and tui stand side by side, so neither may include the other. Folders not yet
 written fall in the commands layer when they are listed there.
 
@@ -26,6 +27,7 @@ LAYER_OF_FOLDER = {
     "progmenu": "commands",
     "about": "commands",
     "frame": "frame",
+    "verbs": "frame",
 }
 
 # The layers each layer may include, itself among them.

@@ -1,0 +1,218 @@
+#include "verbs/list_verbs.h"
+
+#include "browse/list_filter.h"
+#include "catalog/disk_sources.h"
+#include "catalog/records.h"
+#include "platform/cp437_utf8.h"
+#include "platform/disk_error.h"
+#include "verbs/verb_arguments.h"
+#include "verbs/verb_session.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr int EXIT_NOT_LISTED = 1;
+// The longest texts the Find dialogs take.
+constexpr size_t DISK_KEYWORD_MAX = 55;
+constexpr size_t FILE_PATTERN_MAX = 12;
+constexpr size_t FILE_KEYWORD_MAX = 42;
+constexpr int DOS_YEAR_BASE = 1980;
+
+constexpr std::array<TableColumn, 5> DISK_COLUMNS{{
+    {"id", 4, false},
+    {"capacity_kb", 11, true},
+    {"free_bytes", 10, true},
+    {"comment", 54, false},
+    {"source", 0, false},
+}};
+
+constexpr std::array<TableColumn, 6> FILE_COLUMNS{{
+    {"disk", 4, false},
+    {"name", 12, false},
+    {"size", 10, true},
+    {"date", 10, false},
+    {"comment", 41, false},
+    {"folder", 0, false},
+}};
+
+// The UTF-8 of every byte of the internal code page, made once for a whole list.
+struct Utf8Table {
+    std::array<std::string, 256> of_byte;
+    Utf8Table() {
+        for (int byte = 0; byte < 256; ++byte) {
+            of_byte[byte] = internal_to_utf8(std::string(1, static_cast<char>(byte)));
+        }
+    }
+};
+
+// A text field as it lies in a record (it ends at its NUL or before its last byte), in UTF-8.
+void put_field(std::string& out, const Utf8Table& utf8, const uint8_t* field, int size) {
+    out.clear();
+    for (int at = 0; at < size - 1 && field[at] != 0; ++at) {
+        out += utf8.of_byte[field[at]];
+    }
+}
+
+void put_number(std::string& out, uint64_t value) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.assign(digits, end);
+}
+
+// A DOS date as YYYY-MM-DD, its fields as they are (a month of 0 stays 00).
+void put_dos_date(std::string& out, uint16_t date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", DOS_YEAR_BASE + (date >> 9),
+                  (date >> 5) & 0x0F, date & 0x1F);
+    out = text;
+}
+
+// The catalogue's form of a filter given on the command line; false (told) when it has none.
+bool take_filter(const std::optional<std::string>& given, const char* what, size_t most,
+                 std::optional<std::string>& internal) {
+    if (!given) {
+        return true;
+    }
+    internal = internal_argument(*given, what, most);
+    return internal.has_value();
+}
+
+// Ends the list: a write that failed is told, a closed pipe has already ended the program.
+int finish(TableOutput& table) {
+    if (!end_table(table)) {
+        std::fputs("tamsolin: the list could not be written\n", stderr);
+        return EXIT_NOT_LISTED;
+    }
+    return 0;
+}
+
+int catalogue_unreadable() {
+    std::fprintf(stderr, "tamsolin: the catalogue could not be read: %s\n",
+                 last_disk_failure().empty() ? "disk operation error"
+                                             : last_disk_failure().c_str());
+    return EXIT_NOT_LISTED;
+}
+
+// Hands every matching record of the filter's file, encoded, to `take`.
+template <typename Take>
+void for_each_match(const ListFilter& filter, Take take) {
+    MatchScan scan;
+    open_match_scan(scan, filter, 0);
+    const uint8_t* found[MATCH_BATCH_SIZE];
+    while (uint32_t count = next_matches(scan, found)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            take(found[i]);
+        }
+    }
+    record_file_close(scan.file);
+}
+
+} // namespace
+
+int run_disks_verb(const ListOptions& options) {
+    std::optional<std::string> keyword;
+    if (!take_filter(options.comment, "the keyword", DISK_KEYWORD_MAX, keyword)) {
+        return EXIT_REFUSED;
+    }
+    int code = open_verb_session();
+    if (code != 0) {
+        return code;
+    }
+    ListFilter filter = keyword ? make_disk_filter(DISKS_BY_KEYWORD, keyword->c_str())
+                                : make_disk_filter(DISKS_ALL, "");
+    TableOutput table;
+    table.format = options.format;
+    table.columns = DISK_COLUMNS;
+    try {
+        std::unordered_map<std::string, std::string> source_of;
+        for (DiskSource& source : load_disk_sources()) {
+            source_of[source.disk_id] = std::move(source.path);
+        }
+        Utf8Table utf8;
+        std::array<std::string, DISK_COLUMNS.size()> texts;
+        std::array<std::string_view, DISK_COLUMNS.size()> cells;
+        begin_table(table);
+        for_each_match(filter, [&](const uint8_t* raw) {
+            DiskRecord record{};
+            decode_disk_record(raw, record);
+            put_field(texts[0], utf8, raw + DISK_ID, DISK_ID_SIZE);
+            put_number(texts[1], record.capacity_kb);
+            put_number(texts[2], record.free_bytes);
+            put_field(texts[3], utf8, raw + DISK_COMMENT, DISK_COMMENT_SIZE);
+            auto source = source_of.find(record.disk_id);
+            texts[4] = source == source_of.end() ? std::string() : source->second;
+            for (size_t i = 0; i < texts.size(); ++i) {
+                cells[i] = texts[i];
+            }
+            write_table_row(table, cells);
+        });
+    } catch (const DiskOperationAbandoned&) {
+        end_table(table);
+        return catalogue_unreadable();
+    }
+    return finish(table);
+}
+
+int run_files_verb(const ListOptions& options) {
+    std::optional<std::string> pattern;
+    std::optional<std::string> keyword;
+    std::optional<std::string> disk;
+    if (!take_filter(options.name, "the pattern", FILE_PATTERN_MAX, pattern) ||
+        !take_filter(options.comment, "the keyword", FILE_KEYWORD_MAX, keyword) ||
+        !take_filter(options.disk, "the disk ID", DISK_ID_SIZE - 1, disk)) {
+        return EXIT_REFUSED;
+    }
+    int code = open_verb_session();
+    if (code != 0) {
+        return code;
+    }
+    // Every filter given must match; the first one given drives the pass.
+    std::vector<ListFilter> filters;
+    if (disk) {
+        filters.push_back(make_file_filter(FILES_OF_DISK, disk->c_str()));
+    }
+    if (pattern) {
+        filters.push_back(make_file_filter(FILES_BY_PATTERN, pattern->c_str()));
+    }
+    if (keyword) {
+        filters.push_back(make_file_filter(FILES_BY_KEYWORD, keyword->c_str()));
+    }
+    if (filters.empty()) {
+        filters.push_back(make_file_filter(FILES_ALL, ""));
+    }
+    TableOutput table;
+    table.format = options.format;
+    table.columns = FILE_COLUMNS;
+    try {
+        Utf8Table utf8;
+        std::array<std::string, FILE_COLUMNS.size()> texts;
+        std::array<std::string_view, FILE_COLUMNS.size()> cells;
+        begin_table(table);
+        for_each_match(filters[0], [&](const uint8_t* raw) {
+            for (size_t i = 1; i < filters.size(); ++i) {
+                if (!record_matches(filters[i], raw)) {
+                    return;
+                }
+            }
+            put_field(texts[0], utf8, raw + FILE_DISK_ID, DISK_ID_SIZE);
+            put_field(texts[1], utf8, raw + FILE_NAME, FILE_NAME_SIZE);
+            put_number(texts[2], file_record_size(raw));
+            put_dos_date(texts[3], file_record_date(raw));
+            put_field(texts[4], utf8, raw + FILE_COMMENT, FILE_COMMENT_SIZE);
+            put_field(texts[5], utf8, raw + FILE_DIR_PATH, DIR_PATH_SIZE);
+            for (size_t i = 0; i < texts.size(); ++i) {
+                cells[i] = texts[i];
+            }
+            write_table_row(table, cells);
+        });
+    } catch (const DiskOperationAbandoned&) {
+        end_table(table);
+        return catalogue_unreadable();
+    }
+    return finish(table);
+}
