@@ -1,6 +1,6 @@
 #include "catalog/data_paths.h"
 
-#include "platform/program_folder.h"
+#include "platform/host/program_folder.h"
 
 DataPaths data_paths{};
 

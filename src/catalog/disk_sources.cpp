@@ -1,10 +1,10 @@
 #include "catalog/disk_sources.h"
 
 #include "catalog/data_paths.h"
-#include "platform/ascii_text.h"
-#include "platform/disk_error.h"
-#include "platform/dos_file.h"
-#include "platform/dos_files.h"
+#include "platform/base/ascii_text.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_file.h"
+#include "platform/disk/dos_files.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // program folder. A damaged line is ignored, the others still count.
 #pragma once
 
-#include "platform/source_identity.h"
+#include "platform/disk/source_identity.h"
 
 #include <optional>
 #include <string>

@@ -1,8 +1,8 @@
 #include "register/disk_marker.h"
 
 #include "catalog/records.h"
-#include "platform/disk_error.h"
-#include "platform/dos_files.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_files.h"
 #include "settings/drives.h"
 #include "tui/dialogs.h"
 
@@ -17,12 +17,12 @@ void marker_path(const char* disk_id, char path[MARKER_PATH_SIZE]) {
     std::snprintf(path, MARKER_PATH_SIZE, "%s\\VRQ%s", current_drive_text, disk_id);
 }
 
-int create_empty_file(const char* path) {
+DosError create_empty_file(const char* path) {
     // The write-protect question takes its Retry/Abort form for exactly the create call.
     MarkerWriteScope marker_write;
     select_logical_drive();
     int handle = -1;
-    int result = dos_create(path, 0, handle);
+    DosError result = dos_create(path, 0, handle);
     if (result == DOS_OK) {
         dos_close(handle);
     }
@@ -52,15 +52,15 @@ bool read_disk_marker(char id_out[MARKER_ID_SIZE]) {
 
 bool create_disk_marker(const char* disk_id) {
     set_status(1);
-    int result = write_disk_marker(disk_id);
+    DosError result = write_disk_marker(disk_id);
     set_status(0);
     return result == DOS_OK;
 }
 
-int write_disk_marker(const char* disk_id) {
+DosError write_disk_marker(const char* disk_id) {
     char path[MARKER_PATH_SIZE];
     marker_path(disk_id, path);
-    int result = create_empty_file(path);
+    DosError result = create_empty_file(path);
     set_file_attributes(path, MARKER_ATTRIBUTES);
     return result;
 }

@@ -2,6 +2,8 @@
 // root of the diskette in the current drive, read-only, hidden, system and archive.
 #pragma once
 
+#include "platform/disk/dos_types.h"
+
 #include <cstdint>
 
 // Room for the ID part of a marker name: up to five characters and the NUL.
@@ -19,7 +21,7 @@ bool read_disk_marker(char id_out[MARKER_ID_SIZE]);
 bool create_disk_marker(const char* disk_id);
 // The same with nothing shown: the create call's DOS result. A write-protected diskette
 // goes to the critical-error handler as a marker write.
-int write_disk_marker(const char* disk_id);
+DosError write_disk_marker(const char* disk_id);
 // Deletes the marker of disk_id; a marker that cannot be deleted is a disk error.
 void remove_disk_marker(const char* disk_id);
 // Sets a file's attributes; failure is ignored.

@@ -5,11 +5,11 @@
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
-#include "platform/disk_error.h"
-#include "platform/dos_files.h"
-#include "platform/fat_boot.h"
-#include "platform/little_endian.h"
-#include "platform/source_identity.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_files.h"
+#include "platform/disk/fat_boot.h"
+#include "platform/base/little_endian.h"
+#include "platform/disk/source_identity.h"
 #include "register/disk_store.h"
 #include "register/new_disk_decision.h"
 #include "settings/drives.h"
@@ -109,7 +109,7 @@ MarkerState write_marker(const SourceRequest& request, Changes& changes) {
     if (source_read_only(request.path)) {
         return MarkerState::READ_ONLY;
     }
-    int result = write_disk_marker(request.disk_id);
+    DosError result = write_disk_marker(request.disk_id);
     changes.marker_written = result == DOS_OK;
     if (result == DOS_OK) {
         return MarkerState::WRITTEN;

@@ -3,8 +3,8 @@
 #include "browse/list_filter.h"
 #include "catalog/disk_sources.h"
 #include "catalog/records.h"
-#include "platform/cp437_utf8.h"
-#include "platform/disk_error.h"
+#include "platform/disk/disk_error.h"
+#include "platform/terminal/cp437_utf8.h"
 #include "verbs/verb_arguments.h"
 #include "verbs/verb_session.h"
 

@@ -1,8 +1,8 @@
 #include "verbs/register_verb.h"
 
 #include "catalog/store.h"
-#include "platform/command_output.h"
-#include "platform/source_identity.h"
+#include "platform/disk/source_identity.h"
+#include "platform/host/command_output.h"
 #include "register/disk_store.h"
 #include "register/register_source.h"
 #include "verbs/verb_arguments.h"

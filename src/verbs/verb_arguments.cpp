@@ -1,7 +1,7 @@
 #include "verbs/verb_arguments.h"
 
-#include "platform/ascii_text.h"
-#include "platform/cp437_utf8.h"
+#include "platform/base/ascii_text.h"
+#include "platform/terminal/cp437_utf8.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,10 +1,10 @@
 #include "verbs/verb_session.h"
 
 #include "frame/startup.h"
-#include "platform/command_output.h"
-#include "platform/disk_error.h"
-#include "platform/spawn.h"
-#include "platform/system.h"
+#include "platform/disk/disk_error.h"
+#include "platform/host/command_output.h"
+#include "platform/host/spawn.h"
+#include "platform/host/system.h"
 #include "settings/drives.h"
 
 #include <cstdint>
@@ -30,10 +30,8 @@ const char* critical_error_cause(int error_code) {
     }
 }
 
-void note_disk_error() {
-    if (failure.empty()) {
-        failure = "disk operation error";
-    }
+void note_disk_error(const DiskError& error) {
+    failure = disk_error_line(error);
 }
 
 // No one to ask: a write-protected marker write goes on without the marker, as a full

@@ -1,7 +1,7 @@
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
-#include "platform/disk_error.h"
-#include "platform/dos_files.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_files.h"
 #include "support/headless_session.h"
 
 #include <algorithm>
