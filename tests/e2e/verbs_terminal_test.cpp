@@ -18,8 +18,7 @@ TEST(VerbsAndMenu, ADiskRegisteredByTheVerbIsListedAndShownByTheMenuProgram) {
     ScratchHome scratch;
     const std::string& home = scratch.path;
     make_floppy(home + "games.img", {"README.TXT", "GAME.EXE", "SUB/NOTES.DOC"});
-    RunResult registered =
-        run_verb(home, "register --comment 'Gry i notatki, żółw' g7 games.img");
+    RunResult registered = run_verb(home, "register --comment 'Gry i notatki, żółw' g7 games.img");
     ASSERT_EQ(registered.exit_code, 0) << registered.err;
     EXPECT_EQ(registered.err, "G7 " + home + "games.img: 3 files\n");
 
