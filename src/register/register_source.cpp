@@ -5,10 +5,10 @@
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
+#include "platform/base/little_endian.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 #include "platform/disk/fat_boot.h"
-#include "platform/base/little_endian.h"
 #include "platform/disk/source_identity.h"
 #include "register/disk_store.h"
 #include "register/new_disk_decision.h"
@@ -34,8 +34,12 @@ struct Changes {
 // The disk whose remembered source this is, still in the catalogue: the same content at
 // the same path, or for an image or a device the same content anywhere.
 bool remembered_as(const std::string& path, const SourceIdentity& identity,
-                   char id_out[MARKER_ID_SIZE]) {
-    for (const DiskSource& source : load_disk_sources()) {
+                   const std::vector<DiskSource>* unsaved, char id_out[MARKER_ID_SIZE]) {
+    std::vector<DiskSource> sources = load_disk_sources();
+    if (unsaved) {
+        sources.insert(sources.end(), unsaved->begin(), unsaved->end());
+    }
+    for (const DiskSource& source : sources) {
         bool same_place = source.path == path || identity.kind != SourceKind::folder;
         if (same_place && same_identity(source.identity, identity) &&
             is_disk_registered(source.disk_id.c_str())) {
@@ -152,7 +156,7 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
         copy_text_field(result.known_id, old_id, MARKER_ID_SIZE);
         return;
     }
-    if (remembered_as(request.path, identity, result.known_id)) {
+    if (remembered_as(request.path, identity, request.unsaved, result.known_id)) {
         result.outcome = SourceOutcome::ALREADY_REGISTERED;
         return;
     }
@@ -223,7 +227,9 @@ SourceResult register_source(const SourceRequest& request, const ScanProgress& p
     try {
         std::optional<SourceIdentity> now = identify_source(request.path);
         result.remembered = now.has_value();
-        if (now) {
+        if (now && request.unsaved) {
+            request.unsaved->push_back({request.disk_id, *now, request.path});
+        } else if (now) {
             remember_disk_source({request.disk_id, *now, request.path});
         }
     } catch (const DiskOperationAbandoned&) {

@@ -6,8 +6,11 @@
 #include "register/directory_scan.h"
 #include "register/disk_marker.h"
 
+#include "catalog/disk_sources.h"
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SourceRequest {
     const char* disk_id; // 1 to 4 letters or digits, upper case
@@ -15,6 +18,9 @@ struct SourceRequest {
     bool write_marker;   // false leaves the source as it is
     bool replace;        // a disk in the catalogue under this ID goes first
     std::string path;    // the absolute host path the current drive stands for
+    // A batch keeps the sources it registers here, for the caller to remember them many at
+    // a time; they count as remembered meanwhile. Null: each is remembered at once.
+    std::vector<DiskSource>* unsaved = nullptr;
 };
 
 enum class SourceOutcome {

@@ -22,6 +22,7 @@ constexpr size_t DISK_KEYWORD_MAX = 55;
 constexpr size_t FILE_PATTERN_MAX = 12;
 constexpr size_t FILE_KEYWORD_MAX = 42;
 constexpr int DOS_YEAR_BASE = 1980;
+constexpr uint8_t ASCII_END = 0x80;
 
 constexpr std::array<TableColumn, 5> DISK_COLUMNS{{
     {"id", 4, false},
@@ -51,26 +52,64 @@ struct Utf8Table {
 };
 
 // A text field as it lies in a record (it ends at its NUL or before its last byte), in UTF-8.
-void put_field(std::string& out, const Utf8Table& utf8, const uint8_t* field, int size) {
-    out.clear();
-    for (int at = 0; at < size - 1 && field[at] != 0; ++at) {
-        out += utf8.of_byte[field[at]];
+bool all_ascii(const uint8_t* text, size_t length) {
+    constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
+    constexpr size_t WORD = sizeof(uint64_t);
+    uint64_t high = 0;
+    size_t at = 0;
+    for (; at + WORD <= length; at += WORD) {
+        uint64_t word = 0;
+        std::memcpy(&word, text + at, WORD);
+        high |= word;
     }
+    for (; at < length; ++at) {
+        high |= text[at];
+    }
+    return (high & TOP_BITS) == 0;
 }
 
-void put_number(std::string& out, uint64_t value) {
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.assign(digits, end);
+// A text field as it lies in a record (it ends at its NUL or before its last byte), in
+// UTF-8: where it lies when it is ASCII, else converted into `scratch`.
+std::string_view field_text(std::string& scratch, const Utf8Table& utf8, const uint8_t* field,
+                            int size) {
+    const auto* nul = static_cast<const uint8_t*>(std::memchr(field, 0, size - 1));
+    size_t length = nul ? static_cast<size_t>(nul - field) : static_cast<size_t>(size - 1);
+    if (all_ascii(field, length)) {
+        return {reinterpret_cast<const char*>(field), length};
+    }
+    scratch.clear();
+    for (size_t at = 0; at < length; ++at) {
+        scratch += utf8.of_byte[field[at]];
+    }
+    return scratch;
 }
+
+// Decimal digits in a place of the caller's.
+struct NumberText {
+    char digits[24];
+    std::string_view of(uint64_t value) {
+        char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        return {digits, static_cast<size_t>(end - digits)};
+    }
+};
 
 // A DOS date as YYYY-MM-DD, its fields as they are (a month of 0 stays 00).
-void put_dos_date(std::string& out, uint16_t date) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", DOS_YEAR_BASE + (date >> 9),
-                  (date >> 5) & 0x0F, date & 0x1F);
-    out = text;
-}
+struct DateText {
+    char text[10];
+    std::string_view of(uint16_t date) {
+        int year = DOS_YEAR_BASE + (date >> 9);
+        int month = (date >> 5) & 0x0F;
+        int day = date & 0x1F;
+        const int digits[] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10,
+                              month / 10,  month % 10,      day / 10,       day % 10};
+        constexpr int PLACES[] = {0, 1, 2, 3, 5, 6, 8, 9};
+        for (int i = 0; i < 8; ++i) {
+            text[PLACES[i]] = static_cast<char>('0' + digits[i]);
+        }
+        text[4] = text[7] = '-';
+        return {text, sizeof text};
+    }
+};
 
 // The catalogue's form of a filter given on the command line; false (told) when it has none.
 bool take_filter(const std::optional<std::string>& given, const char* what, size_t most,
@@ -134,21 +173,21 @@ int run_disks_verb(const ListOptions& options) {
             source_of[source.disk_id] = std::move(source.path);
         }
         Utf8Table utf8;
-        std::array<std::string, DISK_COLUMNS.size()> texts;
-        std::array<std::string_view, DISK_COLUMNS.size()> cells;
+        std::array<std::string, DISK_COLUMNS.size()> scratch;
+        NumberText capacity;
+        NumberText free_bytes;
         begin_table(table);
         for_each_match(filter, [&](const uint8_t* raw) {
             DiskRecord record{};
             decode_disk_record(raw, record);
-            put_field(texts[0], utf8, raw + DISK_ID, DISK_ID_SIZE);
-            put_number(texts[1], record.capacity_kb);
-            put_number(texts[2], record.free_bytes);
-            put_field(texts[3], utf8, raw + DISK_COMMENT, DISK_COMMENT_SIZE);
             auto source = source_of.find(record.disk_id);
-            texts[4] = source == source_of.end() ? std::string() : source->second;
-            for (size_t i = 0; i < texts.size(); ++i) {
-                cells[i] = texts[i];
-            }
+            std::array<std::string_view, DISK_COLUMNS.size()> cells{
+                field_text(scratch[0], utf8, raw + DISK_ID, DISK_ID_SIZE),
+                capacity.of(record.capacity_kb),
+                free_bytes.of(record.free_bytes),
+                field_text(scratch[3], utf8, raw + DISK_COMMENT, DISK_COMMENT_SIZE),
+                source == source_of.end() ? std::string_view() : std::string_view(source->second),
+            };
             write_table_row(table, cells);
         });
     } catch (const DiskOperationAbandoned&) {
@@ -190,8 +229,9 @@ int run_files_verb(const ListOptions& options) {
     table.columns = FILE_COLUMNS;
     try {
         Utf8Table utf8;
-        std::array<std::string, FILE_COLUMNS.size()> texts;
-        std::array<std::string_view, FILE_COLUMNS.size()> cells;
+        std::array<std::string, FILE_COLUMNS.size()> scratch;
+        NumberText size;
+        DateText date;
         begin_table(table);
         for_each_match(filters[0], [&](const uint8_t* raw) {
             for (size_t i = 1; i < filters.size(); ++i) {
@@ -199,15 +239,14 @@ int run_files_verb(const ListOptions& options) {
                     return;
                 }
             }
-            put_field(texts[0], utf8, raw + FILE_DISK_ID, DISK_ID_SIZE);
-            put_field(texts[1], utf8, raw + FILE_NAME, FILE_NAME_SIZE);
-            put_number(texts[2], file_record_size(raw));
-            put_dos_date(texts[3], file_record_date(raw));
-            put_field(texts[4], utf8, raw + FILE_COMMENT, FILE_COMMENT_SIZE);
-            put_field(texts[5], utf8, raw + FILE_DIR_PATH, DIR_PATH_SIZE);
-            for (size_t i = 0; i < texts.size(); ++i) {
-                cells[i] = texts[i];
-            }
+            std::array<std::string_view, FILE_COLUMNS.size()> cells{
+                field_text(scratch[0], utf8, raw + FILE_DISK_ID, DISK_ID_SIZE),
+                field_text(scratch[1], utf8, raw + FILE_NAME, FILE_NAME_SIZE),
+                size.of(file_record_size(raw)),
+                date.of(file_record_date(raw)),
+                field_text(scratch[4], utf8, raw + FILE_COMMENT, FILE_COMMENT_SIZE),
+                field_text(scratch[5], utf8, raw + FILE_DIR_PATH, DIR_PATH_SIZE),
+            };
             write_table_row(table, cells);
         });
     } catch (const DiskOperationAbandoned&) {

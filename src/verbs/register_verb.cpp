@@ -1,6 +1,8 @@
 #include "verbs/register_verb.h"
 
+#include "catalog/disk_sources.h"
 #include "catalog/store.h"
+#include "platform/disk/disk_error.h"
 #include "platform/disk/source_identity.h"
 #include "platform/host/command_output.h"
 #include "register/disk_store.h"
@@ -16,6 +18,9 @@ namespace {
 constexpr int EXIT_SOME_LEFT_OUT = 1;
 // On a terminal the progress line is redrawn after this many files of one source.
 constexpr uint32_t PROGRESS_STEP_FILES = 64;
+// A batch writes the remembered sources after this many disks, and at its end: each write
+// waits for the disk, and a batch killed meanwhile loses at most these lines.
+constexpr size_t SOURCES_SAVE_STEP = 32;
 
 struct BatchCounts {
     int registered = 0;
@@ -74,7 +79,8 @@ const char* marker_note(MarkerState marker) {
 
 // Registers one source and tells what became of it in one line.
 SourceResult register_one(const char* id, const std::string& given, const RegisterOptions& options,
-                          const std::string& comment, const ProgressLine& progress) {
+                          const std::string& comment, const ProgressLine& progress,
+                          std::vector<DiskSource>* unsaved = nullptr) {
     std::string path = absolute_source_path(given);
     forget_disk_failure();
     std::optional<SourceIdentity> identity = identify_source(path);
@@ -96,7 +102,7 @@ SourceResult register_one(const char* id, const std::string& given, const Regist
         nullptr,
     };
     progress.show(id, path, 0);
-    SourceRequest request{id, comment.c_str(), !options.no_marker, options.replace, path};
+    SourceRequest request{id, comment.c_str(), !options.no_marker, options.replace, path, unsaved};
     SourceResult result = register_source(request, shown);
     if (result.marker == MarkerState::NOT_WRITTEN && marker_write_refused()) {
         result.marker = MarkerState::WRITE_PROTECTED;
@@ -150,6 +156,17 @@ int register_single(const RegisterOptions& options, const std::string& comment) 
     }
 }
 
+// Writes the sources a batch has registered so far into QM_SOURCES.TXT.
+void save_remembered(std::vector<DiskSource>& unsaved) {
+    try {
+        remember_disk_sources(unsaved);
+    } catch (const DiskOperationAbandoned&) {
+        std::fprintf(stderr, "tamsolin: the places of %zu disks could not be remembered: %s\n",
+                     unsaved.size(), last_disk_failure().c_str());
+    }
+    unsaved.clear();
+}
+
 // The first ID from `id` on that no disk of the catalogue has; nullopt past the last one.
 std::optional<std::string> free_id_from(std::optional<std::string> id) {
     while (id && is_disk_registered(id->c_str())) {
@@ -171,6 +188,7 @@ int register_batch(const RegisterOptions& options, const std::string& comment) {
     ProgressLine progress;
     progress.total = static_cast<int>(options.words.size());
     BatchCounts counts;
+    std::vector<DiskSource> unsaved;
     std::optional<std::string> id = first;
     std::string last_id = *first;
     for (const std::string& source : options.words) {
@@ -185,7 +203,11 @@ int register_batch(const RegisterOptions& options, const std::string& comment) {
             break;
         }
         ++progress.number;
-        SourceResult result = register_one(id->c_str(), source, options, comment, progress);
+        SourceResult result =
+            register_one(id->c_str(), source, options, comment, progress, &unsaved);
+        if (unsaved.size() >= SOURCES_SAVE_STEP) {
+            save_remembered(unsaved);
+        }
         if (result.outcome == SourceOutcome::REGISTERED) {
             ++counts.registered;
             last_id = *id;

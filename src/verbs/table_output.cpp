@@ -2,70 +2,130 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 // Written out whenever the buffer passes this, so memory stays small whatever the list.
 constexpr size_t FLUSH_SIZE = 65536;
+constexpr size_t BUFFER_SIZE = FLUSH_SIZE * 2;
 // The exit status a shell shows for a program ended by a closed pipe (128 + SIGPIPE).
 constexpr int CLOSED_PIPE_STATUS = 141;
 
-void append_padded(std::string& out, std::string_view cell, int width, bool right_aligned) {
-    // Every byte of our texts is one column except the continuation bytes of UTF-8.
-    int columns = 0;
-    for (char c : cell) {
-        columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    }
-    int padding = width > columns ? width - columns : 0;
-    if (right_aligned) {
-        out.append(static_cast<size_t>(padding), ' ');
-    }
-    out += cell;
-    if (!right_aligned) {
-        out.append(static_cast<size_t>(padding), ' ');
+void end_if_reader_gone() {
+    if (errno == EPIPE) {
+        // The end a pipe's writer meets when its reader has gone, told by no message.
+        std::_Exit(CLOSED_PIPE_STATUS);
     }
 }
 
+void flush(TableOutput& table) {
+    size_t written = std::fwrite(table.buffer.data(), 1, table.used, table.stream);
+    if (written != table.used) {
+        end_if_reader_gone();
+        table.failed = true;
+    }
+    table.used = 0;
+}
+
+// Room for `count` more bytes at the end of what the buffer holds, written out first when
+// it would not fit; the caller moves `used` past what it wrote.
+char* room(TableOutput& table, size_t count) {
+    if (table.used + count > table.buffer.size()) {
+        flush(table);
+        if (count > table.buffer.size()) {
+            table.buffer.resize(count);
+        }
+    }
+    return table.buffer.data() + table.used;
+}
+
+void put(TableOutput& table, std::string_view text) {
+    std::copy(text.begin(), text.end(), room(table, text.size()));
+    table.used += text.size();
+}
+
+// The columns a UTF-8 text takes: one a character, our texts holding no wide ones.
+int columns_of(std::string_view cell) {
+    // Most texts are ASCII, seen eight bytes at a time; only the others are counted.
+    constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
+    constexpr size_t WORD = sizeof(uint64_t);
+    size_t at = 0;
+    for (; at + WORD <= cell.size(); at += WORD) {
+        uint64_t word = 0;
+        std::memcpy(&word, cell.data() + at, WORD);
+        if (word & TOP_BITS) {
+            break;
+        }
+    }
+    int continuations = 0;
+    for (; at < cell.size(); ++at) {
+        continuations += (static_cast<unsigned char>(cell[at]) & 0xC0) == 0x80 ? 1 : 0;
+    }
+    return static_cast<int>(cell.size()) - continuations;
+}
+
+// Written in place, a row at a time: a list of a million rows spends its time here.
 void append_text_row(TableOutput& table, std::span<const std::string_view> cells) {
+    size_t most = cells.size() + 1;
+    for (size_t column = 0; column < cells.size(); ++column) {
+        most += cells[column].size() + static_cast<size_t>(table.columns[column].width);
+    }
+    char* line_start = room(table, most);
+    char* out = line_start;
     for (size_t column = 0; column < cells.size(); ++column) {
         const TableColumn& shape = table.columns[column];
+        std::string_view cell = cells[column];
         bool last = column + 1 == cells.size();
+        int width = last && !shape.number ? 0 : shape.width;
+        size_t padding = static_cast<size_t>(std::max(width - columns_of(cell), 0));
         if (column > 0) {
-            table.buffer += ' ';
+            *out++ = ' ';
         }
-        append_padded(table.buffer, cells[column], last && !shape.number ? 0 : shape.width,
-                      shape.number);
+        if (shape.number) {
+            out = std::fill_n(out, padding, ' ');
+        }
+        out = std::copy(cell.begin(), cell.end(), out);
+        if (!shape.number) {
+            out = std::fill_n(out, padding, ' ');
+        }
     }
     // Padding is kept inside the line only.
-    while (!table.buffer.empty() && table.buffer.back() == ' ') {
-        table.buffer.pop_back();
+    while (out > line_start && out[-1] == ' ') {
+        --out;
     }
-    table.buffer += '\n';
+    *out++ = '\n';
+    table.used = static_cast<size_t>(out - table.buffer.data());
 }
 
 void append_csv_row(TableOutput& table, std::span<const std::string_view> cells) {
+    std::string& row = table.row;
+    row.clear();
     for (size_t column = 0; column < cells.size(); ++column) {
         if (column > 0) {
-            table.buffer += ',';
+            row += ',';
         }
         std::string_view cell = cells[column];
         if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
-            table.buffer += cell;
+            row += cell;
             continue;
         }
-        table.buffer += '"';
+        row += '"';
         for (char c : cell) {
-            table.buffer += c;
+            row += c;
             if (c == '"') {
-                table.buffer += '"';
+                row += '"';
             }
         }
-        table.buffer += '"';
+        row += '"';
     }
-    table.buffer += "\r\n";
+    row += "\r\n";
+    put(table, row);
 }
 
 void append_json_row(TableOutput& table, std::span<const std::string_view> cells) {
@@ -80,30 +140,14 @@ void append_json_row(TableOutput& table, std::span<const std::string_view> cells
         }
     }
     // A host path need not be UTF-8; its stray bytes become U+FFFD rather than stop the list.
-    table.buffer += row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    table.buffer += '\n';
-}
-
-void end_if_reader_gone() {
-    if (errno == EPIPE) {
-        // The end a pipe's writer meets when its reader has gone, told by no message.
-        std::_Exit(CLOSED_PIPE_STATUS);
-    }
-}
-
-void flush(TableOutput& table) {
-    size_t written = std::fwrite(table.buffer.data(), 1, table.buffer.size(), table.stream);
-    if (written != table.buffer.size()) {
-        end_if_reader_gone();
-        table.failed = true;
-    }
-    table.buffer.clear();
+    put(table, row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
 }
 
 } // namespace
 
 void begin_table(TableOutput& table) {
-    table.buffer.reserve(FLUSH_SIZE * 2);
+    table.buffer.resize(BUFFER_SIZE);
+    table.used = 0;
     if (table.format == TableFormat::JSON) {
         return;
     }
@@ -130,7 +174,7 @@ void write_table_row(TableOutput& table, std::span<const std::string_view> cells
         append_json_row(table, cells);
         break;
     }
-    if (table.buffer.size() >= FLUSH_SIZE) {
+    if (table.used >= FLUSH_SIZE) {
         flush(table);
     }
 }

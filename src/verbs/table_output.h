@@ -20,7 +20,9 @@ struct TableOutput {
     TableFormat format = TableFormat::TEXT;
     std::span<const TableColumn> columns;
     std::FILE* stream = stdout;
-    std::string buffer;
+    std::string buffer; // its first `used` bytes wait to be written
+    size_t used = 0;
+    std::string row;     // a CSV row while it is put together
     bool failed = false; // the stream refused a write
 };
 
