@@ -20,9 +20,9 @@ const std::map<std::string, TableFormat> FORMATS{
     {"json", TableFormat::JSON},
 };
 
-void add_format_option(CLI::App& verb, TableFormat& format) {
+void add_format_option(CLI::App& verb, std::string& format) {
     verb.add_option("--format", format, "text (aligned columns, the default), csv or json")
-        ->transform(CLI::CheckedTransformer(FORMATS, CLI::ignore_case))
+        ->check(CLI::IsMember({"text", "csv", "json"}))
         ->option_text("text|csv|json");
 }
 
@@ -57,18 +57,22 @@ int run_verb(int argc, const char* const* argv) {
         ->add_option("--first-id", registering.first_id,
                      "register every SOURCE, under IDs counted up from this one")
         ->excludes(replace);
-    register_verb->add_option("words", registering.words, "ID SOURCE, or the SOURCEs of a batch")
-        ->required();
+    register_verb
+        ->add_option("ID-SOURCE", registering.words, "ID SOURCE, or the SOURCEs of a batch")
+        ->required()
+        ->option_text(" ");
 
     ListOptions disks;
+    std::string disks_format = "text";
     CLI::App* disks_verb = app.add_subcommand(
         "disks", "Lists the registered disks, with the source each was registered from.\n"
                  "Example: tamsolin disks --comment games --format csv");
     disks_verb->add_option("--comment", disks.comment,
                            "only disks whose comment holds WORD (as Find disks)");
-    add_format_option(*disks_verb, disks.format);
+    add_format_option(*disks_verb, disks_format);
 
     ListOptions files;
+    std::string files_format = "text";
     CLI::App* files_verb = app.add_subcommand(
         "files", "Lists the catalogued files; every filter given must match.\n"
                  "Example: tamsolin files --name '*.ZIP' --disk T001 --format json");
@@ -76,7 +80,7 @@ int run_verb(int argc, const char* const* argv) {
     files_verb->add_option("--comment", files.comment,
                            "only files whose comment holds WORD (as Find files)");
     files_verb->add_option("--disk", files.disk, "only the files of disk ID");
-    add_format_option(*files_verb, files.format);
+    add_format_option(*files_verb, files_format);
 
     try {
         app.parse(argc, argv);
@@ -95,7 +99,9 @@ int run_verb(int argc, const char* const* argv) {
         return run_register_verb(registering);
     }
     if (disks_verb->parsed()) {
+        disks.format = FORMATS.at(disks_format);
         return run_disks_verb(disks);
     }
+    files.format = FORMATS.at(files_format);
     return run_files_verb(files);
 }
