@@ -22,7 +22,6 @@ constexpr size_t DISK_KEYWORD_MAX = 55;
 constexpr size_t FILE_PATTERN_MAX = 12;
 constexpr size_t FILE_KEYWORD_MAX = 42;
 constexpr int DOS_YEAR_BASE = 1980;
-constexpr uint8_t ASCII_END = 0x80;
 
 constexpr std::array<TableColumn, 5> DISK_COLUMNS{{
     {"id", 4, false},
