@@ -17,7 +17,16 @@ constexpr const char* USAGE = "Usage: tamsolin [--help | --version]\n"
 constexpr const char* HELP =
     "\n"
     "A catalogue of diskettes on an 80 x 25 terminal screen: register each diskette once,\n"
-    "then list, search, comment and report on every file of every disk.\n"
+    "then list, search, comment and report on every file of every disk. The terminal must\n"
+    "have at least 80 columns and 25 lines (the common 80 x 24 is one line short).\n"
+    "\n"
+    "First use of an installed copy:\n"
+    "  1. tamsolin        the first start makes the catalogue in ~/.local/share/tamsolin/\n"
+    "                     with an empty drives/ folder; F10 quits\n"
+    "  2. ln -s \"$PWD/floppy.img\" ~/.local/share/tamsolin/drives/A\n"
+    "                     puts a diskette image into drive A: (TAMSOLIN_DRIVE_A=floppy.img\n"
+    "                     does the same for one run)\n"
+    "  3. tamsolin        Disk, New disk registers the diskette in drive A:\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help and end\n"
@@ -82,21 +91,25 @@ int answer_command_line(int argc, const char* const* argv) {
     if (is_verb(argv[1])) {
         return run_verb(argc, argv);
     }
-    const char* first = argv[1];
-    if (argc == 2 && is_help(first)) {
+    // Any other word is a mistake; among the options that answer, the first one decides.
+    const char* decides = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (is_help(argument) || is(argument, "--version")) {
+            decides = decides ? decides : argument;
+            continue;
+        }
+        std::fprintf(stderr, "tamsolin: %s '%s'\n",
+                     argument[0] == '-' ? "unknown option" : "unexpected argument", argument);
+        std::fputs(USAGE, stderr);
+        std::fputs("Try 'tamsolin --help' for more information.\n", stderr);
+        return EXIT_USAGE;
+    }
+    if (is_help(decides)) {
         std::fputs(USAGE, stdout);
         std::fputs(HELP, stdout);
-        return 0;
-    }
-    if (argc == 2 && is(first, "--version")) {
+    } else {
         std::printf("tamsolin %s\n", TAMSOLIN_VERSION);
-        return 0;
     }
-    bool first_known = is_help(first) || is(first, "--version");
-    const char* wrong = first_known ? argv[2] : first;
-    std::fprintf(stderr, "tamsolin: %s '%s'\n",
-                 wrong[0] == '-' ? "unknown option" : "unexpected argument", wrong);
-    std::fputs(USAGE, stderr);
-    std::fputs("Try 'tamsolin --help' for more information.\n", stderr);
-    return EXIT_USAGE;
+    return 0;
 }

@@ -28,7 +28,9 @@ TEST(Options, HelpTellsTheUsageTheEnvironmentTheDriveMapAndTheExitCodes) {
         for (const char* topic :
              {"TAMSOLIN_HOME", "TAMSOLIN_DRIVE_X", "TAMSOLIN_PRINTER", "TAMSOLIN_MOUSE",
               "XDG_DATA_HOME", "NO_COLOR", "drives/A", "~/.local/share/tamsolin/", "QM_DISKS.DAT",
-              "Exit codes:", "  4   no terminal", "  64  a wrong command line"}) {
+              "Exit codes:", "  4   no terminal", "  64  a wrong command line",
+              "at least 80 columns and 25 lines", "First use", "empty drives/ folder",
+              "ln -s \"$PWD/floppy.img\" ~/.local/share/tamsolin/drives/A", "New disk"}) {
             EXPECT_NE(result.out.find(topic), std::string::npos) << topic << "\n" << result.out;
         }
     }
@@ -44,6 +46,31 @@ TEST(Options, VersionIsOneLine) {
     EXPECT_FALSE(program.folder_made());
 }
 
+// As GNU programs do: the first of the answering options decides, the others change nothing.
+TEST(Options, TheFirstOfHelpAndVersionDecides) {
+    struct Case {
+        const char* arguments;
+        bool help;
+    };
+    const Case cases[] = {
+        {"--version --help", false}, {"--help --version", true},     {"-h --version", true},
+        {"--version -h -h", false},  {"--version --version", false},
+    };
+    OptionRun program;
+    for (const Case& c : cases) {
+        RunResult result = program.run(c.arguments);
+        EXPECT_EQ(result.exit_code, 0) << c.arguments;
+        EXPECT_EQ(result.err, "") << c.arguments;
+        if (c.help) {
+            EXPECT_EQ(result.out.rfind("Usage: tamsolin [--help | --version]\n", 0), 0u)
+                << c.arguments;
+        } else {
+            EXPECT_EQ(result.out, "tamsolin " TAMSOLIN_VERSION "\n") << c.arguments;
+        }
+    }
+    EXPECT_FALSE(program.folder_made());
+}
+
 TEST(Options, AWrongCommandLineGivesTheUsageOnStandardErrorAndCode64) {
     struct Case {
         const char* arguments;
@@ -55,6 +82,7 @@ TEST(Options, AWrongCommandLineGivesTheUsageOnStandardErrorAndCode64) {
         {"catalogue.dat", "tamsolin: unexpected argument 'catalogue.dat'\n"},
         {"--help --bogus", "tamsolin: unknown option '--bogus'\n"},
         {"--version extra", "tamsolin: unexpected argument 'extra'\n"},
+        {"--version --help extra", "tamsolin: unexpected argument 'extra'\n"},
     };
     OptionRun program;
     for (const Case& c : cases) {
