@@ -33,7 +33,13 @@ std::string describe_character(char32_t code_point, std::string_view utf8) {
         size_t start = at;
         char32_t found = 0;
         if (next_utf8_character(utf8, at, found) && found == code_point) {
-            return "'" + std::string(utf8.substr(start, at - start)) + "' (" + name + ")";
+            // Put together a piece at a time: g++ 12 takes a chain of + for an overlap.
+            std::string text = "'";
+            text.append(utf8.substr(start, at - start));
+            text += "' (";
+            text += name;
+            text += ')';
+            return text;
         }
     }
     return name;
