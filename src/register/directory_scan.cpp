@@ -169,7 +169,7 @@ ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
                 }
             }
         } end_of_walk{progress};
-        scan_directory(files, disk_id, current_drive_text, saved, saved_count);
+        scan_directory(files, disk_id, current_drive_text().text, saved, saved_count);
         record_file_close(files);
     });
     walk.progress = nullptr;
