@@ -1,5 +1,6 @@
 #include "register/register_source.h"
 
+#include "catalog/change_journal.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
 #include "catalog/record_file.h"
@@ -14,7 +15,6 @@
 #include "register/new_disk_decision.h"
 #include "settings/drives.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -27,9 +27,17 @@ void no_name_shown(const char*) {}
 // What the steps have changed so far, for taking it back when a later step fails.
 struct Changes {
     bool files_stored = false; // file records may lie in QM_FILES.DAT under the ID
+    // The entry the ID had (a disk replaced, or file records left without one), replaced in
+    // one step through the change journal; empty when there was none.
+    DiskReplacement replacement;
+    bool journalled = false;
     bool marker_written = false;
     char old_marker[MARKER_ID_SIZE] = ""; // a marker removed to make room for the new one
 };
+
+bool has_old_entry(const DiskReplacement& entry) {
+    return entry.old_disk_record != NO_RECORD || !entry.old_files.empty();
+}
 
 // The disk whose remembered source this is, still in the catalogue: the same content at
 // the same path, or for an image or a device the same content anywhere.
@@ -77,30 +85,13 @@ std::string truncation_problem(const SourceIdentity& identity) {
            std::to_string(volume) + "-byte volume";
 }
 
-uint32_t free_bytes_of_current_drive() {
-    select_logical_drive();
-    DiskFreeSpace space{};
-    if (dos_get_free_space(current_drive, space) != DOS_OK) {
-        return 0;
-    }
-    uint64_t bytes =
-        uint64_t{space.free_clusters} * space.sectors_per_cluster * space.bytes_per_sector;
-    return static_cast<uint32_t>(std::min<uint64_t>(bytes, DISK_FREE_BYTES_MAX));
-}
-
-// The disk record, stored last as New disk stores it: the disk is in the catalogue from here.
-void append_disk_record(const char* disk_id, const char* comment) {
-    uint32_t free_bytes = free_bytes_of_current_drive();
-    uint16_t capacity = read_disk_capacity(current_drive);
+// A new disk with nothing under its ID goes in by the write order alone: its files first,
+// its disk record last, so until then the catalogue has no such disk. Stored in a free slot.
+void append_disk_record(const DiskRecord& record) {
     RecordFile file;
     record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
     uint8_t raw[DISK_RECORD_SIZE];
     find_free_slot(file, raw);
-    DiskRecord record{};
-    copy_text_field(record.disk_id, disk_id, DISK_ID_SIZE);
-    record.capacity_kb = capacity;
-    record.free_bytes = free_bytes;
-    copy_text_field(record.comment, comment, DISK_COMMENT_SIZE);
     encode_disk_record(record, raw);
     record_file_write(file, raw);
     record_file_close(file);
@@ -125,7 +116,10 @@ MarkerState write_marker(const SourceRequest& request, Changes& changes) {
 // Takes back what a failed registration had changed, as far as the source lets it.
 void undo_changes(const SourceRequest& request, const Changes& changes) {
     try {
-        if (changes.files_stored) {
+        if (changes.journalled) {
+            // Taken back unless the commit was written; then put in place, as a start would.
+            settle_unfinished_change(no_name_shown);
+        } else if (changes.files_stored) {
             remove_disk_files(request.disk_id, no_name_shown);
         }
         if (changes.marker_written) {
@@ -170,13 +164,6 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
     }
 
     // Nothing has changed so far; from here a failure takes back what was done.
-    if (decision == NEW_DISK_ASK_OVERWRITE) {
-        remove_disk_record(id);
-        forget_disk_source(id);
-    }
-    // The files of the disk replaced, or those of an unfinished registration under this ID.
-    remove_disk_files(id, no_name_shown);
-
     result.step = RegisterStep::MARKER;
     if (marker_found && request.write_marker && !source_read_only(request.path)) {
         remove_disk_marker(old_id);
@@ -185,6 +172,13 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
     result.marker = write_marker(request, changes);
 
     result.step = RegisterStep::SCAN;
+    // The disk replaced, or the files of an unfinished registration under this ID, stay
+    // until the new entry is whole; a kill meanwhile is settled at the next start.
+    changes.replacement = describe_disk_entry(id);
+    if (has_old_entry(changes.replacement)) {
+        begin_disk_replacement(changes.replacement);
+        changes.journalled = true;
+    }
     changes.files_stored = true;
     ScanProgress counting = progress;
     counting.file = [&](const char* name) {
@@ -199,7 +193,12 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
     }
 
     result.step = RegisterStep::DISK_RECORD;
-    append_disk_record(id, request.comment);
+    DiskRecord record = measure_disk_record(id, request.comment);
+    if (changes.journalled) {
+        commit_disk_replacement(changes.replacement, record, no_name_shown);
+    } else {
+        append_disk_record(record);
+    }
     result.outcome = SourceOutcome::REGISTERED;
 }
 

@@ -1,3 +1,4 @@
+#include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
@@ -73,6 +74,30 @@ TEST_F(RegisterSource, AFailureInTheScanTakesBackTheFilesAndTheMarkerAndPutsTheO
     EXPECT_EQ(disk_records().size(), 2u);
     ASSERT_TRUE(find_disk_source("T1"));
     EXPECT_EQ(find_disk_source("T1")->path, image);
+}
+
+TEST_F(RegisterSource, AReplacementThatFailsMidScanKeepsTheDiskItWouldHaveReplaced) {
+    SourceRequest replacing = request("KEEP");
+    replacing.replace = true;
+    int files_told = 0;
+    ScanProgress abandoning{nullptr,
+                            [&](const char*) {
+                                if (++files_told == 3) {
+                                    abandon_disk_operation();
+                                }
+                            },
+                            nullptr};
+    SourceResult result = register_source(replacing, abandoning);
+    EXPECT_EQ(result.outcome, SourceOutcome::FAILED);
+    expect_catalogue_as_before();
+    EXPECT_FALSE(std::filesystem::exists(data_paths.journal));
+
+    SourceResult replaced = register_source(replacing, {});
+    EXPECT_EQ(replaced.outcome, SourceOutcome::REGISTERED);
+    expect_records_match_listing("KEEP");
+    ASSERT_EQ(disk_records().size(), 1u);
+    EXPECT_STREQ(disk_records()[0].comment, "comment");
+    EXPECT_FALSE(std::filesystem::exists(data_paths.journal));
 }
 
 TEST_F(RegisterSource, AnImageTakenAwayMidScanLeavesNothingOfItInTheCatalogue) {
