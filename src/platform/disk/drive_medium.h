@@ -1,5 +1,6 @@
 // Finding the medium of a drive and opening it, with device errors handed to the
-// critical-error handler. Nothing is remembered between calls: every access looks again.
+// critical-error handler. Every access looks again; only what was read of a medium that has
+// not changed since is kept (medium_cache.h).
 #pragma once
 
 #include "platform/disk/sector_device.h"
