@@ -1,13 +1,18 @@
 #include "verbs/list_verbs.h"
 
 #include "browse/list_filter.h"
+#include "browse/ordered_lines.h"
+#include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
 #include "catalog/records.h"
 #include "platform/disk/disk_error.h"
+#include "platform/disk/dos_file.h"
+#include "platform/disk/dos_files.h"
 #include "platform/terminal/cp437_utf8.h"
 #include "verbs/verb_arguments.h"
 #include "verbs/verb_session.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -22,6 +27,8 @@ constexpr size_t DISK_KEYWORD_MAX = 55;
 constexpr size_t FILE_PATTERN_MAX = 12;
 constexpr size_t FILE_KEYWORD_MAX = 42;
 constexpr int DOS_YEAR_BASE = 1980;
+constexpr size_t DIGITS_MOST = 20; // of a 64-bit number
+constexpr size_t DATE_LENGTH = 10; // YYYY-MM-DD
 
 constexpr std::array<TableColumn, 5> DISK_COLUMNS{{
     {"id", 4, false},
@@ -85,7 +92,7 @@ std::string_view field_text(std::string& scratch, const Utf8Table& utf8, const u
 
 // Decimal digits in a place of the caller's.
 struct NumberText {
-    char digits[24];
+    char digits[DIGITS_MOST];
     std::string_view of(uint64_t value) {
         char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
         return {digits, static_cast<size_t>(end - digits)};
@@ -94,7 +101,7 @@ struct NumberText {
 
 // A DOS date as YYYY-MM-DD, its fields as they are (a month of 0 stays 00).
 struct DateText {
-    char text[10];
+    char text[DATE_LENGTH];
     std::string_view of(uint16_t date) {
         int year = DOS_YEAR_BASE + (date >> 9);
         int month = (date >> 5) & 0x0F;
@@ -109,6 +116,15 @@ struct DateText {
         return {text, sizeof text};
     }
 };
+
+// The most bytes a file row takes: every byte of a field may become three in UTF-8.
+size_t file_row_room(TableFormat format) {
+    constexpr size_t UTF8_MOST = 3;
+    const std::array<size_t, FILE_COLUMNS.size()> most{
+        UTF8_MOST * DISK_ID_SIZE,      UTF8_MOST * FILE_NAME_SIZE, DIGITS_MOST, DATE_LENGTH,
+        UTF8_MOST * FILE_COMMENT_SIZE, UTF8_MOST * DIR_PATH_SIZE};
+    return table_row_room(format, FILE_COLUMNS, most);
+}
 
 // The catalogue's form of a filter given on the command line; false (told) when it has none.
 bool take_filter(const std::optional<std::string>& given, const char* what, size_t most,
@@ -226,28 +242,45 @@ int run_files_verb(const ListOptions& options) {
     TableOutput table;
     table.format = options.format;
     table.columns = FILE_COLUMNS;
-    try {
-        Utf8Table utf8;
+    Utf8Table utf8;
+    auto matches = [&](const uint8_t* raw) {
+        return std::all_of(filters.begin(), filters.end(),
+                           [&](const ListFilter& filter) { return record_matches(filter, raw); });
+    };
+    // One record's row into `line`; 0 for a record that is not listed. Uses only what stays
+    // unchanged meanwhile, so rows are made on several threads.
+    auto file_row = [&](const uint8_t* raw, char* line) -> int {
+        if (!matches(raw)) {
+            return 0;
+        }
         std::array<std::string, FILE_COLUMNS.size()> scratch;
         NumberText size;
         DateText date;
+        std::array<std::string_view, FILE_COLUMNS.size()> cells{
+            field_text(scratch[0], utf8, raw + FILE_DISK_ID, DISK_ID_SIZE),
+            field_text(scratch[1], utf8, raw + FILE_NAME, FILE_NAME_SIZE),
+            size.of(file_record_size(raw)),
+            date.of(file_record_date(raw)),
+            field_text(scratch[4], utf8, raw + FILE_COMMENT, FILE_COMMENT_SIZE),
+            field_text(scratch[5], utf8, raw + FILE_DIR_PATH, DIR_PATH_SIZE),
+        };
+        return static_cast<int>(format_table_row(table.format, FILE_COLUMNS, cells, line));
+    };
+    try {
         begin_table(table);
-        for_each_match(filters[0], [&](const uint8_t* raw) {
-            for (size_t i = 1; i < filters.size(); ++i) {
-                if (!record_matches(filters[i], raw)) {
-                    return;
-                }
-            }
-            std::array<std::string_view, FILE_COLUMNS.size()> cells{
-                field_text(scratch[0], utf8, raw + FILE_DISK_ID, DISK_ID_SIZE),
-                field_text(scratch[1], utf8, raw + FILE_NAME, FILE_NAME_SIZE),
-                size.of(file_record_size(raw)),
-                date.of(file_record_date(raw)),
-                field_text(scratch[4], utf8, raw + FILE_COMMENT, FILE_COMMENT_SIZE),
-                field_text(scratch[5], utf8, raw + FILE_DIR_PATH, DIR_PATH_SIZE),
-            };
-            write_table_row(table, cells);
-        });
+        OrderedLines lines(
+            FILE_RECORD_SIZE, static_cast<uint32_t>(file_row_room(table.format)), file_row,
+            [&](const char* text, uint32_t length) { write_table_text(table, text, length); });
+        DosFile file;
+        dos_file_open(file, data_paths.files.c_str(), OPEN_READ);
+        constexpr uint32_t CHUNK_BYTES = LINE_CHUNK_RECORDS * FILE_RECORD_SIZE;
+        // A partial record at the end of the file is no record.
+        for (uint32_t got = CHUNK_BYTES; got == CHUNK_BYTES;) {
+            got = dos_file_read(file, ordered_lines_room(lines), CHUNK_BYTES);
+            ordered_lines_filled(lines, got / FILE_RECORD_SIZE);
+        }
+        ordered_lines_finish(lines);
+        dos_file_close(file);
     } catch (const DiskOperationAbandoned&) {
         end_table(table);
         return catalogue_unreadable();

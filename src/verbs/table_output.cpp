@@ -16,6 +16,10 @@ constexpr size_t FLUSH_SIZE = 65536;
 constexpr size_t BUFFER_SIZE = FLUSH_SIZE * 2;
 // The exit status a shell shows for a program ended by a closed pipe (128 + SIGPIPE).
 constexpr int CLOSED_PIPE_STATUS = 141;
+// The most bytes JSON makes of one byte of text (a control character as \u00XX).
+constexpr size_t JSON_ESCAPE_MOST = 6;
+// Quotes, separators and the line's end around a cell, in any format.
+constexpr size_t CELL_FRAME_MOST = 8;
 
 void end_if_reader_gone() {
     if (errno == EPIPE) {
@@ -45,11 +49,6 @@ char* room(TableOutput& table, size_t count) {
     return table.buffer.data() + table.used;
 }
 
-void put(TableOutput& table, std::string_view text) {
-    std::copy(text.begin(), text.end(), room(table, text.size()));
-    table.used += text.size();
-}
-
 // The columns a UTF-8 text takes: one a character, our texts holding no wide ones.
 int columns_of(std::string_view cell) {
     // Most texts are ASCII, seen eight bytes at a time; only the others are counted.
@@ -70,16 +69,11 @@ int columns_of(std::string_view cell) {
     return static_cast<int>(cell.size()) - continuations;
 }
 
-// Written in place, a row at a time: a list of a million rows spends its time here.
-void append_text_row(TableOutput& table, std::span<const std::string_view> cells) {
-    size_t most = cells.size() + 1;
+char* text_row(std::span<const TableColumn> columns, std::span<const std::string_view> cells,
+               char* out) {
+    char* line_start = out;
     for (size_t column = 0; column < cells.size(); ++column) {
-        most += cells[column].size() + static_cast<size_t>(table.columns[column].width);
-    }
-    char* line_start = room(table, most);
-    char* out = line_start;
-    for (size_t column = 0; column < cells.size(); ++column) {
-        const TableColumn& shape = table.columns[column];
+        const TableColumn& shape = columns[column];
         std::string_view cell = cells[column];
         bool last = column + 1 == cells.size();
         int width = last && !shape.number ? 0 : shape.width;
@@ -100,38 +94,38 @@ void append_text_row(TableOutput& table, std::span<const std::string_view> cells
         --out;
     }
     *out++ = '\n';
-    table.used = static_cast<size_t>(out - table.buffer.data());
+    return out;
 }
 
-void append_csv_row(TableOutput& table, std::span<const std::string_view> cells) {
-    std::string& row = table.row;
-    row.clear();
+char* csv_row(std::span<const std::string_view> cells, char* out) {
     for (size_t column = 0; column < cells.size(); ++column) {
         if (column > 0) {
-            row += ',';
+            *out++ = ',';
         }
         std::string_view cell = cells[column];
         if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
-            row += cell;
+            out = std::copy(cell.begin(), cell.end(), out);
             continue;
         }
-        row += '"';
+        *out++ = '"';
         for (char c : cell) {
-            row += c;
+            *out++ = c;
             if (c == '"') {
-                row += '"';
+                *out++ = '"';
             }
         }
-        row += '"';
+        *out++ = '"';
     }
-    row += "\r\n";
-    put(table, row);
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
 }
 
-void append_json_row(TableOutput& table, std::span<const std::string_view> cells) {
+char* json_row(std::span<const TableColumn> columns, std::span<const std::string_view> cells,
+               char* out) {
     nlohmann::ordered_json row = nlohmann::ordered_json::object();
     for (size_t column = 0; column < cells.size(); ++column) {
-        const TableColumn& shape = table.columns[column];
+        const TableColumn& shape = columns[column];
         std::string_view cell = cells[column];
         if (shape.number) {
             row[shape.name] = std::strtoull(std::string(cell).c_str(), nullptr, 10);
@@ -140,10 +134,41 @@ void append_json_row(TableOutput& table, std::span<const std::string_view> cells
         }
     }
     // A host path need not be UTF-8; its stray bytes become U+FFFD rather than stop the list.
-    put(table, row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n");
+    std::string text =
+        row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return std::copy(text.begin(), text.end(), out);
 }
 
 } // namespace
+
+size_t table_row_room(TableFormat format, std::span<const TableColumn> columns,
+                      std::span<const size_t> cell_sizes) {
+    // CSV doubles a quote at most; JSON turns a byte into U+FFFD (3 bytes) or an escape (6).
+    size_t per_byte = format == TableFormat::JSON ? JSON_ESCAPE_MOST : 2;
+    size_t most = CELL_FRAME_MOST;
+    for (size_t column = 0; column < cell_sizes.size(); ++column) {
+        most += per_byte * cell_sizes[column] + static_cast<size_t>(columns[column].width) +
+                std::strlen(columns[column].name) + CELL_FRAME_MOST;
+    }
+    return most;
+}
+
+size_t format_table_row(TableFormat format, std::span<const TableColumn> columns,
+                        std::span<const std::string_view> cells, char* out) {
+    char* end = out;
+    switch (format) {
+    case TableFormat::TEXT:
+        end = text_row(columns, cells, out);
+        break;
+    case TableFormat::CSV:
+        end = csv_row(cells, out);
+        break;
+    case TableFormat::JSON:
+        end = json_row(columns, cells, out);
+        break;
+    }
+    return static_cast<size_t>(end - out);
+}
 
 void begin_table(TableOutput& table) {
     table.buffer.resize(BUFFER_SIZE);
@@ -155,25 +180,24 @@ void begin_table(TableOutput& table) {
     for (const TableColumn& column : table.columns) {
         cells.emplace_back(column.name);
     }
-    if (table.format == TableFormat::TEXT) {
-        append_text_row(table, cells);
-    } else {
-        append_csv_row(table, cells);
-    }
+    write_table_row(table, cells);
 }
 
 void write_table_row(TableOutput& table, std::span<const std::string_view> cells) {
-    switch (table.format) {
-    case TableFormat::TEXT:
-        append_text_row(table, cells);
-        break;
-    case TableFormat::CSV:
-        append_csv_row(table, cells);
-        break;
-    case TableFormat::JSON:
-        append_json_row(table, cells);
-        break;
+    std::vector<size_t> sizes;
+    for (std::string_view cell : cells) {
+        sizes.push_back(cell.size());
     }
+    char* out = room(table, table_row_room(table.format, table.columns, sizes));
+    table.used += format_table_row(table.format, table.columns, cells, out);
+    if (table.used >= FLUSH_SIZE) {
+        flush(table);
+    }
+}
+
+void write_table_text(TableOutput& table, const char* text, size_t length) {
+    std::copy(text, text + length, room(table, length));
+    table.used += length;
     if (table.used >= FLUSH_SIZE) {
         flush(table);
     }

@@ -22,13 +22,22 @@ struct TableOutput {
     std::FILE* stream = stdout;
     std::string buffer; // its first `used` bytes wait to be written
     size_t used = 0;
-    std::string row;     // a CSV row while it is put together
     bool failed = false; // the stream refused a write
 };
+
+// The most bytes a row takes in the format, given the byte length of each cell.
+size_t table_row_room(TableFormat format, std::span<const TableColumn> columns,
+                      std::span<const size_t> cell_sizes);
+// Writes one row into `out`, which has table_row_room bytes, and returns its length. Uses
+// nothing but its arguments, so rows may be made on several threads at once.
+size_t format_table_row(TableFormat format, std::span<const TableColumn> columns,
+                        std::span<const std::string_view> cells, char* out);
 
 // Starts the table: the header row of text and CSV.
 void begin_table(TableOutput& table);
 // One row, a UTF-8 text for each column (a number in decimal digits).
 void write_table_row(TableOutput& table, std::span<const std::string_view> cells);
+// Rows made elsewhere (on other threads), in order: text as format_table_row made it.
+void write_table_text(TableOutput& table, const char* text, size_t length);
 // Writes out what the buffer holds. False when the stream refused it.
 bool end_table(TableOutput& table);
