@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xxhash.h>
@@ -86,4 +87,27 @@ std::optional<SourceIdentity> identify_source(const std::string& path) {
 
 bool same_identity(const SourceIdentity& a, const SourceIdentity& b) {
     return a == b;
+}
+
+bool source_read_only(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        return false;
+    }
+    constexpr mode_t ANY_WRITE = S_IWUSR | S_IWGRP | S_IWOTH;
+    return (status.st_mode & ANY_WRITE) == 0 || ::access(path.c_str(), W_OK) != 0;
+}
+
+std::string absolute_source_path(const std::string& path) {
+    std::error_code failed;
+    std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    if (failed) {
+        return path;
+    }
+    std::string normal = absolute.lexically_normal().string();
+    // A folder named with a final slash keeps none, so the same folder has one name.
+    while (normal.size() > 1 && normal.back() == '/') {
+        normal.pop_back();
+    }
+    return normal;
 }
