@@ -1,16 +1,12 @@
 // What hashing every file costs a registration run: 500 full 1.44 MB diskette images (made
-// by mkfs.fat and mcopy) scanned into a fresh catalogue, once as the menu program scans and
-// once reading and hashing every file as well, the hashes stored beside the catalogue. The
-// scan is only part of a registration, so the extra time is also set against `mdir -/ -a`
-// over the same images, which a registration run of them is to beat. The goal: hashing
-// costs a run under 20 % more. Run with `build/bench/hash_scan_bench`.
+// by mkfs.fat and mcopy) registered into a fresh catalogue by one `register --first-id` run,
+// markers written, once without the hashes and once as the verb runs, reading and hashing
+// every file; `mdir -/ -a` over the same images for scale. The goal: the run with hashes
+// takes under 20 % longer. Run with `build/bench/hash_scan_bench`.
 #include "bench_session.h"
 
 #include "catalog/content_hashes.h"
-#include "platform/disk/dos_files.h"
-#include "register/directory_scan.h"
-#include "register/scan_extras.h"
-#include "settings/drives.h"
+#include "verbs/register_verb.h"
 
 #include <chrono>
 #include <cstdio>
@@ -25,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int IMAGES = 500;
-constexpr int DISTINCT_IMAGES = 10; // the others are copies, as a collection has them
+constexpr int DISTINCT_IMAGES = 10; // the others are copies with a volume serial of their own
+constexpr size_t VOLUME_SERIAL_OFFSET = 39;
 constexpr int FILES_PER_IMAGE = 24;
 constexpr size_t FILE_BYTES = 52000; // 24 of them fill a 1.44 MB diskette nearly full
 constexpr int RUNS = 3;
@@ -62,29 +59,39 @@ std::vector<std::string> make_images(const std::string& dir) {
     for (int i = DISTINCT_IMAGES; i < IMAGES; ++i) {
         std::string image = dir + "disk" + std::to_string(i) + ".img";
         fs::copy_file(images[i % DISTINCT_IMAGES], image);
+        // Another diskette with the same files, not the same image registered twice.
+        std::fstream patch(image, std::ios::in | std::ios::out | std::ios::binary);
+        patch.seekp(VOLUME_SERIAL_OFFSET);
+        patch.write(reinterpret_cast<const char*>(&i), sizeof i);
         images.push_back(image);
     }
     return images;
 }
 
-// Scans every image into an empty catalogue; the seconds it took.
+// Registers every image into an empty catalogue in one batch; the seconds it took.
 double register_all(const std::string& home, const std::vector<std::string>& images, bool hashes) {
-    std::ofstream(home + "QM_FILES.DAT", std::ios::trunc).close();
-    fs::remove(home + HASHES_FILE_NAME);
-    scan_extras.content_hashes = hashes;
-    auto start = std::chrono::steady_clock::now();
-    int number = 0;
-    for (const std::string& image : images) {
-        ::setenv("TAMSOLIN_DRIVE_A", image.c_str(), 1);
-        std::string id = "T" + std::to_string(number++);
-        scan_harvest = ScanHarvest{};
-        if (scan_disk(id.c_str()) != SCAN_COMPLETE) {
-            std::fprintf(stderr, "scan of %s failed\n", image.c_str());
-            std::exit(1);
-        }
-        store_content_hashes(scan_harvest.hashes);
+    for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT"}) {
+        std::ofstream(home + name, std::ios::trunc).close();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fs::remove(home + HASHES_FILE_NAME);
+    fs::remove(home + "QM_SOURCES.TXT");
+    // The run before wrote its markers: each image is an unregistered diskette again.
+    for (const std::string& image : images) {
+        run("MTOOLS_SKIP_CHECK=1 mdel -i " + image + " '::/VRQ*' 2>/dev/null; true");
+    }
+    RegisterOptions options;
+    options.first_id = "T001";
+    options.words = images;
+    options.content_hashes = hashes;
+    auto start = std::chrono::steady_clock::now();
+    int code = run_register_verb(options);
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (code != 0) {
+        std::fprintf(stdout, "the register run failed with %d\n", code);
+        std::exit(1);
+    }
+    return seconds;
 }
 
 // `mdir -/ -a` over every image, as one shell loop; the seconds it took.
@@ -105,9 +112,12 @@ int main() {
     for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
         std::ofstream(home + name).close();
     }
-    open_bench_session(home);
-    set_current_drive(1);
+    ::setenv("TAMSOLIN_HOME", home.c_str(), 1);
     std::vector<std::string> images = make_images(dir);
+    // The run's line per image goes nowhere; the figures go to standard output.
+    if (!std::freopen("/dev/null", "w", stderr)) {
+        return 1;
+    }
 
     std::vector<double> plain, hashed, mdir;
     for (int i = 0; i < RUNS; ++i) {
@@ -119,12 +129,12 @@ int main() {
     double extra_seconds = median(hashed) - median(plain);
     std::printf("build type %s\n", TAMSOLIN_BUILD_TYPE);
     std::printf("%d images, %zu files hashed (medians of %d runs)\n", IMAGES, hashes, RUNS);
-    std::printf("scan without hashes   %6.2f s\n", median(plain));
-    std::printf("scan with hashes      %6.2f s  (%.2f s more)\n", median(hashed), extra_seconds);
-    std::printf("mdir -/ -a of them    %6.2f s\n", median(mdir));
-    std::printf("hashing against the scan alone  %6.1f %%\n", extra_seconds / median(plain) * 100);
-    std::printf("hashing against the mdir time   %6.1f %%  (goal for a run: under %.0f %%)\n",
-                extra_seconds / median(mdir) * 100, GOAL_EXTRA * 100);
+    double extra = extra_seconds / median(plain);
+    std::printf("register without hashes  %6.2f s\n", median(plain));
+    std::printf("register with hashes     %6.2f s  (%.2f s more)\n", median(hashed), extra_seconds);
+    std::printf("mdir -/ -a of them       %6.2f s\n", median(mdir));
+    std::printf("extra                    %6.1f %%  (goal under %.0f %%) %s\n", extra * 100,
+                GOAL_EXTRA * 100, extra < GOAL_EXTRA ? "ok" : "TOO SLOW");
     fs::remove_all(dir);
     return 0;
 }

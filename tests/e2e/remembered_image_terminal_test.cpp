@@ -11,7 +11,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const MENU_SHOWN = "Show the list of all registered diskettes";
-const char* const HINTS_SHOWN = "F3 Execute    F10 Quit";
 const char* const FILE_LIST_SHOWN = " ENTER List archive";
 const char* const LISTING_SHOWN = "  Packed ";
 
@@ -60,15 +59,13 @@ TEST(RememberedImageInTerminal, CommandsFindTheImageUntilItChanges) {
     run_tool("mcopy -i " + shell_quote(image) + " " + shell_quote(folder + "games.zip") +
              " ::/GAMES.ZIP");
     fs::create_symlink(image, home + "drives/A");
+    RunResult registered = run_command("TAMSOLIN_HOME=" + shell_quote(home) + " " +
+                                           TAMSOLIN_BINARY + " register Z1 " + shell_quote(image),
+                                       home);
+    ASSERT_EQ(registered.exit_code, 0) << registered.err;
 
     TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
     ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
-    ASSERT_NO_FATAL_FAILURE(start_new_disk(tmux, "Z1"));
-    ASSERT_TRUE(tmux.wait_for("Comment for disk Z1")) << tmux.screen();
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("Disk Z1 has been successfuly registered.")) << tmux.screen();
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for(HINTS_SHOWN)) << tmux.screen();
     // The diskette is taken out: drive A: holds nothing any more.
     fs::remove(home + "drives/A");
 
@@ -119,6 +116,47 @@ TEST(RememberedImageInTerminal, CommandsFindTheImageUntilItChanges) {
     ASSERT_TRUE(tmux.wait_gone(LISTING_SHOWN)) << tmux.screen();
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.wait_for("Show the list of all files in the database")) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(quit(tmux));
+}
+
+} // namespace
+
+namespace {
+
+// Update asks for no disk by its ID, so it cannot fetch an image; but the diskette in the
+// drive, registered with no marker, is known by its remembered image.
+TEST(RememberedImageInTerminal, UpdateKnowsAnUnmarkedDisketteByItsRememberedImage) {
+    ScratchHome scratch;
+    const std::string& home = scratch.path;
+    write_file(home + "QM_CNFG.CFG", settings_without_clock());
+    fs::create_directories(home + "images");
+    fs::create_directories(home + "drives");
+    std::string image = home + "images/tools.img";
+    make_floppy(image, {"TOOL.EXE"});
+    RunResult registered =
+        run_command("TAMSOLIN_HOME=" + shell_quote(home) + " " + TAMSOLIN_BINARY +
+                        " register --no-marker U1 " + shell_quote(image),
+                    home);
+    ASSERT_EQ(registered.exit_code, 0) << registered.err;
+    fs::create_symlink(image, home + "drives/A");
+
+    TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    tmux.keys("M-d");
+    ASSERT_TRUE(tmux.wait_for(" Optimize    ")) << tmux.screen();
+    tmux.keys("u");
+    ASSERT_TRUE(tmux.wait_for("Insert disk for drive A:")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("This is disk U1")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Comment for disk U1")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Updating disk U1 completed !")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_gone("Updating disk U1 completed !")) << tmux.screen();
+    int status = 0;
+    run_tool("mdir -i " + shell_quote(image) + " ::/VRQU1", &status);
+    EXPECT_NE(status, 0) << "Update writes no marker";
     ASSERT_NO_FATAL_FAILURE(quit(tmux));
 }
 
