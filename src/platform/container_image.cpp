@@ -60,22 +60,27 @@ struct ArchiveCloser {
 };
 using Archive = std::unique_ptr<archive, ArchiveCloser>;
 
-// A reader over the file from its start, with the formats a container of its kind may hold:
-// a compressed stream is one image (raw) or a tar; archives are read as what they are.
-Archive open_reader(int fd, bool compressed_stream) {
+// What the content is read as: a compressed stream holds one image or a tar; archives are
+// read as what they are.
+enum class Reading { STREAM_OR_TAR, STREAM, ARCHIVE };
+
+// A reader over the file from its start, with the formats of `reading`.
+Archive open_reader(int fd, Reading reading) {
     Archive reader(archive_read_new());
     if (!reader || ::lseek(fd, 0, SEEK_SET) != 0) {
         return nullptr;
     }
     archive_read_support_filter_all(reader.get());
-    archive_read_support_format_tar(reader.get());
-    if (compressed_stream) {
-        archive_read_support_format_raw(reader.get());
-    } else {
+    if (reading != Reading::STREAM) {
+        archive_read_support_format_tar(reader.get());
+    }
+    if (reading == Reading::ARCHIVE) {
         archive_read_support_format_zip(reader.get());
         archive_read_support_format_7zip(reader.get());
         archive_read_support_format_rar(reader.get());
         archive_read_support_format_rar5(reader.get());
+    } else {
+        archive_read_support_format_raw(reader.get());
     }
     if (archive_read_open_fd(reader.get(), fd, READ_BLOCK) != ARCHIVE_OK) {
         return nullptr;
@@ -144,6 +149,34 @@ Choice choose(const std::vector<Member>& members) {
     return {std::nullopt, ContainerOutcome::NO_IMAGE, "no diskette image in the archive"};
 }
 
+// The regular files of the container, in order; false with `error` when it is unreadable.
+bool list_members(int fd, Reading reading, std::vector<Member>& members, std::string& error) {
+    members.clear();
+    Archive reader = open_reader(fd, reading);
+    if (!reader) {
+        error = "unreadable container";
+        return false;
+    }
+    archive_entry* entry = nullptr;
+    int status = ARCHIVE_OK;
+    for (size_t index = 0; (status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK;
+         ++index) {
+        if (archive_entry_filetype(entry) != AE_IFREG) {
+            continue;
+        }
+        bool known = archive_entry_size_is_set(entry) != 0;
+        uint64_t size = known ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
+        const char* name = archive_entry_pathname(entry);
+        members.push_back(
+            {index, known, size, known && diskette_size(size), name && image_name(name)});
+    }
+    if (status != ARCHIVE_EOF) {
+        error = failure(reader.get());
+        return false;
+    }
+    return true;
+}
+
 // Reads the entry at the reader's position into `load`, stopping one byte past `limit`.
 void read_member(archive* reader, size_t limit, ContainerLoad& load) {
     std::vector<uint8_t> bytes(limit + 1);
@@ -183,27 +216,17 @@ ContainerLoad load_container(int fd, size_t limit) {
     }
     // First the list of members, then the chosen one read from a fresh start, since not
     // every format can go back.
+    Reading reading = magic->compressed_stream ? Reading::STREAM_OR_TAR : Reading::ARCHIVE;
     std::vector<Member> members;
-    {
-        Archive reader = open_reader(fd, magic->compressed_stream);
-        if (!reader) {
-            return {ContainerOutcome::DAMAGED, {}, "unreadable container", 0};
-        }
-        archive_entry* entry = nullptr;
-        int status = ARCHIVE_OK;
-        for (size_t index = 0;
-             (status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK; ++index) {
-            if (archive_entry_filetype(entry) != AE_IFREG) {
-                continue;
-            }
-            bool known = archive_entry_size_is_set(entry) != 0;
-            uint64_t size = known ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
-            const char* name = archive_entry_pathname(entry);
-            members.push_back(
-                {index, known, size, known && diskette_size(size), name && image_name(name)});
-        }
-        if (status != ARCHIVE_EOF) {
-            return {ContainerOutcome::DAMAGED, {}, failure(reader.get()), 0};
+    std::string error;
+    if (!list_members(fd, reading, members, error)) {
+        return {ContainerOutcome::DAMAGED, {}, error, 0};
+    }
+    // An image that opens with a zero sector reads as an empty tar.
+    if (reading == Reading::STREAM_OR_TAR && members.empty()) {
+        reading = Reading::STREAM;
+        if (!list_members(fd, reading, members, error)) {
+            return {ContainerOutcome::DAMAGED, {}, error, 0};
         }
     }
     Choice choice = choose(members);
@@ -213,7 +236,7 @@ ContainerLoad load_container(int fd, size_t limit) {
     if (choice.member->size_known && choice.member->size > limit) {
         return {ContainerOutcome::TOO_LARGE, {}, "image larger than any diskette", 0};
     }
-    Archive reader = open_reader(fd, magic->compressed_stream);
+    Archive reader = open_reader(fd, reading);
     if (!reader) {
         return {ContainerOutcome::DAMAGED, {}, "unreadable container", 0};
     }
