@@ -64,10 +64,17 @@ using Archive = std::unique_ptr<archive, ArchiveCloser>;
 // read as what they are.
 enum class Reading { STREAM_OR_TAR, STREAM, ARCHIVE };
 
-// A reader over the file from its start, with the formats of `reading`.
-Archive open_reader(int fd, Reading reading) {
+std::string failure(archive* reader) {
+    const char* text = reader ? archive_error_string(reader) : nullptr;
+    return text ? text : "unreadable container";
+}
+
+// A reader over the file from its start, with the formats of `reading`; none, with the
+// reason in `error`, when the start already fails.
+Archive open_reader(int fd, Reading reading, std::string& error) {
     Archive reader(archive_read_new());
     if (!reader || ::lseek(fd, 0, SEEK_SET) != 0) {
+        error = "unreadable container";
         return nullptr;
     }
     archive_read_support_filter_all(reader.get());
@@ -83,14 +90,10 @@ Archive open_reader(int fd, Reading reading) {
         archive_read_support_format_raw(reader.get());
     }
     if (archive_read_open_fd(reader.get(), fd, READ_BLOCK) != ARCHIVE_OK) {
+        error = failure(reader.get());
         return nullptr;
     }
     return reader;
-}
-
-std::string failure(archive* reader) {
-    const char* text = archive_error_string(reader);
-    return text ? text : "unreadable container";
 }
 
 bool diskette_size(uint64_t size) {
@@ -152,9 +155,8 @@ Choice choose(const std::vector<Member>& members) {
 // The regular files of the container, in order; false with `error` when it is unreadable.
 bool list_members(int fd, Reading reading, std::vector<Member>& members, std::string& error) {
     members.clear();
-    Archive reader = open_reader(fd, reading);
+    Archive reader = open_reader(fd, reading, error);
     if (!reader) {
-        error = "unreadable container";
         return false;
     }
     archive_entry* entry = nullptr;
@@ -236,9 +238,9 @@ ContainerLoad load_container(int fd, size_t limit) {
     if (choice.member->size_known && choice.member->size > limit) {
         return {ContainerOutcome::TOO_LARGE, {}, "image larger than any diskette", 0};
     }
-    Archive reader = open_reader(fd, reading);
+    Archive reader = open_reader(fd, reading, error);
     if (!reader) {
-        return {ContainerOutcome::DAMAGED, {}, "unreadable container", 0};
+        return {ContainerOutcome::DAMAGED, {}, error, 0};
     }
     archive_entry* entry = nullptr;
     for (size_t index = 0; index <= choice.member->index; ++index) {
