@@ -3,7 +3,7 @@
 #pragma once
 
 #include "catalog/data_paths.h"
-#include "platform/video.h"
+#include "platform/terminal/video.h"
 #include "settings/settings.h"
 #include "tui/screen.h"
 #include "tui/window.h"

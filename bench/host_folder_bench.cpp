@@ -1,7 +1,7 @@
 // How long a walk of a host-folder diskette takes when its names are long: 20,000 long
 // names in one folder, and 2,000 long-named subfolders with a file each. The goal is
 // under 2 seconds for each. Run with `build/bench/host_folder_bench`.
-#include "platform/dos_files.h"
+#include "platform/disk/dos_files.h"
 
 #include <chrono>
 #include <cstdio>

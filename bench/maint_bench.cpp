@@ -13,8 +13,8 @@
 #include "catalogue_generator.h"
 
 #include "maint/optimize.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/video.h"
 #include "tui/screen.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Host folder names, one per line of the input, given their DOS names: every one must be
 // a valid DOS name and no two may be the same.
-#include "platform/dos_wildcard.h"
-#include "platform/host_folder_names.h"
+#include "platform/disk/dos_wildcard.h"
+#include "platform/disk/host_folder_names.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,9 @@
 // Terminal input through the key decoder: the input is cut into bursts whose arrival
 // times come from the data, so lone Escapes, split sequences and mouse reports all occur.
-#include "platform/key_decoder.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/terminal/input_queues.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/mouse.h"
 
 #include <cstdint>
 
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {
         return 0;
     }
-    KeyDecoder decoder;
+    KeyDecoder decoder{INPUT_QUEUES};
     mouse_reset(); // every input starts with the driver's counters at 0
     int code_page = data[0] % CODE_PAGES;
     int64_t now = 0;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "catalog/records.h"
-#include "platform/ascii_text.h"
+#include "platform/base/ascii_text.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,7 +4,9 @@
 Layers, lowest first; a folder may include its own layer and those below it:
   platform < settings < (catalog, tui) < commands < frame
 catalog and tui stand side by side, so neither may include the other. Folders not yet
-written fall in the commands layer when they are listed there.
+written fall in the commands layer when they are listed there. The platform is itself
+layered, by sub-folder: base < terminal < host < disk; the layers above it may include
+any of them.
 
 Usage: check_layers.py SRC_DIR
 """
@@ -14,7 +16,10 @@ import re
 import sys
 
 LAYER_OF_FOLDER = {
-    "platform": "platform",
+    "platform/base": "platform/base",
+    "platform/terminal": "platform/terminal",
+    "platform/host": "platform/host",
+    "platform/disk": "platform/disk",
     "settings": "settings",
     "catalog": "catalog",
     "tui": "tui",
@@ -29,16 +34,30 @@ LAYER_OF_FOLDER = {
 }
 
 # The layers each layer may include, itself among them.
+PLATFORM_BASE = {"platform/base"}
+PLATFORM_TERMINAL = PLATFORM_BASE | {"platform/terminal"}
+PLATFORM_HOST = PLATFORM_TERMINAL | {"platform/host"}
+PLATFORM = PLATFORM_HOST | {"platform/disk"}
 ALLOWED = {
-    "platform": {"platform"},
-    "settings": {"settings", "platform"},
-    "catalog": {"catalog", "platform"},
-    "tui": {"tui", "settings", "platform"},
-    "commands": {"commands", "catalog", "tui", "settings", "platform"},
-    "frame": {"frame", "commands", "catalog", "tui", "settings", "platform"},
+    "platform/base": PLATFORM_BASE,
+    "platform/terminal": PLATFORM_TERMINAL,
+    "platform/host": PLATFORM_HOST,
+    "platform/disk": PLATFORM,
+    "settings": {"settings"} | PLATFORM,
+    "catalog": {"catalog"} | PLATFORM,
+    "tui": {"tui", "settings"} | PLATFORM,
+    "commands": {"commands", "catalog", "tui", "settings"} | PLATFORM,
+    "frame": {"frame", "commands", "catalog", "tui", "settings"} | PLATFORM,
 }
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"/]+)/[^"]+"', re.MULTILINE)
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+
+
+def folder_of(parts) -> str:
+    """The layer folder of a path inside src/: platform counts its sub-folder too."""
+    if len(parts) > 2 and parts[0] == "platform":
+        return "/".join(parts[:2])
+    return parts[0]
 
 
 def main() -> int:
@@ -50,17 +69,21 @@ def main() -> int:
     for path in sorted(src.rglob("*")):
         if path.suffix not in (".cpp", ".h"):
             continue
-        folder = path.relative_to(src).parts[0]
+        folder = folder_of(path.relative_to(src).parts)
         layer = LAYER_OF_FOLDER.get(folder)
         if layer is None:
             faults.append(f"{path}: folder '{folder}' belongs to no layer")
             continue
         text = path.read_text(encoding="utf-8", errors="replace")
         for match in INCLUDE.finditer(text):
-            target = LAYER_OF_FOLDER.get(match.group(1))
+            parts = match.group(1).split("/")
+            if len(parts) < 2:
+                continue  # a header beside the source, in its own folder
+            target_folder = folder_of(parts)
+            target = LAYER_OF_FOLDER.get(target_folder)
             if target is None or target not in ALLOWED[layer]:
                 line = text.count("\n", 0, match.start()) + 1
-                faults.append(f"{path}:{line}: {layer} includes \"{match.group(1)}/...\"")
+                faults.append(f"{path}:{line}: {layer} includes \"{target_folder}/...\"")
     for fault in faults:
         print(fault, file=sys.stderr)
     return 1 if faults else 0

@@ -1,5 +1,5 @@
 #include "archive/header_walk.h"
-#include "platform/little_endian.h"
+#include "platform/base/little_endian.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "browse/file_list.h"
 #include "browse/match.h"
 #include "catalog/store.h"
-#include "platform/ascii_text.h"
+#include "platform/base/ascii_text.h"
 #include "tui/dialogs.h"
 #include "tui/disk_operation.h"
 #include "tui/line_editor.h"

@@ -1,9 +1,9 @@
 #include "browse/diskette_deletion.h"
 
 #include "catalog/records.h"
-#include "platform/disk_error.h"
-#include "platform/dos_files.h"
-#include "platform/dos_wildcard.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_files.h"
+#include "platform/disk/dos_wildcard.h"
 #include "register/disk_marker.h"
 #include "register/disk_store.h"
 #include "settings/drives.h"

@@ -2,7 +2,7 @@
 
 #include "browse/disk_rows.h"
 #include "browse/file_rows.h"
-#include "platform/system.h"
+#include "platform/host/system.h"
 #include "progmenu/program_menu.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"

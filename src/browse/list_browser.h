@@ -5,7 +5,7 @@
 
 #include "browse/list_filter.h"
 #include "browse/list_rows.h"
-#include "platform/key.h"
+#include "platform/terminal/key.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "browse/list_filter.h"
 #include "catalog/records.h"
-#include "platform/clock.h"
+#include "platform/terminal/clock.h"
 
 // Room for the longest line: a file report title with a 42-character key.
 constexpr int REPORT_LINE_SIZE = 160;

@@ -1,7 +1,7 @@
 #include "browse/browse_commands.h"
 #include "browse/disk_list.h"
 #include "browse/file_list.h"
-#include "platform/ascii_text.h"
+#include "platform/base/ascii_text.h"
 #include "tui/dialogs.h"
 #include "tui/line_editor.h"
 #include "tui/pickers.h"

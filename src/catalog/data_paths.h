@@ -8,6 +8,8 @@ constexpr const char* DISKS_FILE_NAME = "QM_DISKS.DAT";
 constexpr const char* FILES_FILE_NAME = "QM_FILES.DAT";
 constexpr const char* PROGS_FILE_NAME = "QM_PROGS.DAT";
 constexpr const char* CONFIG_FILE_NAME = "QM_CNFG.CFG";
+// Where each registered disk came from, one line per disk ID.
+constexpr const char* SOURCES_FILE_NAME = "QM_SOURCES.TXT";
 
 struct DataPaths {
     std::string program_dir; // ends with '/'
@@ -15,10 +17,11 @@ struct DataPaths {
     std::string files;
     std::string progs;
     std::string config;
+    std::string sources;
 };
 
 extern DataPaths data_paths;
 
-// The program folder and the four database paths in `dir` (ending with '/'), which also
+// The program folder and the database paths in `dir` (ending with '/'), which also
 // holds the drive map.
 void set_program_paths(const std::string& dir);

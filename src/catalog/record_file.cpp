@@ -1,8 +1,8 @@
 #include "catalog/record_file.h"
 
-#include "platform/disk_error.h"
-#include "platform/dos_files.h"
-#include "platform/system.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_files.h"
+#include "platform/host/system.h"
 
 #include <cstring>
 
@@ -22,8 +22,9 @@ uint8_t* allocate_buffer(uint32_t record_size, uint32_t& capacity) {
 
 uint64_t seek_to(RecordFile& file, int64_t offset, int whence) {
     uint64_t position = 0;
-    if (dos_seek_long(file.file.handle, offset, whence, position) != DOS_OK) {
-        report_disk_error();
+    DosError result = dos_seek_long(file.file.handle, offset, whence, position);
+    if (result != DOS_OK) {
+        report_disk_error(disk_error_at(file.file.path, DiskAction::SEEK, result));
     }
     return position;
 }
@@ -52,7 +53,8 @@ void cut_stray_tail(RecordFile& file) {
     uint64_t whole = length - length % file.record_size;
     if (whole != length) {
         if (!cut_at(file, whole)) {
-            report_disk_error();
+            report_disk_error(disk_error_at(file.file.path, DiskAction::WRITE, DOS_OK,
+                                            "the partial record at its end cannot be cut"));
         }
         forget_from(file, whole);
     }
@@ -82,7 +84,7 @@ void record_file_open(RecordFile& file, const char* path, int mode, uint32_t rec
     if (!file.buffer) {
         file.buffer = allocate_buffer(record_size, file.buffer_capacity);
         if (!file.buffer) {
-            report_disk_error();
+            report_disk_error(disk_error_at(path, DiskAction::OPEN, DOS_ERR_NO_MEMORY));
         }
     }
     dos_file_open(file.file, path, mode);
@@ -132,8 +134,8 @@ void record_file_write(RecordFile& file, const uint8_t* record) {
     }
     seek_to(file, static_cast<int64_t>(file.position), SEEK_FROM_START);
     uint32_t done = 0;
-    if (dos_write(file.file.handle, record, file.record_size, done) != DOS_OK ||
-        done != file.record_size) {
+    DosError result = dos_write(file.file.handle, record, file.record_size, done);
+    if (result != DOS_OK || done != file.record_size) {
         // A record appended in part (a full disk) is taken back; one written over an old
         // slot leaves the length as it was.
         uint64_t length = 0;
@@ -142,7 +144,8 @@ void record_file_write(RecordFile& file, const uint8_t* record) {
             cut_at(file, file.position)) {
             forget_from(file, file.position);
         }
-        report_disk_error();
+        report_disk_error(
+            disk_error_at(file.file.path, DiskAction::WRITE, result, DISK_ERROR_SHORT_WRITE));
     }
     // Keep the read-ahead copy true to the file.
     uint64_t end = file.buffer_start + file.buffer_length;

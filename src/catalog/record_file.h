@@ -6,7 +6,7 @@
 // back, so the file always ends at a whole record once it has been written.
 #pragma once
 
-#include "platform/dos_file.h"
+#include "platform/disk/dos_file.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "catalog/records.h"
 
-#include "platform/ascii_text.h"
+#include "platform/base/ascii_text.h"
 
 #include <cstring>
 

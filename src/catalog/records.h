@@ -2,7 +2,7 @@
 // and the record size of QM_PROGS.DAT.
 #pragma once
 
-#include "platform/little_endian.h"
+#include "platform/base/little_endian.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "config/settings_commands.h"
 
 #include "config/settings_file.h"
-#include "platform/ascii_text.h"
+#include "platform/base/ascii_text.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "tui/clock_display.h"

@@ -1,9 +1,9 @@
 #include "frame/error_handlers.h"
 
-#include "platform/disk_error.h"
+#include "platform/disk/disk_error.h"
 #include "tui/dialogs.h"
 
-void show_disk_error() {
+void show_disk_error(const DiskError& /*error*/) {
     set_status(0);
     message_box(" Disk operation error !", "", "");
 }
@@ -11,17 +11,17 @@ void show_disk_error() {
 int critical_error_handler(int error_code, uint16_t device_info) {
     set_status(0);
     char drive[3] = {0, 0, 0};
-    if (!(device_info & 0x8000)) {
-        drive[0] = static_cast<char>('A' + (device_info & 0xFF));
+    if (!(device_info & DEVICE_INFO_NOT_A_DISK)) {
+        drive[0] = static_cast<char>('A' + (device_info & DEVICE_INFO_DRIVE));
         drive[1] = ':';
     }
     bool retry = false;
-    if (error_code == 0 && marker_write_in_progress()) {
+    if (error_code == CRIT_WRITE_PROTECTED && marker_write_in_progress()) {
         retry = ask_buttons(" Disk ", drive, " is write-protected ! ",
                             "[  ~Retry  ][  @~Abort  ]") == 1;
-    } else if (error_code == 0) {
+    } else if (error_code == CRIT_WRITE_PROTECTED) {
         retry = ask_pair(" Disk ", drive, " is write protected !", PAIR_REPEAT_CANCEL) == 1;
-    } else if (error_code == 2) {
+    } else if (error_code == CRIT_NOT_READY) {
         retry = ask_pair(" Drive ", drive, " is not ready !", PAIR_REPEAT_CANCEL) == 1;
     } else {
         retry = ask_pair(" Disk operation error !", "", "", PAIR_REPEAT_CANCEL) == 1;

@@ -1,13 +1,14 @@
 // The program's answers to disk failures: the " Disk operation error !" report and the
-// critical-error questions. Installed as the program's handler set (platform/system.h).
+// critical-error questions. Installed as the program's handler set (platform/host/system.h).
 #pragma once
 
-#include "platform/system.h"
+#include "platform/disk/disk_error.h"
+#include "platform/host/system.h"
 
 #include <cstdint>
 
-// Shows " Disk operation error !"; installed as the disk error reporter.
-void show_disk_error();
+// Shows " Disk operation error !" whatever failed; installed as the disk error reporter.
+void show_disk_error(const DiskError& error);
 
 int critical_error_handler(int error_code, uint16_t device_info);
 void break_handler();

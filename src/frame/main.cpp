@@ -1,6 +1,6 @@
 #include "frame/command_line.h"
 #include "frame/startup.h"
-#include "platform/video.h"
+#include "platform/terminal/video.h"
 
 #include <cstdio>
 

@@ -2,9 +2,9 @@
 
 #include "about/about_box.h"
 #include "config/settings_file.h"
-#include "platform/ascii_text.h"
-#include "platform/disk_error.h"
-#include "platform/video.h"
+#include "platform/base/ascii_text.h"
+#include "platform/disk/disk_error.h"
+#include "platform/terminal/video.h"
 #include "progmenu/program_menu.h"
 #include "settings/drives.h"
 #include "settings/settings.h"

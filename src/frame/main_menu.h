@@ -1,7 +1,7 @@
 // The main menu: the menu bar, its pull-downs and the table of command handlers.
 #pragma once
 
-#include "platform/key.h"
+#include "platform/terminal/key.h"
 #include "tui/screen.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "maint/compaction.h"
 
 #include "catalog/records.h"
-#include "platform/disk_error.h"
-#include "platform/dos_files.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_files.h"
 
 #include <cstring>
 

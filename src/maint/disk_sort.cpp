@@ -2,9 +2,9 @@
 
 #include "catalog/records.h"
 #include "maint/key_order.h"
-#include "platform/disk_error.h"
-#include "platform/dos_files.h"
-#include "platform/little_endian.h"
+#include "platform/base/little_endian.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_files.h"
 
 #include <algorithm>
 #include <cstring>

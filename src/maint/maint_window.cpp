@@ -1,6 +1,6 @@
 #include "maint/maint_window.h"
 
-#include "platform/video.h"
+#include "platform/terminal/video.h"
 #include "tui/window.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 #include "maint/compaction.h"
 #include "maint/disk_sort.h"
 #include "maint/maint_window.h"
-#include "platform/disk_error.h"
-#include "platform/dos_files.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_files.h"
 #include "tui/dialogs.h"
 #include "tui/disk_operation.h"
 

@@ -1,8 +1,8 @@
 #include "maint/record_stream.h"
 
-#include "platform/disk_error.h"
-#include "platform/dos_files.h"
-#include "platform/system.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_files.h"
+#include "platform/host/system.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,9 +1,9 @@
 #include "progmenu/dos_screen.h"
 
 #include "config/settings_file.h"
-#include "platform/spawn.h"
-#include "platform/system.h"
-#include "platform/video.h"
+#include "platform/host/spawn.h"
+#include "platform/host/system.h"
+#include "platform/terminal/video.h"
 #include "tui/clock_display.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"

@@ -1,9 +1,9 @@
 #include "progmenu/program_file.h"
 
 #include "catalog/data_paths.h"
-#include "platform/disk_error.h"
-#include "platform/dos_file.h"
-#include "platform/dos_files.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_file.h"
+#include "platform/disk/dos_files.h"
 #include "tui/disk_operation.h"
 
 #include <cstring>

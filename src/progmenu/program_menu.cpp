@@ -1,6 +1,6 @@
 #include "progmenu/program_menu.h"
 
-#include "platform/system.h"
+#include "platform/host/system.h"
 #include "progmenu/program_file.h"
 #include "progmenu/run_program.h"
 #include "tui/dialogs.h"

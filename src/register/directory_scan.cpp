@@ -2,9 +2,9 @@
 
 #include "catalog/data_paths.h"
 #include "catalog/store.h"
-#include "platform/dos_files.h"
-#include "platform/system.h"
-#include "platform/video.h"
+#include "platform/disk/dos_files.h"
+#include "platform/host/system.h"
+#include "platform/terminal/video.h"
 #include "register/disk_store.h"
 #include "settings/drives.h"
 #include "tui/disk_operation.h"

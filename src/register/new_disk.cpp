@@ -2,7 +2,7 @@
 
 #include "catalog/records.h"
 #include "catalog/store.h"
-#include "platform/ascii_text.h"
+#include "platform/base/ascii_text.h"
 #include "register/directory_scan.h"
 #include "register/disk_marker.h"
 #include "register/disk_store.h"

@@ -1,6 +1,6 @@
 #include "settings/drives.h"
 
-#include "platform/dos_files.h"
+#include "platform/disk/dos_files.h"
 
 Equipment equipment{};
 int16_t current_drive = 1;

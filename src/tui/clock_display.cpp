@@ -1,7 +1,7 @@
 #include "tui/clock_display.h"
 
-#include "platform/clock.h"
-#include "platform/video.h"
+#include "platform/terminal/clock.h"
+#include "platform/terminal/video.h"
 #include "settings/settings.h"
 #include "tui/screen.h"
 

@@ -1,4 +1,4 @@
-#include "platform/polish_letters.h"
+#include "platform/terminal/polish_letters.h"
 #include "settings/settings.h"
 #include "tui/screen.h"
 

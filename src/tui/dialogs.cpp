@@ -1,7 +1,7 @@
 #include "tui/dialogs.h"
 
-#include "platform/ascii_text.h"
-#include "platform/keyboard.h"
+#include "platform/base/ascii_text.h"
+#include "platform/terminal/keyboard.h"
 #include "settings/settings.h"
 #include "tui/input.h"
 #include "tui/screen.h"

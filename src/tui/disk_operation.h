@@ -2,7 +2,7 @@
 // READY again however it ends, and a failure (already told to the user) ending only it.
 #pragma once
 
-#include "platform/disk_error.h"
+#include "platform/disk/disk_error.h"
 
 #include <utility>
 

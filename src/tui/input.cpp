@@ -1,7 +1,7 @@
 #include "tui/input.h"
 
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/mouse.h"
 #include "settings/settings.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Keys from the keyboard or the mouse, one Key a call.
 #pragma once
 
-#include "platform/key.h"
+#include "platform/terminal/key.h"
 
 using KeyReader = Key (*)();
 extern KeyReader key_source;

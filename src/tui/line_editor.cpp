@@ -1,7 +1,7 @@
 #include "tui/line_editor.h"
 
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/video.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
 #include "tui/screen.h"

@@ -1,6 +1,6 @@
 #include "tui/pickers.h"
 
-#include "platform/ascii_text.h"
+#include "platform/base/ascii_text.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "tui/input.h"

@@ -1,6 +1,6 @@
 #include "tui/progress_window.h"
 
-#include "platform/video.h"
+#include "platform/terminal/video.h"
 #include "tui/window.h"
 
 namespace {

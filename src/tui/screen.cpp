@@ -1,6 +1,6 @@
 #include "tui/screen.h"
 
-#include "platform/video.h"
+#include "platform/terminal/video.h"
 #include "settings/settings.h"
 #include "tui/window.h"
 

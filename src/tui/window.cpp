@@ -1,8 +1,8 @@
 #include "tui/window.h"
 
-#include "platform/little_endian.h"
-#include "platform/system.h"
-#include "platform/video.h"
+#include "platform/base/little_endian.h"
+#include "platform/host/system.h"
+#include "platform/terminal/video.h"
 #include "tui/screen.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
 #include "about/about_box.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "support/headless_session.h"
 #include "support/key_script.h"
 #include "tui/screen.h"

@@ -1,7 +1,7 @@
 #include "archive/archive_reader.h"
 #include "archive/archive_tools.h"
 #include "archive/member_row.h"
-#include "platform/little_endian.h"
+#include "platform/base/little_endian.h"
 #include "support/fat_tools.h"
 
 #include <cstring>

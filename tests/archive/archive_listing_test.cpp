@@ -2,7 +2,7 @@
 #include "archive/archive_tools.h"
 #include "browse/file_list.h"
 #include "catalog/records.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "register/disk_marker.h"
 #include "register/register_session.h"
 #include "support/fat_tools.h"

@@ -1,6 +1,6 @@
 #include "archive/archive_tools.h"
 
-#include "platform/little_endian.h"
+#include "platform/base/little_endian.h"
 #include "support/fat_tools.h"
 
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "browse/browse_session.h"
 
 #include "catalog/records.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "support/byte_words.h"
 #include "support/key_script.h"
 #include "support/record_builders.h"

@@ -3,7 +3,7 @@
 // advance, still get theirs), and readers for the rows the lists draw.
 #pragma once
 
-#include "platform/key.h"
+#include "platform/terminal/key.h"
 #include "support/headless_session.h"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "browse/disk_list.h"
 #include "browse/file_list.h"
 #include "catalog/records.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "settings/settings.h"
 #include "tui/screen.h"
 

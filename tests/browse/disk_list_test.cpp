@@ -3,7 +3,7 @@
 #include "browse/browse_commands.h"
 #include "browse/disk_list.h"
 #include "catalog/data_paths.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "settings/drives.h"
 #include "tui/quit_request.h"
 #include "tui/screen.h"

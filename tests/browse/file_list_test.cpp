@@ -2,8 +2,8 @@
 
 #include "browse/browse_commands.h"
 #include "browse/file_list.h"
-#include "platform/keyboard.h"
-#include "platform/system.h"
+#include "platform/host/system.h"
+#include "platform/terminal/keyboard.h"
 #include "tui/screen.h"
 
 #include <filesystem>

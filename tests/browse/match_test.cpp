@@ -1,5 +1,5 @@
 #include "browse/match.h"
-#include "platform/ascii_text.h"
+#include "platform/base/ascii_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "browse/browse_session.h"
 
 #include "browse/browse_commands.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 #include "catalog/records.h"
-#include "platform/little_endian.h"
+#include "platform/base/little_endian.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "catalog/data_paths.h"
 #include "config/settings_file.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "support/byte_words.h"

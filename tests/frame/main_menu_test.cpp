@@ -1,6 +1,6 @@
 #include "catalog/data_paths.h"
 #include "frame/main_menu.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "support/headless_session.h"

@@ -4,7 +4,7 @@
 #include "maint/disk_sort.h"
 #include "maint/key_order.h"
 #include "maint/optimize.h"
-#include "platform/system.h"
+#include "platform/host/system.h"
 #include "support/record_builders.h"
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 
 #include "catalog/records.h"
 #include "maint/disk_sort.h"
-#include "platform/disk_error.h"
-#include "platform/dos_files.h"
-#include "platform/system.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_files.h"
+#include "platform/host/system.h"
 #include "support/record_builders.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "catalog/records.h"
 #include "maint/optimize.h"
-#include "platform/dos_files.h"
+#include "platform/disk/dos_files.h"
 
 #include <filesystem>
 #include <string>

@@ -1,5 +1,5 @@
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/video.h"
 #include "progmenu/dos_screen.h"
 #include "support/headless_session.h"
 #include "support/key_script.h"

@@ -1,5 +1,5 @@
-#include "platform/dos_files.h"
-#include "platform/keyboard.h"
+#include "platform/disk/dos_files.h"
+#include "platform/terminal/keyboard.h"
 #include "progmenu/program_file.h"
 #include "support/headless_session.h"
 #include "support/key_script.h"

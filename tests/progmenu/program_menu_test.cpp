@@ -1,5 +1,5 @@
-#include "platform/keyboard.h"
-#include "platform/system.h"
+#include "platform/host/system.h"
+#include "platform/terminal/keyboard.h"
 #include "progmenu/program_file.h"
 #include "progmenu/program_menu.h"
 #include "support/headless_session.h"

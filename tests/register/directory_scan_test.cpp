@@ -1,8 +1,8 @@
 #include "register/directory_scan.h"
 
 #include "catalog/records.h"
-#include "platform/dos_files.h"
-#include "platform/video.h"
+#include "platform/disk/dos_files.h"
+#include "platform/terminal/video.h"
 #include "register_session.h"
 #include "support/fat_tools.h"
 #include "support/record_builders.h"

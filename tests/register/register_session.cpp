@@ -1,10 +1,10 @@
 #include "register_session.h"
 
 #include "frame/error_handlers.h"
-#include "platform/disk_error.h"
-#include "platform/fat_boot.h"
-#include "platform/keyboard.h"
-#include "platform/system.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/fat_boot.h"
+#include "platform/host/system.h"
+#include "platform/terminal/keyboard.h"
 #include "support/fat_tools.h"
 #include "support/key_script.h"
 

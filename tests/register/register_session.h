@@ -5,7 +5,7 @@
 #pragma once
 
 #include "catalog/records.h"
-#include "platform/key.h"
+#include "platform/terminal/key.h"
 #include "support/headless_session.h"
 
 #include <cstdint>

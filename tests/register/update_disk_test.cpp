@@ -2,8 +2,8 @@
 #include "register/update_disk.h"
 
 #include "catalog/records.h"
-#include "platform/dos_files.h"
-#include "platform/system.h"
+#include "platform/disk/dos_files.h"
+#include "platform/host/system.h"
 #include "register/directory_scan.h"
 #include "register_session.h"
 #include "support/fat_tools.h"

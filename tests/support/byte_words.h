@@ -1,7 +1,7 @@
 // Little-endian words read from file contents held in a string.
 #pragma once
 
-#include "platform/little_endian.h"
+#include "platform/base/little_endian.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "support/fat_tools.h"
 
-#include "platform/system.h"
+#include "platform/host/system.h"
 
 #include <cstdio>
 #include <cstdlib>

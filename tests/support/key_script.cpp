@@ -1,6 +1,6 @@
 #include "support/key_script.h"
 
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 void push_keys(const std::vector<Key>& keys) {
     for (Key key : keys) {

@@ -3,7 +3,7 @@
 // which throw away keys typed in advance still get theirs.
 #pragma once
 
-#include "platform/key.h"
+#include "platform/terminal/key.h"
 
 #include <ostream>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "platform/terminal/clock.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "support/headless_session.h"

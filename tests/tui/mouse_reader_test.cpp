@@ -1,5 +1,5 @@
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/mouse.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "support/headless_session.h"

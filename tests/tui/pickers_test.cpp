@@ -1,8 +1,8 @@
 #include "browse/browse_session.h"
 
 #include "catalog/data_paths.h"
-#include "platform/keyboard.h"
-#include "platform/system.h"
+#include "platform/host/system.h"
+#include "platform/terminal/keyboard.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "support/key_script.h"

@@ -1,7 +1,7 @@
 // Helpers for dialog tests: a screen full of distinct cells, and byte-for-byte snapshots.
 #pragma once
 
-#include "platform/video.h"
+#include "platform/terminal/video.h"
 #include "tui/screen.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/video.h"
+#include "platform/terminal/video.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "support/headless_session.h"

@@ -1,0 +1,269 @@
+#include "catalog/disk_sources.h"
+
+#include "catalog/data_paths.h"
+#include "platform/base/ascii_text.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_file.h"
+#include "platform/disk/dos_files.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace {
+
+constexpr char FIELD_SEPARATOR = '\t';
+constexpr int FIELD_COUNT = 6;
+constexpr size_t DISK_ID_LENGTH_MAX = 4;
+constexpr size_t FINGERPRINT_DIGITS = 16;
+constexpr int HEX_BASE = 16;
+constexpr uint32_t READ_CHUNK_SIZE = 65536;
+
+constexpr std::array<std::pair<SourceKind, std::string_view>, 3> KIND_NAMES{{
+    {SourceKind::image, "image"},
+    {SourceKind::device, "device"},
+    {SourceKind::folder, "folder"},
+}};
+
+std::string_view kind_name(SourceKind kind) {
+    for (const auto& [known, name] : KIND_NAMES) {
+        if (known == kind) {
+            return name;
+        }
+    }
+    return {};
+}
+
+std::optional<SourceKind> kind_of_name(std::string_view name) {
+    for (const auto& [kind, known] : KIND_NAMES) {
+        if (known == name) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+bool valid_disk_id(std::string_view id) {
+    return !id.empty() && id.size() <= DISK_ID_LENGTH_MAX &&
+           std::all_of(id.begin(), id.end(),
+                       [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+std::string escape_path(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> unescape_path(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\\') {
+            out += text[at];
+            continue;
+        }
+        if (++at == text.size()) {
+            return std::nullopt;
+        }
+        switch (text[at]) {
+        case '\\':
+            out += '\\';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+template <typename Number>
+std::optional<Number> parse_number(std::string_view text, int base = 10) {
+    Number value{};
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, value, base);
+    if (text.empty() || error != std::errc{} || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string hex_digits(uint64_t value) {
+    std::string digits(FINGERPRINT_DIGITS, '0');
+    for (size_t at = FINGERPRINT_DIGITS; at-- > 0; value /= HEX_BASE) {
+        digits[at] = "0123456789abcdef"[value % HEX_BASE];
+    }
+    return digits;
+}
+
+// The whole file as text; empty when it is missing.
+std::string read_sources_file() {
+    int handle = -1;
+    int result = dos_open(data_paths.sources.c_str(), OPEN_READ, handle);
+    if (result == DOS_ERR_FILE_NOT_FOUND || result == DOS_ERR_PATH_NOT_FOUND) {
+        return {};
+    }
+    DosFile file;
+    file.handle = handle;
+    if (result != DOS_OK) {
+        file.handle = -1;
+        report_disk_error();
+    }
+    std::string text;
+    std::string chunk(READ_CHUNK_SIZE, '\0');
+    while (uint32_t got = dos_file_read(file, chunk.data(), READ_CHUNK_SIZE)) {
+        text.append(chunk, 0, got);
+    }
+    dos_file_close(file);
+    return text;
+}
+
+// Removes the work file unless it has taken the old file's place.
+struct WorkFile {
+    std::string path;
+    bool placed = false;
+    ~WorkFile() {
+        if (!path.empty() && !placed) {
+            dos_delete(path.c_str());
+        }
+    }
+};
+
+} // namespace
+
+std::string format_disk_source_line(const DiskSource& source) {
+    std::string line = source.disk_id;
+    line += FIELD_SEPARATOR;
+    line += kind_name(source.identity.kind);
+    line += FIELD_SEPARATOR;
+    line += std::to_string(source.identity.size);
+    line += FIELD_SEPARATOR;
+    line += std::to_string(source.identity.mtime_ns);
+    line += FIELD_SEPARATOR;
+    line += hex_digits(source.identity.fingerprint);
+    line += FIELD_SEPARATOR;
+    line += escape_path(source.path);
+    return line;
+}
+
+std::optional<DiskSource> parse_disk_source_line(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    std::array<std::string_view, FIELD_COUNT> fields;
+    for (int field = 0; field < FIELD_COUNT - 1; ++field) {
+        size_t tab = line.find(FIELD_SEPARATOR);
+        if (tab == std::string_view::npos) {
+            return std::nullopt;
+        }
+        fields[field] = line.substr(0, tab);
+        line.remove_prefix(tab + 1);
+    }
+    fields[FIELD_COUNT - 1] = line;
+    std::optional<SourceKind> kind = kind_of_name(fields[1]);
+    std::optional<uint64_t> size = parse_number<uint64_t>(fields[2]);
+    std::optional<int64_t> mtime_ns = parse_number<int64_t>(fields[3]);
+    std::optional<uint64_t> fingerprint = fields[4].size() <= FINGERPRINT_DIGITS
+                                              ? parse_number<uint64_t>(fields[4], HEX_BASE)
+                                              : std::nullopt;
+    std::optional<std::string> path = unescape_path(fields[5]);
+    if (!valid_disk_id(fields[0]) || !kind || !size || !mtime_ns || !fingerprint || !path ||
+        path->empty() || path->front() != '/') {
+        return std::nullopt;
+    }
+    return DiskSource{std::string(fields[0]), {*kind, *size, *mtime_ns, *fingerprint}, *path};
+}
+
+std::vector<DiskSource> load_disk_sources() {
+    std::string text = read_sources_file();
+    std::vector<DiskSource> sources;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        size_t newline = rest.find('\n');
+        std::string_view line = rest.substr(0, newline);
+        rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+        std::optional<DiskSource> source = parse_disk_source_line(line);
+        if (!source) {
+            continue;
+        }
+        auto same_id = [&](const DiskSource& known) { return known.disk_id == source->disk_id; };
+        std::erase_if(sources, same_id);
+        sources.push_back(std::move(*source));
+    }
+    return sources;
+}
+
+void save_disk_sources(const std::vector<DiskSource>& sources) {
+    std::string text;
+    for (const DiskSource& source : sources) {
+        text += format_disk_source_line(source);
+        text += '\n';
+    }
+    WorkFile work;
+    DosFile file;
+    if (dos_create_unique(data_paths.program_dir.c_str(), ATTR_ARCHIVE, work.path, file.handle) !=
+        DOS_OK) {
+        file.handle = -1;
+        work.path.clear();
+        report_disk_error();
+    }
+    dos_file_write(file, text.data(), static_cast<uint32_t>(text.size()));
+    if (dos_commit(file.handle) != DOS_OK) {
+        report_disk_error();
+    }
+    dos_file_close(file);
+    if (dos_replace(work.path.c_str(), data_paths.sources.c_str()) != DOS_OK) {
+        report_disk_error();
+    }
+    work.placed = true;
+}
+
+void remember_disk_source(const DiskSource& source) {
+    std::vector<DiskSource> sources = load_disk_sources();
+    DiskSource entry = source;
+    entry.disk_id = to_upper_ascii(entry.disk_id);
+    auto same_id = [&](const DiskSource& known) { return known.disk_id == entry.disk_id; };
+    std::erase_if(sources, same_id);
+    sources.push_back(std::move(entry));
+    save_disk_sources(sources);
+}
+
+void forget_disk_source(std::string_view disk_id) {
+    std::vector<DiskSource> sources = load_disk_sources();
+    std::string id = to_upper_ascii(std::string(disk_id));
+    auto same_id = [&](const DiskSource& known) { return known.disk_id == id; };
+    if (std::erase_if(sources, same_id) > 0) {
+        save_disk_sources(sources);
+    }
+}
+
+std::optional<DiskSource> find_disk_source(std::string_view disk_id) {
+    std::string id = to_upper_ascii(std::string(disk_id));
+    for (DiskSource& source : load_disk_sources()) {
+        if (source.disk_id == id) {
+            return std::move(source);
+        }
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,37 @@
+// Where each registered disk came from: the host path of its image, device or folder and
+// what identified its content then, kept one line per disk ID in QM_SOURCES.TXT in the
+// program folder. A damaged line is ignored, the others still count.
+#pragma once
+
+#include "platform/disk/source_identity.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct DiskSource {
+    std::string disk_id;     // upper case, 1 to 4 letters or digits
+    SourceIdentity identity; // kind, size, mtime_ns, fingerprint
+    std::string path;        // absolute host path
+    bool operator==(const DiskSource&) const = default;
+};
+
+// One line of the file, without its newline:
+//   ID TAB kind TAB size TAB mtime_ns TAB fingerprint TAB path
+// with backslash, TAB and newline in the path written as \\, \t and \n.
+std::string format_disk_source_line(const DiskSource& source);
+// nullopt for a line that does not parse.
+std::optional<DiskSource> parse_disk_source_line(std::string_view line);
+
+// The lines of the file in the program folder, one per disk ID (a later line for the same
+// ID wins); none when the file is missing. A read failure is a disk error.
+std::vector<DiskSource> load_disk_sources();
+// Writes the whole file to a work file and renames it over the old one, so the file is
+// always the old list or the new one.
+void save_disk_sources(const std::vector<DiskSource>& sources);
+// Replaces the ID's line, or adds one.
+void remember_disk_source(const DiskSource& source);
+// Drops the ID's line; the file is left as it is when there is none.
+void forget_disk_source(std::string_view disk_id);
+std::optional<DiskSource> find_disk_source(std::string_view disk_id);

@@ -1,0 +1,108 @@
+#include "platform/disk/drive_medium.h"
+
+#include "platform/host/program_folder.h"
+#include "platform/host/system.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        fd = std::exchange(other.fd, -1);
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+void device_error(int code, int drive) {
+    if (!raise_critical_error(code, drive - 1)) {
+        throw DeviceFailed{};
+    }
+}
+
+std::string drive_variable_path(int drive) {
+    std::string variable = "TAMSOLIN_DRIVE_";
+    variable += static_cast<char>('A' + drive - 1);
+    return host_env(variable.c_str());
+}
+
+std::string drive_link_path(int drive) {
+    return drive_map_folder() + "drives/" + static_cast<char>('A' + drive - 1);
+}
+
+std::string drive_medium_path(int drive) {
+    std::string path = drive_variable_path(drive);
+    return path.empty() ? drive_link_path(drive) : path;
+}
+
+namespace {
+
+// The critical-error code for a failed open of the medium.
+int open_failure_code(int error, bool for_write) {
+    switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+        return CRIT_NOT_READY;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return for_write ? CRIT_WRITE_PROTECTED : CRIT_GENERAL_FAILURE;
+    default:
+        return CRIT_GENERAL_FAILURE;
+    }
+}
+
+} // namespace
+
+Medium open_medium(int drive, bool for_write) {
+    for (;;) {
+        std::string path = drive_medium_path(drive);
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            device_error(CRIT_NOT_READY, drive);
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            return {MediumKind::FOLDER, path, nullptr};
+        }
+        if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) {
+            device_error(CRIT_UNKNOWN_MEDIA, drive);
+            continue;
+        }
+        // An image without any write permission is a write-protected diskette, also for
+        // root, whom the permissions would not stop.
+        if (for_write && (info.st_mode & 0222) == 0) {
+            device_error(CRIT_WRITE_PROTECTED, drive);
+            continue;
+        }
+        int error = 0;
+        std::unique_ptr<SectorDevice> device = open_sector_device(path, for_write, error);
+        if (!device) {
+            device_error(open_failure_code(error, for_write), drive);
+            continue;
+        }
+        return {MediumKind::IMAGE, path, std::move(device)};
+    }
+}
+
+std::unique_ptr<SectorDevice> reopen_for_writing(int drive, const SectorDevice& device) {
+    for (;;) {
+        int error = 0;
+        std::unique_ptr<SectorDevice> reopened = device.reopen_for_writing(error);
+        if (reopened) {
+            return reopened;
+        }
+        device_error(open_failure_code(error, true), drive);
+    }
+}

@@ -1,0 +1,50 @@
+// Finding the medium of a drive and opening it, with device errors handed to the
+// critical-error handler. Nothing is remembered between calls: every access looks again.
+#pragma once
+
+#include "platform/disk/sector_device.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+// Thrown inside the drive layer when the user answers Fail to a critical error; the public
+// drive calls turn it into DOS_ERR_FAIL.
+struct DeviceFailed {};
+
+// An owned host file descriptor, closed on every way out.
+struct UniqueFd {
+    int fd = -1;
+    UniqueFd() = default;
+    explicit UniqueFd(int value) : fd(value) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+};
+
+// Asks the critical-error handler about `drive` (1 = A:). Returns when it answers Retry;
+// throws DeviceFailed when it answers Fail (its own exceptions pass through).
+void device_error(int code, int drive);
+
+// $TAMSOLIN_DRIVE_X (empty when unset) and <drive map folder>drives/X; the variable
+// wins.
+std::string drive_variable_path(int drive);
+std::string drive_link_path(int drive);
+std::string drive_medium_path(int drive);
+
+enum class MediumKind { IMAGE, FOLDER };
+struct Medium {
+    MediumKind kind;
+    std::string path;
+    std::unique_ptr<SectorDevice> device; // images only: writable when asked for writing
+};
+// Looks the medium up and opens an image. A missing medium is "not ready", an image that
+// cannot be written is "write-protected" (asked only when `for_write`), anything else that
+// is neither a file, a block device nor a folder is "unknown media".
+Medium open_medium(int drive, bool for_write);
+
+// The same image opened again for writing, for a file opened to read and write once it is
+// first written: write protection shows only when a write is attempted.
+std::unique_ptr<SectorDevice> reopen_for_writing(int drive, const SectorDevice& device);

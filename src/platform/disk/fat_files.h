@@ -1,0 +1,31 @@
+// Files on a FAT volume: open, create or truncate, read, write, delete, rename and
+// attributes. Every call that changes the volume leaves it consistent when it returns.
+#pragma once
+
+#include "platform/disk/dos_types.h"
+#include "platform/disk/fat_volume.h"
+
+#include <cstdint>
+
+// An open file; it keeps its volume (and the medium's descriptor) until it is closed.
+struct FatFile {
+    FatVolume volume;
+    uint32_t entry_sector;
+    uint32_t entry_offset;
+    uint32_t first_cluster;
+    uint32_t size;
+    uint32_t position;
+    bool writable;
+};
+
+// `file.volume` must be mounted. DOS error codes as the file services give them.
+DosError fat_open_file(FatFile& file, const char* path, int mode);
+DosError fat_create_file(FatFile& file, const char* path, uint8_t attributes);
+DosError fat_read_file(FatFile& file, void* buffer, uint32_t count, uint32_t& done);
+// A write of 0 bytes sets the file's length to the position, as DOS does.
+DosError fat_write_file(FatFile& file, const void* buffer, uint32_t count, uint32_t& done);
+
+DosError fat_delete_file(FatVolume& volume, const char* path);
+DosError fat_rename_file(FatVolume& volume, const char* from, const char* to);
+DosError fat_get_attributes(FatVolume& volume, const char* path, uint8_t& attributes);
+DosError fat_set_attributes(FatVolume& volume, const char* path, uint8_t attributes);

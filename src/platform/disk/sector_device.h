@@ -1,0 +1,32 @@
+// A medium as whole sectors: what a FAT volume reads and writes through, whatever holds
+// the image (a file, a block device).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+// Offsets and lengths of every transfer are multiples of this.
+constexpr uint32_t SECTOR_DEVICE_UNIT = 512;
+
+struct SectorDevice {
+    virtual ~SectorDevice() = default;
+    // Whole sectors. false on a failure (an I/O error, a sector past the end), with the
+    // cause in last_failure().
+    virtual bool read(uint64_t offset, std::span<uint8_t> out) = 0;
+    virtual bool write(uint64_t offset, std::span<const uint8_t> data) = 0;
+    virtual uint64_t size() const = 0; // bytes
+    virtual bool writable() const = 0;
+    // The same medium again, opened for writing: a device opened to read is replaced by
+    // this once a file on it is first written. nullptr when it may not be written, with the
+    // host's error number in `error` (EACCES for a medium without write permission).
+    virtual std::unique_ptr<SectorDevice> reopen_for_writing(int& error) const = 0;
+    // Why the last read or write failed, in words for an error report.
+    virtual std::string last_failure() const = 0;
+};
+
+// Opens the image at `path` as the kind of device it is: an image file or a block device.
+// nullptr when it cannot be opened, with the host's error number in `error`.
+std::unique_ptr<SectorDevice> open_sector_device(const std::string& path, bool for_write,
+                                                 int& error);

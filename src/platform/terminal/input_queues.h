@@ -1,0 +1,9 @@
+// The sink that puts decoded terminal input where the program reads it: the BIOS key
+// queue and the mouse driver's counters.
+#pragma once
+
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/mouse.h"
+
+inline constexpr KeyDecoderSink INPUT_QUEUES{key_queue_push, mouse_add_motion, mouse_add_press};

@@ -1,0 +1,158 @@
+#include "platform/terminal/screen_presenter.h"
+
+#include "platform/terminal/cp437_utf8.h"
+
+namespace {
+
+// PC colour numbers (blue first) to ANSI ones (red first).
+constexpr int ANSI_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void append_number(std::string& out, int number) {
+    out += std::to_string(number);
+}
+
+// SGR parameters go straight into the output; `start` is where the first one begins.
+void add_param(std::string& out, size_t start, int code) {
+    if (out.size() > start) {
+        out += ';';
+    }
+    append_number(out, code);
+}
+
+int fg_code(int fg) {
+    if (fg < 0) {
+        return 39;
+    }
+    return fg >= 8 ? 90 + fg - 8 : 30 + fg;
+}
+
+void switch_flag(std::string& out, size_t start, bool from, bool to, int on, int off) {
+    if (from != to) {
+        add_param(out, start, to ? on : off);
+    }
+}
+
+void set_rendition(ShownScreen& shown, const Rendition& want, std::string& out) {
+    if (shown.rendition_known && shown.rendition == want) {
+        return;
+    }
+    out += "\x1b[";
+    size_t start = out.size();
+    Rendition from;
+    if (!shown.rendition_known) {
+        out += '0'; // from an unknown state only a reset is sure
+    } else {
+        from = shown.rendition;
+    }
+    switch_flag(out, start, from.bold, want.bold, 1, 22);
+    switch_flag(out, start, from.underline, want.underline, 4, 24);
+    switch_flag(out, start, from.blink, want.blink, 5, 25);
+    switch_flag(out, start, from.reverse, want.reverse, 7, 27);
+    if (from.fg != want.fg) {
+        add_param(out, start, fg_code(want.fg));
+    }
+    if (from.bg != want.bg) {
+        add_param(out, start, want.bg < 0 ? 49 : 40 + want.bg);
+    }
+    out += 'm';
+    shown.rendition = want;
+    shown.rendition_known = true;
+}
+
+void move_cursor(ShownScreen& shown, int col, int row, std::string& out) {
+    if (shown.cursor_known && shown.cursor_row == row && shown.cursor_col == col) {
+        return;
+    }
+    out += "\x1b[";
+    if (shown.cursor_known && shown.cursor_row == row) {
+        append_number(out, col + 1);
+        out += 'G';
+    } else {
+        append_number(out, row + 1);
+        out += ';';
+        append_number(out, col + 1);
+        out += 'H';
+    }
+    shown.cursor_known = true;
+    shown.cursor_col = col;
+    shown.cursor_row = row;
+}
+
+void set_cursor_visible(ShownScreen& shown, bool visible, std::string& out) {
+    if (shown.cursor_visible_known && shown.cursor_visible == visible) {
+        return;
+    }
+    out += visible ? "\x1b[?25h" : "\x1b[?25l";
+    shown.cursor_visible_known = true;
+    shown.cursor_visible = visible;
+}
+
+// Blank slate for a full redraw: the reset rendition and nothing on the screen.
+void clear_terminal(ShownScreen& shown, std::string& out) {
+    out += "\x1b[0m\x1b[2J";
+    shown.rendition = Rendition{};
+    shown.rendition_known = true;
+}
+
+} // namespace
+
+Rendition rendition_of(uint8_t attribute, bool monochrome) {
+    Rendition rendition;
+    int fg = attribute & 0x0F;
+    int bg = (attribute >> 4) & 0x07;
+    rendition.blink = (attribute & 0x80) != 0;
+    if (!monochrome) {
+        rendition.fg = ANSI_COLOUR[fg & 7] + (fg & 8);
+        rendition.bg = ANSI_COLOUR[bg];
+        return rendition;
+    }
+    rendition.bold = (fg & 8) != 0;
+    rendition.underline = bg == 0 && (fg & 7) == 1;
+    rendition.reverse = bg != 0 && (fg & 7) == 0;
+    return rendition;
+}
+
+void present_screen(ShownScreen& shown, const uint8_t* cells, int cursor_col, int cursor_row,
+                    int code_page, bool monochrome, std::string& out) {
+    bool redraw =
+        !shown.cells_known || shown.code_page != code_page || shown.monochrome != monochrome;
+    if (redraw) {
+        clear_terminal(shown, out);
+        shown.code_page = code_page;
+        shown.monochrome = monochrome;
+    }
+    for (int row = 0; row < VIDEO_ROWS; ++row) {
+        for (int col = 0; col < VIDEO_COLS; ++col) {
+            int at = (row * VIDEO_COLS + col) * 2;
+            uint8_t ch = cells[at];
+            uint8_t attribute = cells[at + 1];
+            if (!redraw && shown.cells[at] == ch && shown.cells[at + 1] == attribute) {
+                continue;
+            }
+            move_cursor(shown, col, row, out);
+            set_rendition(shown, rendition_of(attribute, monochrome), out);
+            out += screen_glyph(ch, code_page);
+            shown.cells[at] = ch;
+            shown.cells[at + 1] = attribute;
+            // After the last column terminals differ (pending wrap or not): move absolutely.
+            shown.cursor_col = col + 1;
+            shown.cursor_known = col + 1 < VIDEO_COLS;
+        }
+    }
+    shown.cells_known = true;
+    bool visible =
+        cursor_col >= 0 && cursor_col < VIDEO_COLS && cursor_row >= 0 && cursor_row < VIDEO_ROWS;
+    if (visible) {
+        move_cursor(shown, cursor_col, cursor_row, out);
+    }
+    set_cursor_visible(shown, visible, out);
+}
+
+void present_size_request(ShownScreen& shown, std::string& out) {
+    clear_terminal(shown, out);
+    out += "\x1b[H";
+    out += ENLARGE_REQUEST;
+    shown.cells_known = false;
+    shown.cursor_known = false;
+    set_cursor_visible(shown, false, out);
+}

@@ -1,0 +1,133 @@
+#include "catalog/data_paths.h"
+#include "catalog/disk_sources.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_files.h"
+#include "support/headless_session.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using DiskSources = HeadlessSession;
+
+DiskSource image_source(const std::string& id, const std::string& path, uint64_t fingerprint) {
+    return {id, {SourceKind::image, 1474560, 1700000000123456789, fingerprint}, path};
+}
+
+TEST(DiskSourceLine, FormatsTheFieldsWithTabsAndParsesThemBack) {
+    DiskSource folder{"F1", {SourceKind::folder, 0, -5, 0}, "/media/stick"};
+    DiskSource device{"D", {SourceKind::device, 737280, 42, 0xfedcba9876543210}, "/dev/fd0"};
+    DiskSource odd{"T001", {SourceKind::image, 1, 2, 3}, "/a\\b\tc\nd/x.img"};
+    EXPECT_EQ(format_disk_source_line(folder), "F1\tfolder\t0\t-5\t0000000000000000\t/media/stick");
+    EXPECT_EQ(format_disk_source_line(device), "D\tdevice\t737280\t42\tfedcba9876543210\t/dev/fd0");
+    EXPECT_EQ(format_disk_source_line(odd),
+              "T001\timage\t1\t2\t0000000000000003\t/a\\\\b\\tc\\nd/x.img");
+    for (const DiskSource& source : {folder, device, odd}) {
+        EXPECT_EQ(parse_disk_source_line(format_disk_source_line(source)), source);
+    }
+    // A path may hold blanks and further TABs only as escapes; a CR before the newline goes.
+    EXPECT_EQ(parse_disk_source_line("AB\timage\t9\t8\t1f\t/my disks/a b.img\r"),
+              (DiskSource{"AB", {SourceKind::image, 9, 8, 0x1f}, "/my disks/a b.img"}));
+}
+
+TEST(DiskSourceLine, RefusesDamagedLines) {
+    const char* damaged[] = {
+        "",
+        "AB\timage\t9\t8\t1f",                        // no path
+        "ab\timage\t9\t8\t1f\t/x.img",                // lower-case ID
+        "ABCDE\timage\t9\t8\t1f\t/x.img",             // ID too long
+        "A-B\timage\t9\t8\t1f\t/x.img",               // not a letter or digit
+        "\timage\t9\t8\t1f\t/x.img",                  // no ID
+        "AB\tfile\t9\t8\t1f\t/x.img",                 // unknown kind
+        "AB\timage\t-9\t8\t1f\t/x.img",               // negative size
+        "AB\timage\t9x\t8\t1f\t/x.img",               // junk after the size
+        "AB\timage\t9\t\t1f\t/x.img",                 // no time
+        "AB\timage\t9\t8\t1g\t/x.img",                // not hex
+        "AB\timage\t9\t8\t10000000000000000\t/x.img", // 17 digits
+        "AB\timage\t9\t8\t1f\trelative.img",          // not absolute
+        "AB\timage\t9\t8\t1f\t",                      // empty path
+        "AB\timage\t9\t8\t1f\t/x\\q.img",             // unknown escape
+        "AB\timage\t9\t8\t1f\t/x.img\\",              // escape cut off
+        "AB\timage\t99999999999999999999\t8\t1f\t/x", // size out of range
+    };
+    for (const char* line : damaged) {
+        EXPECT_EQ(parse_disk_source_line(line), std::nullopt) << line;
+    }
+}
+
+TEST_F(DiskSources, AMissingFileIsAnEmptyList) {
+    EXPECT_TRUE(load_disk_sources().empty());
+    EXPECT_EQ(find_disk_source("A"), std::nullopt);
+    forget_disk_source("A");
+    EXPECT_FALSE(std::filesystem::exists(data_paths.sources));
+    EXPECT_EQ(data_paths.sources, home + "QM_SOURCES.TXT");
+}
+
+TEST_F(DiskSources, DamagedLinesAreIgnoredAndTheOthersCount) {
+    write_home_file("QM_SOURCES.TXT", "A\timage\t1\t2\t3\t/one.img\n"
+                                      "garbage line\n"
+                                      "B\timage\tx\t2\t3\t/two.img\n"
+                                      "\n"
+                                      "C\tfolder\t0\t2\t0\t/three\n"
+                                      "A\timage\t4\t5\t6\t/one-again.img"); // no final newline
+    std::vector<DiskSource> sources = load_disk_sources();
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0].disk_id, "C");
+    EXPECT_EQ(sources[1], (DiskSource{"A", {SourceKind::image, 4, 5, 6}, "/one-again.img"}));
+    EXPECT_EQ(find_disk_source("b"), std::nullopt);
+    EXPECT_EQ(find_disk_source("c")->path, "/three");
+}
+
+TEST_F(DiskSources, RememberReplacesTheIdsLineAndForgetDropsIt) {
+    remember_disk_source(image_source("t001", "/disks/1.img", 1));
+    remember_disk_source(image_source("T002", "/disks/2.img", 2));
+    remember_disk_source(image_source("T001", "/disks/1b.img", 11));
+    EXPECT_EQ(read_home_file("QM_SOURCES.TXT"),
+              format_disk_source_line(image_source("T002", "/disks/2.img", 2)) + "\n" +
+                  format_disk_source_line(image_source("T001", "/disks/1b.img", 11)) + "\n");
+    forget_disk_source("t002");
+    std::vector<DiskSource> sources = load_disk_sources();
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0], image_source("T001", "/disks/1b.img", 11));
+    EXPECT_EQ(find_disk_source("T001")->identity.fingerprint, 11u);
+    EXPECT_EQ(dos_open_file_count(), 0);
+}
+
+TEST_F(DiskSources, SavingWritesTheWholeFileAndLeavesNoWorkFileBehind) {
+    write_home_file("QM_SOURCES.TXT", "junk\nX\timage\t1\t2\t3\t/x.img\n");
+    std::vector<DiskSource> sources{image_source("A", "/a.img", 1), image_source("B", "/b.img", 2)};
+    save_disk_sources(sources);
+    EXPECT_EQ(load_disk_sources(), sources);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home)) {
+        names.push_back(entry.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT",
+                                               "QM_SOURCES.TXT"}));
+}
+
+TEST_F(DiskSources, AFailedSaveKeepsTheOldFileAndIsADiskError) {
+    remember_disk_source(image_source("A", "/a.img", 1));
+    std::string before = read_home_file("QM_SOURCES.TXT");
+    install_disk_error_reporter(nullptr);
+    // A folder where the file belongs: the rename over it fails after the work file is made.
+    std::string saved = data_paths.sources;
+    data_paths.sources = home + "in-the-way";
+    std::filesystem::create_directory(data_paths.sources);
+    std::filesystem::create_directory(data_paths.sources + "/occupied");
+    EXPECT_THROW(save_disk_sources({image_source("B", "/b.img", 2)}), DiskOperationAbandoned);
+    data_paths.sources = saved;
+    EXPECT_EQ(read_home_file("QM_SOURCES.TXT"), before);
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home)) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 5u); // three database files, the sources file and the folder
+    EXPECT_EQ(dos_open_file_count(), 0);
+}
+
+} // namespace

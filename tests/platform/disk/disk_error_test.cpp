@@ -1,0 +1,76 @@
+// The record a disk failure hands to the reporter, and the one line that tells it without a
+// screen.
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_file.h"
+#include "support/fat_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+std::optional<DiskError> reported;
+
+void remember(const DiskError& error) {
+    reported = error;
+}
+
+struct DiskErrorReport : ::testing::Test {
+    void SetUp() override {
+        reported.reset();
+        install_disk_error_reporter(remember);
+    }
+    void TearDown() override { install_disk_error_reporter(nullptr); }
+};
+
+TEST_F(DiskErrorReport, AFileThatCannotBeOpenedIsReportedWithItsPathAndCause) {
+    ScratchDir scratch;
+    std::string path = scratch.path + "MISSING.DAT";
+    DosFile file;
+    EXPECT_THROW(dos_file_open(file, path.c_str(), OPEN_READ), DiskOperationAbandoned);
+    ASSERT_TRUE(reported.has_value());
+    EXPECT_EQ(reported->drive, 0);
+    EXPECT_EQ(reported->path, path);
+    EXPECT_EQ(reported->action, DiskAction::OPEN);
+    EXPECT_EQ(reported->cause, DOS_ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(disk_error_line(*reported), "cannot open " + path + ": file not found (DOS error 2)");
+}
+
+TEST_F(DiskErrorReport, AnAbandonedOperationReportsNothing) {
+    EXPECT_THROW(abandon_disk_operation(), DiskOperationAbandoned);
+    EXPECT_FALSE(reported.has_value());
+}
+
+struct LineCase {
+    DiskError error;
+    const char* line;
+};
+
+TEST(DiskErrorLine, SaysWhatFailedWhereAndWhy) {
+    const LineCase cases[] = {
+        {disk_error_at("A:\\DISKS.DAT", DiskAction::WRITE, DOS_ERR_ACCESS_DENIED),
+         "cannot write A:\\DISKS.DAT: access denied (DOS error 5)"},
+        {disk_error_at("b:\\FILES.DAT", DiskAction::WRITE, DOS_OK, DISK_ERROR_SHORT_WRITE),
+         "cannot write b:\\FILES.DAT: the disk is full"},
+        {disk_error_at("/tmp/x.dat", DiskAction::SEEK, DOS_ERR_INVALID_HANDLE),
+         "cannot seek in /tmp/x.dat: invalid handle (DOS error 6)"},
+        {DiskError{.drive = 3, .path = "", .action = DiskAction::READ, .cause = DOS_ERR_FAIL},
+         "cannot read drive C: failed after a device error (DOS error 83)"},
+        {DiskError{.drive = 1, .path = "", .action = DiskAction::ACCESS, .cause = DOS_OK},
+         "disk operation failed on drive A"},
+        {DiskError{}, "disk operation failed on a file"},
+    };
+    for (const LineCase& c : cases) {
+        EXPECT_EQ(disk_error_line(c.error), c.line);
+    }
+}
+
+TEST(DiskErrorLine, TakesTheDriveFromALeadingLetter) {
+    EXPECT_EQ(disk_error_at("A:\\X", DiskAction::OPEN, DOS_OK).drive, 1);
+    EXPECT_EQ(disk_error_at("o:X", DiskAction::OPEN, DOS_OK).drive, 15);
+    EXPECT_EQ(disk_error_at("/a:b", DiskAction::OPEN, DOS_OK).drive, 0);
+    EXPECT_EQ(disk_error_at("", DiskAction::OPEN, DOS_OK).drive, 0);
+}
+
+} // namespace

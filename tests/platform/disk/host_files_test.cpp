@@ -1,0 +1,81 @@
+#include "platform/disk/dos_files.h"
+#include "support/headless_session.h"
+
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+using HostFiles = HeadlessSession;
+
+TEST_F(HostFiles, CreateWriteSeekReadAndClose) {
+    std::string path = home + "DATA.BIN";
+    int handle = -1;
+    ASSERT_EQ(dos_create(path.c_str(), 0, handle), DOS_OK);
+    uint32_t done = 0;
+    EXPECT_EQ(dos_write(handle, "abcdef", 6, done), DOS_OK);
+    EXPECT_EQ(done, 6u);
+    uint32_t position = 0;
+    EXPECT_EQ(dos_seek(handle, 2, SEEK_FROM_START, position), DOS_OK);
+    char buffer[8] = {};
+    EXPECT_EQ(dos_read(handle, buffer, 8, done), DOS_OK);
+    EXPECT_EQ(done, 4u) << "a short read at the end is not an error";
+    EXPECT_STREQ(buffer, "cdef");
+    EXPECT_EQ(dos_seek(handle, 0, SEEK_FROM_END, position), DOS_OK);
+    EXPECT_EQ(position, 6u);
+    EXPECT_EQ(dos_close(handle), DOS_OK);
+    EXPECT_EQ(dos_close(handle), DOS_ERR_INVALID_HANDLE);
+    EXPECT_EQ(dos_open_file_count(), 0);
+}
+
+TEST_F(HostFiles, ErrorsComeBackAsDosCodes) {
+    int handle = -1;
+    EXPECT_EQ(dos_open((home + "NONE.DAT").c_str(), OPEN_READ, handle), DOS_ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_open((home + "NOWHERE/X.DAT").c_str(), OPEN_READ, handle),
+              DOS_ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(dos_open(home.c_str(), OPEN_READ, handle), DOS_ERR_ACCESS_DENIED)
+        << "a folder is no file";
+    EXPECT_EQ(dos_delete((home + "NONE.DAT").c_str()), DOS_ERR_FILE_NOT_FOUND);
+    uint32_t done = 0;
+    EXPECT_EQ(dos_read(12345, nullptr, 1, done), DOS_ERR_INVALID_HANDLE);
+}
+
+TEST_F(HostFiles, RenameNeverReplacesAnExistingFile) {
+    write_home_file("A.DAT", "a");
+    write_home_file("B.DAT", "b");
+    EXPECT_NE(dos_rename((home + "A.DAT").c_str(), (home + "B.DAT").c_str()), DOS_OK);
+    EXPECT_EQ(read_home_file("B.DAT"), "b");
+    EXPECT_EQ(dos_rename((home + "A.DAT").c_str(), (home + "C.DAT").c_str()), DOS_OK);
+    EXPECT_EQ(read_home_file("C.DAT"), "a");
+}
+
+TEST_F(HostFiles, UniqueNamesAreNewFilesInTheFolder) {
+    std::string first;
+    std::string second;
+    int a = -1;
+    int b = -1;
+    ASSERT_EQ(dos_create_unique(home.c_str(), 0, first, a), DOS_OK);
+    ASSERT_EQ(dos_create_unique(home.c_str(), 0, second, b), DOS_OK);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind(home, 0), 0u);
+    EXPECT_EQ(first.size(), home.size() + 8);
+    dos_close(a);
+    dos_close(b);
+}
+
+TEST_F(HostFiles, ReadOnlyMeansNoWriteBitAlsoForRoot) {
+    write_home_file("RO.DAT", "x");
+    std::string path = home + "RO.DAT";
+    EXPECT_TRUE(dos_access_write(path.c_str()));
+    ASSERT_EQ(dos_set_attributes(path.c_str(), ATTR_READ_ONLY), DOS_OK);
+    EXPECT_FALSE(dos_access_write(path.c_str()));
+    uint8_t attributes = 0;
+    EXPECT_EQ(dos_get_attributes(path.c_str(), attributes), DOS_OK);
+    EXPECT_TRUE(attributes & ATTR_READ_ONLY);
+    ASSERT_EQ(dos_set_attributes(path.c_str(), 0), DOS_OK);
+    EXPECT_TRUE(dos_access_write(path.c_str()));
+    EXPECT_FALSE(dos_access_write((home + "NONE.DAT").c_str()));
+    EXPECT_FALSE(dos_access_write(home.c_str()));
+}
+
+} // namespace
