@@ -78,7 +78,9 @@ TEST(PackedDiskettesInTerminal, WriteProtectedAtNewDiskAndAtDeleteFromDiskListed
     ASSERT_TRUE(tmux.wait_for(FILE_LIST_SHOWN)) << tmux.screen();
     ASSERT_TRUE(tmux.wait_gone("readme  .txt")) << tmux.screen();
     tmux.keys("Escape");
-    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for("Show the list of files on the disk in the current drive"))
+        << "the Options menu is open again on Check disk\n"
+        << tmux.screen();
 
     // Show disk lists what is left of AB.
     tmux.keys("s");
@@ -90,7 +92,7 @@ TEST(PackedDiskettesInTerminal, WriteProtectedAtNewDiskAndAtDeleteFromDiskListed
     ASSERT_TRUE(tmux.wait_for("notes   .doc")) << tmux.screen();
     EXPECT_EQ(tmux.screen().find("readme  .txt"), std::string::npos) << tmux.screen();
     tmux.keys("Escape");
-    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for("Show the list of files on the diskette")) << tmux.screen();
     ASSERT_NO_FATAL_FAILURE(quit(tmux));
 
     EXPECT_TRUE(read_file(home + "marked.zip") == zip) << "the zip is unchanged";

@@ -1,5 +1,6 @@
 // Finding the medium of a drive and opening it, with device errors handed to the
-// critical-error handler. Nothing is remembered between calls: every access looks again.
+// critical-error handler. Every access looks again; only the image of a packed medium is
+// kept while its file stays the same.
 #pragma once
 
 #include "platform/disk/sector_device.h"

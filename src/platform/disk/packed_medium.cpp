@@ -2,9 +2,11 @@
 
 #include "platform/disk/container_image.h"
 #include "platform/disk/imd_image.h"
+#include "platform/disk/memory_image_device.h"
 #include "platform/host/system.h"
 
 #include <array>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -121,4 +123,23 @@ void forget_packed_medium(int drive) {
 std::string packed_medium_refusal(int drive) {
     const Slot& slot = slots.at(static_cast<size_t>(drive));
     return slot.load ? slot.load->reason : "";
+}
+
+PackedOpen open_packed_medium(int drive, const std::string& path, bool for_write) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {}; // opening it as a plain image meets the same failure
+    }
+    PackedOpen opened;
+    PackedKind kind = packed_kind(fd);
+    if (kind == PackedKind::NONE) {
+        forget_packed_medium(drive);
+    } else if (for_write) {
+        opened = {true, nullptr, CRIT_WRITE_PROTECTED};
+    } else {
+        std::shared_ptr<const PackedLoad> load = load_packed_medium(drive, fd, kind);
+        opened = {true, load->image ? memory_image_device(load->image) : nullptr, load->refusal};
+    }
+    ::close(fd);
+    return opened;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/disk/memory_image.h"
+#include "platform/disk/sector_device.h"
 
 #include <memory>
 #include <string>
@@ -23,6 +24,15 @@ struct PackedLoad {
 // the drive last loaded it (the same device, inode, size and modification time) gives the
 // same outcome again without being read; any other file is a new insertion.
 std::shared_ptr<const PackedLoad> load_packed_medium(int drive, int fd, PackedKind kind);
+
+// The drive's medium at `path`, when it is a packed one.
+struct PackedOpen {
+    bool packed = false;                  // false: a plain image, to be opened as such
+    std::unique_ptr<SectorDevice> device; // read-only, when the image could be had
+    int refusal = 0;                      // otherwise the critical-error code
+};
+// A packed medium asked for writing is refused as write-protected, without being loaded.
+PackedOpen open_packed_medium(int drive, const std::string& path, bool for_write);
 
 // Lets go of what the drive loaded last: its medium is no longer a packed one.
 void forget_packed_medium(int drive);
