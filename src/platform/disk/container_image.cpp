@@ -128,23 +128,34 @@ struct Choice {
     std::string reason;
 };
 
+// The one member for which `test` holds, if there is exactly one.
+std::optional<Member> only(const std::vector<Member>& members, bool Member::*test) {
+    std::optional<Member> found;
+    for (const Member& member : members) {
+        if (member.*test) {
+            if (found) {
+                return std::nullopt;
+            }
+            found = member;
+        }
+    }
+    return found;
+}
+
 Choice choose(const std::vector<Member>& members) {
-    auto sized = std::count_if(members.begin(), members.end(),
-                               [](const Member& m) { return m.sized_as_image; });
-    auto named = std::count_if(members.begin(), members.end(),
-                               [](const Member& m) { return m.named_as_image; });
-    for (auto [count, test] :
-         {std::pair{sized, &Member::sized_as_image}, std::pair{named, &Member::named_as_image}}) {
-        if (count == 1) {
-            return {*std::find_if(members.begin(), members.end(),
-                                  [&](const Member& m) { return m.*test; }),
-                    ContainerOutcome::LOADED, ""};
+    for (bool Member::*test : {&Member::sized_as_image, &Member::named_as_image}) {
+        if (std::optional<Member> member = only(members, test)) {
+            return {member, ContainerOutcome::LOADED, ""};
         }
     }
     // A compressed stream has one member whose size only reading tells.
     if (members.size() == 1 && !members[0].size_known) {
         return {members[0], ContainerOutcome::LOADED, ""};
     }
+    auto sized = std::count_if(members.begin(), members.end(),
+                               [](const Member& m) { return m.sized_as_image; });
+    auto named = std::count_if(members.begin(), members.end(),
+                               [](const Member& m) { return m.named_as_image; });
     if (sized > 1 || named > 1) {
         return {std::nullopt, ContainerOutcome::SEVERAL_IMAGES,
                 std::to_string(std::max(sized, named)) + " diskette images in the archive"};
