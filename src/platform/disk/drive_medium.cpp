@@ -1,6 +1,5 @@
 #include "platform/disk/drive_medium.h"
 
-#include "platform/disk/packed_medium.h"
 #include "platform/host/program_folder.h"
 #include "platform/host/system.h"
 
@@ -71,31 +70,15 @@ Medium open_medium(int drive, bool for_write) {
         std::string path = drive_medium_path(drive);
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0) {
-            forget_packed_medium(drive);
             device_error(CRIT_NOT_READY, drive);
             continue;
         }
         if (S_ISDIR(info.st_mode)) {
-            forget_packed_medium(drive);
             return {MediumKind::FOLDER, path, nullptr};
         }
         if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) {
-            forget_packed_medium(drive);
             device_error(CRIT_UNKNOWN_MEDIA, drive);
             continue;
-        }
-        // A compressed or archived image, or a sector dump, is told by its content.
-        if (S_ISREG(info.st_mode)) {
-            PackedOpen packed = open_packed_medium(drive, path, for_write);
-            if (packed.device) {
-                return {MediumKind::IMAGE, path, std::move(packed.device)};
-            }
-            if (packed.packed) {
-                device_error(packed.refusal, drive);
-                continue;
-            }
-        } else {
-            forget_packed_medium(drive);
         }
         // An image without any write permission is a write-protected diskette, also for
         // root, whom the permissions would not stop.

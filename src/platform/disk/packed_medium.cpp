@@ -33,6 +33,7 @@ struct Slot {
     std::shared_ptr<const PackedLoad> load;
 };
 std::array<Slot, DRIVE_SLOTS> slots;
+std::array<std::string, DRIVE_SLOTS> refusals; // of the drive's medium as last opened
 
 PackedLoad refused(int code, std::string reason) {
     return {nullptr, code, std::move(reason)};
@@ -86,17 +87,25 @@ PackedLoad from_image_disk_file(int fd, off_t size) {
 
 } // namespace
 
-PackedKind packed_kind(int fd) {
-    std::vector<uint8_t> head(CONTAINER_SIGNATURE_BYTES);
-    ssize_t got = ::pread(fd, head.data(), head.size(), 0);
-    if (got <= 0) {
-        return PackedKind::NONE;
-    }
-    std::span<const uint8_t> start(head.data(), static_cast<size_t>(got));
-    if (imd_signature(start)) {
+PackedKind packed_kind(std::span<const uint8_t> head) {
+    if (imd_signature(head)) {
         return PackedKind::IMAGE_DISK;
     }
-    return container_signature(start) ? PackedKind::CONTAINER : PackedKind::NONE;
+    return container_signature(head) ? PackedKind::CONTAINER : PackedKind::NONE;
+}
+
+PackedKind medium_packed_kind(SectorDevice& device, const std::string& path) {
+    std::vector<uint8_t> head(CONTAINER_SIGNATURE_BYTES);
+    if (device.size() >= head.size()) {
+        return device.read(0, head) ? packed_kind(head) : PackedKind::NONE;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return PackedKind::NONE;
+    }
+    ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    ::close(fd);
+    return got > 0 ? packed_kind({head.data(), static_cast<size_t>(got)}) : PackedKind::NONE;
 }
 
 std::shared_ptr<const PackedLoad> load_packed_medium(int drive, int fd, PackedKind kind) {
@@ -118,28 +127,34 @@ std::shared_ptr<const PackedLoad> load_packed_medium(int drive, int fd, PackedKi
 
 void forget_packed_medium(int drive) {
     slots.at(static_cast<size_t>(drive)) = {};
+    refusals.at(static_cast<size_t>(drive)).clear();
+}
+
+void forget_packed_refusal(int drive) {
+    refusals.at(static_cast<size_t>(drive)).clear();
 }
 
 std::string packed_medium_refusal(int drive) {
-    const Slot& slot = slots.at(static_cast<size_t>(drive));
-    return slot.load ? slot.load->reason : "";
+    return refusals.at(static_cast<size_t>(drive));
 }
 
-PackedOpen open_packed_medium(int drive, const std::string& path, bool for_write) {
+std::unique_ptr<SectorDevice> open_packed_medium(int drive, const std::string& path,
+                                                 PackedKind kind, bool for_write, int& refusal) {
+    std::string& reason = refusals.at(static_cast<size_t>(drive));
+    if (for_write) {
+        refusal = CRIT_WRITE_PROTECTED;
+        reason = "a compressed, archived or ImageDisk image is read-only";
+        return nullptr;
+    }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return {}; // opening it as a plain image meets the same failure
+        refusal = CRIT_NOT_READY; // gone since it was looked at
+        reason.clear();
+        return nullptr;
     }
-    PackedOpen opened;
-    PackedKind kind = packed_kind(fd);
-    if (kind == PackedKind::NONE) {
-        forget_packed_medium(drive);
-    } else if (for_write) {
-        opened = {true, nullptr, CRIT_WRITE_PROTECTED};
-    } else {
-        std::shared_ptr<const PackedLoad> load = load_packed_medium(drive, fd, kind);
-        opened = {true, load->image ? memory_image_device(load->image) : nullptr, load->refusal};
-    }
+    std::shared_ptr<const PackedLoad> load = load_packed_medium(drive, fd, kind);
     ::close(fd);
-    return opened;
+    refusal = load->refusal;
+    reason = load->reason;
+    return load->image ? memory_image_device(load->image) : nullptr;
 }

@@ -7,12 +7,19 @@
 #include "platform/disk/sector_device.h"
 
 #include <memory>
+#include <span>
 #include <string>
 
 enum class PackedKind { NONE, CONTAINER, IMAGE_DISK };
 
-// What the file open on `fd` holds, by its first bytes; NONE for a plain image.
-PackedKind packed_kind(int fd);
+// What a file holds, told by its first bytes (up to CONTAINER_SIGNATURE_BYTES); NONE for a
+// plain image.
+PackedKind packed_kind(std::span<const uint8_t> head);
+
+// The kind of the image file at `path`, opened as `device`: its first sector is read through
+// the device, which a plain image's mount reads next anyway; a file shorter than a sector
+// is read directly.
+PackedKind medium_packed_kind(SectorDevice& device, const std::string& path);
 
 struct PackedLoad {
     std::shared_ptr<const MemoryImage> image; // null when the medium is refused
@@ -25,17 +32,16 @@ struct PackedLoad {
 // same outcome again without being read; any other file is a new insertion.
 std::shared_ptr<const PackedLoad> load_packed_medium(int drive, int fd, PackedKind kind);
 
-// The drive's medium at `path`, when it is a packed one.
-struct PackedOpen {
-    bool packed = false;                  // false: a plain image, to be opened as such
-    std::unique_ptr<SectorDevice> device; // read-only, when the image could be had
-    int refusal = 0;                      // otherwise the critical-error code
-};
-// A packed medium asked for writing is refused as write-protected, without being loaded.
-PackedOpen open_packed_medium(int drive, const std::string& path, bool for_write);
+// The packed medium of `kind` at `path` in `drive`: a read-only device over its image, or
+// none with the critical-error code in `refusal`. Asked for writing, it is refused as
+// write-protected without being loaded.
+std::unique_ptr<SectorDevice> open_packed_medium(int drive, const std::string& path,
+                                                 PackedKind kind, bool for_write, int& refusal);
 
 // Lets go of what the drive loaded last: its medium is no longer a packed one.
 void forget_packed_medium(int drive);
 
-// Why the medium of `drive` was refused at its last load; empty when it was not.
+// Why the drive's packed medium was refused when it was last opened; empty when it was not
+// refused, or the drive was opened anew since (forget_packed_refusal).
 std::string packed_medium_refusal(int drive);
+void forget_packed_refusal(int drive);

@@ -1,6 +1,7 @@
 // Packed media are told by their first bytes and loaded once for each insertion: the same
 // unchanged file gives the same image without being read again; a changed or another file
 // is read anew, and a refusal says why.
+#include "platform/disk/dos_files.h"
 #include "platform/disk/packed_medium.h"
 #include "platform/host/system.h"
 #include "support/fat_tools.h"
@@ -23,9 +24,16 @@ struct OpenFile {
     OpenFile& operator=(const OpenFile&) = delete;
 };
 
+PackedKind kind_of(const std::string& path) {
+    int error = 0;
+    std::unique_ptr<SectorDevice> device = open_sector_device(path, false, error);
+    EXPECT_TRUE(device) << path;
+    return device ? medium_packed_kind(*device, path) : PackedKind::NONE;
+}
+
 std::shared_ptr<const PackedLoad> load(int drive, const std::string& path) {
     OpenFile file(path);
-    return load_packed_medium(drive, file.fd, packed_kind(file.fd));
+    return load_packed_medium(drive, file.fd, kind_of(path));
 }
 
 struct Packed : ::testing::Test {
@@ -49,19 +57,19 @@ struct Packed : ::testing::Test {
 
 TEST_F(Packed, KindsAreToldByContentNotByName) {
     run_command("cd " + shell_quote(scratch.path) +
-                " && cp DISK.IMG RAW.gz && cp DISK.IMG.gz PLAIN.IMG && cp DISK.IMD PLAIN.DAT");
+                " && cp DISK.IMG RAW.gz && cp DISK.IMG.gz PLAIN.IMG && cp DISK.IMD PLAIN.DAT && "
+                "head -c 2000 /dev/zero | gzip > SHORT.IMG && printf 'IMD ' > TINY.IMD");
     struct Case {
         const char* file;
         PackedKind kind;
     };
-    const Case cases[] = {{"DISK.IMG", PackedKind::NONE},
-                          {"RAW.gz", PackedKind::NONE},
-                          {"PLAIN.IMG", PackedKind::CONTAINER},
-                          {"DISK.ZIP", PackedKind::CONTAINER},
-                          {"PLAIN.DAT", PackedKind::IMAGE_DISK}};
+    const Case cases[] = {
+        {"DISK.IMG", PackedKind::NONE},        {"RAW.gz", PackedKind::NONE},
+        {"PLAIN.IMG", PackedKind::CONTAINER},  {"DISK.ZIP", PackedKind::CONTAINER},
+        {"PLAIN.DAT", PackedKind::IMAGE_DISK}, {"SHORT.IMG", PackedKind::CONTAINER},
+        {"TINY.IMD", PackedKind::IMAGE_DISK}};
     for (const auto& test : cases) {
-        OpenFile file(scratch.path + test.file);
-        EXPECT_EQ(packed_kind(file.fd), test.kind) << test.file;
+        EXPECT_EQ(kind_of(scratch.path + test.file), test.kind) << test.file;
     }
 }
 
@@ -83,9 +91,12 @@ TEST_F(Packed, EachInsertionIsLoadedOnce) {
     }
 }
 
+// Through the drive: each refusal is the critical error it should be, and says why until
+// the drive is opened anew.
 TEST_F(Packed, RefusalsSayWhy) {
     run_command("cd " + shell_quote(scratch.path) +
                 " && echo x > README.TXT && zip -q TEXT.ZIP README.TXT && "
+                "cp DISK.IMG OTHER.IMG && zip -q TWO.ZIP DISK.IMG OTHER.IMG && "
                 "head -c 1000 DISK.IMD > CUT.IMD && head -c 300 DISK.IMG.gz > CUT.IMG.gz");
     struct Case {
         const char* file;
@@ -94,19 +105,28 @@ TEST_F(Packed, RefusalsSayWhy) {
     };
     const Case cases[] = {
         {"TEXT.ZIP", CRIT_NOT_READY, "no diskette image in the archive"},
+        {"TWO.ZIP", CRIT_NOT_READY, "2 diskette images in the archive"},
         {"CUT.IMD", CRIT_UNKNOWN_MEDIA, "damaged ImageDisk file"},
         {"CUT.IMG.gz", CRIT_UNKNOWN_MEDIA, "truncated gzip input"},
+        {"DISK.IMG", -1, ""},
+        {"MISSING.ZIP", CRIT_NOT_READY, ""},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.file);
-        auto refused = load(3, scratch.path + test.file);
-        EXPECT_FALSE(refused->image);
-        EXPECT_EQ(refused->refusal, test.refusal);
-        EXPECT_EQ(refused->reason, test.reason);
-        EXPECT_EQ(packed_medium_refusal(3), test.reason);
+        point_drive_a(scratch.path + test.file);
+        CriticalErrorScript errors;
+        DosFindData found{};
+        DosError result = dos_find_first("A:\\*.*", 0x36, found);
+        if (test.refusal < 0) {
+            EXPECT_EQ(result, DOS_ERR_NO_MORE_FILES); // an empty diskette
+            EXPECT_TRUE(errors.calls.empty());
+        } else {
+            EXPECT_EQ(result, DOS_ERR_FAIL);
+            ASSERT_EQ(errors.calls.size(), 1u);
+            EXPECT_EQ(errors.calls[0].code, test.refusal);
+        }
+        EXPECT_EQ(packed_medium_refusal(1), test.reason);
     }
-    forget_packed_medium(3);
-    EXPECT_EQ(packed_medium_refusal(3), "");
 }
 
 } // namespace
