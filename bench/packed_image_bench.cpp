@@ -2,7 +2,7 @@
 // files in 10 folders, walked as the directory scan does, raw and as gzip, xz, zip and 7z
 // files. The first walk of a packed one loads it; the goal is that every later walk takes
 // no more than twice the raw walk. Run with `build/bench/packed_image_bench`.
-#include "platform/disk/dos_files.h"
+#include "drive_walk.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,23 +17,6 @@ constexpr int FOLDERS = 10;
 constexpr int FILES_PER_FOLDER = 30;
 constexpr int WALKS = 200;
 constexpr double GOAL_RATIO = 2.0;
-constexpr uint8_t SCAN_MASK = 0x36;
-
-// Walks the tree the way the directory scan does; returns the entries found.
-long walk(const std::string& dir) {
-    long entries = 0;
-    DosFindData found{};
-    std::string pattern = dir + "\\*.*";
-    for (int result = dos_find_first(pattern.c_str(), SCAN_MASK, found); result == DOS_OK;
-         result = dos_find_next(found)) {
-        std::string name = found.name;
-        ++entries;
-        if ((found.attributes & ATTR_DIRECTORY) && name != "." && name != "..") {
-            entries += walk(dir + "\\" + name);
-        }
-    }
-    return entries;
-}
 
 template <typename Work>
 double seconds_of(Work work) {
@@ -53,16 +36,16 @@ void run(const std::string& command) {
 struct Walks {
     double first;
     double later;
-    long entries;
+    long files;
 };
 
 Walks walks_of(const std::string& path) {
     ::setenv("TAMSOLIN_DRIVE_A", path.c_str(), 1);
     Walks walks{};
-    walks.first = seconds_of([&] { walks.entries = walk("A:"); });
+    walks.first = seconds_of([&] { walks.files = walk_files("A:"); });
     walks.later = seconds_of([] {
                       for (int i = 0; i < WALKS; ++i) {
-                          walk("A:");
+                          walk_files("A:");
                       }
                   }) /
                   WALKS;
@@ -91,12 +74,12 @@ int main() {
         "7z a -bd disk.7z disk.img >/dev/null");
 
     Walks raw = walks_of(dir + "disk.img");
-    std::printf("%-12s %ld entries, %8.3f ms a walk\n", "raw", raw.entries, raw.later * 1000);
+    std::printf("%-12s %ld files, %8.3f ms a walk\n", "raw", raw.files, raw.later * 1000);
     bool ok = true;
     for (const char* packed : {"disk.img.gz", "disk.img.xz", "disk.zip", "disk.7z"}) {
         Walks walks = walks_of(dir + packed);
         double ratio = walks.later / raw.later;
-        ok = ok && ratio <= GOAL_RATIO && walks.entries == raw.entries;
+        ok = ok && ratio <= GOAL_RATIO && walks.files == raw.files;
         std::printf(
             "%-12s first walk %8.3f ms, later %8.3f ms a walk, %.2f x raw (goal %.0f x) %s\n",
             packed, walks.first * 1000, walks.later * 1000, ratio, GOAL_RATIO,

@@ -13,11 +13,6 @@ const char* const MENU_SHOWN = "Show the list of all registered diskettes";
 const char* const HINTS_SHOWN = "F3 Execute    F10 Quit";
 const char* const FILE_LIST_SHOWN = " ENTER List archive";
 
-void wait_and_press(const TmuxSession& tmux, const std::string& text, const std::string& key) {
-    ASSERT_TRUE(tmux.wait_for(text)) << text << "\n" << tmux.screen();
-    tmux.keys(key);
-}
-
 void point_drive_a(const std::string& home, const std::string& target) {
     std::filesystem::remove(home + "drives/A");
     std::filesystem::create_symlink(target, home + "drives/A");
