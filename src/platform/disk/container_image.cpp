@@ -22,6 +22,8 @@ constexpr uint64_t DISKETTE_BYTES[] = {160 * KB,  180 * KB,  320 * KB,  360 * KB
 constexpr const char* IMAGE_EXTENSIONS[] = {".img", ".ima", ".imd", ".dsk", ".vfd", ".flp"};
 constexpr size_t READ_BLOCK = 64 * KB;
 constexpr size_t TAR_MAGIC_OFFSET = 257;
+// How many times the image limit a compressed tar may hold in all before its end.
+constexpr uint64_t LISTING_FACTOR = 64;
 
 struct Magic {
     size_t offset;
@@ -31,18 +33,15 @@ struct Magic {
 
 using namespace std::string_view_literals;
 const Magic MAGICS[] = {
-    {0, "\x1F\x8B"sv, true}, // gzip
-    {0, "BZh"sv, true},      // bzip2
-    {0,
-     "\xFD"
-     "7zXZ\x00"sv,
-     true},                               // xz
-    {0, "\x28\xB5\x2F\xFD"sv, true},      // zstd
-    {0, "PK\x03\x04"sv, false},           // zip
-    {0, "PK\x05\x06"sv, false},           // an empty zip
-    {0, "7z\xBC\xAF\x27\x1C"sv, false},   // 7z
-    {0, "Rar!\x1A\x07"sv, false},         // rar 1.5 to 5
-    {TAR_MAGIC_OFFSET, "ustar"sv, false}, // tar
+    {0, "\x1F\x8B"sv, true},                 // gzip
+    {0, "BZh"sv, true},                      // bzip2
+    {0, "\xFD\x37\x7A\x58\x5A\x00"sv, true}, // xz
+    {0, "\x28\xB5\x2F\xFD"sv, true},         // zstd
+    {0, "PK\x03\x04"sv, false},              // zip
+    {0, "PK\x05\x06"sv, false},              // an empty zip
+    {0, "7z\xBC\xAF\x27\x1C"sv, false},      // 7z
+    {0, "Rar!\x1A\x07"sv, false},            // rar 1.5 to 5
+    {TAR_MAGIC_OFFSET, "ustar"sv, false},    // tar
 };
 
 const Magic* find_magic(std::span<const uint8_t> head) {
@@ -163,25 +162,38 @@ Choice choose(const std::vector<Member>& members) {
     return {std::nullopt, ContainerOutcome::NO_IMAGE, "no diskette image in the archive"};
 }
 
-// The regular files of the container, in order; false with `error` when it is unreadable.
-bool list_members(int fd, Reading reading, std::vector<Member>& members, std::string& error) {
+// The regular files of the container, in order; false with `error` when it is unreadable,
+// or when a compressed tar holds more than `limit` bytes before its end.
+bool list_members(int fd, Reading reading, size_t limit, std::vector<Member>& members,
+                  std::string& error) {
     members.clear();
     Archive reader = open_reader(fd, reading, error);
     if (!reader) {
         return false;
     }
+    // Going past a member of a compressed stream means decompressing it: a raw stream
+    // has one member, and the members of a compressed tar are bounded in all.
+    uint64_t passed_bytes = 0;
+    uint64_t passable_bytes = uint64_t{limit} * LISTING_FACTOR;
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
     for (size_t index = 0; (status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK;
          ++index) {
-        if (archive_entry_filetype(entry) != AE_IFREG) {
-            continue;
-        }
         bool known = archive_entry_size_is_set(entry) != 0;
         uint64_t size = known ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
-        const char* name = archive_entry_pathname(entry);
-        members.push_back(
-            {index, known, size, known && diskette_size(size), name && image_name(name)});
+        if (archive_entry_filetype(entry) == AE_IFREG) {
+            const char* name = archive_entry_pathname(entry);
+            members.push_back(
+                {index, known, size, known && diskette_size(size), name && image_name(name)});
+        }
+        if (archive_format(reader.get()) == ARCHIVE_FORMAT_RAW) {
+            return true;
+        }
+        passed_bytes += size;
+        if (reading != Reading::ARCHIVE && passed_bytes > passable_bytes) {
+            error = "archive larger than any diskette collection";
+            return false;
+        }
     }
     if (status != ARCHIVE_EOF) {
         error = failure(reader.get());
@@ -232,13 +244,13 @@ ContainerLoad load_container(int fd, size_t limit) {
     Reading reading = magic->compressed_stream ? Reading::STREAM_OR_TAR : Reading::ARCHIVE;
     std::vector<Member> members;
     std::string error;
-    if (!list_members(fd, reading, members, error)) {
+    if (!list_members(fd, reading, limit, members, error)) {
         return {ContainerOutcome::DAMAGED, {}, error, 0};
     }
     // An image that opens with a zero sector reads as an empty tar.
     if (reading == Reading::STREAM_OR_TAR && members.empty()) {
         reading = Reading::STREAM;
-        if (!list_members(fd, reading, members, error)) {
+        if (!list_members(fd, reading, limit, members, error)) {
             return {ContainerOutcome::DAMAGED, {}, error, 0};
         }
     }

@@ -119,10 +119,12 @@ std::shared_ptr<const PackedLoad> load_packed_medium(int drive, int fd, PackedKi
     if (slot.load && same(slot.identity, identity)) {
         return slot.load;
     }
-    PackedLoad load = kind == PackedKind::CONTAINER ? from_container(fd)
-                                                    : from_image_disk_file(fd, identity.size);
-    slot = {identity, std::make_shared<const PackedLoad>(std::move(load))};
-    return slot.load;
+    auto load = std::make_shared<const PackedLoad>(kind == PackedKind::CONTAINER
+                                                       ? from_container(fd)
+                                                       : from_image_disk_file(fd, identity.size));
+    // A failed read may go away on Retry; what the file holds does not.
+    slot = load->refusal == CRIT_GENERAL_FAILURE ? Slot{} : Slot{identity, load};
+    return load;
 }
 
 void forget_packed_medium(int drive) {

@@ -29,7 +29,8 @@ struct PackedLoad {
 
 // The image of the packed medium open on `fd` in `drive` (1 = A:). A file unchanged since
 // the drive last loaded it (the same device, inode, size and modification time) gives the
-// same outcome again without being read; any other file is a new insertion.
+// same outcome again without being read, unless that was a failed read; any other file is
+// a new insertion.
 std::shared_ptr<const PackedLoad> load_packed_medium(int drive, int fd, PackedKind kind);
 
 // The packed medium of `kind` at `path` in `drive`: a read-only device over its image, or

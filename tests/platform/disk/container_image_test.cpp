@@ -144,7 +144,13 @@ TEST(ContainerImage, DamagedContainersAndBombsEndWithinTheCap) {
                     "head -c 16M /dev/zero | gzip -1 > ZEROS.IMG.gz && "
                     "python3 bomb.py BOMB.ZIP BOMB.IMG 33554432 " +
                     std::to_string(FOUR_GB) +
-                    " && python3 bomb.py LIAR.ZIP LIAR.IMG 33554432 1474560");
+                    " && python3 bomb.py LIAR.ZIP LIAR.IMG 33554432 1474560 && "
+                    // 4 GB of zeros as 4096 gzip members of 1 MB each, one after the other
+                    "python3 -c 'import gzip, sys; sys.stdout.buffer.write("
+                    "gzip.compress(bytes(1 << 20)) * 4096)' > MEMBERS.IMG.gz && "
+                    // a tar whose first member says it holds 300 MB
+                    "truncate -s 300M HUGE.BIN && tar cf - HUGE.BIN DISK.IMG | head -c 20480 | "
+                    "gzip > HUGE.TGZ");
     // A stored member with one byte changed: the data no longer matches its CRC.
     std::string stored = read_host_file(dir + "STORED.ZIP");
     size_t data = stored.find("DISK.IMG") + 8 + 1000;
@@ -166,6 +172,8 @@ TEST(ContainerImage, DamagedContainersAndBombsEndWithinTheCap) {
         {"ZEROS.IMG.gz", ContainerOutcome::TOO_LARGE, CONTAINER_IMAGE_LIMIT + 1},
         {"BOMB.ZIP", ContainerOutcome::TOO_LARGE, 0}, // refused by its declared size
         {"LIAR.ZIP", ContainerOutcome::TOO_LARGE, CONTAINER_IMAGE_LIMIT + 1},
+        {"MEMBERS.IMG.gz", ContainerOutcome::TOO_LARGE, CONTAINER_IMAGE_LIMIT + 1},
+        {"HUGE.TGZ", ContainerOutcome::DAMAGED, 0}, // refused before going past the member
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.file);
