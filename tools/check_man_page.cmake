@@ -1,8 +1,11 @@
 # Lints the manual page MAN_PAGE with mandoc and groff: any warning fails.
-foreach(tool mandoc groff)
+foreach(tool_and_package mandoc:mandoc groff:groff-base)
+  string(REPLACE ":" ";" tool_and_package ${tool_and_package})
+  list(GET tool_and_package 0 tool)
+  list(GET tool_and_package 1 package)
   find_program(${tool}_program ${tool})
   if(NOT ${tool}_program)
-    message(FATAL_ERROR "${tool} is needed to check the manual page (Debian: mandoc, groff-base)")
+    message(FATAL_ERROR "${tool} is not installed (Debian package ${package})")
   endif()
 endforeach()
 

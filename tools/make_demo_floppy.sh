@@ -1,13 +1,20 @@
 #!/bin/sh
-# Makes the demo diskette: a 1.44 MB FAT12 image with a few folders, files of many dates, a
-# hidden file, a long-named file and small archives. Usage: make_demo_floppy.sh IMAGE
-# Quietly does nothing when mkfs.fat or mtools are missing; archivers that are missing
-# are skipped.
-set -e
-image=$1
-command -v mkfs.fat >/dev/null 2>&1 || exit 0
-command -v mcopy >/dev/null 2>&1 || exit 0
+# Remakes tools/demo_floppy.tar.xz, the demo diskette that every build unpacks into drive A:
+# of the demo setup (so that building needs none of the tools used here): a 1.44 MB FAT12
+# image with a few folders, files of many dates, a hidden file, a long-named file and a ZIP,
+# an ARJ and an LZH archive. Run it after changing the demo files; it needs dosfstools,
+# mtools, zip, arj and jlha-utils. Fixed dates and a fixed serial number keep its listing.
+set -eu
+cd "$(dirname "$0")"
+archive=$PWD/demo_floppy.tar.xz
+for tool in mkfs.fat mcopy zip arj lha; do
+    command -v "$tool" >/dev/null 2>&1 || {
+        echo "make_demo_floppy.sh: $tool is needed (run tools/install-deps)" >&2
+        exit 1
+    }
+done
 export MTOOLS_SKIP_CHECK=1
+export SOURCE_DATE_EPOCH=960271560 # 2000-06-06 06:06 UTC, for the folders mtools makes
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -39,7 +46,7 @@ make_file "Notes from the meeting.txt" 25 "2001-09-10 10:10"
 make_file PHOTO.BMP 600 "1999-10-10 10:10"
 
 partial="$work/floppy.img"
-mkfs.fat -C -F 12 -n DEMO_DISK "$partial" 1440 >/dev/null
+mkfs.fat -C -F 12 -n DEMO_DISK -i 19930412 "$partial" 1440 >/dev/null
 mmd -i "$partial" ::GAMES ::TOOLS ::DOCS ::DOCS/LETTERS ::ARCHIVES
 f="$work/files"
 mcopy -m -i "$partial" "$f/README.TXT" "$f/AUTOEXEC.BAT" "$f/CONFIG.SYS" "$f/PRIVATE.TXT" ::
@@ -51,21 +58,15 @@ mattrib -i "$partial" +h ::PRIVATE.TXT
 mattrib -i "$partial" +r ::CONFIG.SYS
 
 cd "$f"
-if command -v zip >/dev/null 2>&1; then
-    zip -q -X GAMES.ZIP TETRIS.EXE CHESS.EXE HISCORE.DAT
-    touch -d "2000-03-03 03:03" GAMES.ZIP
-    mcopy -m -i "$partial" GAMES.ZIP ::ARCHIVES
-fi
-if command -v arj >/dev/null 2>&1; then
-    arj a -y -i LETTERS.ARJ LETTER1.DOC LETTER2.DOC >/dev/null 2>&1 &&
-        touch -d "2000-04-04 04:04" LETTERS.ARJ &&
-        mcopy -m -i "$partial" LETTERS.ARJ ::ARCHIVES || true
-fi
-if command -v lha >/dev/null 2>&1; then
-    lha aq PHOTO.LZH PHOTO.BMP >/dev/null 2>&1 &&
-        touch -d "2000-05-05 05:05" PHOTO.LZH &&
-        mcopy -m -i "$partial" PHOTO.LZH ::ARCHIVES || true
-fi
+zip -q -X GAMES.ZIP TETRIS.EXE CHESS.EXE HISCORE.DAT
+touch -d "2000-03-03 03:03" GAMES.ZIP
+arj a -y -i LETTERS.ARJ LETTER1.DOC LETTER2.DOC >/dev/null
+touch -d "2000-04-04 04:04" LETTERS.ARJ
+lha aq PHOTO.LZH PHOTO.BMP >/dev/null
+touch -d "2000-05-05 05:05" PHOTO.LZH
+mcopy -m -i "$partial" GAMES.ZIP LETTERS.ARJ PHOTO.LZH ::ARCHIVES
 
-mkdir -p "$(dirname "$image")"
-mv "$partial" "$image"
+# The image goes in as "A", the name it has in the drives folder.
+cd "$work"
+mv "$partial" A
+cmake -E tar cJf "$archive" --mtime="2000-06-06 06:06:00" A

@@ -1,5 +1,7 @@
 #include "e2e_support.h"
 
+#include "support/outside_tools.h"
+
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -118,6 +120,7 @@ std::string shell_quote(const std::string& text) {
 }
 
 std::string run_tool(const std::string& command, int* status) {
+    require_tool_of(command);
     int code = -1;
     std::string text = shell_output("MTOOLS_SKIP_CHECK=1 " + command + " 2>&1", &code);
     if (status) {
@@ -164,6 +167,7 @@ unsigned long floppy_free_bytes(const std::string& image) {
 }
 
 RunResult run_command(const std::string& command, const std::string& scratch) {
+    require_tool_of(command);
     std::string err_file = scratch + "stderr.txt";
     RunResult result{};
     result.exit_code = -1;
@@ -185,6 +189,7 @@ TmuxSession::TmuxSession(const std::string& home, const std::string& env, int wi
                   width, height) {}
 
 TmuxSession::TmuxSession(const PaneCommand& pane, int width, int height) {
+    require_tool_of("tmux");
     socket = "tamsolin-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     exit_file = pane.exit_file;
     // The pane's shell, not the one starting tmux, must expand $?.
@@ -241,6 +246,7 @@ std::string TmuxSession::line(int row) const {
 }
 
 void TmuxSession::signal_program(const char* signal) const {
+    require_tool_of("pkill");
     std::string command = std::string("pkill -") + signal + " -P $(tmux -L " + socket +
                           " list-panes -t main -F '#{pane_pid}')";
     std::system(command.c_str());

@@ -83,7 +83,9 @@ TEST(InstalledCopy, FirstStartMakesAnEmptyCatalogueThatKeepsADiskOverARestart) {
 
     std::string image = copy.scratch.path + "floppies/letters.img";
     make_floppy(image, {"LETTER.TXT", "SUB/NOTES.DOC"});
-    std::filesystem::create_directories(copy.user_folder + "drives");
+    // The first start made the empty drive map: linking the image is all that is left to do.
+    ASSERT_TRUE(std::filesystem::is_directory(copy.user_folder + "drives"));
+    EXPECT_TRUE(std::filesystem::is_empty(copy.user_folder + "drives"));
     std::filesystem::create_symlink(image, copy.user_folder + "drives/A");
     {
         TmuxSession tmux(copy.pane());

@@ -28,7 +28,9 @@ TEST(Options, HelpTellsTheUsageTheEnvironmentTheDriveMapAndTheExitCodes) {
         for (const char* topic :
              {"TAMSOLIN_HOME", "TAMSOLIN_DRIVE_X", "TAMSOLIN_PRINTER", "TAMSOLIN_MOUSE",
               "XDG_DATA_HOME", "NO_COLOR", "drives/A", "~/.local/share/tamsolin/", "QM_DISKS.DAT",
-              "Exit codes:", "  4   no terminal", "  64  a wrong command line"}) {
+              "Exit codes:", "  4   no terminal", "  64  a wrong command line",
+              "at least 80 columns and 25 lines", "First use", "empty drives/ folder",
+              "ln -s \"$PWD/floppy.img\" ~/.local/share/tamsolin/drives/A", "New disk"}) {
             EXPECT_NE(result.out.find(topic), std::string::npos) << topic << "\n" << result.out;
         }
     }

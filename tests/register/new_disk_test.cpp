@@ -156,6 +156,30 @@ TEST_P(NewDiskFormats, StoresFilesMarkerCapacityAndFreeSpaceAsTheImageHasThem) {
     EXPECT_STREQ(records_of("AB")[1].name, "README~1.TXT");
 }
 
+// The demo setup's diskette, unpacked by the build's own step, is a clean volume that New disk
+// registers with its ZIP, ARJ and LZH archives.
+TEST_F(NewDisk, TheDemoDisketteRegistersWithItsArchives) {
+    std::string demo = home + "demo";
+    run_command(shell_quote(TAMSOLIN_CMAKE) + " -DDEMO_DIR=" + shell_quote(demo) +
+                " -DSOURCE_DIR=" + shell_quote(TAMSOLIN_SOURCE_DIR) + " -P " +
+                shell_quote(std::string(TAMSOLIN_SOURCE_DIR) + "/tools/make_demo.cmake"));
+    std::filesystem::copy_file(demo + "/drives/A", image);
+    EXPECT_TRUE(volume_is_clean());
+    whole_registration("demo", "The demo diskette");
+
+    register_new_disk();
+
+    EXPECT_TRUE(saw("Disk DEMO has been successfuly registered."));
+    expect_registered("DEMO", "The demo diskette");
+    std::vector<std::string> archives;
+    for (const FileRecord& file : records_of("DEMO")) {
+        if (std::strcmp(file.dir_path, "\\ARCHIVES\\") == 0) {
+            archives.push_back(file.name);
+        }
+    }
+    EXPECT_EQ(archives, (std::vector<std::string>{"GAMES.ZIP", "LETTERS.ARJ", "PHOTO.LZH"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Fat, NewDiskFormats,
                          ::testing::Values(FormatCase{360, 12}, FormatCase{720, 12},
                                            FormatCase{1440, 12}, FormatCase{2880, 12},

@@ -1,6 +1,7 @@
 #include "support/fat_tools.h"
 
 #include "platform/host/system.h"
+#include "support/outside_tools.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@ std::string shell_quote(const std::string& text) {
 }
 
 std::string run_command(const std::string& command, int* status) {
+    require_tool_of(command);
     ::setenv("MTOOLS_SKIP_CHECK", "1", 1);
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     if (!pipe) {

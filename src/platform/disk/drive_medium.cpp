@@ -36,7 +36,7 @@ std::string drive_variable_path(int drive) {
 }
 
 std::string drive_link_path(int drive) {
-    return drive_map_folder() + "drives/" + static_cast<char>('A' + drive - 1);
+    return drive_map_folder() + DRIVE_MAP_FOLDER_NAME + static_cast<char>('A' + drive - 1);
 }
 
 std::string drive_medium_path(int drive) {

@@ -55,13 +55,14 @@ AliasStem alias_stem(const std::string& host_name) {
                    dot == std::string::npos ? ""
                                             : alias_part(name.substr(dot + 1), ALIAS_EXT_WIDTH)};
     if (stem.base.empty()) {
-        stem.base = "_";
+        stem.base.assign(1, '_');
     }
     return stem;
 }
 
 std::string alias_with_number(const AliasStem& stem, int number) {
-    std::string tail = "~" + std::to_string(number);
+    std::string tail(1, '~');
+    tail += std::to_string(number);
     std::string candidate =
         stem.base.substr(0, ALIAS_BASE_WIDTH - std::min(tail.size(), ALIAS_BASE_WIDTH)) + tail;
     return stem.ext.empty() ? candidate : candidate + "." + stem.ext;

@@ -117,6 +117,13 @@ bool create_first_start_files(const std::string& folder, std::initializer_list<c
         failure = folder + ": " + std::strerror(errno);
         return false;
     }
+    // The drive map is made before the files, so that a start which fails here is still a
+    // first start the next time; a newcomer then only links an image into it.
+    std::string drive_map = folder + DRIVE_MAP_FOLDER_NAME;
+    if (!make_folders(drive_map)) {
+        failure = drive_map + ": " + std::strerror(errno);
+        return false;
+    }
     for (const char* name : names) {
         std::string path = folder + name;
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, DATABASE_FILE_MODE);

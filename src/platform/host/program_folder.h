@@ -14,9 +14,12 @@ struct ProgramFolder {
 // portable copy); else $XDG_DATA_HOME/tamsolin/, by default ~/.local/share/tamsolin/.
 ProgramFolder locate_program_folder(const char* marker_name);
 
+// The drive map's folder inside the program folder: drives/A to drives/O.
+constexpr const char* DRIVE_MAP_FOLDER_NAME = "drives/";
+
 // A first start in `folder`: when none of the named files exists, makes the folder (and
-// those above it) and the files, empty. Files already there are never touched. False, with
-// the reason in `failure`, when something could not be made.
+// those above it), its empty drive map folder, and the files, empty. Files already there are
+// never touched. False, with the reason in `failure`, when something could not be made.
 bool create_first_start_files(const std::string& folder, std::initializer_list<const char*> names,
                               std::string& failure);
 
