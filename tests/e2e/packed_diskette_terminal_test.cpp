@@ -3,6 +3,7 @@
 // by Check disk, its files are listed, deleting one from the diskette meets the question
 // too; neither file is changed by a single byte.
 #include "e2e_support.h"
+#include "support/imd_writer.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace {
 const char* const MENU_SHOWN = "Show the list of all registered diskettes";
 const char* const HINTS_SHOWN = "F3 Execute    F10 Quit";
 const char* const FILE_LIST_SHOWN = " ENTER List archive";
+const char* const ARCHIVE_LISTING_SHOWN = "  Packed ";
 
 void point_drive_a(const std::string& home, const std::string& target) {
     std::filesystem::remove(home + "drives/A");
@@ -92,6 +94,79 @@ TEST(PackedDiskettesInTerminal, WriteProtectedAtNewDiskAndAtDeleteFromDiskListed
 
     EXPECT_TRUE(read_file(home + "marked.zip") == zip) << "the zip is unchanged";
     EXPECT_TRUE(read_file(home + "plain.img.gz") == gz) << "the gzip file is unchanged";
+}
+
+// A sector dump of a registered diskette that lacks the last sector of a zip on it: listing
+// the zip meets the device error, Repeat meets it again, Cancel gives the list back.
+TEST(PackedDiskettesInTerminal, AnUnavailableSectorInAnArchiveIsADeviceError) {
+    ScratchHome scratch;
+    const std::string& home = scratch.path;
+    std::string image = home + "disk.img";
+    make_floppy(image, {"README.TXT"});
+    run_tool("cd " + shell_quote(home) + " && head -c 20000 /dev/urandom > data.bin && " +
+             "zip -q data.zip data.bin && mcopy -i disk.img data.zip ::/DATA.ZIP");
+    std::filesystem::create_directories(home + "drives");
+    point_drive_a(home, image);
+    TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(start_new_disk(tmux, "AB"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "Comment for disk AB", "Enter"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "successfuly registered.", "Enter"));
+    ASSERT_TRUE(tmux.wait_for(HINTS_SHOWN)) << tmux.screen();
+
+    // The 1.44 MB layout: clusters of one sector from sector 33 (cluster 2).
+    std::string chain = run_tool("mshowfat -i " + shell_quote(image) + " ::/DATA.ZIP");
+    size_t last = chain.rfind('-');
+    ASSERT_NE(last, std::string::npos) << chain;
+    uint32_t sector = 33 + static_cast<uint32_t>(std::stoul(chain.substr(last + 1))) - 2;
+    ImdLayout layout;
+    layout.sectors_per_track = 18;
+    layout.records = {{sector, IMD_UNAVAILABLE}};
+    std::string dump = imd_from_raw(read_file(image), layout).file;
+    write_file(home + "disk.imd", dump);
+
+    // Check disk, List, and Enter on DATA.ZIP; the list of the drive's disk stays open.
+    auto open_zip = [&] {
+        tmux.keys("M-o");
+        ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, " Check disk ", "c"));
+        ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "Insert disk for drive A:", "Enter"));
+        ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "This is disk AB", "Enter"));
+        ASSERT_TRUE(tmux.wait_for(FILE_LIST_SHOWN)) << tmux.screen();
+        ASSERT_TRUE(tmux.wait_for("data    .zip")) << tmux.screen();
+        std::string on_first = tmux.screen_with_colours();
+        tmux.keys("Down");
+        ASSERT_TRUE(tmux.wait_changed(on_first)) << tmux.screen();
+        tmux.keys("Enter");
+        ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "Insert disk AB for drive A:", "Enter"));
+    };
+    // From the dump it was made of, the zip lists.
+    point_drive_a(home, image);
+    ASSERT_NO_FATAL_FAILURE(open_zip());
+    ASSERT_TRUE(tmux.wait_for(ARCHIVE_LISTING_SHOWN)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for("data    .bin")) << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_for(FILE_LIST_SHOWN)) << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_for("Show the list of files on the disk in the current drive"))
+        << tmux.screen();
+
+    point_drive_a(home, home + "disk.imd");
+    ASSERT_NO_FATAL_FAILURE(open_zip());
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, " Disk operation error !", "r"));
+    EXPECT_FALSE(tmux.wait_for(ARCHIVE_LISTING_SHOWN, 1000))
+        << "Repeat reads the same missing sector\n"
+        << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for(" Disk operation error !")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("Cancel"), std::string::npos) << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_gone(" Disk operation error !")) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for(FILE_LIST_SHOWN)) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("data    .zip"), std::string::npos) << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_for("Show the list of files on the disk in the current drive"))
+        << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(quit(tmux));
+    EXPECT_TRUE(read_file(home + "disk.imd") == dump) << "the dump is unchanged";
 }
 
 } // namespace
