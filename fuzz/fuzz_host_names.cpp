@@ -1,8 +1,9 @@
 // Host folder names, one per line of the input, given their DOS names: every one must be
-// a valid DOS name and no two may be the same.
+// a valid DOS name of plain ASCII (no byte of a UTF-8 letter) and no two may be the same.
 #include "platform/disk/dos_wildcard.h"
 #include "platform/disk/host_folder_names.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -27,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host_folder_alias(names);
     std::set<std::string> dos_names;
     for (const HostFolderName& entry : names) {
-        if (!dos_is_valid_name(entry.dos_name, true) || !dos_names.insert(entry.dos_name).second) {
+        bool ascii = std::all_of(entry.dos_name.begin(), entry.dos_name.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!ascii || !dos_is_valid_name(entry.dos_name, true) ||
+            !dos_names.insert(entry.dos_name).second) {
             std::abort();
         }
     }

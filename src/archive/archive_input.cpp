@@ -36,3 +36,12 @@ ArchiveError archive_read_at(ArchiveInput& input, int64_t position, uint8_t* buf
     }
     return ARCHIVE_OK;
 }
+
+ArchiveError archive_length(ArchiveInput& input, int64_t& length) {
+    uint32_t end = 0;
+    if (dos_seek(input.handle, 0, SEEK_FROM_END, end) != DOS_OK) {
+        return ARCHIVE_SEEK_FAILED;
+    }
+    length = end;
+    return ARCHIVE_OK;
+}

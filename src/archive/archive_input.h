@@ -23,3 +23,5 @@ ArchiveError archive_open(ArchiveInput& input, const char* path);
 // ARCHIVE_DISK_ERROR for a failed read.
 ArchiveError archive_read_at(ArchiveInput& input, int64_t position, uint8_t* buffer, uint32_t count,
                              uint32_t& done);
+// The length of the file. ARCHIVE_SEEK_FAILED when it cannot be learnt.
+ArchiveError archive_length(ArchiveInput& input, int64_t& length);

@@ -19,6 +19,9 @@ struct HeaderWalk {
     int64_t position = 0; // the start of the next header
     bool first = true;
     ArchiveError error = ARCHIVE_OK;
+    // ZIP: once a local header leaves its sizes to a descriptor after the data, the members
+    // from that header on are read from the central directory; -1 until then.
+    int64_t zip_central_from = -1;
     // The header just read; a produced member's name points into it.
     std::array<uint8_t, HEADER_BUFFER_SIZE> header{};
 };

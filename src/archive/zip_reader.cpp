@@ -1,6 +1,9 @@
 #include "archive/header_walk.h"
 #include "platform/base/little_endian.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // Local file header, little-endian:
@@ -21,10 +24,128 @@ constexpr uint32_t ZIP_LOCAL_SIGNATURE = 0x04034B50;
 constexpr uint32_t ZIP_CENTRAL_SIGNATURE = 0x02014B50;
 // Longer names are taken for a damaged header.
 constexpr uint32_t ZIP_NAME_LIMIT = 200;
+constexpr uint32_t ZIP_FLAGS = 6;
+// The sizes follow the data in a descriptor (streaming zippers, encryption by zip -P): the
+// local header holds none, so the next header cannot be found from it.
+constexpr uint16_t ZIP_FLAG_DESCRIPTOR = 0x0008;
+
+// Central directory header:
+//
+//   0  4  signature 50 4B 01 02   8  2  flags    14  2  DOS date
+//  20  4  packed size            24  4  unpacked size
+//  28  2  name length            30  2  extra-field length   32  2  comment length
+//  42  4  position of the local header
+//  46     name, extra field, comment
+constexpr uint32_t CENTRAL_HEADER_SIZE = 46;
+constexpr uint32_t CENTRAL_DATE = 14;
+constexpr uint32_t CENTRAL_PACKED_SIZE = 20;
+constexpr uint32_t CENTRAL_NORMAL_SIZE = 24;
+constexpr uint32_t CENTRAL_NAME_LENGTH = 28;
+constexpr uint32_t CENTRAL_EXTRA_LENGTH = 30;
+constexpr uint32_t CENTRAL_COMMENT_LENGTH = 32;
+constexpr uint32_t CENTRAL_LOCAL_POSITION = 42;
+constexpr uint32_t CENTRAL_FLAGS = 8;
+// An encrypted member's data starts with a 12-byte encryption header, which is not counted
+// in its packed size (as unzip lists it).
+constexpr uint16_t ZIP_FLAG_ENCRYPTED = 0x0001;
+constexpr uint32_t ENCRYPTION_HEADER_SIZE = 12;
+// Records that may follow the last central header: the end of the central directory,
+// the ZIP64 end record and the directory's signature.
+constexpr uint32_t END_SIGNATURE = 0x06054B50;
+constexpr uint32_t ZIP64_END_SIGNATURE = 0x06064B50;
+constexpr uint32_t DIRECTORY_SIGNATURE_SIGNATURE = 0x05054B50;
+
+// End of central directory record: 22 bytes and a comment of up to 65535 bytes, last in
+// the file; the central directory's position is at offset 16.
+constexpr uint32_t END_RECORD_SIZE = 22;
+constexpr uint32_t END_COMMENT_MAX = 0xFFFF;
+constexpr uint32_t END_DIRECTORY_POSITION = 16;
+constexpr uint32_t END_COMMENT_LENGTH = 20;
+
+// The name that follows a header of `header_size` bytes at the running position. It
+// replaces the fixed part in the buffer: every field is taken already.
+HeaderOutcome read_member_name(HeaderWalk& walk, uint32_t header_size, uint32_t name_length,
+                               ArchiveMember& member) {
+    if (name_length > ZIP_NAME_LIMIT) {
+        return fail_header(walk, ARCHIVE_NOT_ZIP);
+    }
+    uint32_t done = 0;
+    if (!read_header_bytes(walk, walk.position + header_size, name_length, done)) {
+        return HEADER_FAILED;
+    }
+    if (done < name_length) {
+        return fail_header(walk, ARCHIVE_NOT_ZIP);
+    }
+    member.name = std::string_view(reinterpret_cast<const char*>(walk.header.data()), done);
+    return HEADER_MEMBER;
+}
+
+// The position of the central directory, from the end record; -1 when there is none.
+int64_t central_directory_position(HeaderWalk& walk) {
+    int64_t length = 0;
+    if (archive_length(walk.input, length) != ARCHIVE_OK || length < END_RECORD_SIZE) {
+        return -1;
+    }
+    int64_t tail_start = std::max<int64_t>(0, length - END_RECORD_SIZE - END_COMMENT_MAX);
+    std::vector<uint8_t> tail(static_cast<size_t>(length - tail_start));
+    uint32_t done = 0;
+    if (archive_read_at(walk.input, tail_start, tail.data(), static_cast<uint32_t>(tail.size()),
+                        done) != ARCHIVE_OK ||
+        done != tail.size()) {
+        return -1;
+    }
+    // The last record whose comment reaches exactly to the end of the file.
+    for (size_t at = tail.size() - END_RECORD_SIZE + 1; at-- > 0;) {
+        const uint8_t* record = tail.data() + at;
+        if (load_32(record) == END_SIGNATURE &&
+            at + END_RECORD_SIZE + load_16(record + END_COMMENT_LENGTH) == tail.size()) {
+            return load_32(record + END_DIRECTORY_POSITION);
+        }
+    }
+    return -1;
+}
+
+HeaderOutcome read_central_header(HeaderWalk& walk, ArchiveMember& member) {
+    uint32_t done = 0;
+    if (!read_header_bytes(walk, walk.position, CENTRAL_HEADER_SIZE, done)) {
+        return HEADER_FAILED;
+    }
+    const uint8_t* header = walk.header.data();
+    uint32_t signature = done >= sizeof(uint32_t) ? load_32(header) : 0;
+    if (signature == END_SIGNATURE || signature == ZIP64_END_SIGNATURE ||
+        signature == DIRECTORY_SIGNATURE_SIGNATURE) {
+        return HEADER_LIST_END;
+    }
+    if (done < CENTRAL_HEADER_SIZE || signature != ZIP_CENTRAL_SIGNATURE) {
+        return fail_header(walk, ARCHIVE_NOT_ZIP);
+    }
+    member.date = load_16(header + CENTRAL_DATE);
+    uint32_t packed = load_32(header + CENTRAL_PACKED_SIZE);
+    if ((load_16(header + CENTRAL_FLAGS) & ZIP_FLAG_ENCRYPTED) != 0 &&
+        packed >= ENCRYPTION_HEADER_SIZE) {
+        packed -= ENCRYPTION_HEADER_SIZE;
+    }
+    member.packed_size = static_cast<int32_t>(packed);
+    member.normal_size = static_cast<int32_t>(load_32(header + CENTRAL_NORMAL_SIZE));
+    uint32_t name_length = load_16(header + CENTRAL_NAME_LENGTH);
+    uint32_t rest =
+        load_16(header + CENTRAL_EXTRA_LENGTH) + load_16(header + CENTRAL_COMMENT_LENGTH);
+    int64_t local_position = load_32(header + CENTRAL_LOCAL_POSITION);
+    HeaderOutcome named = read_member_name(walk, CENTRAL_HEADER_SIZE, name_length, member);
+    if (named != HEADER_MEMBER) {
+        return named;
+    }
+    walk.position += CENTRAL_HEADER_SIZE + name_length + rest;
+    // The members before that header were listed from their local headers already.
+    return local_position < walk.zip_central_from ? HEADER_SKIPPED : HEADER_MEMBER;
+}
 
 } // namespace
 
 HeaderOutcome read_zip_header(HeaderWalk& walk, ArchiveMember& member) {
+    if (walk.zip_central_from >= 0) {
+        return read_central_header(walk, member);
+    }
     uint32_t done = 0;
     if (!read_header_bytes(walk, walk.position, ZIP_HEADER_SIZE, done)) {
         return HEADER_FAILED;
@@ -41,23 +162,25 @@ HeaderOutcome read_zip_header(HeaderWalk& walk, ArchiveMember& member) {
     if (signature != ZIP_LOCAL_SIGNATURE) {
         return fail_header(walk, ARCHIVE_NOT_ZIP);
     }
+    if ((load_16(header + ZIP_FLAGS) & ZIP_FLAG_DESCRIPTOR) != 0) {
+        int64_t directory = central_directory_position(walk);
+        if (directory < 0) {
+            return fail_header(walk, ARCHIVE_NOT_ZIP);
+        }
+        walk.zip_central_from = walk.position;
+        walk.position = directory;
+        return HEADER_SKIPPED;
+    }
     member.date = load_16(header + ZIP_DATE);
     uint32_t packed = load_32(header + ZIP_PACKED_SIZE);
     member.packed_size = static_cast<int32_t>(packed);
     member.normal_size = static_cast<int32_t>(load_32(header + ZIP_NORMAL_SIZE));
     uint32_t name_length = load_16(header + ZIP_NAME_LENGTH);
     uint32_t extra_length = load_16(header + ZIP_EXTRA_LENGTH);
-    if (name_length > ZIP_NAME_LIMIT) {
-        return fail_header(walk, ARCHIVE_NOT_ZIP);
+    HeaderOutcome named = read_member_name(walk, ZIP_HEADER_SIZE, name_length, member);
+    if (named != HEADER_MEMBER) {
+        return named;
     }
-    // The name replaces the fixed part in the buffer: every field is taken already.
-    if (!read_header_bytes(walk, walk.position + ZIP_HEADER_SIZE, name_length, done)) {
-        return HEADER_FAILED;
-    }
-    if (done < name_length) {
-        return fail_header(walk, ARCHIVE_NOT_ZIP);
-    }
-    member.name = std::string_view(reinterpret_cast<const char*>(walk.header.data()), done);
     walk.position += ZIP_HEADER_SIZE + name_length + extra_length + int64_t{packed};
     return HEADER_MEMBER;
 }

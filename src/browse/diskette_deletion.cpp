@@ -13,13 +13,16 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
 // Drive text, folder and name: 2 + 64 + 12 characters and the NUL.
 constexpr int FULL_PATH_SIZE = 2 + DIR_PATH_SIZE + FILE_NAME_SIZE;
-// A longer path would not fit the question's line.
-constexpr size_t SHOWN_PATH_MAX = 55;
+constexpr std::string_view ASK_BEFORE_PATH = "Delete ";
+constexpr std::string_view ASK_AFTER_PATH = " from disk ?";
+// A longer path would cut the end off the question.
+constexpr size_t SHOWN_PATH_MAX = ASK_LINE_MAX - ASK_BEFORE_PATH.size() - ASK_AFTER_PATH.size();
 
 // Asks for the diskette of disk_id until its marker is found; false on Cancel or Esc.
 bool right_diskette_inserted(const char* disk_id) {
@@ -38,7 +41,7 @@ bool ask_file_deletion(const char* full_path) {
     if (std::strlen(full_path) > SHOWN_PATH_MAX) {
         return ask_pair("Delete file from disk ?", "", "", PAIR_YES_NO) == 1;
     }
-    return ask_pair("Delete ", full_path, " from disk ?", PAIR_YES_NO) == 1;
+    return ask_pair(ASK_BEFORE_PATH.data(), full_path, ASK_AFTER_PATH.data(), PAIR_YES_NO) == 1;
 }
 
 int16_t delete_file_steps(const char* dir_path, const char* name, const char* disk_id) {

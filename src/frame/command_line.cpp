@@ -75,21 +75,25 @@ int answer_command_line(int argc, const char* const* argv) {
     if (argc < 2) {
         return -1;
     }
-    const char* first = argv[1];
-    if (argc == 2 && is_help(first)) {
+    // Any other word is a mistake; among the options that answer, the first one decides.
+    const char* decides = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (is_help(argument) || is(argument, "--version")) {
+            decides = decides ? decides : argument;
+            continue;
+        }
+        std::fprintf(stderr, "tamsolin: %s '%s'\n",
+                     argument[0] == '-' ? "unknown option" : "unexpected argument", argument);
+        std::fputs(USAGE, stderr);
+        std::fputs("Try 'tamsolin --help' for more information.\n", stderr);
+        return EXIT_USAGE;
+    }
+    if (is_help(decides)) {
         std::fputs(USAGE, stdout);
         std::fputs(HELP, stdout);
-        return 0;
-    }
-    if (argc == 2 && is(first, "--version")) {
+    } else {
         std::printf("tamsolin %s\n", TAMSOLIN_VERSION);
-        return 0;
     }
-    bool first_known = is_help(first) || is(first, "--version");
-    const char* wrong = first_known ? argv[2] : first;
-    std::fprintf(stderr, "tamsolin: %s '%s'\n",
-                 wrong[0] == '-' ? "unknown option" : "unexpected argument", wrong);
-    std::fputs(USAGE, stderr);
-    std::fputs("Try 'tamsolin --help' for more information.\n", stderr);
-    return EXIT_USAGE;
+    return 0;
 }

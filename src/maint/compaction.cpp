@@ -1,6 +1,7 @@
 #include "maint/compaction.h"
 
 #include "catalog/records.h"
+#include "maint/work_files.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 
@@ -18,6 +19,7 @@ bool record_in_use(const uint8_t* record) {
 FileCompaction::~FileCompaction() {
     if (!work.empty()) {
         dos_delete(work.c_str());
+        work_file_gone(work);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalog/records.h"
 #include "maint/key_order.h"
+#include "maint/work_files.h"
 #include "platform/base/little_endian.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
@@ -245,6 +246,7 @@ void copy_rest(const DiskSort& sort, MergeState& merge, MergeInput& input) {
 void delete_work_file(std::string& path) {
     if (!path.empty()) {
         dos_delete(path.c_str());
+        work_file_gone(path);
         path.clear();
     }
 }

@@ -5,6 +5,7 @@
 #include "maint/compaction.h"
 #include "maint/disk_sort.h"
 #include "maint/maint_window.h"
+#include "maint/work_files.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 #include "tui/dialogs.h"
@@ -100,6 +101,10 @@ int sort_file(const char* dir, const char* name, uint32_t record_size, uint32_t 
 }
 
 void optimize_database() {
+    // What a run that was killed left behind goes first: it is no room the new run has.
+    if (!run_disk_operation([] { delete_left_work_files(data_paths.program_dir.c_str()); })) {
+        return;
+    }
     uint64_t free_bytes = 0;
     if (!measure_free_space(free_bytes)) {
         return;

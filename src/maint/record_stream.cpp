@@ -1,5 +1,6 @@
 #include "maint/record_stream.h"
 
+#include "maint/work_files.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 #include "platform/host/system.h"
@@ -95,17 +96,9 @@ uint32_t file_length(const char* path, bool for_writing) {
     return length;
 }
 
-void create_work_file(const char* dir, std::string& path_out) {
-    DosFile file;
-    if (dos_create_unique(dir, ATTR_ARCHIVE, path_out, file.handle) != DOS_OK) {
-        file.handle = -1;
-        report_disk_error();
-    }
-    dos_file_close(file);
-}
-
 void replace_with_work_file(const char* work_path, const char* path) {
     if (dos_replace(work_path, path) != DOS_OK) {
         report_disk_error();
     }
+    work_file_gone(work_path);
 }

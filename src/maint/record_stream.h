@@ -57,7 +57,5 @@ void writer_close(RecordWriter& writer, bool commit);
 std::string join_database_path(const char* dir, const char* name);
 // The length in bytes of a file, opened read-write when `for_writing`.
 uint32_t file_length(const char* path, bool for_writing);
-// Creates an empty file with a unique name in `dir`; `path_out` receives its full name.
-void create_work_file(const char* dir, std::string& path_out);
 // Puts the finished work file in the database file's place in one rename.
 void replace_with_work_file(const char* work_path, const char* path);

@@ -1,6 +1,7 @@
 #include "progmenu/dos_screen.h"
 
 #include "config/settings_file.h"
+#include "platform/host/shell_start.h"
 #include "platform/host/spawn.h"
 #include "platform/host/system.h"
 #include "platform/terminal/video.h"
@@ -11,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,15 +106,24 @@ void dos_shell() {
         return;
     }
     std::string interpreter = command_interpreter();
-    const char* args[] = {interpreter.c_str(), nullptr};
     swap_dos_handlers();
     set_environment_variable("PROMPT", SHELL_PROMPT);
+    ShellStart start;
+    start.words.push_back(interpreter);
     if (interpreter_is_posix_shell(interpreter)) {
-        set_environment_variable("PS1", posix_prompt(SHELL_PROMPT).c_str());
+        std::string prompt = posix_prompt(SHELL_PROMPT);
+        set_environment_variable("PS1", prompt.c_str());
+        start = begin_shell_start(interpreter, prompt);
     }
+    std::vector<const char*> args;
+    for (const std::string& word : start.words) {
+        args.push_back(word.c_str());
+    }
+    args.push_back(nullptr);
     video_write_console("\nType 'exit' to return to Tamsolin.\n");
-    int code = spawn_program_at(SPAWN_WAIT, args[0], args);
+    int code = spawn_program_at(SPAWN_WAIT, args[0], args.data());
     int error = spawn_error();
+    end_shell_start(start);
     swap_dos_handlers();
     flush_mouse();
     leave_dos_screen(ours);

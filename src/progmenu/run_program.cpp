@@ -1,8 +1,10 @@
 #include "progmenu/run_program.h"
 
 #include "config/settings_file.h"
+#include "platform/base/ascii_text.h"
 #include "platform/host/spawn.h"
 #include "platform/host/system.h"
+#include "platform/terminal/cp437_utf8.h"
 #include "platform/terminal/video.h"
 #include "progmenu/dos_screen.h"
 #include "tui/clock_display.h"
@@ -13,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,12 @@ constexpr size_t ECHO_COPY_SIZE = 165;
 // Two places in front of the elements for the interpreter and its switch, and the end.
 constexpr int ARGUMENT_LIST_SIZE = MAX_COMMAND_ELEMENTS + 3;
 constexpr size_t LONGEST_NAME_SHOWN = 58;
+
+// A program found, and whether it is a batch file.
+struct ProgramPlace {
+    std::string path;
+    bool batch;
+};
 
 // The child's exit code, or -1 with the DOS error number.
 struct SpawnResult {
@@ -34,29 +42,51 @@ SpawnResult spawned(int code) {
     return {code, code == -1 ? spawn_error() : 0};
 }
 
-std::string batch_file_path(const char* program) {
-    if (std::strchr(program, '.') != nullptr) {
-        return search_on_path(program);
-    }
-    for (const char* extension : {".bat", ".BAT"}) {
-        std::string found = search_on_path(std::string(program) + extension);
-        if (!found.empty()) {
-            return found;
+bool has_bat_extension(const std::string& program) {
+    size_t dot = program.find('.');
+    // Host names keep their case, so the extension is compared, not rewritten.
+    return dot != std::string::npos && equal_ignoring_ascii_case(program.c_str() + dot, ".BAT");
+}
+
+// Where the program as typed lies. A name without a folder is looked for in the current
+// folder first, in any case (for a name without a dot its .bat file before the name
+// itself); only one found nowhere there is looked for along PATH. An empty path leaves
+// a program that is no batch file to the PATH search of the spawn kit.
+ProgramPlace locate_program(const std::string& program) {
+    bool has_dot = program.find('.') != std::string::npos;
+    if (program.find('/') == std::string::npos) {
+        if (!has_dot) {
+            std::string batch = current_folder_entry(program + ".bat");
+            if (!batch.empty()) {
+                return {batch, true};
+            }
+        }
+        std::string entry = current_folder_entry(program);
+        if (!entry.empty()) {
+            return {entry, has_bat_extension(program)};
         }
     }
-    return "";
+    if (has_dot) {
+        return {search_on_path(program), has_bat_extension(program)};
+    }
+    for (const char* extension : {".bat", ".BAT"}) {
+        std::string found = search_on_path(program + extension);
+        if (!found.empty()) {
+            return {found, true};
+        }
+    }
+    return {"", false};
 }
 
 // A DOS-style interpreter takes "/c" and the command; a POSIX shell takes the script with
 // its arguments, so it is given the batch file's path.
-SpawnResult run_batch(const char** args) {
+SpawnResult run_batch(const char** args, const std::string& script) {
     std::string interpreter = command_interpreter();
     if (!interpreter_is_posix_shell(interpreter)) {
         args[0] = interpreter.c_str();
         args[1] = "/c";
         return spawned(spawn_program_at(SPAWN_WAIT, args[0], args));
     }
-    std::string script = batch_file_path(args[2]);
     if (script.empty()) {
         return {-1, SPAWN_ERR_NOT_FOUND};
     }
@@ -67,10 +97,16 @@ SpawnResult run_batch(const char** args) {
 
 // The child on the DOS screen, between the system's handlers. The elements start at
 // args[2]; the two places in front are for the interpreter.
-SpawnResult run_on_dos_screen(const char** args, bool batch) {
+SpawnResult run_on_dos_screen(const char** args, const ProgramPlace& place) {
     swap_dos_handlers();
-    SpawnResult result =
-        batch ? run_batch(args) : spawned(spawn_program(SPAWN_WAIT, args[2], args + 2));
+    SpawnResult result;
+    if (place.batch) {
+        result = run_batch(args, place.path);
+    } else if (!place.path.empty()) {
+        result = spawned(spawn_program_at(SPAWN_WAIT, place.path.c_str(), args + 2));
+    } else {
+        result = spawned(spawn_program(SPAWN_WAIT, args[2], args + 2));
+    }
     swap_dos_handlers();
     return result;
 }
@@ -90,6 +126,21 @@ void report_spawn_failure(int error, const std::string& first, const char* name)
         message_box("To many arguments !", "", "");
     } else {
         message_box("Cannot run this program !", "", "");
+    }
+}
+
+// The command line is in the internal code page; Linux names and the child's locale are
+// UTF-8, so the child gets its words in UTF-8. `storage` keeps the texts the list points to.
+void to_child_encoding(const char** elements, std::vector<std::string>& storage) {
+    size_t count = 0;
+    while (elements[count] != nullptr) {
+        ++count;
+    }
+    storage.clear();
+    storage.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        storage.push_back(internal_to_utf8(elements[i]));
+        elements[i] = storage.back().c_str();
     }
 }
 
@@ -116,12 +167,7 @@ int16_t split_command_line(char* line, const char** elements) {
 }
 
 bool is_batch_file(const char* program) {
-    const char* dot = std::strchr(program, '.');
-    if (dot == nullptr) {
-        return !batch_file_path(program).empty();
-    }
-    // Host names keep their case, so the extension is compared, not rewritten.
-    return strcasecmp(dot, ".BAT") == 0;
+    return locate_program(program).batch;
 }
 
 void run_program_command(const char* command) {
@@ -152,11 +198,14 @@ void run_program_command(const char* command) {
     mem_free(echo);
     // The name as typed: a batch file's path may take its place in the list.
     std::string name = args[2];
-    bool batch = is_batch_file(name.c_str());
-    SpawnResult result = run_on_dos_screen(args, batch);
+    std::vector<std::string> child_words;
+    to_child_encoding(args + 2, child_words);
+    ProgramPlace place = locate_program(args[2]);
+    SpawnResult result = run_on_dos_screen(args, place);
     if (result.code == -1) {
         leave_dos_screen(ours);
-        report_spawn_failure(result.error, batch ? command_interpreter() : name, name.c_str());
+        report_spawn_failure(result.error, place.batch ? command_interpreter() : name,
+                             name.c_str());
     } else {
         video_write_console("*** Press Enter...\n");
         flush_mouse();

@@ -12,7 +12,8 @@ constexpr int16_t MAX_COMMAND_ELEMENTS = 21;
 int16_t split_command_line(char* line, const char** elements);
 
 // True for a batch file: a name without a dot whose .bat file lies in the current folder
-// or along PATH, or a name whose text from the first dot on reads .BAT in any case.
+// (in any case) or along PATH, unless the current folder holds the name itself; or a name
+// whose text from the first dot on reads .BAT in any case.
 bool is_batch_file(const char* program);
 
 // Runs the command line and reports how it went.

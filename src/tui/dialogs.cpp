@@ -24,12 +24,11 @@ constexpr int16_t HINT_COLUMN = 20;
 // stay inside the save area). Longer texts are cut to these lengths, since anything wider
 // would write past the screen edge and past the end of the save area.
 constexpr int MESSAGE_LINE_MAX = 76;
-constexpr int CHOICE_LINE_MAX = 71;
 // Below four characters the " Enter " button would stick out of the box and stay on the
 // screen after it closes.
 constexpr int MESSAGE_LINE_MIN = 4;
-// Keeps W = T + 2 within CHOICE_LINE_MAX; buttons that would not fit are left out.
-constexpr int BUTTONS_TOTAL_MAX = CHOICE_LINE_MAX - 2;
+// Keeps W = T + 2 within ASK_LINE_MAX; buttons that would not fit are left out.
+constexpr int BUTTONS_TOTAL_MAX = ASK_LINE_MAX - 2;
 
 constexpr const char* PAIR_TEXTS[9][2] = {
     {" ~Yes ", " ~No "},
@@ -217,8 +216,8 @@ void message_box(const char* s1, const char* s2, const char* s3) {
 }
 
 int16_t ask_pair(const char* s1, const char* s2, const char* s3, int pair) {
-    char line[CHOICE_LINE_MAX + 1];
-    int16_t length = join_line(s1, s2, s3, line, CHOICE_LINE_MAX);
+    char line[ASK_LINE_MAX + 1];
+    int16_t length = join_line(s1, s2, s3, line, ASK_LINE_MAX);
     Button buttons[2];
     parse_button(PAIR_TEXTS[pair][0], 0, buttons[0]);
     parse_button(PAIR_TEXTS[pair][1], 0, buttons[1]);
@@ -235,8 +234,8 @@ int16_t ask_pair(const char* s1, const char* s2, const char* s3, int pair) {
 }
 
 int16_t ask_buttons(const char* s1, const char* s2, const char* s3, const char* button_text) {
-    char line[CHOICE_LINE_MAX + 1];
-    int16_t length = join_line(s1, s2, s3, line, CHOICE_LINE_MAX);
+    char line[ASK_LINE_MAX + 1];
+    int16_t length = join_line(s1, s2, s3, line, ASK_LINE_MAX);
     Button buttons[MAX_BUTTONS];
     int count = 0;
     int default_index = 0;

@@ -18,6 +18,9 @@ constexpr int PAIR_NEXT_END = 8;
 void discard_waiting_keys();
 
 void message_box(const char* s1, const char* s2, const char* s3);
+// The longest line the choice dialogs show; a longer one is cut.
+constexpr int ASK_LINE_MAX = 71;
+
 // 1 for the first button of the pair, 0 for the second or Esc.
 int16_t ask_pair(const char* s1, const char* s2, const char* s3, int pair);
 // The number (from 1) of the chosen button; Esc gives the default button.

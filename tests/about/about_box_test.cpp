@@ -56,6 +56,19 @@ TEST_F(AboutBox, OnlyEnterClosesItAndItShowsTheSameLinesEveryTime) {
     EXPECT_EQ(seen[0].substr(73 * 18 + 31, 7), " Enter ");
 }
 
+// The box speaks of this program alone: what it does and how it is built, no other one.
+TEST_F(AboutBox, TheLinesSpeakOfThisProgram) {
+    look_box();
+    type_key(KEY_ENTER);
+    show_about();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].substr(73 * 15 + 5, 56),
+              "Written in C++ for Linux, in the manner of the DOS days.")
+        << "line 9 at column 5, row 15\n"
+        << seen[0];
+    EXPECT_EQ(seen[0].find("cataloguer"), std::string::npos) << seen[0];
+}
+
 TEST_F(AboutBox, TheHiddenSequenceShowsItsMessageAndAWrongCharacterStartsAgain) {
     struct Case {
         const char* typed;

@@ -48,6 +48,53 @@ TEST_F(ArchiveReader, ZipListsEveryLocalHeaderUnderItsLastPathComponent) {
     EXPECT_STREQ(rows.back().name, "longname.tex");
 }
 
+// Local headers that leave the sizes to a descriptor after the data: the central
+// directory lists the members, as unzip does. Members before the first such header come
+// from their local headers as always.
+TEST_F(ArchiveReader, ZipWithSizesAfterTheDataListsFromTheCentralDirectory) {
+    std::filesystem::create_directories(scratch.path + "dir");
+    write_file(scratch.path + "dir/INNER.TXT", "inside a folder, inside a folder\n");
+    run_command("touch -d '1994-05-06 07:08' " + shell_quote(scratch.path + "dir/INNER.TXT"));
+    const char* const commands[] = {
+        "zip -q -X -D -P secret p.zip",    // encrypted: zip -P writes descriptors
+        "zip -q -X -D - {} | cat > p.zip", // to a pipe: no way back to fill in the sizes
+        "zip -q -X -D - {} > p.zip",       // to a file given as standard output
+        "zip -q -X -D p.zip readme.txt && zip -q -X -D -P secret p.zip", // plain, then not
+    };
+    for (std::string command : commands) {
+        std::filesystem::remove(scratch.path + "p.zip");
+        std::string files = samples() + " dir/INNER.TXT";
+        size_t slot = command.find("{}");
+        if (slot == std::string::npos) {
+            command += files;
+        } else {
+            command.replace(slot, 2, files);
+        }
+        run_in_scratch(command);
+        std::vector<ListedMember> listed = unzip_listing(scratch.path + "p.zip");
+        ASSERT_GE(listed.size(), sample_names().size() + 1) << command;
+        std::vector<ArchiveEntry> rows = read("p.zip", ARCHIVE_ZIP);
+        expect_rows_match(rows, listed);
+        EXPECT_STREQ(rows.back().name, "inner   .txt") << command;
+    }
+    // A cut one, or one whose directory lies elsewhere than its end record says, is damaged.
+    std::string whole = read_host_file(scratch.path + "p.zip");
+    for (size_t keep : {whole.size() - 1, whole.size() / 2, size_t{30}, size_t{0}}) {
+        write_file(scratch.path + "cut.zip", whole.substr(0, keep));
+        std::vector<ArchiveEntry> rows;
+        EXPECT_EQ(read_archive_members((scratch.path + "cut.zip").c_str(), ARCHIVE_ZIP, rows),
+                  ARCHIVE_NOT_ZIP)
+            << keep;
+        EXPECT_TRUE(rows.empty());
+    }
+    std::string moved = whole;
+    moved[moved.size() - 6] = static_cast<char>(moved[moved.size() - 6] + 1);
+    write_file(scratch.path + "moved.zip", moved);
+    std::vector<ArchiveEntry> rows;
+    EXPECT_EQ(read_archive_members((scratch.path + "moved.zip").c_str(), ARCHIVE_ZIP, rows),
+              ARCHIVE_NOT_ZIP);
+}
+
 TEST_F(ArchiveReader, ArjListsTheFilesOfTheMainArchive) {
     run_in_scratch("arj a -y s.arj" + samples() + " > /dev/null");
     expect_rows_match(read("s.arj", ARCHIVE_ARJ), arj_listing(scratch.path + "s.arj"));

@@ -153,6 +153,47 @@ TEST_F(DisketteDeletion, APathOverFiftyFiveCharactersGetsTheShortQuestionAndNoKe
     EXPECT_EQ(keys_left(), 0);
 }
 
+// The question with the path is asked only when the whole of it fits the dialog's line.
+TEST_F(DisketteDeletion, TheQuestionIsAlwaysShownWhole) {
+    struct Case {
+        const char* id;
+        const char* name; // in DEEP_DIR, after "A:" 47 characters of folder and blank
+        const char* question;
+    };
+    const Case cases[] = {
+        {"52", "A.TX",
+         "Delete A:\\LEVELONE\\LEVELTWO\\LEVELTRE\\LEVELFOU\\LEVELFIV\\A.TX from disk ?"},
+        {"53", "A.TXT", "Delete file from disk ?"},
+        {"55", "ABC.TXT", "Delete file from disk ?"},
+    };
+    for (const Case& c : cases) {
+        make_image(1440);
+        std::string deep = "::";
+        for (const char* level :
+             {"/LEVELONE", "/LEVELTWO", "/LEVELTRE", "/LEVELFOU", "/LEVELFIV"}) {
+            deep += level;
+            make_dir(deep);
+        }
+        put_file(deep + "/" + c.name, "deep");
+        catalogue_image(c.id, "Deep");
+        key(KEY_F8);
+        answer(std::string("Delete file ") + c.name + " from database ?", "y");
+        std::string question = c.question;
+        action([question] {
+            // The dialog's line between its double frame.
+            std::string row = row_text(11);
+            size_t left = row.find('\xBA');
+            size_t right = row.rfind('\xBA');
+            ASSERT_LT(left, right) << row;
+            EXPECT_EQ(trimmed(row.substr(left + 1, right - left - 1)), question) << row;
+        });
+        keys("n");
+        answer("Database is empty.", "\r");
+        show_file_list(FILES_OF_DISK, c.id, DISK_FILES_CAPACITY);
+        EXPECT_EQ(keys_left(), 0) << c.id;
+    }
+}
+
 TEST_F(DisketteDeletion, TheWrongDisketteIsRefusedUntilTheRightOneIsInsertedOrCancel) {
     make_image(1440);
     put_file("::/ONE.TXT", "1");

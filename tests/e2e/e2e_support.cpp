@@ -233,6 +233,17 @@ std::string TmuxSession::screen() const {
     return shell_output("tmux -L " + socket + " capture-pane -p -t main");
 }
 
+std::string TmuxSession::pane_modes() const {
+    std::string modes = shell_output(
+        "tmux -L " + socket +
+        " display-message -p -t main 'alternate=#{alternate_on} mouse=#{mouse_any_flag}"
+        " cursor_keys=#{keypad_cursor_flag} keypad=#{keypad_flag} cursor=#{cursor_flag}'");
+    while (!modes.empty() && modes.back() == '\n') {
+        modes.pop_back();
+    }
+    return modes;
+}
+
 std::string TmuxSession::screen_with_colours() const {
     return shell_output("tmux -L " + socket + " capture-pane -e -p -t main");
 }

@@ -101,6 +101,8 @@ struct TmuxSession {
     void pipe_output(const std::string& file) const;
     std::string screen() const;              // the pane's text, 25 lines
     std::string screen_with_colours() const; // the same with the escape sequences of colours
+    // The pane's terminal modes: "alternate=1 mouse=0 cursor_keys=0 keypad=0 cursor=1".
+    std::string pane_modes() const;
     std::string line(int row) const;
     // Waits until the text appears on the screen (or a few seconds pass); closes the About
     // box of the start on the way.

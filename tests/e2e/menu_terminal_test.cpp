@@ -122,6 +122,49 @@ TEST(MenuInTerminal, ASmallTerminalAsksToBeEnlargedAndTheMenuComesBackWhenItIs) 
     remove_home(home);
 }
 
+// While only the request to enlarge shows, keys do nothing: F8 and y pressed then neither
+// delete the disk nor open a question that waits for the enlarged screen.
+TEST(MenuInTerminal, KeysPressedWhileTheTerminalIsTooSmallAreDropped) {
+    ScratchHome scratch;
+    const std::string& home = scratch.path;
+    write_file(home + "QM_CNFG.CFG", settings_without_clock());
+    write_file(home + "QM_DISKS.DAT", disk_record("AB", 1440, 362496, "Letters"));
+    write_file(home + "QM_FILES.DAT", file_record("README.TXT", 28, "AB"));
+    std::string disks = read_file(home + "QM_DISKS.DAT");
+    std::string files = read_file(home + "QM_FILES.DAT");
+    TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
+    ASSERT_TRUE(tmux.wait_for("Show the list of all registered diskettes")) << tmux.screen();
+    tmux.keys("l");
+    ASSERT_TRUE(tmux.wait_for("Letters")) << tmux.screen();
+
+    tmux.resize(70, 20);
+    ASSERT_TRUE(tmux.wait_for("Please enlarge the terminal to 80 x 25 (it is 70 x 20)"))
+        << tmux.screen();
+    tmux.keys("F8");
+    tmux.keys("y");
+    tmux.keys("Escape");
+    // Long enough for the program to have read the keys; nothing may show for them.
+    EXPECT_FALSE(tmux.wait_gone("Please enlarge", 500)) << tmux.screen();
+    tmux.resize(80, 25);
+    ASSERT_TRUE(tmux.wait_for("Letters")) << tmux.screen();
+    EXPECT_FALSE(tmux.wait_for("from database ?", 300)) << tmux.screen();
+    EXPECT_EQ(read_file(home + "QM_DISKS.DAT"), disks);
+    EXPECT_EQ(read_file(home + "QM_FILES.DAT"), files);
+
+    // The list takes keys again once it can be seen.
+    tmux.keys("F8");
+    ASSERT_TRUE(tmux.wait_for("Delete disk AB from database ?")) << tmux.screen();
+    tmux.keys("n");
+    ASSERT_TRUE(tmux.wait_gone("Delete disk AB from database ?")) << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_for("Show the list of all registered diskettes")) << tmux.screen();
+    tmux.keys("F10");
+    ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << tmux.screen();
+    tmux.keys("y");
+    EXPECT_EQ(tmux.wait_exit(), 0);
+    EXPECT_EQ(read_file(home + "QM_DISKS.DAT"), disks);
+}
+
 // The program ends with the signal itself, after the terminal is given back.
 TEST(MenuInTerminal, SignalsThatEndTheProgramGiveTheTerminalBack) {
     const std::pair<const char*, int> signals[] = {

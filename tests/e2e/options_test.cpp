@@ -46,6 +46,31 @@ TEST(Options, VersionIsOneLine) {
     EXPECT_FALSE(program.folder_made());
 }
 
+// As GNU programs do: the first of the answering options decides, the others change nothing.
+TEST(Options, TheFirstOfHelpAndVersionDecides) {
+    struct Case {
+        const char* arguments;
+        bool help;
+    };
+    const Case cases[] = {
+        {"--version --help", false}, {"--help --version", true},     {"-h --version", true},
+        {"--version -h -h", false},  {"--version --version", false},
+    };
+    OptionRun program;
+    for (const Case& c : cases) {
+        RunResult result = program.run(c.arguments);
+        EXPECT_EQ(result.exit_code, 0) << c.arguments;
+        EXPECT_EQ(result.err, "") << c.arguments;
+        if (c.help) {
+            EXPECT_EQ(result.out.rfind("Usage: tamsolin [--help | --version]\n", 0), 0u)
+                << c.arguments;
+        } else {
+            EXPECT_EQ(result.out, "tamsolin " TAMSOLIN_VERSION "\n") << c.arguments;
+        }
+    }
+    EXPECT_FALSE(program.folder_made());
+}
+
 TEST(Options, AWrongCommandLineGivesTheUsageOnStandardErrorAndCode64) {
     struct Case {
         const char* arguments;
@@ -57,6 +82,7 @@ TEST(Options, AWrongCommandLineGivesTheUsageOnStandardErrorAndCode64) {
         {"catalogue.dat", "tamsolin: unexpected argument 'catalogue.dat'\n"},
         {"--help --bogus", "tamsolin: unknown option '--bogus'\n"},
         {"--version extra", "tamsolin: unexpected argument 'extra'\n"},
+        {"--version --help extra", "tamsolin: unexpected argument 'extra'\n"},
     };
     OptionRun program;
     for (const Case& c : cases) {

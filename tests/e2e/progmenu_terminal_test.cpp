@@ -33,6 +33,35 @@ std::string clock_text(const TmuxSession& tmux) {
 struct ProgramsInTerminal : ::testing::Test {
     ScratchHome home;
 
+    // DOS Shell from the main menu, up to its two-line prompt: the reminder, then the
+    // folder and ">". `shell` receives the screen.
+    static void open_dos_shell(const TmuxSession& tmux, std::string& shell) {
+        ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+        tmux.keys("M-s");
+        ASSERT_TRUE(tmux.wait_for("Execute program from the program menu")) << tmux.screen();
+        tmux.keys("d");
+        ASSERT_TRUE(tmux.wait_for("Write 'exit' to return to Tamsolin\n")) << tmux.screen();
+        shell = tmux.screen();
+        size_t next = shell.find("Write 'exit' to return to Tamsolin\n") + 35;
+        std::string prompt = shell.substr(next, shell.find('\n', next) - next);
+        EXPECT_EQ(prompt.front(), '/') << "the folder on the next line: " << shell;
+        EXPECT_EQ(prompt.back(), '>') << shell;
+    }
+    // Types a command at the shell's prompt and waits for the line it writes.
+    static void shell_command(const TmuxSession& tmux, const std::string& command,
+                              const std::string& output) {
+        tmux.type(command);
+        ASSERT_TRUE(tmux.wait_for(">" + command)) << tmux.screen();
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for("\n" + output)) << tmux.screen();
+    }
+    static void exit_shell(const TmuxSession& tmux) {
+        tmux.type("exit");
+        ASSERT_TRUE(tmux.wait_for(">exit")) << tmux.screen();
+        tmux.keys("Enter");
+        ASSERT_TRUE(tmux.wait_for("Temporarily exit to DOS")) << tmux.screen();
+    }
+
     void quit(const TmuxSession& tmux) const {
         tmux.keys("F10");
         ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << tmux.screen();
@@ -79,6 +108,39 @@ TEST_F(ProgramsInTerminal, ExecuteRunsTheChildOnTheNormalScreenAndPutsOurScreenB
     quit(tmux);
 }
 
+// A child that leaves its modes switched on (a full-screen program killed, say) leaves
+// neither the DOS screen nor ours in them.
+TEST_F(ProgramsInTerminal, ModesAChildLeftOnAreSwitchedOffAndOursSetAgain) {
+    write_script(home.path + "modes",
+                 "printf '\\033[?1049h\\033[?1003h\\033[?1006h\\033[?1h\\033=\\033[?25l"
+                 "FULL-SCREEN'; kill -KILL $$");
+    write_file(home.path + "QM_PROGS.DAT", program_record("Modes", home.path + "modes"));
+    write_file(home.path + "QM_CNFG.CFG", settings_without_clock());
+    TmuxSession tmux(home.path, "TAMSOLIN_MOUSE=0");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    std::string before = tmux.screen_with_colours();
+    std::string our_modes = tmux.pane_modes();
+    EXPECT_EQ(our_modes, "alternate=1 mouse=0 cursor_keys=0 keypad=0 cursor=0");
+
+    tmux.keys("F3");
+    ASSERT_TRUE(tmux.wait_for("<Enter>-Execute")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for(PRESS_ENTER)) << tmux.screen();
+    EXPECT_EQ(tmux.pane_modes(), "alternate=0 mouse=0 cursor_keys=0 keypad=0 cursor=1")
+        << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("FULL-SCREEN"), std::string::npos)
+        << "the child's own screen is left\n"
+        << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Exit code: 137")) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    EXPECT_TRUE(poll_until([&] { return tmux.screen_with_colours() == before; }, 2000))
+        << tmux.screen();
+    EXPECT_EQ(tmux.pane_modes(), our_modes);
+    quit(tmux);
+}
+
 TEST_F(ProgramsInTerminal, AMissingProgramIsNamedAndAKilledChildGivesTheTerminalBack) {
     write_file(home.path + "QM_PROGS.DAT", program_record("Missing", "no-such-program-x") +
                                                program_record("Sleeper", "sleep 30"));
@@ -114,30 +176,57 @@ TEST_F(ProgramsInTerminal, AMissingProgramIsNamedAndAKilledChildGivesTheTerminal
 
 TEST_F(ProgramsInTerminal, TheDosShellShowsItsPromptAndExitBringsTheCatalogueBack) {
     TmuxSession tmux(home.path, "TAMSOLIN_MOUSE=0 COMSPEC=/bin/sh");
-    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
-    tmux.keys("M-s");
-    ASSERT_TRUE(tmux.wait_for("Execute program from the program menu")) << tmux.screen();
-    tmux.keys("d");
-    ASSERT_TRUE(tmux.wait_for("Write 'exit' to return to Tamsolin\n")) << tmux.screen();
-    std::string shell = tmux.screen();
+    std::string shell;
+    ASSERT_NO_FATAL_FAILURE(open_dos_shell(tmux, shell));
     EXPECT_NE(shell.find("Type 'exit' to return to Tamsolin."), std::string::npos) << shell;
-    size_t reminder = shell.find("Write 'exit' to return to Tamsolin\n");
-    size_t next = reminder + 35;
-    std::string prompt = shell.substr(next, shell.find('\n', next) - next);
-    EXPECT_EQ(prompt.front(), '/') << "the folder on the next line: " << shell;
-    EXPECT_EQ(prompt.back(), '>') << shell;
-    tmux.type("echo IN-THE-SHELL");
-    ASSERT_TRUE(tmux.wait_for(">echo IN-THE-SHELL")) << tmux.screen();
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("\nIN-THE-SHELL")) << tmux.screen();
-    tmux.type("exit");
-    ASSERT_TRUE(tmux.wait_for(">exit")) << tmux.screen();
-    tmux.keys("Enter");
-    ASSERT_TRUE(tmux.wait_for("Temporarily exit to DOS")) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(shell_command(tmux, "echo IN-THE-SHELL", "IN-THE-SHELL"));
+    ASSERT_NO_FATAL_FAILURE(exit_shell(tmux));
     std::string first = clock_text(tmux);
     EXPECT_TRUE(poll_until([&] { return clock_text(tmux) != first; }, 3000))
         << "the clock runs again: " << tmux.line(0);
     quit(tmux);
+}
+
+// The user's start files set a prompt of their own (bash: the stock /etc/bash.bashrc and
+// ~/.bashrc; dash: the file named by ENV); the DOS Shell's two-line prompt holds all the
+// same, and what those files define (an alias) is there.
+TEST_F(ProgramsInTerminal, TheDosShellKeepsItsPromptOverTheUsersStartFiles) {
+    struct Case {
+        const char* interpreter;
+        const char* start_file;  // in the user's home
+        const char* stock;       // what the start file begins with
+        const char* environment; // beside SHELL and HOME
+    };
+    const Case cases[] = {
+        {"/bin/bash", ".bashrc", "/etc/skel/.bashrc", "COMSPEC="},
+        {"/bin/dash", ".shrc", "/dev/null", "COMSPEC=/bin/dash ENV=$HOME/.shrc"},
+    };
+    write_file(home.path + "QM_CNFG.CFG", settings_without_clock());
+    for (const Case& c : cases) {
+        std::string user_home = home.path + "user/";
+        std::string scratch = home.path + "tmp/";
+        run_tool("rm -rf " + shell_quote(user_home) + " " + shell_quote(scratch) + " && mkdir -p " +
+                 shell_quote(user_home) + " " + shell_quote(scratch) + " && cp " + c.stock + " " +
+                 shell_quote(user_home + c.start_file) +
+                 " && echo \"PS1='user\\$ '; alias greet='echo HELLO-FROM-ALIAS'\" >> " +
+                 shell_quote(user_home + c.start_file));
+        std::string environment = std::string(c.environment);
+        size_t home_at = environment.find("$HOME/");
+        if (home_at != std::string::npos) {
+            environment.replace(home_at, 6, user_home);
+        }
+        TmuxSession tmux(home.path, "TAMSOLIN_MOUSE=0 SHELL=" + std::string(c.interpreter) +
+                                        " HOME=" + user_home + " TMPDIR=" + scratch + " " +
+                                        environment);
+        std::string shell;
+        ASSERT_NO_FATAL_FAILURE(open_dos_shell(tmux, shell)) << c.interpreter;
+        EXPECT_EQ(shell.find("user$"), std::string::npos) << "not the user's prompt: " << shell;
+        EXPECT_EQ(shell.find("@"), std::string::npos) << "no user@host prompt: " << shell;
+        ASSERT_NO_FATAL_FAILURE(shell_command(tmux, "greet", "HELLO-FROM-ALIAS")) << c.interpreter;
+        ASSERT_NO_FATAL_FAILURE(exit_shell(tmux)) << c.interpreter;
+        quit(tmux);
+        EXPECT_EQ(run_tool("ls -A " + shell_quote(scratch)), "") << "the start file is gone";
+    }
 }
 
 } // namespace

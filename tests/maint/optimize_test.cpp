@@ -2,10 +2,16 @@
 
 #include "catalog/records.h"
 #include "maint/optimize.h"
+#include "maint/work_files.h"
 #include "platform/disk/dos_files.h"
 
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -63,6 +69,38 @@ TEST_F(OptimizeTest, DropsExactlyTheDeletedRecordsKeepsTheOrderAndSortsTheDisks)
     EXPECT_EQ(read_home_file("QM_FILES.DAT").size(), 3 * FILE_RECORD_SIZE);
     EXPECT_TRUE(stray_files().empty());
     expect_screen_given_back();
+}
+
+// A run killed while its work file is being filled leaves it named in the work list; the
+// next Optimize deletes it, and no file the list does not name.
+TEST_F(OptimizeTest, TheWorkFileOfAKilledRunGoesWithTheNextOneAndNothingElse) {
+    add_disk("A", 1440, 0, "");
+    add_file("ONE.TXT", "A", 1, 0, "");
+    write_home_file("DEADBEEF", "not a work file of ours");
+    write_home_file("notes.txt", "nor this");
+    pid_t child = fork();
+    if (child == 0) {
+        std::string work;
+        create_work_file(home.c_str(), work);
+        std::string bytes(1 << 16, 'w');
+        int fd = ::open(work.c_str(), O_WRONLY);
+        ssize_t ignored = ::write(fd, bytes.data(), bytes.size());
+        (void)ignored;
+        raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> left = stray_files();
+    ASSERT_EQ(left.size(), 4u) << "the work file and its list beside the two of the user";
+
+    expect_dialog("Sorting and optimizing completed.");
+    expect_dialog(SORT_QUESTION);
+    optimize_database();
+    EXPECT_EQ(keys_left(), 0);
+    std::vector<std::string> after = stray_files();
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, (std::vector<std::string>{"DEADBEEF", "notes.txt"}));
 }
 
 TEST_F(OptimizeTest, EscAtTheQuestionSortsTheFilesStably) {

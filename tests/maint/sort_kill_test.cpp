@@ -3,6 +3,7 @@
 #include "maint/maint_session.h"
 
 #include "catalog/records.h"
+#include "maint/work_files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -42,12 +44,14 @@ struct SortKillTest : MaintSession {
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-    // Work files have the eight-character unique names; anything else is a stray.
+    // Work files have the eight-character unique names and are named in the work list
+    // before they are made, so the next run's clean-up leaves nothing behind.
     void remove_work_files() const {
         for (const std::string& name : stray_files()) {
-            EXPECT_EQ(name.size(), 8u) << name;
-            std::filesystem::remove(home + name);
+            EXPECT_TRUE(name.size() == 8u || name == WORK_LIST_NAME) << name;
         }
+        delete_left_work_files(home.c_str());
+        EXPECT_EQ(stray_files(), std::vector<std::string>{});
     }
 };
 

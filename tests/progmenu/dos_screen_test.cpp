@@ -88,7 +88,7 @@ TEST_F(DosScreen, TheShellGetsThePromptAndFailuresAreNamed) {
     const Case cases[] = {
         {"/no/such/shell", "Cannot find /no/such/shell !"},
         {"/" + std::string(58, 'x'), "Cannot find command.com !"},
-        {"/dev/null", "Cannot find /dev/null !"},
+        {"/dev/null", "Cannot run command.com !"}, // there, but no program
     };
     for (const Case& c : cases) {
         seen.clear();

@@ -156,6 +156,17 @@ TEST_F(RunProgram, FailuresAreNamed) {
     }
 }
 
+// A program that is there but cannot be run is not reported as missing.
+TEST_F(RunProgram, AScriptWithoutRunPermissionCannotBeRun) {
+    write_home_file("notes.sh", "#!/bin/sh\ntouch ran\n");
+    chmod((home + "notes.sh").c_str(), 0644);
+    look();
+    type_key(KEY_ENTER);
+    run_program_command("./notes.sh x");
+    EXPECT_TRUE(saw("Cannot run this program !")) << (seen.empty() ? "" : seen[0]);
+    EXPECT_FALSE(std::filesystem::exists(home + "ran"));
+}
+
 TEST_F(RunProgram, TwentyTwoWordsRunNothing) {
     std::string command = "./ok";
     for (int i = 0; i < 21; ++i) {
@@ -192,6 +203,58 @@ TEST_F(RunProgram, BatchFilesGoThroughTheInterpreter) {
         EXPECT_EQ(read_home_file("args.txt"), c.args) << c.command;
         EXPECT_EQ(saw("Exit code: 6"), c.messages == 1) << c.command;
     }
+}
+
+// DOS names carry no case: the current folder's batch file is found in any case, and a
+// program of the same name on PATH does not run in its place.
+TEST_F(RunProgram, ABatchFileInTheFolderIsFoundInAnyCaseBeforePath) {
+    std::filesystem::create_directory(home + "bin");
+    for (const char* name : {"install", "go.bat", "GO.BAT", "tool"}) {
+        write_home_file(std::string("bin/") + name, "#!/bin/sh\necho path > args.txt\n");
+        chmod((home + "bin/" + name).c_str(), 0755);
+    }
+    std::string old_path = std::getenv("PATH");
+    setenv("PATH", (home + "bin:" + old_path).c_str(), 1);
+    unsetenv("COMSPEC");
+    const char* shell = std::getenv("SHELL");
+    std::string old_shell = shell ? shell : "";
+    setenv("SHELL", "/bin/sh", 1);
+    write_home_file("INSTALL.BAT", "echo \"$@\" > args.txt\n");
+    write_home_file("go.bat", "echo go \"$@\" > args.txt\n");
+    script("Tool", "echo folder \"$@\" > args.txt");
+    struct Case {
+        const char* command;
+        const char* args;
+    };
+    const Case cases[] = {
+        {"install z", "z\n"}, {"GO.BAT x", "go x\n"},   {"Go.Bat", "go\n"},
+        {"go y", "go y\n"},   {"TOOL a", "folder a\n"},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        std::filesystem::remove(home + "args.txt");
+        run(c.command, 0);
+        EXPECT_EQ(read_home_file("args.txt"), c.args) << c.command;
+        EXPECT_FALSE(saw("Cannot find")) << c.command;
+        EXPECT_FALSE(saw("Exit code")) << c.command;
+    }
+    EXPECT_TRUE(is_batch_file("install"));
+    EXPECT_TRUE(is_batch_file("GO"));
+    EXPECT_FALSE(is_batch_file("tool"));
+    setenv("PATH", old_path.c_str(), 1);
+    old_shell.empty() ? unsetenv("SHELL") : setenv("SHELL", old_shell.c_str(), 1);
+}
+
+// The command line holds Polish letters in the internal code page; the child's words and
+// the program's name reach Linux in UTF-8, as its file names and locale have them.
+TEST_F(RunProgram, PolishLettersReachTheChildInUtf8) {
+    script("łódź", "printf '%s|%s' \"$1\" \"$2\" > args.txt");
+    // ./łódź zażółć Ćma, byte by byte in the internal code page.
+    run("./\x8C\x8E"
+        "d\x91 za\x90\x8E\x8C\x8A \x81ma",
+        0);
+    EXPECT_EQ(read_home_file("args.txt"), "zażółć|Ćma");
+    EXPECT_FALSE(saw("Cannot find"));
 }
 
 TEST_F(RunProgram, ADosStyleInterpreterGetsTheSwitchAndTheCommand) {

@@ -29,6 +29,8 @@ long long free_bytes_for_tests = -1;
 
 // Handles 0 to 4 are the standard devices under DOS; ours start at 5 the same way.
 constexpr int FIRST_HANDLE = 5;
+// Names drawn before a unique one is given up.
+constexpr int UNIQUE_NAME_ATTEMPTS = 100;
 
 int new_handle(bool on_drive, int id) {
     for (size_t i = 0; i < handles.size(); ++i) {
@@ -151,21 +153,32 @@ DosError dos_create(const char* path, uint8_t attributes, int& handle) {
         ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, host_mode(attributes)), handle);
 }
 
+std::string dos_unique_name() {
+    static std::mt19937 random_names{std::random_device{}()};
+    char name[DOS_UNIQUE_NAME_LENGTH + 1];
+    std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(random_names()));
+    return name;
+}
+
+DosError dos_create_new(const char* path, uint8_t attributes, int& handle) {
+    int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, host_mode(attributes));
+    if (fd < 0) {
+        return errno == EEXIST ? DOS_ERR_FILE_EXISTS : errno_to_dos(errno);
+    }
+    handle = new_handle(false, fd);
+    return DOS_OK;
+}
+
 DosError dos_create_unique(const char* dir, uint8_t attributes, std::string& path_out,
                            int& handle) {
-    static std::mt19937 random_names{std::random_device{}()};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[9];
-        std::snprintf(name, sizeof name, "%08X", static_cast<unsigned>(random_names()));
-        std::string path = std::string(dir) + name;
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, host_mode(attributes));
-        if (fd >= 0) {
+    for (int attempt = 0; attempt < UNIQUE_NAME_ATTEMPTS; ++attempt) {
+        std::string path = std::string(dir) + dos_unique_name();
+        DosError error = dos_create_new(path.c_str(), attributes, handle);
+        if (error == DOS_OK) {
             path_out = path;
-            handle = new_handle(false, fd);
-            return DOS_OK;
         }
-        if (errno != EEXIST) {
-            return errno_to_dos(errno);
+        if (error != DOS_ERR_FILE_EXISTS) {
+            return error;
         }
     }
     return DOS_ERR_ACCESS_DENIED;

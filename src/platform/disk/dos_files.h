@@ -15,6 +15,11 @@ DosError dos_create(const char* path, uint8_t attributes, int& handle);
 // Creates a new file with a unique name in the folder `dir` (ending with a separator);
 // `path_out` receives its full name, however long the folder's path.
 DosError dos_create_unique(const char* dir, uint8_t attributes, std::string& path_out, int& handle);
+// A name of eight hex digits, drawn at random, as the unique names are made.
+constexpr int DOS_UNIQUE_NAME_LENGTH = 8;
+std::string dos_unique_name();
+// Creates a new host file; DOS_ERR_FILE_EXISTS when there is one of that name.
+DosError dos_create_new(const char* path, uint8_t attributes, int& handle);
 DosError dos_read(int handle, void* buffer, uint32_t count, uint32_t& done);
 // A write of 0 bytes sets the file's length to the position, as DOS does.
 DosError dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done);

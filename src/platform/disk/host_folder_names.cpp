@@ -2,6 +2,7 @@
 
 #include "platform/base/ascii_text.h"
 #include "platform/disk/dos_wildcard.h"
+#include "platform/terminal/cp437_utf8.h"
 
 #include <algorithm>
 #include <ctime>
@@ -16,6 +17,7 @@ namespace {
 
 constexpr size_t ALIAS_BASE_WIDTH = 8;
 constexpr size_t ALIAS_EXT_WIDTH = 3;
+constexpr unsigned ASCII_END = 0x80;
 // A folder changed this soon before it was listed may change again without its time
 // stamps moving (they follow a coarse clock), so such a listing is not kept.
 constexpr int64_t UNSETTLED_NANOSECONDS = 100'000'000;
@@ -25,18 +27,32 @@ constexpr int64_t COARSE_UNSETTLED_NANOSECONDS = 3'000'000'000;
 // Listings kept at most; the cache starts afresh when it is full.
 constexpr size_t MAX_CACHED_FOLDERS = 256;
 
-// The characters of a part that an alias keeps: no blanks or dots; others that a short
-// name cannot hold become '_'.
+// A host name kept as its DOS name: a valid short name in upper case, and plain ASCII, since
+// the bytes of a UTF-8 letter would read as other letters of a DOS code page.
+bool kept_as_dos_name(const std::string& dos) {
+    return dos_is_valid_name(dos, true) && std::all_of(dos.begin(), dos.end(), [](char c) {
+               return static_cast<unsigned char>(c) < ASCII_END;
+           });
+}
+
+// The characters of a part that an alias keeps: no blanks or dots; a letter with marks
+// becomes its plain letters; anything else a short name cannot hold becomes '_'.
 std::string alias_part(const std::string& part, size_t width) {
     std::string kept;
-    for (char c : to_upper_ascii(part)) {
-        if (c == ' ' || c == '.') {
-            continue;
-        }
-        std::string one(1, c);
-        kept += dos_is_valid_name(one, false) ? c : '_';
-        if (kept.size() == width) {
-            break;
+    size_t at = 0;
+    while (at < part.size() && kept.size() < width) {
+        char32_t code_point = 0;
+        if (!next_utf8_character(part, at, code_point)) {
+            kept += '_';
+        } else if (code_point < ASCII_END) {
+            char c = upper_ascii(static_cast<char>(code_point));
+            if (c != ' ' && c != '.') {
+                kept += dos_is_valid_name(std::string(1, c), false) ? c : '_';
+            }
+        } else if (std::string_view letters = plain_letters(code_point); !letters.empty()) {
+            kept += to_upper_ascii(std::string(letters.substr(0, width - kept.size())));
+        } else {
+            kept += '_';
         }
     }
     return kept;
@@ -114,7 +130,7 @@ void host_folder_alias(std::vector<HostFolderName>& names) {
     for (auto& entry : names) {
         entry.dos_name.clear();
         std::string dos = to_upper_ascii(entry.host_name);
-        if (dos_is_valid_name(dos, true) && taken.insert(dos).second) {
+        if (kept_as_dos_name(dos) && taken.insert(dos).second) {
             entry.dos_name = dos;
         }
     }

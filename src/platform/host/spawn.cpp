@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -25,11 +27,10 @@ constexpr int CHILD_DEFAULT_SIGNALS[] = {SIGINT,  SIGQUIT, SIGTSTP, SIGTTIN,
 
 int dos_error_of(int error_number) {
     switch (error_number) {
+    // Only a program that is not there is missing; one that is there but cannot be run
+    // (no permission, no program format) is told apart.
     case ENOENT:
-    case EACCES:
     case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG:
         return SPAWN_ERR_NOT_FOUND;
     case ENOMEM:
     case EAGAIN:
@@ -213,6 +214,29 @@ std::string search_on_path(const std::string& name) {
         start = end + 1;
     }
     return "";
+}
+
+std::string current_folder_entry(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) {
+        return "";
+    }
+    if (is_runnable_file(name)) {
+        return "./" + name;
+    }
+    DIR* folder = opendir(".");
+    if (folder == nullptr) {
+        return "";
+    }
+    std::string found;
+    while (const dirent* entry = readdir(folder)) {
+        std::string candidate = entry->d_name;
+        if (strcasecmp(candidate.c_str(), name.c_str()) == 0 && is_runnable_file(candidate) &&
+            (found.empty() || candidate < found)) {
+            found = candidate;
+        }
+    }
+    closedir(folder);
+    return found.empty() ? "" : "./" + found;
 }
 
 std::string command_interpreter() {

@@ -24,6 +24,11 @@ int spawn_error();
 // then every PATH entry. The path found, or an empty text.
 std::string search_on_path(const std::string& name);
 
+// The plain file of the current folder named `name` without regard to case, as "./NAME"
+// (the exact spelling when several match, else the first in name order); empty when there
+// is none. DOS names carry no case, Linux file names do.
+std::string current_folder_entry(const std::string& name);
+
 // COMSPEC, else $SHELL, else /bin/sh.
 std::string command_interpreter();
 // True when the interpreter is a POSIX-style shell (its name ends in "sh"), which takes a

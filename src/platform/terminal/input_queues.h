@@ -6,4 +6,5 @@
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/mouse.h"
 
-inline constexpr KeyDecoderSink INPUT_QUEUES{key_queue_push, mouse_add_motion, mouse_add_press};
+inline constexpr KeyDecoderSink INPUT_QUEUES{key_queue_push, mouse_add_motion, mouse_add_press,
+                                             key_refused};

@@ -207,10 +207,12 @@ void finish_x10_mouse(KeyDecoder& decoder) {
 }
 
 void finish_utf8(KeyDecoder& decoder, int code_page) {
-    int byte = polish_letter_byte(reinterpret_cast<const char*>(decoder.buffer), decoder.length,
-                                  code_page);
+    int byte = typed_character_byte(reinterpret_cast<const char*>(decoder.buffer), decoder.length,
+                                    code_page);
     if (byte >= 0) {
         decoder.sink.key({static_cast<uint8_t>(byte), 0});
+    } else {
+        decoder.sink.refused();
     }
 }
 

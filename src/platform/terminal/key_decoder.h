@@ -29,6 +29,8 @@ struct KeyDecoderSink {
     void (*key)(Key key);
     void (*mouse_motion)(int dx, int dy);
     void (*mouse_press)(int button);
+    // A typed character that the code page cannot hold.
+    void (*refused)();
 };
 
 struct KeyDecoder {

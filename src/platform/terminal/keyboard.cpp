@@ -15,6 +15,7 @@ struct QueuedKey {
 };
 
 std::deque<QueuedKey> queue;
+int refused_keys = 0;
 
 // Runs the actions at the front, so that what a test scheduled happens before the key.
 void run_front_actions() {
@@ -32,6 +33,17 @@ constexpr int TICK_WAIT_MS = 55;
 
 void key_queue_push(Key key) {
     queue.push_back({key, {}});
+}
+
+void key_refused() {
+    ++refused_keys;
+    if (video_terminal_active()) {
+        terminal_beep();
+    }
+}
+
+int refused_key_count() {
+    return refused_keys;
 }
 
 Key bios_read_key() {

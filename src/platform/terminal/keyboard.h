@@ -17,6 +17,10 @@ void bios_wait_input();
 
 // Fed by the terminal back end and by tests.
 void key_queue_push(Key key);
+// A typed character that the code page cannot hold: nothing reaches the program, the
+// terminal beeps. Counted, so tests can see the refusal.
+void key_refused();
+int refused_key_count();
 
 // Headless back end: a scripted queue. A read that finds it empty dumps the screen and
 // throws KeyQueueExhausted, so that a test fails at once instead of waiting forever.

@@ -148,10 +148,11 @@ void present_screen(ShownScreen& shown, const uint8_t* cells, int cursor_col, in
     set_cursor_visible(shown, visible, out);
 }
 
-void present_size_request(ShownScreen& shown, std::string& out) {
+void present_size_request(ShownScreen& shown, int cols, int rows, std::string& out) {
     clear_terminal(shown, out);
     out += "\x1b[H";
     out += ENLARGE_REQUEST;
+    out += " (it is " + std::to_string(cols) + " x " + std::to_string(rows) + ")";
     shown.cells_known = false;
     shown.cursor_known = false;
     set_cursor_visible(shown, false, out);

@@ -45,8 +45,8 @@ Rendition rendition_of(uint8_t attribute, bool monochrome);
 void present_screen(ShownScreen& shown, const uint8_t* cells, int cursor_col, int cursor_row,
                     int code_page, bool monochrome, std::string& out);
 
-// Appends what replaces the screen by the request to enlarge a too small terminal; the next
-// present_screen redraws every cell.
-void present_size_request(ShownScreen& shown, std::string& out);
+// Appends what replaces the screen by the request to enlarge a too small terminal, which
+// names the size it has; the next present_screen redraws every cell.
+void present_size_request(ShownScreen& shown, int cols, int rows, std::string& out);
 
 constexpr const char* ENLARGE_REQUEST = "Please enlarge the terminal to 80 x 25";

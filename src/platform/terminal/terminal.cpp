@@ -125,6 +125,15 @@ bool enter_raw_mode() {
     return true;
 }
 
+// Every mode a child may have switched on and not off (killed, stopped, or careless): its
+// alternate screen (left without moving the cursor), mouse reports of every kind,
+// application cursor and keypad keys, bracketed paste, colours and a hidden cursor. Sent
+// when a child has ended, so the DOS screen and our own start from the plain state.
+constexpr const char* CHILD_MODES_OFF = "\x1b[0m\x1b[?1047l"
+                                        "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l"
+                                        "\x1b[?1006l\x1b[?1015l"
+                                        "\x1b[?1l\x1b>\x1b[?2004l\x1b[?25h";
+
 bool enter_modes() {
     if (!enter_raw_mode()) {
         return false;
@@ -183,12 +192,28 @@ void restore_signal_handlers() {
     }
 }
 
-bool terminal_too_small() {
+// The terminal's size, measured at the last resize.
+int terminal_cols = VIDEO_COLS;
+int terminal_rows = VIDEO_ROWS;
+
+// After a resize: the size is measured again and every cell is sent afresh.
+void take_in_resize() {
+    if (!resized) {
+        return;
+    }
+    resized = 0;
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
-        return false; // a terminal that does not tell its size gets the full screen
+        // A terminal that does not tell its size gets the full screen.
+        terminal_cols = VIDEO_COLS;
+        terminal_rows = VIDEO_ROWS;
+    } else {
+        terminal_cols = size.ws_col;
+        terminal_rows = size.ws_row;
     }
-    return size.ws_col < VIDEO_COLS || size.ws_row < VIDEO_ROWS;
+    too_small = terminal_cols < VIDEO_COLS || terminal_rows < VIDEO_ROWS;
+    shown.cells_known = false;
+    showing_size_request = false;
 }
 
 int64_t now_ms() {
@@ -209,6 +234,18 @@ void read_input() {
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
         terminal_lost();
     }
+}
+
+// While only the request to enlarge the terminal shows, nothing typed or clicked may act
+// on a screen the user cannot see: the input is read and thrown away, a sequence begun
+// with it too.
+void drop_input() {
+    uint8_t bytes[4096];
+    ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) {
+        terminal_lost();
+    }
+    decoder = KeyDecoder{INPUT_QUEUES};
 }
 
 } // namespace
@@ -259,16 +296,11 @@ void terminal_present(const uint8_t* cells, int cursor_col, int cursor_row, int 
     if (!is_open || in_dos_screen) {
         return;
     }
-    if (resized) {
-        resized = 0;
-        too_small = terminal_too_small();
-        shown.cells_known = false;
-        showing_size_request = false;
-    }
+    take_in_resize();
     std::string out;
     if (too_small) {
         if (!showing_size_request) {
-            present_size_request(shown, out);
+            present_size_request(shown, terminal_cols, terminal_rows, out);
             showing_size_request = true;
         }
     } else {
@@ -294,13 +326,22 @@ void terminal_wait_input(int timeout_ms) {
     }
     pollfd input{STDIN_FILENO, POLLIN, 0};
     if (poll(&input, 1, wait) > 0) {
-        if ((input.revents & POLLIN) != 0) {
+        take_in_resize();
+        if ((input.revents & POLLIN) != 0 && too_small && !in_dos_screen) {
+            drop_input();
+        } else if ((input.revents & POLLIN) != 0) {
             read_input();
         } else if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             terminal_lost();
         }
     }
     key_decoder_idle(decoder, now_ms());
+}
+
+void terminal_beep() {
+    if (is_open) {
+        write_text("\a");
+    }
 }
 
 void terminal_set_mouse_tracking(bool on) {
@@ -364,6 +405,7 @@ void terminal_hand_to_child() {
 
 void terminal_take_back_from_child() {
     if (is_open && in_dos_screen) {
+        write_text(CHILD_MODES_OFF);
         enter_quiet_mode();
         decoder = KeyDecoder{INPUT_QUEUES}; // a sequence the child cut off means nothing to us
     }

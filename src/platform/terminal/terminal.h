@@ -26,3 +26,5 @@ void terminal_leave_dos_screen();
 // screen's own mode again afterwards, whatever the child left.
 void terminal_hand_to_child();
 void terminal_take_back_from_child();
+// Rings the terminal's bell.
+void terminal_beep();

@@ -1,5 +1,6 @@
 #include "platform/terminal/video.h"
 
+#include "platform/terminal/cp437_utf8.h"
 #include "platform/terminal/terminal.h"
 
 #include <chrono>
@@ -138,7 +139,8 @@ void video_leave_dos_screen() {
 
 void video_write_console(const char* text) {
     if (backend == Backend::TERMINAL) {
-        std::fputs(text, stdout);
+        // The text is in the internal code page; the terminal shows UTF-8.
+        std::fputs(internal_to_utf8(text).c_str(), stdout);
         std::fflush(stdout);
         return;
     }

@@ -5,6 +5,7 @@
 #include "platform/disk/fat_boot.h"
 #include "support/fat_tools.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -80,6 +81,36 @@ TEST(HostFolder, NamesAreDosNamesWithStableAliases) {
     DosFindData found{};
     ASSERT_EQ(dos_find_first("A:\\README.TXT", 0, found), DOS_OK);
     EXPECT_EQ(dos_stamp_text(found.date, found.time), "1995-05-05 10:00");
+}
+
+// Names in UTF-8: an alias holds only what a DOS short name can, plain letters for
+// letters with marks, and stays unique; the alias leads back to the real file.
+TEST(HostFolder, Utf8NamesGetPlainAliases) {
+    ScratchDir scratch;
+    std::string root = scratch.path + "utf8/";
+    run_command("mkdir -p " + shell_quote(root));
+    const char* const host_names[] = {"Übersicht.txt", "日本.txt", "naïve.doc", "ÜBER.TXT",
+                                      "Łódź.txt",      "Straße",   "über.txt",  "日本語.txt"};
+    for (const char* name : host_names) {
+        make_host_file(root + name, 3, "2010-10-10 10:00");
+    }
+    point_drive_a(root);
+    std::vector<std::string> names;
+    for (const Found& found : find_all("A:\\*.*", 0x36)) {
+        names.push_back(found.name);
+    }
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected = {"LODZ~1.TXT",   "NAIVE~1.DOC", "STRASS~1",
+                                               "UBERSI~1.TXT", "UBER~1.TXT",  "UBER~2.TXT",
+                                               "___~1.TXT",    "__~1.TXT"};
+    EXPECT_EQ(names, expected);
+    for (const std::string& name : names) {
+        EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        })) << name;
+    }
+    std::ofstream(root + "Übersicht.txt") << "uber";
+    EXPECT_EQ(read_all("A:\\UBERSI~1.TXT"), "uber");
 }
 
 TEST(HostFolder, WritesReachTheRealFiles) {

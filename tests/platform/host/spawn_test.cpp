@@ -30,11 +30,20 @@ TEST(Spawn, FailuresGiveMinusOneAndTheDosErrorNumber) {
         const char* program;
         int error;
     };
+    char pattern[] = "/tmp/tamsolin-spawn-XXXXXX";
+    std::filesystem::path dir = mkdtemp(pattern);
+    std::string script = (dir / "script").string(); // there, but not executable
+    std::ofstream(script) << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(script, std::filesystem::perms(0644));
     const Case cases[] = {
         {true, "no-such-program-here", SPAWN_ERR_NOT_FOUND},
-        {false, "sh", SPAWN_ERR_NOT_FOUND},        // no PATH search
-        {false, "/dev/null", SPAWN_ERR_NOT_FOUND}, // no program
+        {false, "sh", SPAWN_ERR_NOT_FOUND}, // no PATH search
+        {false, "/etc/passwd/sh", SPAWN_ERR_NOT_FOUND},
         {true, "", SPAWN_ERR_NOT_FOUND},
+        {false, "/dev/null", SPAWN_ERR_CANNOT_RUN}, // there, but no program
+        {false, script.c_str(), SPAWN_ERR_CANNOT_RUN},
+        {true, script.c_str(), SPAWN_ERR_CANNOT_RUN},
+        {false, dir.c_str(), SPAWN_ERR_CANNOT_RUN},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.search, {c.program}), -1) << c.program;
@@ -43,6 +52,7 @@ TEST(Spawn, FailuresGiveMinusOneAndTheDosErrorNumber) {
     std::string huge(4 * 1024 * 1024, 'x');
     EXPECT_EQ(run(true, {"true", huge.c_str()}), -1);
     EXPECT_EQ(spawn_error(), SPAWN_ERR_ARGUMENTS_TOO_LONG);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Spawn, TheChildGetsTheProgramsEnvironment) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -104,6 +105,70 @@ TEST(GlyphTable, EachPolishPageShowsEighteenLettersAndTypesThemBack) {
     }
     EXPECT_EQ(polish_letter_byte("é", 2, 1), -1);
     EXPECT_EQ(polish_letter_byte("ł", 1, 1), -1); // half a letter is none
+}
+
+// What the stored texts can hold: code page 437 where the Polish letters left it room.
+TEST(InternalCodePage, HoldsTheLettersOfItsTableAndNoOthers) {
+    struct Case {
+        char32_t code_point;
+        int byte; // -1: not held
+    };
+    const Case cases[] = {
+        {U'A', 'A'},  {U' ', ' '},  {U'~', '~'},   {U'ß', 0xE1}, {U'Ü', 0x9A}, {U'ö', 0x94},
+        {U'Æ', 0x92}, {U'½', 0xAB}, {U'░', 0xB0},  {U'é', -1},   {U'ü', -1},   {U'ä', -1},
+        {U'€', -1},   {U'日', -1},  {U'\x7F', -1}, {U'\t', -1},  {0, -1},      {U'☺', -1},
+        {U'Ą', 0x80}, {U'Ć', 0x81}, {U'Ę', 0x82},  {U'Ł', 0x83}, {U'Ń', 0x84}, {U'Ó', 0x85},
+        {U'Ś', 0x86}, {U'Ż', 0x87}, {U'Ź', 0x88},  {U'ą', 0x89}, {U'ć', 0x8A}, {U'ę', 0x8B},
+        {U'ł', 0x8C}, {U'ń', 0x8D}, {U'ó', 0x8E},  {U'ś', 0x8F}, {U'ż', 0x90}, {U'ź', 0x91},
+    };
+    for (const Case& c : cases) {
+        std::optional<uint8_t> byte = internal_code_page_byte(c.code_point);
+        EXPECT_EQ(byte ? int{*byte} : -1, c.byte) << "U+" << std::hex << uint32_t{c.code_point};
+    }
+    // Every byte from 0x80 up is one character, which comes back to it; only the ó of code
+    // page 437 comes back as the Polish ó, the same character.
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        std::string text = internal_to_utf8(std::string(1, static_cast<char>(byte)));
+        size_t at = 0;
+        char32_t code_point = 0;
+        ASSERT_TRUE(next_utf8_character(text, at, code_point)) << byte;
+        EXPECT_EQ(at, text.size()) << byte;
+        EXPECT_EQ(internal_code_page_byte(code_point),
+                  static_cast<uint8_t>(byte == 0xA2 ? 0x8E : byte))
+            << byte;
+    }
+}
+
+TEST(InternalCodePage, WholeTextsConvertOrNameTheFirstCharacterRefused) {
+    struct Case {
+        std::string utf8;
+        std::string internal; // when converted
+        char32_t refused;     // 0: converted
+    };
+    const Case cases[] = {
+        {"Zażółć gęślą jaźń", "Za\x90\x8E\x8C\x8A g\x8B\x8Fl\x89 ja\x91\x8D", 0},
+        {"Straße",
+         "Stra\xE1"
+         "e",
+         0},
+        {"", "", 0},
+        {"café €", "", U'é'},
+        {"Übersicht über", "", U'ü'},
+        {"a\xC3", "", 0xFFFD},         // cut off
+        {"a\xC0\x80", "", 0xFFFD},     // overlong NUL
+        {"a\xED\xA0\x80", "", 0xFFFD}, // a surrogate
+        {"tab\there", "", U'\t'},
+    };
+    for (const Case& c : cases) {
+        std::string out = "old";
+        char32_t refused = 0;
+        EXPECT_EQ(utf8_to_internal(c.utf8, out, refused), c.refused == 0) << c.utf8;
+        EXPECT_EQ(refused, c.refused) << c.utf8;
+        EXPECT_EQ(out, c.internal) << c.utf8;
+        if (c.refused == 0) {
+            EXPECT_EQ(internal_to_utf8(out), c.utf8);
+        }
+    }
 }
 
 } // namespace

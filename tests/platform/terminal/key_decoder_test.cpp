@@ -217,6 +217,35 @@ TEST_F(KeyDecoderTest, PolishLettersBecomeBytesOfTheScreenCodePage) {
     }
 }
 
+// Other letters of the internal code page are typed as its bytes; one it cannot hold, or
+// one whose byte this screen shows as a Polish letter, is refused with a beep, never
+// dropped without a sound.
+TEST_F(KeyDecoderTest, OtherLettersAreTypedOrRefusedAloud) {
+    struct Case {
+        int code_page;
+        std::string text;
+        std::vector<Key> keys;
+        int refused;
+    };
+    const Case cases[] = {
+        {1, "café €", characters({'c', 'a', 'f', ' '}), 2},
+        {0, "ß", characters({0xE1}), 0},
+        {1, "Straße", characters({'S', 't', 'r', 'a', 0xE1, 'e'}), 0},
+        {2, "ßÜ", characters({0xE1, 0x9A}), 0},
+        {3, "ß", characters({0xE1}), 0},
+        {1, "Æ", characters({0x92}), 0},
+        {2, "Æ", characters({}), 1}, // Mazovia shows ł on that byte
+        {1, "üé日😀", characters({}), 4},
+        {1, "ząb", characters({'z', 0x89, 'b'}), 0},
+    };
+    for (const Case& c : cases) {
+        int before = refused_key_count();
+        EXPECT_EQ(decode({{0, c.text}}, c.code_page), c.keys)
+            << c.text << " on code page " << c.code_page;
+        EXPECT_EQ(refused_key_count() - before, c.refused) << c.text;
+    }
+}
+
 TEST_F(KeyDecoderTest, GarbageIsDroppedAndWhatFollowsSurvives) {
     struct Case {
         const char* name;
@@ -310,6 +339,7 @@ struct Received {
     std::vector<Key> keys;
     std::vector<std::pair<int, int>> motion;
     std::vector<int> presses;
+    int refused = 0;
 };
 Received received;
 
@@ -317,15 +347,17 @@ TEST_F(KeyDecoderTest, DecodedInputGoesToTheSinkItWasGivenOnly) {
     received = {};
     const KeyDecoderSink own{[](Key key) { received.keys.push_back(key); },
                              [](int dx, int dy) { received.motion.emplace_back(dx, dy); },
-                             [](int button) { received.presses.push_back(button); }};
+                             [](int button) { received.presses.push_back(button); },
+                             [] { ++received.refused; }};
     KeyDecoder decoder{own};
-    const std::string bytes = "x\x1b[A\x1b[<35;1;1M\x1b[<2;3;2M\x1b";
+    const std::string bytes = "x\x1b[A\x1b[<35;1;1M\x1b[<2;3;2M\u20AC\x1b";
     key_decoder_feed(decoder, reinterpret_cast<const uint8_t*>(bytes.data()),
                      static_cast<int>(bytes.size()), 0, 1);
     key_decoder_idle(decoder, LONE_ESC_MS);
     EXPECT_EQ(received.keys, (std::vector<Key>{char_key('x'), KEY_UP, KEY_ESC}));
     EXPECT_EQ(received.motion, (std::vector<std::pair<int, int>>{{16, 16}}));
     EXPECT_EQ(received.presses, (std::vector<int>{MOUSE_RIGHT}));
+    EXPECT_EQ(received.refused, 1) << "the euro sign";
     // Nothing reached the program's own queues.
     EXPECT_EQ(headless_keys_left(), 0);
     EXPECT_EQ(mouse_button_presses(MOUSE_RIGHT), 0);

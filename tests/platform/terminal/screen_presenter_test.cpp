@@ -176,9 +176,10 @@ TEST_F(PresenterTest, FullRedrawSendsEveryCell) {
 
 TEST_F(PresenterTest, SizeRequestReplacesTheScreenUntilTheNextPresent) {
     std::string out;
-    present_size_request(shown, out);
+    present_size_request(shown, 70, 20, out);
     EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
-    EXPECT_NE(out.find("Please enlarge the terminal to 80 x 25"), std::string::npos);
+    EXPECT_NE(out.find("Please enlarge the terminal to 80 x 25 (it is 70 x 20)"),
+              std::string::npos);
     std::string back = present(0, HIDDEN_ROW);
     EXPECT_EQ(back.rfind("\x1b[0m\x1b[2J", 0), 0u);
     EXPECT_GT(back.size(), static_cast<size_t>(VIDEO_COLS * VIDEO_ROWS));
