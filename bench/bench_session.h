@@ -19,8 +19,8 @@ inline void open_bench_session(const std::string& dir) {
     static uint8_t work_area[800];
     set_program_paths(dir);
     video_open_headless();
-    settings = DEFAULT_SETTINGS;
-    settings.mouse_active = 0;
+    replace_settings(DEFAULT_SETTINGS);
+    change_setting(&Settings::mouse_active, 0);
     use_colour_palette();
     save_areas.dialog = dialog_area;
     save_areas.work = work_area;

@@ -3,35 +3,38 @@
 
 Layers, lowest first; a folder may include its own layer and those below it:
   platform < settings < (catalog, tui) < commands < frame
-catalog and tui stand side by side, so neither may include the other. Folders not yet
-written fall in the commands layer when they are listed there. The platform is itself
-layered, by sub-folder: base < terminal < host < disk; the layers above it may include
-any of them.
+catalog and tui stand side by side, so neither may include the other. The platform is
+itself layered, by sub-folder: base < terminal < host < disk; the layers above it may include
+any of them. Inside the commands layer each folder may include only the folders below it in
+COMMAND_GRAPH, which has no cycle. Below the windows only the terminal reaches the screen.
+Both spellings count, "folder/x.h" and <folder/x.h>.
 
-Usage: check_layers.py SRC_DIR
+With --roots, it also writes one include root per layer into ROOTS_DIR: a folder of links to
+the source folders that layer may see, nothing more, so that the compiler cannot find a header
+of a layer above either.
+
+Usage: check_layers.py [--roots ROOTS_DIR] SRC_DIR
 """
 
+import os
 import pathlib
 import re
+import shutil
 import sys
 
-LAYER_OF_FOLDER = {
-    "platform/base": "platform/base",
-    "platform/terminal": "platform/terminal",
-    "platform/host": "platform/host",
-    "platform/disk": "platform/disk",
-    "settings": "settings",
-    "catalog": "catalog",
-    "tui": "tui",
-    "register": "commands",
-    "browse": "commands",
-    "config": "commands",
-    "archive": "commands",
-    "maint": "commands",
-    "progmenu": "commands",
-    "about": "commands",
-    "frame": "frame",
-}
+# The folders of each layer, lowest first.
+LAYERS = [
+    ("platform/base", ["platform/base"]),
+    ("platform/terminal", ["platform/terminal"]),
+    ("platform/host", ["platform/host"]),
+    ("platform/disk", ["platform/disk"]),
+    ("settings", ["settings"]),
+    ("catalog", ["catalog"]),
+    ("tui", ["tui"]),
+    ("commands", ["formats", "about", "config", "register", "maint", "progmenu", "archive",
+                  "browse"]),
+    ("frame", ["frame", "verbs"]),
+]
 
 # The layers each layer may include, itself among them.
 PLATFORM_BASE = {"platform/base"}
@@ -50,7 +53,45 @@ ALLOWED = {
     "frame": {"frame", "commands", "catalog", "tui", "settings"} | PLATFORM,
 }
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
+# Inside the commands layer: the folders each command folder includes directly.
+COMMAND_GRAPH = {
+    "formats": set(),
+    "about": set(),
+    "config": set(),
+    "register": set(),
+    "maint": set(),
+    "progmenu": {"config"},
+    "archive": {"formats", "register"},
+    "browse": {"formats", "register", "archive"},
+}
+
+# The screen itself: below the windows only the terminal draws, so the disks, the host, the
+# settings and the catalogue may not reach it either.
+SCREEN_HEADERS = {"platform/terminal/video.h", "platform/terminal/screen_presenter.h"}
+DRAWING_LAYERS = {"platform/terminal", "tui", "commands", "frame"}
+
+LAYER_OF_FOLDER = {folder: layer for layer, folders in LAYERS for folder in folders}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', re.MULTILINE)
+
+
+def below_in_graph(graph):
+    """Every folder each command folder reaches; fails on a cycle in the graph."""
+    reached = {}
+
+    def reach(folder, path):
+        if folder in path:
+            raise ValueError("the commands graph has a cycle: " + " > ".join(path + [folder]))
+        if folder not in reached:
+            below = set()
+            for lower in graph[folder]:
+                below |= {lower} | reach(lower, path + [folder])
+            reached[folder] = below
+        return reached[folder]
+
+    for folder in graph:
+        reach(folder, [])
+    return reached
 
 
 def folder_of(parts) -> str:
@@ -60,30 +101,92 @@ def folder_of(parts) -> str:
     return parts[0]
 
 
-def main() -> int:
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
-        return 2
-    src = pathlib.Path(sys.argv[1])
+def may_include(folder, parts, reached) -> bool:
+    layer = LAYER_OF_FOLDER[folder]
+    target_folder = folder_of(parts)
+    target = LAYER_OF_FOLDER.get(target_folder)
+    if "/".join(parts) in SCREEN_HEADERS and layer not in DRAWING_LAYERS:
+        return False
+    if target is None or target not in ALLOWED[layer]:
+        return False
+    if layer == target == "commands":
+        return target_folder == folder or target_folder in reached[folder]
+    return True
+
+
+def included_parts(src, path, quoted, name):
+    """The included header as parts of a path inside src/, or None for one outside it."""
+    if quoted and name.startswith("."):
+        resolved = pathlib.Path(os.path.normpath(path.parent / name))
+        try:
+            return resolved.relative_to(src.resolve()).parts
+        except ValueError:
+            return None
+    parts = tuple(name.split("/"))
+    if len(parts) < 2:
+        # A quoted name alone lies beside the source; an angled one is a system header.
+        return path.relative_to(src.resolve()).parent.parts + parts if quoted else None
+    return parts
+
+
+def check(src, reached):
     faults = []
+    src = src.resolve()
     for path in sorted(src.rglob("*")):
         if path.suffix not in (".cpp", ".h"):
             continue
         folder = folder_of(path.relative_to(src).parts)
-        layer = LAYER_OF_FOLDER.get(folder)
-        if layer is None:
+        if folder not in LAYER_OF_FOLDER:
             faults.append(f"{path}: folder '{folder}' belongs to no layer")
             continue
         text = path.read_text(encoding="utf-8", errors="replace")
         for match in INCLUDE.finditer(text):
-            parts = match.group(1).split("/")
-            if len(parts) < 2:
-                continue  # a header beside the source, in its own folder
+            quoted = match.group(1) is not None
+            name = match.group(1) if quoted else match.group(2)
+            parts = included_parts(src, path, quoted, name)
+            if parts is None or len(parts) < 2:
+                continue
             target_folder = folder_of(parts)
-            target = LAYER_OF_FOLDER.get(target_folder)
-            if target is None or target not in ALLOWED[layer]:
+            if not quoted and target_folder not in LAYER_OF_FOLDER:
+                continue  # a system header such as <sys/stat.h>
+            if not may_include(folder, parts, reached):
                 line = text.count("\n", 0, match.start()) + 1
-                faults.append(f"{path}:{line}: {layer} includes \"{target_folder}/...\"")
+                faults.append(f"{path}:{line}: {folder} includes \"{target_folder}/...\"")
+    return faults
+
+
+def write_roots(src, roots):
+    """One folder per layer, holding a link to each source folder the layer may see."""
+    src = src.resolve()
+    for layer, _ in LAYERS:
+        root = roots / layer.replace("/", "_")
+        shutil.rmtree(root, ignore_errors=True)  # links only: the sources stay
+        for folder, folder_layer in sorted(LAYER_OF_FOLDER.items()):
+            if folder_layer in ALLOWED[layer] and (src / folder).is_dir():
+                link = root / folder
+                link.parent.mkdir(parents=True, exist_ok=True)
+                link.symlink_to(src / folder, target_is_directory=True)
+
+
+def main() -> int:
+    args = sys.argv[1:]
+    roots = None
+    if len(args) == 3 and args[0] == "--roots":
+        roots = pathlib.Path(args[1])
+        args = args[2:]
+    if len(args) != 1:
+        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+        return 2
+    src = pathlib.Path(args[0])
+    try:
+        reached = below_in_graph(COMMAND_GRAPH)
+    except ValueError as fault:
+        print(fault, file=sys.stderr)
+        return 1
+    if roots is not None:
+        write_roots(src, roots)
+        return 0
+    faults = check(src, reached)
     for fault in faults:
         print(fault, file=sys.stderr)
     return 1 if faults else 0

@@ -27,14 +27,11 @@ constexpr Position LINE_POSITIONS[ABOUT_LINE_COUNT] = {
     {22, 11}, {22, 12}, {22, 13}, {5, 15}, {5, 16},
 };
 
-int16_t about_lines_scrambled = 1;
-int16_t hidden_message_scrambled = 1;
-
-// In place, up to and including the first byte that comes out as NUL.
-void unscramble(uint8_t* text, int size) {
+// Into `text`, up to and including the first byte that comes out as NUL.
+void unscramble(const uint8_t* scrambled, uint8_t* text, int size) {
     auto key = ABOUT_KEY_START;
     for (int i = 0; i < size; ++i, --key) {
-        text[i] = static_cast<uint8_t>(text[i] ^ key);
+        text[i] = static_cast<uint8_t>(scrambled[i] ^ key);
         if (text[i] == 0) {
             return;
         }
@@ -47,26 +44,20 @@ const char* text_of(const uint8_t* bytes) {
 }
 
 void draw_lines() {
-    if (about_lines_scrambled) {
-        about_lines_scrambled = 0;
-        for (auto& line : about_lines) {
-            unscramble(line, ABOUT_LINE_SIZE);
-        }
-    }
     for (int i = 0; i < ABOUT_LINE_COUNT; ++i) {
+        uint8_t line[ABOUT_LINE_SIZE];
+        unscramble(about_lines[i], line, ABOUT_LINE_SIZE);
         goto_xy(LINE_POSITIONS[i].x, LINE_POSITIONS[i].y);
-        put_text(text_of(about_lines[i]), ui_attr(UiAttr::MENU));
+        put_text(text_of(line), ui_attr(UiAttr::MENU));
     }
     goto_xy(BUTTON_X, BUTTON_Y);
     put_text(" Enter ", ui_attr(UiAttr::MENU_CURSOR));
 }
 
 void show_hidden_message() {
-    if (hidden_message_scrambled) {
-        hidden_message_scrambled = 0;
-        unscramble(about_hidden_message, ABOUT_MESSAGE_SIZE);
-    }
-    message_box(text_of(about_hidden_message), "", "");
+    uint8_t message[ABOUT_MESSAGE_SIZE];
+    unscramble(about_hidden_message, message, ABOUT_MESSAGE_SIZE);
+    message_box(text_of(message), "", "");
 }
 
 } // namespace

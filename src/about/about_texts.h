@@ -8,5 +8,5 @@ constexpr int ABOUT_LINE_SIZE = 67;
 constexpr int ABOUT_MESSAGE_SIZE = 77;
 constexpr uint8_t ABOUT_KEY_START = 0xA7;
 
-extern uint8_t about_lines[ABOUT_LINE_COUNT][ABOUT_LINE_SIZE];
-extern uint8_t about_hidden_message[ABOUT_MESSAGE_SIZE];
+extern const uint8_t about_lines[ABOUT_LINE_COUNT][ABOUT_LINE_SIZE];
+extern const uint8_t about_hidden_message[ABOUT_MESSAGE_SIZE];

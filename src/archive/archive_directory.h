@@ -1,5 +1,5 @@
-// The member list of an archive on a diskette, read under the disk-error recovery point
-// with the busy indicator showing.
+// The member list of an archive on a diskette, read as one disk operation (a disk error
+// ends only the reading) with the busy indicator showing.
 #pragma once
 
 #include "archive/archive_entry.h"

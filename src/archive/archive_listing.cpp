@@ -71,8 +71,8 @@ const char* error_message(ArchiveError error) {
 // The diskette prompt, the marker check and the file check. False when the user cancelled
 // or the file is not there (the user has been told).
 bool find_archive_on_diskette(const char* path, const char* name, const char* disk_id) {
-    char drive_text[sizeof " for drive " + sizeof current_drive_text];
-    std::snprintf(drive_text, sizeof drive_text, " for drive %s", current_drive_text);
+    char drive_text[sizeof " for drive " + DRIVE_TEXT_SIZE];
+    std::snprintf(drive_text, sizeof drive_text, " for drive %s", current_drive_text().text);
     if (ask_pair("Insert disk ", disk_id, drive_text, PAIR_CONTINUE_CANCEL) != 1) {
         return false;
     }
@@ -131,7 +131,7 @@ void show_archive_listing(const char* dir_path, const char* name, const char* di
         message_box(NO_MEMORY, "", "");
         return;
     }
-    std::string path = std::string(current_drive_text) + dir_path + name;
+    std::string path = std::string(current_drive_text().text) + dir_path + name;
     bool found = false;
     if (!run_disk_operation([&] { found = find_archive_on_diskette(path.c_str(), name, disk_id); },
                             Busy::hidden) ||

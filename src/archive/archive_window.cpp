@@ -1,11 +1,12 @@
 #include "archive/archive_window.h"
 
-#include "progmenu/program_menu.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
+#include "tui/pager.h"
 #include "tui/quit_request.h"
 #include "tui/screen.h"
 #include "tui/window.h"
+#include "tui/window_keys.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,9 +37,11 @@ constexpr TextColumn NORMAL_COLUMN{24, 9};
 constexpr TextColumn RATIO_COLUMN{34, 3};
 constexpr TextColumn DATE_COLUMN{38, 8};
 
-const char* const DOUBLE_TOP[] = {"\xD5", "\xCD", "\xB8", "\xD1"};
-const char* const DOUBLE_BOTTOM[] = {"\xD4", "\xCD", "\xBE", "\xCF"};
-const char* const SINGLE_RULE[] = {"\xC3", "\xC4", "\xB4", "\xC5"};
+const char* const DOUBLE_TOP[] = {CH_DOUBLE_TOP_LEFT, CH_DOUBLE_HORIZONTAL, CH_DOUBLE_TOP_RIGHT,
+                                  CH_DOUBLE_TOP_TEE};
+const char* const DOUBLE_BOTTOM[] = {CH_DOUBLE_BOTTOM_LEFT, CH_DOUBLE_HORIZONTAL,
+                                     CH_DOUBLE_BOTTOM_RIGHT, CH_DOUBLE_BOTTOM_TEE};
+const char* const SINGLE_RULE[] = {CH_SEPARATOR_LEFT, CH_HORIZONTAL, CH_SEPARATOR_RIGHT, CH_CROSS};
 
 uint8_t attr() {
     return ui_attr(UiAttr::ARCHIVE_LIST);
@@ -80,7 +83,7 @@ void draw_archive_window() {
     for (int16_t x : COLUMN_LINES) {
         for (int16_t y = 1; y < BOTTOM_ROW; ++y) {
             if (y != RULE_ROW) {
-                put_at(x, y, "\xB3", attr());
+                put_at(x, y, CH_VERTICAL, attr());
             }
         }
     }
@@ -139,35 +142,16 @@ void browse_archive_rows(const std::vector<ArchiveEntry>& rows) {
         if (key == KEY_ESC) {
             break;
         }
-        if (!key.extended()) {
+        if (!key.extended() || handle_window_key(key)) {
             continue;
         }
         int old_top = top;
-        switch (key.scan) {
-        case SCAN_UP:
-            top = std::max(top - 1, 0);
-            break;
-        case SCAN_DOWN:
-            // The view may scroll until the last member is on the first line.
-            top = std::min(top + 1, count - 1);
-            break;
-        case SCAN_PGUP:
-            top = std::max(top - PAGE_STEP, 0);
+        PageMove move = page_move_of(key, false);
+        // The view may scroll until the last member is on the first line.
+        top = paged_position(top, move,
+                             {.last = count - 1, .page_step = PAGE_STEP, .page_lines = PAGE_LINES});
+        if (move == PageMove::PAGE_UP) {
             old_top = -1; // always redrawn
-            break;
-        case SCAN_PGDN:
-            if (top + std::min(count - top - 1, PAGE_LINES - 1) + 1 != count) {
-                top += PAGE_STEP;
-            }
-            break;
-        case SCAN_F3:
-            execute_program();
-            break;
-        case SCAN_F10:
-            confirm_quit();
-            break;
-        default:
-            break;
         }
         if (top != old_top) {
             redraw();

@@ -1,6 +1,6 @@
 #include "archive/member_row.h"
 
-#include "browse/formats.h"
+#include "formats/formats.h"
 
 #include <cstdio>
 #include <cstring>

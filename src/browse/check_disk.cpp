@@ -8,7 +8,8 @@
 
 void check_disk() {
     char id[MARKER_ID_SIZE] = "";
-    if (ask_pair("Insert disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL) != 1) {
+    if (ask_pair("Insert disk for drive ", current_drive_text().text, "", PAIR_CONTINUE_CANCEL) !=
+        1) {
         return;
     }
     bool marked = false;

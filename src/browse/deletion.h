@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-// Each arms the recovery point: a disk error is reported and the list goes on. True when
+// Each runs as one disk operation: a disk error is reported and the list goes on. True when
 // the record was marked.
 bool mark_disk_record_deleted(uint32_t record_number);
 bool mark_file_record_deleted(uint32_t record_number);

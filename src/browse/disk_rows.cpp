@@ -1,7 +1,7 @@
 #include "browse/disk_rows.h"
 
-#include "browse/formats.h"
 #include "browse/row_loading.h"
+#include "formats/formats.h"
 #include "tui/screen.h"
 
 #include <cstdio>
@@ -35,16 +35,23 @@ ListLoad load_disk_entries(DiskListEntry* entries, int capacity, uint32_t start,
                      });
 }
 
-void draw_disk_row(const DiskListEntry& entry, int row, uint8_t attribute) {
+namespace {
+
+void put_disk_columns(int row, const char* disk_id, const char* capacity, const char* free_space,
+                      const char* comment, uint8_t attribute) {
     char line[ROW_WIDTH + 1];
-    std::snprintf(line, sizeof line, "%4s\xB3%-8s\xB3%9s\xB3%-54s", entry.disk_id,
-                  entry.capacity_text, entry.free_text, entry.comment);
+    std::snprintf(line, sizeof line, "%4s%s%-8s%s%9s%s%-54s", disk_id, CH_VERTICAL, capacity,
+                  CH_VERTICAL, free_space, CH_VERTICAL, comment);
     put_row(row, line, attribute);
 }
 
+} // namespace
+
+void draw_disk_row(const DiskListEntry& entry, int row, uint8_t attribute) {
+    put_disk_columns(row, entry.disk_id, entry.capacity_text, entry.free_text, entry.comment,
+                     attribute);
+}
+
 void draw_blank_disk_row(int row) {
-    put_row(
-        row,
-        "    \xB3        \xB3         \xB3                                                      ",
-        ui_attr(NORMAL_ATTR));
+    put_disk_columns(row, "", "", "", "", ui_attr(NORMAL_ATTR));
 }

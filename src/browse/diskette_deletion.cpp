@@ -50,7 +50,7 @@ int16_t delete_file_steps(const char* dir_path, const char* name, const char* di
         return 0;
     }
     char full_path[FULL_PATH_SIZE];
-    std::snprintf(full_path, sizeof full_path, "%s%s%s", current_drive_text, dir_path, name);
+    std::snprintf(full_path, sizeof full_path, "%s%s%s", current_drive_text().text, dir_path, name);
     if (!ask_file_deletion(full_path)) {
         return 0;
     }
@@ -93,8 +93,8 @@ void offer_marker_removal(const char* disk_id) {
             if (ask_pair("Delete disk's ID: ", disk_id, " ?", PAIR_YES_NO) != 1) {
                 return;
             }
-            if (ask_pair("Insert disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL) !=
-                1) {
+            if (ask_pair("Insert disk for drive ", current_drive_text().text, "",
+                         PAIR_CONTINUE_CANCEL) != 1) {
                 return;
             }
             if (right_diskette_inserted(disk_id)) {

@@ -1,7 +1,7 @@
 #include "browse/file_rows.h"
 
-#include "browse/formats.h"
 #include "browse/row_loading.h"
+#include "formats/formats.h"
 #include "tui/screen.h"
 
 #include <cstdio>
@@ -38,16 +38,23 @@ ListLoad load_file_entries(FileListEntry* entries, int capacity, uint32_t start,
                      });
 }
 
-void draw_file_row(const FileListEntry& entry, int row, uint8_t attribute) {
+namespace {
+
+void put_file_columns(int row, const char* name, const char* disk_id, const char* size,
+                      const char* date, const char* comment, uint8_t attribute) {
     char line[ROW_WIDTH + 1];
-    std::snprintf(line, sizeof line, "%-12s\xB3%4s\xB3%9s\xB3%-8s\xB3%-41s", entry.display_name,
-                  entry.disk_id, entry.size_text, entry.date_text, entry.comment);
+    std::snprintf(line, sizeof line, "%-12s%s%4s%s%9s%s%-8s%s%-41s", name, CH_VERTICAL, disk_id,
+                  CH_VERTICAL, size, CH_VERTICAL, date, CH_VERTICAL, comment);
     put_row(row, line, attribute);
 }
 
+} // namespace
+
+void draw_file_row(const FileListEntry& entry, int row, uint8_t attribute) {
+    put_file_columns(row, entry.display_name, entry.disk_id, entry.size_text, entry.date_text,
+                     entry.comment, attribute);
+}
+
 void draw_blank_file_row(int row) {
-    put_row(row,
-            "            \xB3    \xB3         \xB3        \xB3                                     "
-            "    ",
-            ui_attr(NORMAL_ATTR));
+    put_file_columns(row, "", "", "", "", "", ui_attr(NORMAL_ATTR));
 }

@@ -3,11 +3,12 @@
 #include "browse/disk_rows.h"
 #include "browse/file_rows.h"
 #include "platform/host/system.h"
-#include "progmenu/program_menu.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
+#include "tui/pager.h"
 #include "tui/quit_request.h"
 #include "tui/screen.h"
+#include "tui/window_keys.h"
 
 #include <algorithm>
 #include <cstring>
@@ -154,28 +155,29 @@ void key_end(ListBrowser<Row>& list) {
 // cursor leaves it. False for any other key.
 template <typename Row>
 bool handle_paging_key(ListBrowser<Row>& list, Key key) {
-    switch (key.scan) {
-    case SCAN_DOWN:
+    switch (page_move_of(key, true)) {
+    case PageMove::LINE_DOWN:
         key_down(list);
         return true;
-    case SCAN_UP:
+    case PageMove::LINE_UP:
         key_up(list);
         return true;
-    case SCAN_PGDN:
+    case PageMove::PAGE_DOWN:
         key_page_down(list);
         return true;
-    case SCAN_PGUP:
+    case PageMove::PAGE_UP:
         key_page_up(list);
         return true;
-    case SCAN_HOME:
+    case PageMove::FIRST:
         key_home(list);
         return true;
-    case SCAN_END:
+    case PageMove::LAST:
         key_end(list);
         return true;
-    default:
-        return false;
+    case PageMove::NONE:
+        break;
     }
+    return false;
 }
 
 } // namespace
@@ -279,11 +281,7 @@ void run_list_keys(ListBrowser<Row>& list,
         if (handle_paging_key(list, key)) {
             continue;
         }
-        if (key == KEY_F3) {
-            execute_program();
-        } else if (key == KEY_F10) {
-            confirm_quit();
-        }
+        handle_window_key(key);
         for (const ListKeyAction<Row>& action : actions) {
             if (action.key == key && !action.act(list)) {
                 return;

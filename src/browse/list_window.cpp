@@ -32,16 +32,17 @@ void draw_rule(int16_t y, const char* left, const char* fill, const char* right,
 
 void draw_lines_and_titles(const ListLook& look) {
     uint8_t attr = ui_attr(look.frame_attr);
-    draw_rule(0, "\xD5", "\xCD", "\xB8", attr);
-    draw_rule(RULE_ROW, "\xC3", "\xC4", "\xB4", attr);
-    draw_rule(BOTTOM_ROW, "\xD4", "\xCD", "\xBE", attr);
+    draw_rule(0, CH_DOUBLE_TOP_LEFT, CH_DOUBLE_HORIZONTAL, CH_DOUBLE_TOP_RIGHT, attr);
+    draw_rule(RULE_ROW, CH_SEPARATOR_LEFT, CH_HORIZONTAL, CH_SEPARATOR_RIGHT, attr);
+    draw_rule(BOTTOM_ROW, CH_DOUBLE_BOTTOM_LEFT, CH_DOUBLE_HORIZONTAL, CH_DOUBLE_BOTTOM_RIGHT,
+              attr);
     for (int i = 0; i < look.column_line_count; ++i) {
         int16_t x = look.column_lines[i];
-        put_at(x, 0, "\xD1", attr);
+        put_at(x, 0, CH_DOUBLE_TOP_TEE, attr);
         goto_xy(x, 1);
-        put_repeat_down("\xB3", attr, COLUMN_LINE_LENGTH);
-        put_at(x, BOTTOM_ROW, "\xCF", attr);
-        put_at(x, RULE_ROW, "\xC5", attr);
+        put_repeat_down(CH_VERTICAL, attr, COLUMN_LINE_LENGTH);
+        put_at(x, BOTTOM_ROW, CH_DOUBLE_BOTTOM_TEE, attr);
+        put_at(x, RULE_ROW, CH_CROSS, attr);
     }
     for (int i = 0; i < look.title_count; ++i) {
         put_at(look.titles[i].x, TITLE_ROW, look.titles[i].text, ui_attr(look.title_attr));

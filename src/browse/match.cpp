@@ -2,8 +2,8 @@
 #include "platform/base/ascii_text.h"
 #include "tui/line_editor.h"
 
-#include "browse/byte_words.h"
 #include "catalog/records.h"
+#include "platform/base/byte_words.h"
 
 #include <bit>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "browse/report_lines.h"
 
-#include "browse/byte_words.h"
-#include "browse/formats.h"
+#include "formats/formats.h"
+#include "platform/base/byte_words.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,8 +1,8 @@
 #include "browse/reports.h"
 
-#include "browse/byte_words.h"
 #include "browse/report_lines.h"
 #include "catalog/records.h"
+#include "platform/base/byte_words.h"
 #include "platform/disk/dos_files.h"
 #include "platform/host/printer.h"
 #include "platform/terminal/polish_letters.h"

@@ -1,5 +1,5 @@
-// The forward pass shared by both row loaders: WAIT while it runs, the recovery point
-// armed, each matching record handed to fill_row until the buffer is full.
+// The forward pass shared by both row loaders: run as one disk operation with WAIT showing,
+// each matching record handed to fill_row until the buffer is full.
 #pragma once
 
 #include "browse/list_filter.h"

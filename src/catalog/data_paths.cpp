@@ -2,14 +2,24 @@
 
 #include "platform/host/program_folder.h"
 
-DataPaths data_paths{};
+namespace {
+
+DataPaths paths_in_use{};
+
+} // namespace
+
+const DataPaths& data_paths = paths_in_use;
 
 void set_program_paths(const std::string& dir) {
-    data_paths.program_dir = dir;
-    data_paths.disks = dir + DISKS_FILE_NAME;
-    data_paths.files = dir + FILES_FILE_NAME;
-    data_paths.progs = dir + PROGS_FILE_NAME;
-    data_paths.config = dir + CONFIG_FILE_NAME;
-    data_paths.sources = dir + SOURCES_FILE_NAME;
+    paths_in_use.program_dir = dir;
+    paths_in_use.disks = dir + DISKS_FILE_NAME;
+    paths_in_use.files = dir + FILES_FILE_NAME;
+    paths_in_use.progs = dir + PROGS_FILE_NAME;
+    paths_in_use.config = dir + CONFIG_FILE_NAME;
+    paths_in_use.sources = dir + SOURCES_FILE_NAME;
     set_drive_map_folder(dir);
+}
+
+void place_data_file(std::string DataPaths::*file, const std::string& path) {
+    paths_in_use.*file = path;
 }

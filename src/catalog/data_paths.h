@@ -20,8 +20,11 @@ struct DataPaths {
     std::string sources;
 };
 
-extern DataPaths data_paths;
+// Set by set_program_paths; place_data_file moves one file elsewhere.
+extern const DataPaths& data_paths;
 
 // The program folder and the database paths in `dir` (ending with '/'), which also
 // holds the drive map.
 void set_program_paths(const std::string& dir);
+// One data file at `path` instead, for a test that needs it where writing fails.
+void place_data_file(std::string DataPaths::*file, const std::string& path);

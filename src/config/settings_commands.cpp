@@ -52,7 +52,7 @@ void change_drive() {
     save_window_rect(saved);
     set_window(0, BOTTOM_BAR_ROW, SCREEN_COLS - 1, BOTTOM_BAR_ROW);
     goto_xy(DRIVE_TEXT_COLUMN, 0);
-    put_text(current_drive_text, ui_attr(UiAttr::BAR));
+    put_text(current_drive_text().text, ui_attr(UiAttr::BAR));
     load_window_rect(saved);
     select_logical_drive();
 }
@@ -60,13 +60,13 @@ void change_drive() {
 void change_default_drive() {
     int16_t drive = pick_drive(settings.default_drive);
     if (drive != 0) {
-        settings.default_drive = drive;
+        change_setting(&Settings::default_drive, drive);
     }
 }
 
 void toggle_clock() {
     int16_t on = toggled(settings.clock_active);
-    settings.clock_active = 1; // the clock routines do nothing while it is off
+    change_setting(&Settings::clock_active, 1); // the clock routines do nothing while it is off
     if (on) {
         install_clock();
     } else {
@@ -75,11 +75,11 @@ void toggle_clock() {
             put_cell(column, 0, ' ', ui_attr(UiAttr::BAR));
         }
     }
-    settings.clock_active = on;
+    change_setting(&Settings::clock_active, on);
 }
 
 void toggle_black_desktop() {
-    settings.black_desktop = toggled(settings.black_desktop);
+    change_setting(&Settings::black_desktop, toggled(settings.black_desktop));
     if (colour_palette_in_use()) {
         set_ui_attr(UiAttr::DESKTOP, settings.black_desktop ? DESKTOP_BLACK : DESKTOP_COLOUR);
     }
@@ -93,24 +93,26 @@ void toggle_black_desktop() {
 }
 
 void toggle_save_on_exit() {
-    settings.save_on_exit = toggled(settings.save_on_exit);
+    change_setting(&Settings::save_on_exit, toggled(settings.save_on_exit));
     save_settings();
 }
 
 void toggle_mouse() {
-    settings.mouse_active = toggled(settings.mouse_active);
+    change_setting(&Settings::mouse_active, toggled(settings.mouse_active));
     select_key_source();
     flush_mouse();
 }
 
 void set_h_resolution() {
-    ask_number_in_range(" Enter the horizontal resolution (1 - 200) ", settings.mouse_h_resolution,
-                        RESOLUTION_MAX);
+    int16_t resolution = settings.mouse_h_resolution;
+    ask_number_in_range(" Enter the horizontal resolution (1 - 200) ", resolution, RESOLUTION_MAX);
+    change_setting(&Settings::mouse_h_resolution, resolution);
 }
 
 void set_v_resolution() {
-    ask_number_in_range(" Enter the vertical resolution (1 - 200) ", settings.mouse_v_resolution,
-                        RESOLUTION_MAX);
+    int16_t resolution = settings.mouse_v_resolution;
+    ask_number_in_range(" Enter the vertical resolution (1 - 200) ", resolution, RESOLUTION_MAX);
+    change_setting(&Settings::mouse_v_resolution, resolution);
 }
 
 void ask_number_in_range(const char* prompt, int16_t& value, int16_t maximum) {

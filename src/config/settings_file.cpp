@@ -80,16 +80,16 @@ void read_settings_file() {
         report_destroyed_file();
         return;
     }
-    settings.mouse_active = word_value(data, WORD_MOUSE_ACTIVE);
-    settings.show_about_at_start = word_value(data, WORD_SHOW_ABOUT);
-    settings.screen_code_page = word_value(data, WORD_SCREEN_CODE_PAGE);
-    settings.print_code_page = word_value(data, WORD_PRINT_CODE_PAGE);
-    settings.clock_active = word_value(data, WORD_CLOCK_ACTIVE);
-    settings.mouse_h_resolution = word_value(data, WORD_H_RESOLUTION);
-    settings.mouse_v_resolution = word_value(data, WORD_V_RESOLUTION);
-    current_drive = word_value(data, WORD_DRIVE);
-    settings.black_desktop = word_value(data, WORD_BLACK_DESKTOP);
-    settings.save_on_exit = word_value(data, WORD_SAVE_ON_EXIT);
+    change_setting(&Settings::mouse_active, word_value(data, WORD_MOUSE_ACTIVE));
+    change_setting(&Settings::show_about_at_start, word_value(data, WORD_SHOW_ABOUT));
+    change_setting(&Settings::screen_code_page, word_value(data, WORD_SCREEN_CODE_PAGE));
+    change_setting(&Settings::print_code_page, word_value(data, WORD_PRINT_CODE_PAGE));
+    change_setting(&Settings::clock_active, word_value(data, WORD_CLOCK_ACTIVE));
+    change_setting(&Settings::mouse_h_resolution, word_value(data, WORD_H_RESOLUTION));
+    change_setting(&Settings::mouse_v_resolution, word_value(data, WORD_V_RESOLUTION));
+    set_current_drive(word_value(data, WORD_DRIVE));
+    change_setting(&Settings::black_desktop, word_value(data, WORD_BLACK_DESKTOP));
+    change_setting(&Settings::save_on_exit, word_value(data, WORD_SAVE_ON_EXIT));
 }
 
 } // namespace
@@ -117,12 +117,12 @@ void encode_settings_file(uint8_t out[SETTINGS_FILE_SIZE]) {
 void load_settings() {
     read_settings_file();
     if (!is_removable_drive(current_drive)) {
-        current_drive = 1;
+        set_current_drive(1);
     }
-    set_current_drive(current_drive);
-    settings.mouse_active = static_cast<int16_t>(settings.mouse_active && equipment.mouse_present);
+    change_setting(&Settings::mouse_active,
+                   static_cast<int16_t>(settings.mouse_active && equipment.mouse_present));
     select_key_source();
-    settings.default_drive = current_drive;
+    change_setting(&Settings::default_drive, current_drive);
 }
 
 void save_settings() {

@@ -17,15 +17,9 @@
 #include <cstdio>
 #include <cstring>
 
-bool menu_open = true;
-int16_t current_menu = 2;
-int16_t current_item = 0;
-int16_t remembered_item[MENU_COUNT_MAX] = {0, 0, 0, 0, 0};
+MenuLoop menu_loop;
 
 namespace {
-
-uint8_t* pull_down_buffer = nullptr;
-bool redraw = true;
 
 // The Mouse menu shows only with a mouse.
 int menu_count() {
@@ -67,16 +61,16 @@ void draw_bar() {
 }
 
 void highlight_title() {
-    const Menu& menu = menus[current_menu];
+    const Menu& menu = menus[menu_loop.current_menu];
     goto_xy(menu.title_column, 0);
     put_text(menu.title, ui_attr(UiAttr::BAR_HIGHLIGHT));
-    if (!menu_open) {
+    if (!menu_loop.open) {
         show_help_line(menu.description);
     }
 }
 
 void draw_item(int item, bool highlighted) {
-    const MenuItem& entry = menus[current_menu].items[item];
+    const MenuItem& entry = menus[menu_loop.current_menu].items[item];
     goto_xy(1, static_cast<int16_t>(item + 1));
     if (highlighted) {
         put_text(entry.text, ui_attr(UiAttr::MENU_CURSOR));
@@ -89,22 +83,22 @@ void draw_item(int item, bool highlighted) {
 }
 
 void set_box_window() {
-    const Menu& menu = menus[current_menu];
+    const Menu& menu = menus[menu_loop.current_menu];
     set_window(menu.box.left, menu.box.top, menu.box.right, menu.box.bottom);
 }
 
 void open_pull_down() {
-    const Menu& menu = menus[current_menu];
+    const Menu& menu = menus[menu_loop.current_menu];
     set_box_window();
-    pull_down_buffer = open_box(' ', ui_attr(UiAttr::MENU));
+    menu_loop.pull_down_buffer = open_box(' ', ui_attr(UiAttr::MENU));
     draw_frame(FRAME_SINGLE, ui_attr(UiAttr::MENU));
     auto width = static_cast<int16_t>(menu.box.right - menu.box.left + 1);
     for (int i = 0; i < menu.item_count; ++i) {
         if (menu.items[i].separator) {
             goto_xy(0, static_cast<int16_t>(i + 1));
-            put_repeat("\xC3", ui_attr(UiAttr::MENU), 1);
-            put_repeat("\xC4", ui_attr(UiAttr::MENU), static_cast<int16_t>(width - 2));
-            put_repeat("\xB4", ui_attr(UiAttr::MENU), 1);
+            put_repeat(CH_SEPARATOR_LEFT, ui_attr(UiAttr::MENU), 1);
+            put_repeat(CH_HORIZONTAL, ui_attr(UiAttr::MENU), static_cast<int16_t>(width - 2));
+            put_repeat(CH_SEPARATOR_RIGHT, ui_attr(UiAttr::MENU), 1);
         } else {
             draw_item(i, false);
         }
@@ -124,13 +118,13 @@ void unhighlight_item(int item) {
 
 void close_pull_down() {
     set_box_window();
-    close_box(pull_down_buffer);
-    pull_down_buffer = nullptr;
+    close_box(menu_loop.pull_down_buffer);
+    menu_loop.pull_down_buffer = nullptr;
     use_desktop_window();
 }
 
 void remember_item() {
-    remembered_item[current_menu] = current_item;
+    menu_loop.remembered_item[menu_loop.current_menu] = menu_loop.current_item;
 }
 
 // Runs a command. An abandon that no operation caught still ends only the command.
@@ -147,7 +141,7 @@ void run_handler(CommandHandler handler) {
 }
 
 void run_item(int item) {
-    run_handler(menus[current_menu].items[item].handler);
+    run_handler(menus[menu_loop.current_menu].items[item].handler);
 }
 
 // The menu whose Alt key this is, or -1.
@@ -165,7 +159,7 @@ int hot_key_item(Key typed) {
     if (key < 'A' || key > 'Z') {
         return -1;
     }
-    const Menu& menu = menus[current_menu];
+    const Menu& menu = menus[menu_loop.current_menu];
     for (int i = 0; i < menu.item_count; ++i) {
         if (menu.items[i].hot_key == key) {
             return i;
@@ -175,20 +169,20 @@ int hot_key_item(Key typed) {
 }
 
 void move_item(int direction) {
-    const Menu& menu = menus[current_menu];
+    const Menu& menu = menus[menu_loop.current_menu];
     int last = menu.item_count - 1;
-    bool at_edge = direction < 0 ? current_item == 0 : current_item == last;
+    bool at_edge = direction < 0 ? menu_loop.current_item == 0 : menu_loop.current_item == last;
     if (at_edge) {
         if (settings.mouse_active) {
             return; // mouse motion repeats the arrows, so nothing wraps
         }
-        unhighlight_item(current_item);
-        current_item = static_cast<int16_t>(direction < 0 ? last : 0);
+        unhighlight_item(menu_loop.current_item);
+        menu_loop.current_item = static_cast<int16_t>(direction < 0 ? last : 0);
     } else {
-        unhighlight_item(current_item);
-        current_item = static_cast<int16_t>(current_item + direction);
-        if (menu.items[current_item].separator) {
-            current_item = static_cast<int16_t>(current_item + direction);
+        unhighlight_item(menu_loop.current_item);
+        menu_loop.current_item = static_cast<int16_t>(menu_loop.current_item + direction);
+        if (menu.items[menu_loop.current_item].separator) {
+            menu_loop.current_item = static_cast<int16_t>(menu_loop.current_item + direction);
         }
     }
     remember_item();
@@ -198,49 +192,49 @@ void switch_menu_from_open(int target) {
     close_pull_down();
     draw_bar();
     remember_item();
-    current_menu = static_cast<int16_t>(target);
-    redraw = true;
+    menu_loop.current_menu = static_cast<int16_t>(target);
+    menu_loop.redraw = true;
 }
 
 void step_menu_from_open(int direction) {
     int last = menu_count() - 1;
-    bool at_edge = direction < 0 ? current_menu == 0 : current_menu == last;
+    bool at_edge = direction < 0 ? menu_loop.current_menu == 0 : menu_loop.current_menu == last;
     if (at_edge && settings.mouse_active) {
         return;
     }
-    int target = at_edge ? (direction < 0 ? last : 0) : current_menu + direction;
+    int target = at_edge ? (direction < 0 ? last : 0) : menu_loop.current_menu + direction;
     switch_menu_from_open(target);
 }
 
 void handle_open_state() {
-    if (redraw) {
-        redraw = false;
+    if (menu_loop.redraw) {
+        menu_loop.redraw = false;
         use_desktop_window();
         highlight_title();
-        current_item = remembered_item[current_menu];
+        menu_loop.current_item = menu_loop.remembered_item[menu_loop.current_menu];
         open_pull_down();
     }
-    highlight_item(current_item);
+    highlight_item(menu_loop.current_item);
     Key key = read_key();
     if (key == KEY_ENTER) {
         remember_item();
         close_pull_down();
-        redraw = true;
-        run_item(current_item);
+        menu_loop.redraw = true;
+        run_item(menu_loop.current_item);
     } else if (key == KEY_ESC) {
         close_pull_down();
-        menu_open = false;
+        menu_loop.open = false;
         remember_item();
     } else if (!key.extended()) {
         int found = hot_key_item(key);
         if (found >= 0) {
-            unhighlight_item(current_item);
-            current_item = static_cast<int16_t>(found);
-            highlight_item(current_item);
+            unhighlight_item(menu_loop.current_item);
+            menu_loop.current_item = static_cast<int16_t>(found);
+            highlight_item(menu_loop.current_item);
             remember_item();
             close_pull_down();
-            redraw = true;
-            run_item(current_item);
+            menu_loop.redraw = true;
+            run_item(menu_loop.current_item);
         }
     } else if (key == KEY_UP) {
         move_item(-1);
@@ -253,12 +247,12 @@ void handle_open_state() {
     } else if (key == KEY_F10) {
         if (!confirm_quit()) {
             close_pull_down();
-            redraw = true;
+            menu_loop.redraw = true;
         }
     } else if (key == KEY_F3) {
         run_handler(execute_program);
         close_pull_down();
-        redraw = true;
+        menu_loop.redraw = true;
     } else {
         int target = menu_of_alt_key(key);
         if (target >= 0) {
@@ -272,20 +266,21 @@ void handle_bar_state() {
     highlight_title();
     Key key = read_key();
     if (key == KEY_ENTER) {
-        menu_open = true;
-        redraw = true;
+        menu_loop.open = true;
+        menu_loop.redraw = true;
         return;
     }
     if (!key.extended()) {
         return;
     }
     if (key == KEY_DOWN) {
-        menu_open = true;
-        redraw = true;
+        menu_loop.open = true;
+        menu_loop.redraw = true;
     } else if (key == KEY_RIGHT || key == KEY_LEFT) {
         draw_bar();
         int step = key == KEY_RIGHT ? 1 : menu_count() - 1;
-        current_menu = static_cast<int16_t>((current_menu + step) % menu_count());
+        menu_loop.current_menu =
+            static_cast<int16_t>((menu_loop.current_menu + step) % menu_count());
     } else if (key == KEY_F10) {
         confirm_quit();
     } else if (key == KEY_F3) {
@@ -294,9 +289,9 @@ void handle_bar_state() {
         int target = menu_of_alt_key(key);
         if (target >= 0) {
             draw_bar();
-            current_menu = static_cast<int16_t>(target);
-            menu_open = true;
-            redraw = true;
+            menu_loop.current_menu = static_cast<int16_t>(target);
+            menu_loop.open = true;
+            menu_loop.redraw = true;
         }
     }
 }
@@ -347,10 +342,11 @@ void draw_bottom_bar() {
     put_repeat(" ", ui_attr(UiAttr::BAR), 80);
     goto_xy(0, 23);
     put_text("Drive ", ui_attr(UiAttr::BAR));
-    put_text(current_drive_text, ui_attr(UiAttr::BAR));
-    put_text("  \xB3", ui_attr(UiAttr::BAR));
+    put_text(current_drive_text().text, ui_attr(UiAttr::BAR));
+    put_text("  ", ui_attr(UiAttr::BAR));
+    put_text(CH_VERTICAL, ui_attr(UiAttr::BAR));
     goto_xy(69, 23);
-    put_text("\xB3", ui_attr(UiAttr::BAR));
+    put_text(CH_VERTICAL, ui_attr(UiAttr::BAR));
     set_status(0);
     show_main_hints();
 }
@@ -358,13 +354,13 @@ void draw_bottom_bar() {
 } // namespace
 
 void reset_main_menu_state() {
-    menu_open = true;
-    current_menu = 2;
-    current_item = 0;
-    for (auto& item : remembered_item) {
+    menu_loop.open = true;
+    menu_loop.current_menu = MENU_AT_START;
+    menu_loop.current_item = 0;
+    for (auto& item : menu_loop.remembered_item) {
         item = 0;
     }
-    redraw = true;
+    menu_loop.redraw = true;
 }
 
 void refresh_menu_values() {
@@ -391,17 +387,18 @@ void run_main_menu() {
     if (settings.show_about_at_start) {
         run_handler(show_about);
     }
-    redraw = true;
+    menu_loop.redraw = true;
     while (!quit_requested()) {
-        if (menu_open) {
+        if (menu_loop.open) {
             handle_open_state();
         } else {
             handle_bar_state();
         }
     }
-    if (pull_down_buffer) {
-        release_box(pull_down_buffer); // quitting from an open menu: the desktop goes anyway
-        pull_down_buffer = nullptr;
+    if (menu_loop.pull_down_buffer) {
+        release_box(
+            menu_loop.pull_down_buffer); // quitting from an open menu: the desktop goes anyway
+        menu_loop.pull_down_buffer = nullptr;
     }
     if (settings.save_on_exit) {
         save_settings();

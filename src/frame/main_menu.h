@@ -48,11 +48,21 @@ struct Menu {
 
 extern Menu menus[MENU_COUNT_MAX];
 
-// Loop state, visible for tests.
-extern bool menu_open;
-extern int16_t current_menu;
-extern int16_t current_item;
-extern int16_t remembered_item[MENU_COUNT_MAX];
+// The menu that opens first: Options.
+constexpr int16_t MENU_AT_START = 2;
+
+// The menu loop's state, kept from key to key and between runs of the loop (Esc and Enter
+// reopen the menu on the item last used); only the loop writes it, the tests look.
+struct MenuLoop {
+    bool open = true;
+    int16_t current_menu = MENU_AT_START;
+    int16_t current_item = 0;
+    int16_t remembered_item[MENU_COUNT_MAX] = {};
+    uint8_t* pull_down_buffer = nullptr;
+    bool redraw = true;
+};
+
+extern MenuLoop menu_loop;
 
 void reset_main_menu_state();
 // Runs until the user quits, then saves the settings when asked to.

@@ -4,6 +4,7 @@
 #include "config/settings_file.h"
 #include "frame/error_handlers.h"
 #include "frame/main_menu.h"
+#include "frame/window_keys.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 #include "platform/host/program_folder.h"
@@ -16,6 +17,7 @@
 #include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/window.h"
+#include "tui/window_keys.h"
 
 #include <cstdio>
 #include <cstring>
@@ -132,15 +134,16 @@ void restore_video() {
 int run_program() {
     equipment.mouse_present = detect_mouse();
     detect_removable_drives();
-    key_source = read_key_keyboard;
+    read_keys_from_keyboard();
     load_settings();
     video_set_code_page(settings.screen_code_page);
-    settings.show_about_at_start = 1;
+    change_setting(&Settings::show_about_at_start, 1);
     start_display.restore_needed = init_video() != 0;
     install_disk_error_reporter(show_disk_error);
-    system_handlers = dos_get_handlers();
+    install_window_key_handler(answer_window_key);
+    DosHandlerSet found = dos_get_handlers();
     dos_set_handlers({nullptr, break_handler, critical_error_handler});
-    program_handlers = dos_get_handlers();
+    keep_dos_handlers(found, dos_get_handlers());
     refresh_menu_values();
     install_clock();
     run_main_menu();

@@ -6,6 +6,7 @@
 #include "tui/dialogs.h"
 #include "tui/input.h"
 #include "tui/line_editor.h"
+#include "tui/pager.h"
 #include "tui/quit_request.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -52,7 +53,7 @@ void set_list_window(int16_t count) {
 void draw_double_rule(int16_t y, const char* left, const char* right) {
     goto_xy(0, y);
     put_text(left, ui_attr(UiAttr::DISK_LIST));
-    put_repeat("\xCD", ui_attr(UiAttr::DISK_LIST), ITEM_WIDTH);
+    put_repeat(CH_DOUBLE_HORIZONTAL, ui_attr(UiAttr::DISK_LIST), ITEM_WIDTH);
     put_text(right, ui_attr(UiAttr::DISK_LIST));
 }
 
@@ -65,8 +66,9 @@ bool draw_program_window(ProgramWindow& window, int mode, int16_t count) {
         return false;
     }
     draw_frame(FRAME_SINGLE, ui_attr(UiAttr::DISK_LIST));
-    draw_double_rule(0, "\xD5", "\xB8");
-    draw_double_rule(static_cast<int16_t>(std::max<int16_t>(count, 1) + 1), "\xD4", "\xBE");
+    draw_double_rule(0, CH_DOUBLE_TOP_LEFT, CH_DOUBLE_TOP_RIGHT);
+    draw_double_rule(static_cast<int16_t>(std::max<int16_t>(count, 1) + 1), CH_DOUBLE_BOTTOM_LEFT,
+                     CH_DOUBLE_BOTTOM_RIGHT);
     window.key_help = put_key_help(mode == PROGRAM_MENU_EDIT ? EDIT_KEY_HELP : RUN_KEY_HELP,
                                    ui_attr(UiAttr::DISK_LIST_CURSOR), ui_attr(UiAttr::DISK_LIST));
     return true;
@@ -185,34 +187,18 @@ bool handle_key(MenuState& state, bool& chosen) {
     if (!key.extended()) {
         return false;
     }
-    switch (key.scan) {
-    case SCAN_UP:
-        if (state.count > 0 && selected_program > 0) {
-            select(state, static_cast<int16_t>(selected_program - 1));
+    PageMove move = page_move_of(key, false);
+    if (move != PageMove::NONE) {
+        int moved = paged_position(selected_program, move, {.last = state.count - 1});
+        if (moved != selected_program) {
+            select(state, static_cast<int16_t>(moved));
         }
-        break;
-    case SCAN_DOWN:
-        if (state.count > 0 && selected_program < state.count - 1) {
-            select(state, static_cast<int16_t>(selected_program + 1));
-        }
-        break;
-    case SCAN_PGUP:
-        select(state, 0);
-        break;
-    case SCAN_PGDN:
-        select(state, static_cast<int16_t>(state.count - 1));
-        break;
-    case SCAN_F7:
+    } else if (key == KEY_F7) {
         add_entry(state);
-        break;
-    case SCAN_F8:
+    } else if (key == KEY_F8) {
         delete_entry(state);
-        break;
-    case SCAN_F10:
+    } else if (key == KEY_F10) {
         confirm_quit();
-        break;
-    default:
-        break;
     }
     return !state.open;
 }

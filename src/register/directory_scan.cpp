@@ -152,7 +152,7 @@ ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_
         RecordFile files;
         record_file_open(files, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
         FileProgressWindow window("Registering disk: ", disk_id);
-        scan_directory(files, disk_id, current_drive_text, saved, saved_count);
+        scan_directory(files, disk_id, current_drive_text().text, saved, saved_count);
         record_file_close(files);
     });
     return completed && !walk.incomplete ? SCAN_COMPLETE : SCAN_INTERRUPTED;

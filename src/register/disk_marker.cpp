@@ -14,7 +14,7 @@ constexpr uint8_t MARKER_SEARCH_MASK = 0x27;
 constexpr int MARKER_PATH_SIZE = 16;
 
 void marker_path(const char* disk_id, char path[MARKER_PATH_SIZE]) {
-    std::snprintf(path, MARKER_PATH_SIZE, "%s\\VRQ%s", current_drive_text, disk_id);
+    std::snprintf(path, MARKER_PATH_SIZE, "%s\\VRQ%s", current_drive_text().text, disk_id);
 }
 
 int create_empty_file(const char* path) {
@@ -34,7 +34,7 @@ int create_empty_file(const char* path) {
 bool find_disk_marker(char id_out[MARKER_ID_SIZE]) {
     set_status(1);
     char pattern[MARKER_PATH_SIZE];
-    std::snprintf(pattern, sizeof pattern, "%s\\VRQ*", current_drive_text);
+    std::snprintf(pattern, sizeof pattern, "%s\\VRQ*", current_drive_text().text);
     select_logical_drive();
     DosFindData found{};
     bool found_marker = dos_find_first(pattern, MARKER_SEARCH_MASK, found) == DOS_OK;

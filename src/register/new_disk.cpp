@@ -48,7 +48,8 @@ bool overwrite_catalogued_disk(const char* new_id) {
     if (!ask_pair("Disk ", new_id, " is already in the database.", PAIR_OVERWRITE_CANCEL)) {
         return false;
     }
-    if (!ask_pair("Insert the disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL)) {
+    if (!ask_pair("Insert the disk for drive ", current_drive_text().text, "",
+                  PAIR_CONTINUE_CANCEL)) {
         return false;
     }
     {
@@ -65,7 +66,7 @@ void new_disk_steps() {
         return;
     }
     bool new_id_registered = registered(new_id);
-    if (!ask_pair("Insert disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL)) {
+    if (!ask_pair("Insert disk for drive ", current_drive_text().text, "", PAIR_CONTINUE_CANCEL)) {
         return;
     }
     char old_id[MARKER_ID_SIZE] = "";

@@ -166,7 +166,8 @@ void update_disk() {
         message_box(NO_MEMORY, "", "");
         return;
     }
-    if (ask_pair("Insert disk for drive ", current_drive_text, "", PAIR_CONTINUE_CANCEL) != 1) {
+    if (ask_pair("Insert disk for drive ", current_drive_text().text, "", PAIR_CONTINUE_CANCEL) !=
+        1) {
         return;
     }
     // A failure is reported; one before the scan leaves the catalogue as it was.

@@ -3,8 +3,13 @@
 #include "platform/disk/dos_files.h"
 
 Equipment equipment{};
-int16_t current_drive = 1;
-char current_drive_text[3] = {'A', ':', 0};
+namespace {
+
+int16_t drive_in_use = 1;
+
+} // namespace
+
+const int16_t& current_drive = drive_in_use;
 
 bool is_removable_drive(int16_t drive) {
     for (int i = 0; i < equipment.removable_drive_count; ++i) {
@@ -15,11 +20,12 @@ bool is_removable_drive(int16_t drive) {
     return false;
 }
 
+DriveText current_drive_text() {
+    return {{static_cast<char>('@' + drive_in_use), ':', 0}};
+}
+
 void set_current_drive(int16_t drive) {
-    current_drive = drive;
-    current_drive_text[0] = static_cast<char>('@' + drive);
-    current_drive_text[1] = ':';
-    current_drive_text[2] = 0;
+    drive_in_use = drive;
 }
 
 void select_logical_drive() {

@@ -12,12 +12,17 @@ struct Equipment {
 };
 
 extern Equipment equipment;
-extern int16_t current_drive;
+// The drive in use, 1 for A:; set_current_drive changes it.
+extern const int16_t& current_drive;
+
 // The drive letter, a colon and a NUL, for example "A:".
-extern char current_drive_text[3];
+constexpr int DRIVE_TEXT_SIZE = 3;
+struct DriveText {
+    char text[DRIVE_TEXT_SIZE];
+};
+DriveText current_drive_text();
 
 bool is_removable_drive(int16_t drive);
-// Sets the current drive and its text.
 void set_current_drive(int16_t drive);
 // Names the current drive to the system before a diskette access.
 void select_logical_drive();

@@ -18,4 +18,8 @@ struct Settings {
 
 constexpr Settings DEFAULT_SETTINGS{1, 1, 0, 0, 1, 80, 40, 1, 0, 1};
 
-extern Settings settings;
+// The settings in force; only the two functions below change them.
+extern const Settings& settings;
+
+void change_setting(int16_t Settings::*field, int16_t value);
+void replace_settings(const Settings& replacement);

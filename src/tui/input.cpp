@@ -6,7 +6,17 @@
 
 #include <cstdlib>
 
-KeyReader key_source = read_key_keyboard;
+namespace {
+
+KeyReader reader_in_use = read_key_keyboard;
+
+} // namespace
+
+const KeyReader& key_source = reader_in_use;
+
+void read_keys_from_keyboard() {
+    reader_in_use = read_key_keyboard;
+}
 
 namespace {
 
@@ -85,6 +95,6 @@ bool key_waiting() {
 }
 
 void select_key_source() {
-    key_source = settings.mouse_active ? read_key_mouse : read_key_keyboard;
+    reader_in_use = settings.mouse_active ? read_key_mouse : read_key_keyboard;
     mouse_set_tracking(settings.mouse_active != 0);
 }

@@ -4,7 +4,9 @@
 #include "platform/terminal/key.h"
 
 using KeyReader = Key (*)();
-extern KeyReader key_source;
+// Where read_key takes its keys from; changed by read_keys_from_keyboard and
+// select_key_source.
+extern const KeyReader& key_source;
 
 // The next key from the current source (keyboard, or keyboard and mouse).
 Key read_key();
@@ -16,3 +18,5 @@ void flush_mouse();
 bool key_waiting();
 // Makes the key source follow settings.mouse_active.
 void select_key_source();
+// The keyboard alone, as at start.
+void read_keys_from_keyboard();

@@ -35,8 +35,6 @@ struct Field {
     bool first_key;
 };
 
-constexpr char FIELD_TEXT[2] = {static_cast<char>(CH_FIELD), 0};
-
 bool accepted(uint8_t key, bool any_char) {
     if (any_char) {
         return key >= ' ' && key != DELETE_CHAR;
@@ -52,7 +50,7 @@ char internal_char(uint8_t key) {
 
 void fill_field(const Field& field) {
     goto_xy(FIELD_X, FIELD_Y);
-    put_repeat(FIELD_TEXT, ui_attr(UiAttr::EDITOR_FIELD), field.max_len);
+    put_repeat(CH_FIELD, ui_attr(UiAttr::EDITOR_FIELD), field.max_len);
 }
 
 void place_cursor() {
@@ -66,7 +64,7 @@ void redraw(const Field& field) {
     place_cursor();
     put_text(field.after, ui_attr(UiAttr::EDITOR_TEXT));
     if (field.before_length + field.after_length < field.max_len) {
-        put_text(FIELD_TEXT, ui_attr(UiAttr::EDITOR_FIELD));
+        put_text(CH_FIELD, ui_attr(UiAttr::EDITOR_FIELD));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "tui/input.h"
+#include "tui/pager.h"
 #include "tui/screen.h"
 #include "tui/window.h"
 
@@ -92,22 +93,8 @@ void draw_item(const ChoiceList& list, int index, UiAttr attr) {
 // The next selection for an extended key; wrapping around only without the mouse, whose
 // motion repeats the arrow keys.
 int moved_selection(const ChoiceList& list, int selection, Key key) {
-    int last = list.count - 1;
-    bool wrap = settings.mouse_active == 0;
-    switch (key.scan) {
-    case SCAN_HOME:
-    case SCAN_PGUP:
-        return 0;
-    case SCAN_END:
-    case SCAN_PGDN:
-        return last;
-    case SCAN_UP:
-        return selection > 0 ? selection - 1 : (wrap ? last : selection);
-    case SCAN_DOWN:
-        return selection < last ? selection + 1 : (wrap ? 0 : selection);
-    default:
-        return selection;
-    }
+    return paged_position(selection, page_move_of(key, true),
+                          {.last = list.count - 1, .wrap = settings.mouse_active == 0});
 }
 
 int16_t pick_item(const ChoiceList& list, int selection) {

@@ -52,12 +52,23 @@ constexpr uint8_t ATTR_WAIT = 159;
 
 constexpr int FRAME_SINGLE = 0;
 constexpr int FRAME_DOUBLE = 1;
-constexpr uint8_t CH_SEPARATOR_LEFT = 0xC3;
-constexpr uint8_t CH_SEPARATOR_RIGHT = 0xB4;
-constexpr uint8_t CH_HORIZONTAL = 0xC4;
-constexpr uint8_t CH_VERTICAL = 0xB3;
+// The lines of the frames, as one-character texts for the put_ functions.
+constexpr char CH_SEPARATOR_LEFT[] = "\xC3";
+constexpr char CH_SEPARATOR_RIGHT[] = "\xB4";
+constexpr char CH_HORIZONTAL[] = "\xC4";
+constexpr char CH_VERTICAL[] = "\xB3";
+constexpr char CH_CROSS[] = "\xC5";
+// A double horizontal line crossing single vertical ones: the lists' top and bottom rules.
+constexpr char CH_DOUBLE_HORIZONTAL[] = "\xCD";
+constexpr char CH_DOUBLE_TOP_LEFT[] = "\xD5";
+constexpr char CH_DOUBLE_TOP_RIGHT[] = "\xB8";
+constexpr char CH_DOUBLE_BOTTOM_LEFT[] = "\xD4";
+constexpr char CH_DOUBLE_BOTTOM_RIGHT[] = "\xBE";
+constexpr char CH_DOUBLE_TOP_TEE[] = "\xD1";
+constexpr char CH_DOUBLE_BOTTOM_TEE[] = "\xCF";
+// The empty cells of an input field.
+constexpr char CH_FIELD[] = "\xB1";
 constexpr uint8_t CH_DESKTOP = 0xB0;
-constexpr uint8_t CH_FIELD = 0xB1;
 constexpr uint8_t CH_ARROW_LEFT = 0x11;
 constexpr uint8_t CH_ARROW_RIGHT = 0x10;
 constexpr uint8_t CH_ATTR_TOGGLE = 0x14;

@@ -67,7 +67,7 @@ TEST_F(CommentTest, FileCommentOfFortyOneCharactersKeepsPolishLettersInTheIntern
     add_file("B.TXT", "0001", 2, dos_date(1990, 1, 1), "old b");
     add_file("C.TXT", "0001", 3, dos_date(1990, 1, 1), "c");
     std::string before = read_home_file("QM_FILES.DAT");
-    settings.screen_code_page = CODE_PAGE_LATIN2;
+    change_setting(&Settings::screen_code_page, CODE_PAGE_LATIN2);
     // 0xA5 and 0x88 are a-ogonek and l-stroke in code page 852; 0x89 and 0x8C inside.
     std::string typed = "Zr\xA5"
                         "b drewno, pi\x88"
@@ -83,7 +83,7 @@ TEST_F(CommentTest, FileCommentOfFortyOneCharactersKeepsPolishLettersInTheIntern
     key(KEY_ENTER);
     key(KEY_ESC);
     show_all_files();
-    settings.screen_code_page = CODE_PAGE_NONE;
+    change_setting(&Settings::screen_code_page, CODE_PAGE_NONE);
     EXPECT_EQ(read_home_file("QM_FILES.DAT"),
               with_comment(before, 1, FILE_RECORD_SIZE, FILE_COMMENT, FILE_COMMENT_SIZE, internal));
     EXPECT_EQ(keys_left(), 0);

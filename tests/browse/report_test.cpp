@@ -40,7 +40,7 @@ std::string expected_report(const char* name) {
 struct ReportTest : BrowseSession {
     void SetUp() override {
         BrowseSession::SetUp();
-        settings.print_code_page = CODE_PAGE_LATIN2;
+        change_setting(&Settings::print_code_page, CODE_PAGE_LATIN2);
         add_disk("0001", 1440, 1457664, "MS-DOS 5.0 tools");
         add_disk("DEL", 720, 5, "deleted", 1);
         add_disk("AB", 360, 0,

@@ -116,11 +116,11 @@ TEST_F(DiskSources, AFailedSaveKeepsTheOldFileAndIsADiskError) {
     install_disk_error_reporter(nullptr);
     // A folder where the file belongs: the rename over it fails after the work file is made.
     std::string saved = data_paths.sources;
-    data_paths.sources = home + "in-the-way";
+    place_data_file(&DataPaths::sources, home + "in-the-way");
     std::filesystem::create_directory(data_paths.sources);
     std::filesystem::create_directory(data_paths.sources + "/occupied");
     EXPECT_THROW(save_disk_sources({image_source("B", "/b.img", 2)}), DiskOperationAbandoned);
-    data_paths.sources = saved;
+    place_data_file(&DataPaths::sources, saved);
     EXPECT_EQ(read_home_file("QM_SOURCES.TXT"), before);
     size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home)) {

@@ -28,7 +28,7 @@ struct SettingsCommands : HeadlessSession {
 
     void SetUp() override {
         HeadlessSession::SetUp();
-        settings.save_on_exit = 0;
+        change_setting(&Settings::save_on_exit, 0);
         reset_main_menu_state();
         refresh_menu_values();
     }
@@ -77,7 +77,7 @@ TEST_F(SettingsCommands, TheBlackDesktopIsPaintedAtOnceInColourAndOnlyBlankInMon
     for (int16_t mono : {0, 1}) {
         seen.clear();
         mono ? use_monochrome_palette() : use_colour_palette();
-        settings.black_desktop = 0;
+        change_setting(&Settings::black_desktop, 0);
         set_ui_attr(UiAttr::DESKTOP, mono ? 0x07 : 9);
         reset_main_menu_state();
         close_about_at_start();
@@ -99,7 +99,7 @@ TEST_F(SettingsCommands, TheBlackDesktopIsPaintedAtOnceInColourAndOnlyBlankInMon
 
 TEST_F(SettingsCommands, SaveOnExitWritesTheFileAtOnce) {
     close_about_at_start();
-    settings.save_on_exit = 1;
+    change_setting(&Settings::save_on_exit, 1);
     refresh_menu_values();
     headless_push_key(alt_key('C'));
     headless_push_char('s');
@@ -182,10 +182,10 @@ TEST_F(SettingsCommands, DrivesChangeTheBottomBarOrTheDefaultWhichTheNextStartUs
     EXPECT_EQ(settings.default_drive, 2);
     EXPECT_EQ(current_drive, 1) << "the current drive stays until the next start";
     save_settings();
-    settings = DEFAULT_SETTINGS;
+    replace_settings(DEFAULT_SETTINGS);
     load_settings(); // the next start
     EXPECT_EQ(current_drive, 2);
-    EXPECT_STREQ(current_drive_text, "B:");
+    EXPECT_STREQ(current_drive_text().text, "B:");
     EXPECT_EQ(settings.default_drive, 2);
 }
 

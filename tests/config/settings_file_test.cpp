@@ -33,9 +33,9 @@ struct SettingsFile : HeadlessSession {
 };
 
 TEST_F(SettingsFile, SavedFileHasTheMagicTheValuesAndTheChecksum) {
-    settings.clock_active = 0;
-    settings.mouse_h_resolution = 120;
-    settings.default_drive = 2;
+    change_setting(&Settings::clock_active, 0);
+    change_setting(&Settings::mouse_h_resolution, 120);
+    change_setting(&Settings::default_drive, 2);
     set_current_drive(1);
     save_settings();
     std::string file = read_home_file("QM_CNFG.CFG");
@@ -53,21 +53,21 @@ TEST_F(SettingsFile, SavedFileHasTheMagicTheValuesAndTheChecksum) {
 }
 
 TEST_F(SettingsFile, AValidFileIsLoadedAndTheDriveBecomesCurrentAndDefault) {
-    settings.mouse_v_resolution = 77;
-    settings.default_drive = 2;
-    settings.black_desktop = 1;
+    change_setting(&Settings::mouse_v_resolution, 77);
+    change_setting(&Settings::default_drive, 2);
+    change_setting(&Settings::black_desktop, 1);
     write_home_file("QM_CNFG.CFG", settings_image() + "extra bytes are ignored");
-    settings = DEFAULT_SETTINGS;
+    replace_settings(DEFAULT_SETTINGS);
     load_settings();
     EXPECT_EQ(settings.mouse_v_resolution, 77);
     EXPECT_EQ(settings.black_desktop, 1);
     EXPECT_EQ(current_drive, 2);
-    EXPECT_STREQ(current_drive_text, "B:");
+    EXPECT_STREQ(current_drive_text().text, "B:");
     EXPECT_EQ(settings.default_drive, 2);
 }
 
 TEST_F(SettingsFile, DamagedFilesAreRefusedAfterEscAndTheDefaultsApply) {
-    settings.clock_active = 0;
+    change_setting(&Settings::clock_active, 0);
     const std::string good = settings_image();
     struct Case {
         const char* what;
@@ -79,8 +79,8 @@ TEST_F(SettingsFile, DamagedFilesAreRefusedAfterEscAndTheDefaultsApply) {
     };
     for (const Case& c : cases) {
         write_home_file("QM_CNFG.CFG", c.bytes);
-        settings = DEFAULT_SETTINGS;
-        settings.clock_active = 5;
+        replace_settings(DEFAULT_SETTINGS);
+        change_setting(&Settings::clock_active, 5);
         headless_push_text("x\x1b"); // only Esc ends the wait
         testing::internal::CaptureStdout();
         load_settings();
@@ -93,7 +93,7 @@ TEST_F(SettingsFile, DamagedFilesAreRefusedAfterEscAndTheDefaultsApply) {
 }
 
 TEST_F(SettingsFile, AnotherMagicWithAMatchingChecksumIsAccepted) {
-    settings.mouse_h_resolution = 33;
+    change_setting(&Settings::mouse_h_resolution, 33);
     write_home_file("QM_CNFG.CFG", settings_image([](uint8_t* d) {
                         d[0] = 'W';
                         uint16_t sum = 0;
@@ -103,26 +103,26 @@ TEST_F(SettingsFile, AnotherMagicWithAMatchingChecksumIsAccepted) {
                         d[30] = static_cast<uint8_t>(sum);
                         d[31] = static_cast<uint8_t>(sum >> 8);
                     }));
-    settings = DEFAULT_SETTINGS;
+    replace_settings(DEFAULT_SETTINGS);
     load_settings();
     EXPECT_EQ(settings.mouse_h_resolution, 33);
 }
 
 TEST_F(SettingsFile, ADriveThatIsGoneAndAMouseThatIsAbsentAreCorrected) {
-    settings.default_drive = 7;
-    settings.mouse_active = 1;
+    change_setting(&Settings::default_drive, 7);
+    change_setting(&Settings::mouse_active, 1);
     write_home_file("QM_CNFG.CFG", settings_image());
     equipment.mouse_present = 0;
     load_settings();
     EXPECT_EQ(current_drive, 1);
-    EXPECT_STREQ(current_drive_text, "A:");
+    EXPECT_STREQ(current_drive_text().text, "A:");
     EXPECT_EQ(settings.mouse_active, 0);
 }
 
 TEST_F(SettingsFile, WithoutAFileTheSettingsInForceStaySilently) {
-    settings = DEFAULT_SETTINGS;
-    settings.clock_active = 5;
-    settings.mouse_h_resolution = 7;
+    replace_settings(DEFAULT_SETTINGS);
+    change_setting(&Settings::clock_active, 5);
+    change_setting(&Settings::mouse_h_resolution, 7);
     testing::internal::CaptureStdout();
     load_settings();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

@@ -28,9 +28,9 @@ struct AbandonScreen : BrowseSession {
         BrowseSession::SetUp();
         saved_handlers = dos_get_handlers();
         dos_set_handlers({nullptr, break_handler, critical_error_handler});
-        settings.show_about_at_start = 0;
-        settings.save_on_exit = 0;
-        settings.clock_active = 0;
+        change_setting(&Settings::show_about_at_start, 0);
+        change_setting(&Settings::save_on_exit, 0);
+        change_setting(&Settings::clock_active, 0);
         reset_main_menu_state();
         refresh_menu_values();
         add_disk("0001", 1440, 362496, "Tools");
@@ -138,7 +138,7 @@ TEST_F(AbandonScreen, EveryDiskCommandGivenUpBringsTheMenuBackCellForCell) {
     }
 }
 
-// A command whose failure escapes every recovery point of its own still ends at the menu's
+// A command whose failure escapes every disk operation of its own still ends at the menu's
 // guard, and each window it unwinds through gives back the cells under it.
 TEST_F(AbandonScreen, AnAbandonThatEscapesToTheMenuPutsBackBothListWindows) {
     shot("menu");

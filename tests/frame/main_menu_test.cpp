@@ -16,7 +16,7 @@ namespace {
 struct MainMenu : HeadlessSession {
     void SetUp() override {
         HeadlessSession::SetUp();
-        settings.save_on_exit = 0;
+        change_setting(&Settings::save_on_exit, 0);
         close_about_at_start();
         reset_main_menu_state();
         refresh_menu_values();
@@ -63,7 +63,7 @@ TEST_F(MainMenu, QuittingSavesTheSettingsOnlyWhenAsked) {
         headless_clear_keys(); // every run opens the About box again
         close_about_at_start();
         clear_quit_request();
-        settings.save_on_exit = save_on_exit;
+        change_setting(&Settings::save_on_exit, save_on_exit);
         headless_push_key(KEY_F10);
         headless_push_char('n'); // a No leaves the program running and nothing saved
         std::string status_after_no;
@@ -103,14 +103,16 @@ TEST_F(MainMenu, ArrowsSkipSeparatorsAndWrapOnlyWithoutTheMouse) {
         headless_clear_keys(); // every run opens the About box again
         close_about_at_start();
         clear_quit_request();
-        settings.mouse_active = c.mouse;
-        current_menu = static_cast<int16_t>(c.menu);
-        remembered_item[c.menu] = static_cast<int16_t>(c.item);
+        change_setting(&Settings::mouse_active, c.mouse);
+        menu_loop.current_menu = static_cast<int16_t>(c.menu);
+        menu_loop.remembered_item[c.menu] = static_cast<int16_t>(c.item);
         headless_push_key(c.key);
         quit();
         run_main_menu();
-        EXPECT_EQ(current_menu, c.expected_menu) << "case menu " << c.menu << " item " << c.item;
-        EXPECT_EQ(current_item, c.expected_item) << "case menu " << c.menu << " item " << c.item;
+        EXPECT_EQ(menu_loop.current_menu, c.expected_menu)
+            << "case menu " << c.menu << " item " << c.item;
+        EXPECT_EQ(menu_loop.current_item, c.expected_item)
+            << "case menu " << c.menu << " item " << c.item;
     }
 }
 
@@ -119,7 +121,7 @@ TEST_F(MainMenu, AltKeysOpenOnlyTheMenusOnTheBar) {
     headless_push_key(alt_key('M')); // no Mouse menu without a driver
     quit();
     run_main_menu();
-    EXPECT_EQ(current_menu, 1);
+    EXPECT_EQ(menu_loop.current_menu, 1);
 }
 
 TEST_F(MainMenu, EscLeavesTheTitleAndEnterReopensOnTheRememberedItem) {
@@ -132,8 +134,8 @@ TEST_F(MainMenu, EscLeavesTheTitleAndEnterReopensOnTheRememberedItem) {
     quit();
     run_main_menu();
     EXPECT_EQ(help.substr(0, 27), "Information about diskettes");
-    EXPECT_EQ(current_item, 1);
-    EXPECT_TRUE(menu_open);
+    EXPECT_EQ(menu_loop.current_item, 1);
+    EXPECT_TRUE(menu_loop.open);
 }
 
 TEST_F(MainMenu, QuitAnsweredNoKeepsTheMenuAndTheScreenComesBackAtTheEnd) {
@@ -151,11 +153,11 @@ TEST_F(MainMenu, QuitAnsweredNoKeepsTheMenuAndTheScreenComesBackAtTheEnd) {
 }
 
 TEST_F(MainMenu, MenuItemsShowTheSettings) {
-    settings.default_drive = 2;
-    settings.clock_active = 0;
-    settings.save_on_exit = 0;
-    settings.mouse_h_resolution = 7;
-    settings.mouse_v_resolution = 200;
+    change_setting(&Settings::default_drive, 2);
+    change_setting(&Settings::clock_active, 0);
+    change_setting(&Settings::save_on_exit, 0);
+    change_setting(&Settings::mouse_h_resolution, 7);
+    change_setting(&Settings::mouse_v_resolution, 200);
     refresh_menu_values();
     EXPECT_STREQ(menus[3].items[3].text, " Default drive         B:    ");
     EXPECT_STREQ(menus[3].items[4].text, " Clock active          NO    ");

@@ -18,7 +18,7 @@ namespace {
 
 using Recovery = HeadlessSession;
 
-// An operation in the program's shape: arm, work, and on abandon clean up and return.
+// An operation in the program's shape: work, and on abandon clean up and return.
 bool inner_operation(const char* path, std::vector<std::string>& log) {
     try {
         DosFile file;
@@ -34,7 +34,7 @@ bool inner_operation(const char* path, std::vector<std::string>& log) {
     return true;
 }
 
-TEST_F(Recovery, AnAbandonReachesTheInnermostArmedOperationWithItsFilesClosed) {
+TEST_F(Recovery, AnAbandonReachesTheInnermostOperationWithItsFilesClosed) {
     std::vector<std::string> log;
     headless_push_pause();
     headless_push_key(KEY_ENTER); // the " Disk operation error !" box
@@ -89,8 +89,8 @@ TEST_F(Recovery, DeviceErrorsAskToRetryOrGiveUp) {
 
 TEST_F(Recovery, HandlerSetsSwapBetweenTheSystemsAndTheProgramsOwn) {
     DosHandlerSet saved = dos_get_handlers();
-    system_handlers = {nullptr, nullptr, nullptr};
-    program_handlers = {nullptr, break_handler, critical_error_handler};
+    keep_dos_handlers({nullptr, nullptr, nullptr},
+                      {nullptr, break_handler, critical_error_handler});
     swap_dos_handlers();
     EXPECT_EQ(dos_get_handlers().critical_error, nullptr);
     swap_dos_handlers();

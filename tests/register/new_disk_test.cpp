@@ -500,7 +500,7 @@ TEST_F(NewDisk, AFullDiskLeavesWholeRecordsAndTheCatalogueUsable) {
     write_home_file("QM_FILES.DAT", "");
     std::filesystem::copy_file(home + "QM_FILES.DAT", files);
     make_host_file(full.dir + "spare", 56 * 1024, "2001-01-01 00:00"); // 8 KB stay free
-    data_paths.files = files;
+    place_data_file(&DataPaths::files, files);
 
     type_id("ab");
     insert_disk();
@@ -631,7 +631,7 @@ TEST_F(NewDisk, EscInTheCommentPromptStoresTheCommentOffered) {
 }
 
 TEST_F(NewDisk, RunsFromTheDiskMenu) {
-    settings.save_on_exit = 0;
+    change_setting(&Settings::save_on_exit, 0);
     close_about_at_start();
     reset_main_menu_state();
     refresh_menu_values();

@@ -3,6 +3,7 @@
 
 #include "catalog/data_paths.h"
 #include "frame/error_handlers.h"
+#include "frame/window_keys.h"
 #include "platform/disk/disk_error.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/keyboard.h"
@@ -14,6 +15,7 @@
 #include "tui/quit_request.h"
 #include "tui/screen.h"
 #include "tui/window.h"
+#include "tui/window_keys.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -48,8 +50,8 @@ void HeadlessSession::SetUp() {
     video_open_headless();
     headless_clear_keys();
     headless_set_ticks(0);
-    settings = DEFAULT_SETTINGS;
-    settings.mouse_active = 0;
+    replace_settings(DEFAULT_SETTINGS);
+    change_setting(&Settings::mouse_active, 0);
     set_current_drive(1);
     use_colour_palette();
     set_ui_attr(UiAttr::DESKTOP, 9);
@@ -58,6 +60,7 @@ void HeadlessSession::SetUp() {
     clear_quit_request();
     equipment.mouse_present = 0;
     install_disk_error_reporter(show_disk_error);
+    install_window_key_handler(answer_window_key);
     equipment.removable_drives[0] = 1;
     equipment.removable_drive_count = 1;
     set_window(0, 0, 79, 24);
@@ -67,7 +70,7 @@ void HeadlessSession::SetUp() {
 
 void HeadlessSession::TearDown() {
     // A test that ran the whole program leaves its clock hooked; the next one starts clean.
-    settings.clock_active = 1;
+    change_setting(&Settings::clock_active, 1);
     remove_clock();
     headless_clear_keys();
     video_close_headless();
@@ -78,7 +81,7 @@ void HeadlessSession::TearDown() {
 }
 
 void HeadlessSession::close_about_at_start() {
-    settings.show_about_at_start = 1;
+    change_setting(&Settings::show_about_at_start, 1);
     headless_push_pause();
     headless_push_key(KEY_ENTER);
 }

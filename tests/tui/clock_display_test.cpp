@@ -25,7 +25,7 @@ struct ClockTest : HeadlessSession {
         set_tick_vector(counting_handler);
     }
     void TearDown() override {
-        settings.clock_active = 1;
+        change_setting(&Settings::clock_active, 1);
         remove_clock();
         set_tick_vector(nullptr);
         HeadlessSession::TearDown();
@@ -71,7 +71,7 @@ TEST(FormatClock, TicksToHoursMinutesSeconds) {
 }
 
 TEST_F(ClockTest, ShowsTheTimeEveryNinthTickAndChains) {
-    settings.clock_active = 1;
+    change_setting(&Settings::clock_active, 1);
     install_clock();
     int first = run_to_next_update();
     EXPECT_GE(first, 1);
@@ -107,7 +107,7 @@ TEST_F(ClockTest, ShowsTheTimeEveryNinthTickAndChains) {
 }
 
 TEST_F(ClockTest, KeepsTheColoursOfItsFirstInstallation) {
-    settings.clock_active = 1;
+    change_setting(&Settings::clock_active, 1);
     install_clock();
     run_to_next_update();
     uint8_t attribute = cell_attr(71, 0);
@@ -123,7 +123,7 @@ TEST_F(ClockTest, KeepsTheColoursOfItsFirstInstallation) {
 }
 
 TEST_F(ClockTest, DoesNothingWhenSwitchedOff) {
-    settings.clock_active = 0;
+    change_setting(&Settings::clock_active, 0);
     install_clock();
     EXPECT_EQ(get_tick_vector(), &counting_handler);
     ScreenBytes before = screen_bytes();
@@ -132,18 +132,18 @@ TEST_F(ClockTest, DoesNothingWhenSwitchedOff) {
     EXPECT_EQ(chained_ticks, 30);
 
     // Installed while on, then switched off: remove_clock leaves it in place.
-    settings.clock_active = 1;
+    change_setting(&Settings::clock_active, 1);
     install_clock();
-    settings.clock_active = 0;
+    change_setting(&Settings::clock_active, 0);
     remove_clock();
     EXPECT_NE(get_tick_vector(), &counting_handler);
-    settings.clock_active = 1;
+    change_setting(&Settings::clock_active, 1);
     remove_clock();
     EXPECT_EQ(get_tick_vector(), &counting_handler);
 }
 
 TEST_F(ClockTest, ReinstallingChainsToTheHandlerFoundThen) {
-    settings.clock_active = 1;
+    change_setting(&Settings::clock_active, 1);
     install_clock();
     install_clock(); // a second hook must not make the clock its own predecessor
     run_to_next_update();

@@ -63,12 +63,12 @@ struct DialogTest : HeadlessSession {
     }
     void TearDown() override {
         // The mouse cases leave the mouse reader behind.
-        key_source = read_key_keyboard;
+        read_keys_from_keyboard();
         HeadlessSession::TearDown();
     }
 
     void use_mouse(bool on) {
-        settings.mouse_active = on ? 1 : 0;
+        change_setting(&Settings::mouse_active, on ? 1 : 0);
         select_key_source();
     }
 

@@ -223,14 +223,14 @@ TEST_F(LineEditorTest, TypedCharactersAreStoredInTheInternalCodePage) {
         {CODE_PAGE_DHN, 0x86, 0x86},     {CODE_PAGE_NONE, 0x86, 0x86},
     };
     for (const Case& c : cases) {
-        settings.screen_code_page = c.code_page;
+        change_setting(&Settings::screen_code_page, c.code_page);
         std::string what = "code page " + std::to_string(c.code_page);
         // Each character is converted once, as it is typed: the first and the inserted one.
         EXPECT_EQ(edit("", 12, 1, {Key{c.typed, 0}, char_key('a'), Key{c.typed, 0}, KEY_ENTER}), 1)
             << what;
         const char stored[] = {static_cast<char>(c.stored), 'a', static_cast<char>(c.stored), 0};
         EXPECT_STREQ(buffer, stored) << what;
-        settings.screen_code_page = CODE_PAGE_NONE;
+        change_setting(&Settings::screen_code_page, CODE_PAGE_NONE);
         expect_closed(what);
     }
 }

@@ -17,7 +17,7 @@ namespace {
 struct MouseReaderTest : HeadlessSession {
     void SetUp() override {
         HeadlessSession::SetUp();
-        settings.mouse_active = 1;
+        change_setting(&Settings::mouse_active, 1);
         select_key_source();
         settle();
     }
@@ -78,12 +78,12 @@ TEST_F(MouseReaderTest, MotionBecomesCursorKeysPastTheThresholds) {
         {"resolution 1", 1, 1, 0, 2, {KEY_DOWN, char_key('k')}},
     };
     for (const Case& c : cases) {
-        settings.mouse_h_resolution = c.h_resolution;
-        settings.mouse_v_resolution = c.v_resolution;
+        change_setting(&Settings::mouse_h_resolution, c.h_resolution);
+        change_setting(&Settings::mouse_v_resolution, c.v_resolution);
         mouse_add_motion(c.dx, c.dy);
         EXPECT_EQ(codes_until('k'), c.codes) << c.name;
-        settings.mouse_h_resolution = 80;
-        settings.mouse_v_resolution = 40;
+        change_setting(&Settings::mouse_h_resolution, 80);
+        change_setting(&Settings::mouse_v_resolution, 40);
         settle();
     }
 }

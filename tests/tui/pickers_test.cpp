@@ -129,7 +129,7 @@ TEST_F(PickerTest, ChoiceListMovesWrapsOnlyWithoutTheMouse) {
         {false, {char_key('x'), KEY_ESC}, 2, 0},
     };
     for (const Case& c : cases) {
-        settings.mouse_active = c.mouse ? 1 : 0;
+        change_setting(&Settings::mouse_active, c.mouse ? 1 : 0);
         then([] {
             EXPECT_EQ(row_picture(10, 20, 16), "┌──────────────┐");
             EXPECT_EQ(row_text(12, 21, 14), " Second item  ");

@@ -15,7 +15,7 @@ namespace {
 struct ScreenTest : ::testing::Test {
     void SetUp() override {
         video_open_headless();
-        settings = DEFAULT_SETTINGS;
+        replace_settings(DEFAULT_SETTINGS);
         set_window(0, 0, 79, 24);
         goto_xy(0, 0);
     }
@@ -30,7 +30,7 @@ TEST_F(ScreenTest, PolishLettersFollowTheScreenCodePage) {
     };
     const Case cases[] = {{0, 'L', 'l'}, {1, 0x83, 0x8C}, {2, 0x9C, 0x92}, {3, 0x9D, 0x88}};
     for (const Case& c : cases) {
-        settings.screen_code_page = static_cast<int16_t>(c.code_page);
+        change_setting(&Settings::screen_code_page, static_cast<int16_t>(c.code_page));
         goto_xy(0, 0);
         put_text("\x83\x8C", 0x07);
         EXPECT_EQ(cell_char(0, 0), c.capital_l) << "code page " << c.code_page;
@@ -48,11 +48,11 @@ TEST_F(ScreenTest, InputTablesInvertTheOutputTables) {
     }
     // Typing a Mazovia a-ogonek stores the internal byte; under DHN the same byte is S-acute.
     char typed[2] = {'\x86', 0};
-    settings.screen_code_page = 2;
+    change_setting(&Settings::screen_code_page, 2);
     to_internal_code(typed);
     EXPECT_EQ(static_cast<uint8_t>(typed[0]), 0x89);
     typed[0] = '\x86';
-    settings.screen_code_page = 1;
+    change_setting(&Settings::screen_code_page, 1);
     to_internal_code(typed);
     EXPECT_EQ(static_cast<uint8_t>(typed[0]), 0x86);
 }

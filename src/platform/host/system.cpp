@@ -13,11 +13,15 @@ long long memory_budget = -1;
 
 DosHandlerSet handlers{nullptr, nullptr, nullptr};
 bool system_set_next = true;
+DosHandlerSet system_handlers{nullptr, nullptr, nullptr};
+DosHandlerSet program_handlers{nullptr, nullptr, nullptr};
 
 } // namespace
 
-DosHandlerSet system_handlers{nullptr, nullptr, nullptr};
-DosHandlerSet program_handlers{nullptr, nullptr, nullptr};
+void keep_dos_handlers(const DosHandlerSet& system, const DosHandlerSet& program) {
+    system_handlers = system;
+    program_handlers = program;
+}
 
 DosVersion dos_version() {
     if (version_set) {

@@ -31,7 +31,8 @@ constexpr int CRIT_UNKNOWN_MEDIA = 7;
 constexpr int CRIT_GENERAL_FAILURE = 12;
 
 // A critical-error handler answers one of these; a handler may also not return at all
-// (the program's unwinds to its recovery point).
+// (the program's abandons the disk operation, which unwinds to the run_disk_operation
+// around it).
 constexpr int CRIT_ANSWER_IGNORE = 0;
 constexpr int CRIT_ANSWER_RETRY = 1;
 constexpr int CRIT_ANSWER_FAIL = 3;
@@ -51,11 +52,10 @@ struct DosHandlerSet {
 DosHandlerSet dos_get_handlers();
 void dos_set_handlers(const DosHandlerSet& handlers);
 
-// The system's handlers as found at start and the program's own, set up at start-up. A
-// child runs between the system's: each swap installs the set whose turn it is, the
-// system's first, then the program's.
-extern DosHandlerSet system_handlers;
-extern DosHandlerSet program_handlers;
+// The system's handlers as found at start and the program's own, kept at start-up. A child
+// runs between the system's: each swap installs the set whose turn it is, the system's
+// first, then the program's.
+void keep_dos_handlers(const DosHandlerSet& system, const DosHandlerSet& program);
 void swap_dos_handlers();
 
 // Called by the drive layer when an access fails at the device level: true to retry.

@@ -1,4 +1,4 @@
-#include "browse/formats.h"
+#include "formats/formats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "browse/formats.h"
+#include "formats/formats.h"
 
-#include "browse/byte_words.h"
 #include "catalog/records.h"
+#include "platform/base/byte_words.h"
 
 #include <array>
 #include <bit>

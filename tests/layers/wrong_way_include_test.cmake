@@ -1,0 +1,72 @@
+# The layer check passes on the sources as they are and fails on a scratch copy given an
+# include that reaches the wrong way, quoted or angled: upward, across between the catalogue
+# and the windows, between the platform's own libraries, against the order of the command
+# folders, or to the screen from below the windows. A screen call from catalogue code fails
+# the compile as well: the catalogue's include root does not hold the windows' headers.
+set(scratch ${WORK_DIR}/layer_check_scratch)
+
+# Runs the command after `what`; fails the test unless it passes or fails as expected.
+function(expect expected_to_pass what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result ERROR_VARIABLE report)
+  if(expected_to_pass AND NOT result EQUAL 0)
+    message(FATAL_ERROR "${what}: refused:\n${report}")
+  elseif(NOT expected_to_pass AND result EQUAL 0)
+    message(FATAL_ERROR "${what}: let pass")
+  endif()
+endfunction()
+
+function(run_check expected_to_pass what)
+  expect(${expected_to_pass} "the check, ${what}" ${PYTHON} ${CHECKER} ${scratch}/src)
+endfunction()
+
+# Compiles a source of the scratch copy with nothing but the include root of its layer.
+function(run_compile expected_to_pass source root what)
+  expect(${expected_to_pass} "the compile, ${what}" ${CXX} -std=c++20 -fsyntax-only
+         -I${INCLUDE_ROOTS}/${root} ${scratch}/src/${source})
+endfunction()
+
+function(fresh_copy)
+  file(REMOVE_RECURSE ${scratch})
+  file(COPY ${SOURCE_DIR}/src DESTINATION ${scratch})
+endfunction()
+
+# source|line added to it
+foreach(case "catalog/store.cpp|#include \"frame/main_menu.h\""
+             "catalog/store.cpp|#include \"tui/dialogs.h\""
+             "catalog/store.cpp|#include <tui/dialogs.h>"
+             "catalog/store.cpp|#include \"../tui/dialogs.h\""
+             "tui/dialogs.cpp|#include \"register/new_disk.h\""
+             "tui/dialogs.cpp|#include <catalog/store.h>"
+             "platform/terminal/video.cpp|#include \"settings/settings.h\""
+             "browse/search.cpp|#include \"frame/startup.h\""
+             "browse/search.cpp|#include <frame/startup.h>"
+             "settings/drives.cpp|#include \"tui/screen.h\""
+             "platform/terminal/video.cpp|#include \"platform/disk/drive.h\""
+             "platform/host/spawn.cpp|#include <platform/disk/dos_files.h>"
+             "platform/base/ascii_text.cpp|#include \"platform/terminal/key.h\""
+             "register/disk_store.cpp|#include \"browse/list_browser.h\""
+             "archive/archive_window.cpp|#include <browse/disk_list.h>"
+             "formats/formats.cpp|#include \"archive/member_row.h\""
+             "config/settings_file.cpp|#include \"progmenu/program_menu.h\""
+             "about/about_box.cpp|#include <maint/compaction.h>"
+             "catalog/store.cpp|#include <platform/terminal/video.h>"
+             "settings/settings.cpp|#include \"platform/terminal/video.h\""
+             "platform/disk/drive.cpp|#include \"platform/terminal/screen_presenter.h\"")
+  string(FIND "${case}" "|" bar)
+  string(SUBSTRING "${case}" 0 ${bar} source)
+  math(EXPR after "${bar} + 1")
+  string(SUBSTRING "${case}" ${after} -1 line)
+  fresh_copy()
+  run_check(TRUE "the sources as they are")
+  file(APPEND ${scratch}/src/${source} "${line}\n")
+  run_check(FALSE "${source} with ${line}")
+endforeach()
+
+# A screen call from catalogue code, through the windows' header.
+fresh_copy()
+run_compile(TRUE catalog/store.cpp catalog "the catalogue as it is")
+file(APPEND ${scratch}/src/catalog/store.cpp
+     "#include <tui/screen.h>\nuint8_t desktop_colour() { return ui_attr(UiAttr::DESKTOP); }\n")
+run_check(FALSE "a screen call from the catalogue")
+run_compile(FALSE catalog/store.cpp catalog "a screen call from the catalogue")
+file(REMOVE_RECURSE ${scratch})
