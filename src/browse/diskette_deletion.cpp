@@ -112,5 +112,19 @@ int16_t delete_file_from_diskette(const char* dir_path, const char* name, const 
 
 void measure_disk_again(const char* disk_id) {
     // A failure is reported; the disk keeps its record as it was.
-    run_disk_operation([&] { replace_disk_record(disk_id); }, Busy::hidden);
+    run_disk_operation(
+        [&] {
+            DiskRecord record{};
+            {
+                BusyIndicator busy;
+                char comment[DISK_COMMENT_SIZE];
+                previous_disk_comment(disk_id, comment);
+                record = measure_disk_record(disk_id, comment);
+            }
+            // Answered before the record file is opened: a hang-up here changes nothing.
+            ask_disk_comment(record);
+            BusyIndicator busy;
+            replace_disk_record(disk_id, record);
+        },
+        Busy::hidden);
 }

@@ -16,6 +16,7 @@ void set_program_paths(const std::string& dir) {
     paths_in_use.files = dir + FILES_FILE_NAME;
     paths_in_use.progs = dir + PROGS_FILE_NAME;
     paths_in_use.config = dir + CONFIG_FILE_NAME;
+    paths_in_use.journal = dir + JOURNAL_FILE_NAME;
     paths_in_use.sources = dir + SOURCES_FILE_NAME;
     set_drive_map_folder(dir);
 }

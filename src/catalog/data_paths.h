@@ -8,6 +8,8 @@ constexpr const char* DISKS_FILE_NAME = "QM_DISKS.DAT";
 constexpr const char* FILES_FILE_NAME = "QM_FILES.DAT";
 constexpr const char* PROGS_FILE_NAME = "QM_PROGS.DAT";
 constexpr const char* CONFIG_FILE_NAME = "QM_CNFG.CFG";
+// The change of a disk's entry under way, while there is one.
+constexpr const char* JOURNAL_FILE_NAME = "QM_JRNL.DAT";
 // Where each registered disk came from, one line per disk ID.
 constexpr const char* SOURCES_FILE_NAME = "QM_SOURCES.TXT";
 
@@ -17,6 +19,7 @@ struct DataPaths {
     std::string files;
     std::string progs;
     std::string config;
+    std::string journal;
     std::string sources;
 };
 

@@ -69,6 +69,18 @@ uint32_t refill(RecordFile& file) {
     return got;
 }
 
+// Writes the slot at the position back as the read-ahead buffer holds it; a failure here is
+// the one already being reported.
+void restore_slot(RecordFile& file) {
+    uint64_t position = 0;
+    uint32_t done = 0;
+    if (dos_seek_long(file.file.handle, static_cast<int64_t>(file.position), SEEK_FROM_START,
+                      position) == DOS_OK) {
+        dos_write(file.file.handle, file.buffer + (file.position - file.buffer_start),
+                  file.record_size, done);
+    }
+}
+
 } // namespace
 
 RecordFile::~RecordFile() {
@@ -87,7 +99,8 @@ void record_file_open(RecordFile& file, const char* path, int mode, uint32_t rec
             report_disk_error(disk_error_at(path, DiskAction::OPEN, DOS_ERR_NO_MEMORY));
         }
     }
-    dos_file_open(file.file, path, mode);
+    // A database file that is a link would have its target written through.
+    dos_file_open(file.file, path, mode | OPEN_NO_FOLLOW);
 }
 
 void record_file_close(RecordFile& file) {
@@ -133,22 +146,26 @@ void record_file_write(RecordFile& file, const uint8_t* record) {
         cut_stray_tail(file);
     }
     seek_to(file, static_cast<int64_t>(file.position), SEEK_FROM_START);
+    uint64_t end = file.buffer_start + file.buffer_length;
+    bool old_buffered =
+        file.position >= file.buffer_start && file.position + file.record_size <= end;
     uint32_t done = 0;
     DosError result = dos_write(file.file.handle, record, file.record_size, done);
     if (result != DOS_OK || done != file.record_size) {
-        // A record appended in part (a full disk) is taken back; one written over an old
-        // slot leaves the length as it was.
+        // A record appended in part (a full disk) is taken back; one written in part over
+        // an old slot gets the old bytes back, so no record is left half old, half new.
         uint64_t length = 0;
         if (dos_seek_long(file.file.handle, 0, SEEK_FROM_END, length) == DOS_OK &&
             length > file.position && length < file.position + file.record_size &&
             cut_at(file, file.position)) {
             forget_from(file, file.position);
+        } else if (old_buffered) {
+            restore_slot(file);
         }
         report_disk_error(
             disk_error_at(file.file.path, DiskAction::WRITE, result, DISK_ERROR_SHORT_WRITE));
     }
     // Keep the read-ahead copy true to the file.
-    uint64_t end = file.buffer_start + file.buffer_length;
     if (file.position >= file.buffer_start && file.position + file.record_size <= end) {
         std::memcpy(file.buffer + (file.position - file.buffer_start), record, file.record_size);
     } else if (file.position < end && file.position + file.record_size > file.buffer_start) {

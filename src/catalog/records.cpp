@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-DiskRecord disk_record_buffer{};
 FileRecord file_record_buffer{};
 
 namespace {

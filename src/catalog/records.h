@@ -97,6 +97,5 @@ bool disk_ids_equal(const char* a, const char* b);
 // Copies text into a field of `size` bytes, cutting it so the NUL fits.
 void copy_text_field(char* field, const char* text, int size);
 
-// The record buffers shared by the store operations and registration.
-extern DiskRecord disk_record_buffer;
+// The record buffer of the directory scan.
 extern FileRecord file_record_buffer;

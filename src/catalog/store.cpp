@@ -18,38 +18,46 @@ void find_free_slot(RecordFile& file, uint8_t* record_buffer) {
 }
 
 bool is_disk_registered(const char* disk_id) {
+    DiskRecord record{};
+    return find_disk_record(disk_id, record) != NO_RECORD;
+}
+
+uint32_t find_disk_record(const char* disk_id, DiskRecord& record) {
     RecordFile file;
     record_file_open(file, data_paths.disks.c_str(), OPEN_READ, DISK_RECORD_SIZE);
     uint8_t raw[DISK_RECORD_SIZE];
-    bool found = false;
-    while (!found && record_file_read(file, raw)) {
-        decode_disk_record(raw, disk_record_buffer);
-        found =
-            disk_record_buffer.deleted == 0 && disk_ids_equal(disk_record_buffer.disk_id, disk_id);
+    uint32_t found = NO_RECORD;
+    for (uint32_t n = 0; found == NO_RECORD && record_file_read(file, raw); ++n) {
+        DiskRecord read{};
+        decode_disk_record(raw, read);
+        if (read.deleted == 0 && disk_ids_equal(read.disk_id, disk_id)) {
+            record = read;
+            found = n;
+        }
     }
     record_file_close(file);
     return found;
 }
 
-void remove_disk_record(const char* disk_id) {
+DiskRecord remove_disk_record(const char* disk_id) {
     RecordFile file;
     record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
     uint8_t raw[DISK_RECORD_SIZE];
+    DiskRecord record{};
     for (;;) {
         if (!record_file_read(file, raw)) {
             report_disk_error(); // callers only remove a disk that was just found
         }
-        decode_disk_record(raw, disk_record_buffer);
-        if (disk_record_buffer.deleted == 0 &&
-            disk_ids_equal(disk_record_buffer.disk_id, disk_id)) {
+        decode_disk_record(raw, record);
+        if (record.deleted == 0 && disk_ids_equal(record.disk_id, disk_id)) {
             break;
         }
     }
     record_file_back_one(file);
-    disk_record_buffer.deleted = 1;
-    encode_disk_record(disk_record_buffer, raw);
+    store_16(raw + DISK_DELETED, 1);
     record_file_write(file, raw);
     record_file_close(file);
+    return record;
 }
 
 void remove_disk_files(const char* disk_id, FileNameShown show_name) {
@@ -57,14 +65,13 @@ void remove_disk_files(const char* disk_id, FileNameShown show_name) {
     record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
     uint8_t raw[FILE_RECORD_SIZE];
     while (record_file_read(file, raw)) {
-        decode_file_record(raw, file_record_buffer);
-        if (file_record_buffer.deleted != 0 ||
-            !disk_ids_equal(file_record_buffer.disk_id, disk_id)) {
+        FileRecord record{};
+        decode_file_record(raw, record);
+        if (record.deleted != 0 || !disk_ids_equal(record.disk_id, disk_id)) {
             continue;
         }
         record_file_back_one(file);
-        file_record_buffer.deleted = 1;
-        show_name(file_record_buffer.name);
+        show_name(record.name);
         // Only the deleted word changes; the rest of the record is written back as read.
         raw[0] = 1;
         raw[1] = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "catalog/record_file.h"
+#include "catalog/records.h"
 
 #include <cstdint>
 
@@ -9,8 +10,12 @@
 // position, or the end. The record read is left in `record_buffer`.
 void find_free_slot(RecordFile& file, uint8_t* record_buffer);
 bool is_disk_registered(const char* disk_id);
-// Marks the disk's record deleted; the removed record stays in disk_record_buffer.
-void remove_disk_record(const char* disk_id);
+// A record number that names no record.
+constexpr uint32_t NO_RECORD = 0xFFFFFFFF;
+// The record number of the disk's record in use, copied into `record`; NO_RECORD when none.
+uint32_t find_disk_record(const char* disk_id, DiskRecord& record);
+// Marks the disk's record deleted and gives it back as it was.
+DiskRecord remove_disk_record(const char* disk_id);
 using FileNameShown = void (*)(const char* name);
 // Marks every file of the disk deleted, handing each name to show_name.
 void remove_disk_files(const char* disk_id, FileNameShown show_name);

@@ -4,14 +4,11 @@
 #include "platform/base/little_endian.h"
 #include "platform/disk/dos_file.h"
 #include "platform/disk/dos_files.h"
-#include "platform/terminal/video.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "tui/disk_operation.h"
 #include "tui/input.h"
-#include "tui/screen.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -51,35 +48,7 @@ int16_t word_value(const uint8_t* data, int word) {
     return static_cast<int16_t>(load_word(data, word));
 }
 
-void report_destroyed_file() {
-    const char* text = "The configuration file is destroyed. Hit Esc.";
-    if (video_terminal_active()) {
-        // The terminal shows our cells from now on, so the line goes onto the screen.
-        set_window(0, 0, 79, 24);
-        goto_xy(0, 0);
-        put_text(text, 0x07);
-    } else {
-        std::puts(text);
-        std::fflush(stdout);
-    }
-    while (read_key() != KEY_ESC) {
-    }
-}
-
-// Reads the file into `settings`; false (defaults kept) when it is missing or damaged.
-void read_settings_file() {
-    int handle = -1;
-    if (dos_open(data_paths.config.c_str(), OPEN_READ, handle) != DOS_OK) {
-        return;
-    }
-    uint8_t data[SETTINGS_FILE_SIZE];
-    uint32_t got = 0;
-    int result = dos_read(handle, data, SETTINGS_FILE_SIZE, got);
-    dos_close(handle);
-    if (result != DOS_OK || got < SETTINGS_FILE_SIZE || !settings_checksum_ok(data)) {
-        report_destroyed_file();
-        return;
-    }
+void take_settings(const uint8_t* data) {
     change_setting(&Settings::mouse_active, word_value(data, WORD_MOUSE_ACTIVE));
     change_setting(&Settings::show_about_at_start, word_value(data, WORD_SHOW_ABOUT));
     change_setting(&Settings::screen_code_page, word_value(data, WORD_SCREEN_CODE_PAGE));
@@ -93,6 +62,23 @@ void read_settings_file() {
 }
 
 } // namespace
+
+SettingsRead read_settings_file() {
+    int handle = -1;
+    // A link is never followed: start-up has refused one already.
+    if (dos_open(data_paths.config.c_str(), OPEN_READ | OPEN_NO_FOLLOW, handle) != DOS_OK) {
+        return SettingsRead::missing;
+    }
+    uint8_t data[SETTINGS_FILE_SIZE];
+    uint32_t got = 0;
+    int result = dos_read(handle, data, SETTINGS_FILE_SIZE, got);
+    dos_close(handle);
+    if (result != DOS_OK || got < SETTINGS_FILE_SIZE || !settings_checksum_ok(data)) {
+        return SettingsRead::destroyed;
+    }
+    take_settings(data);
+    return SettingsRead::loaded;
+}
 
 bool settings_checksum_ok(const uint8_t data[SETTINGS_FILE_SIZE]) {
     return checksum_of(data) == load_word(data, WORD_CHECKSUM);
@@ -114,8 +100,7 @@ void encode_settings_file(uint8_t out[SETTINGS_FILE_SIZE]) {
     store_word(out, WORD_CHECKSUM, static_cast<int16_t>(checksum_of(out)));
 }
 
-void load_settings() {
-    read_settings_file();
+void check_loaded_settings() {
     if (!is_removable_drive(current_drive)) {
         set_current_drive(1);
     }
@@ -129,10 +114,6 @@ void save_settings() {
     uint8_t data[SETTINGS_FILE_SIZE];
     encode_settings_file(data);
     // A failure has been reported; the caller goes on (the program still ends after a quit).
-    run_disk_operation([&] {
-        DosFile file;
-        dos_file_create(file, data_paths.config.c_str(), 0);
-        dos_file_write(file, data, SETTINGS_FILE_SIZE);
-        dos_file_close(file);
-    });
+    run_disk_operation(
+        [&] { dos_file_replace_whole(data_paths.config.c_str(), data, SETTINGS_FILE_SIZE); });
 }

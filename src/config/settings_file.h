@@ -5,10 +5,18 @@
 
 constexpr int SETTINGS_FILE_SIZE = 32;
 
-// Reads the settings at start-up (defaults when the file is missing or damaged), then
-// checks the drive, the mouse and the key source.
-void load_settings();
-// Writes the file; a disk error is reported and the caller goes on.
+enum class SettingsRead {
+    loaded,
+    missing,   // no file (or none that may be read): the defaults, without a word
+    destroyed, // short or with a wrong checksum: the defaults, and the user is told
+};
+
+// Reads the file into the settings at start-up; they keep their defaults unless `loaded`.
+SettingsRead read_settings_file();
+// Then the drive, the mouse and the key source are checked, whatever the reading gave.
+void check_loaded_settings();
+// Writes the file whole in one step: a full disk or a kill leaves the old file. A disk
+// error is reported and the caller goes on.
 void save_settings();
 
 // The file image of the current settings, and its checksum test.

@@ -55,7 +55,7 @@ constexpr const char* HELP =
     "\n"
     "Exit codes:\n"
     "  0   the program was quit (or --help, --version)\n"
-    "  1   a database file is missing, read-only or not a plain file\n"
+    "  1   a database file is missing, read-only, a link or not a plain file\n"
     "  2   not enough memory\n"
     "  3   the system version is too old\n"
     "  4   no terminal on standard input and output\n"

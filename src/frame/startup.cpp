@@ -1,5 +1,6 @@
 #include "frame/startup.h"
 
+#include "catalog/change_journal.h"
 #include "catalog/data_paths.h"
 #include "config/settings_file.h"
 #include "frame/error_handlers.h"
@@ -54,6 +55,38 @@ bool is_usable_database_file(const char* path) {
     return host_is_regular_file(path) && dos_access_write(path);
 }
 
+// The settings file need not be there; when it is, it must be a plain file.
+bool is_usable_settings_file(const char* path) {
+    return !host_entry_exists(path) || host_is_regular_file(path);
+}
+
+// A kill or a failure in the middle of replacing a disk's entry is mended before anything
+// reads the catalogue.
+bool settle_catalogue() {
+    try {
+        settle_unfinished_change([](const char*) {});
+    } catch (const DiskOperationAbandoned&) {
+        std::printf("Cannot complete the unfinished change in %s\n", data_paths.journal.c_str());
+        return false;
+    }
+    return true;
+}
+
+void report_destroyed_settings() {
+    const char* text = "The configuration file is destroyed. Hit Esc.";
+    if (video_terminal_active()) {
+        // The terminal shows our cells from now on, so the line goes onto the screen.
+        set_window(0, 0, 79, 24);
+        goto_xy(0, 0);
+        put_text(text, 0x07);
+    } else {
+        std::puts(text);
+        std::fflush(stdout);
+    }
+    while (read_key() != KEY_ESC) {
+    }
+}
+
 } // namespace
 
 int check_environment() {
@@ -83,8 +116,20 @@ int check_environment() {
             missing = true;
         }
     }
+    if (!is_usable_settings_file(data_paths.config.c_str())) {
+        std::printf("Cannot find %s\n", data_paths.config.c_str());
+        missing = true;
+    }
+    bool settled = !missing && settle_catalogue();
     std::fflush(stdout);
-    return missing ? 1 : 0;
+    return settled ? 0 : 1;
+}
+
+void load_settings() {
+    if (read_settings_file() == SettingsRead::destroyed) {
+        report_destroyed_settings();
+    }
+    check_loaded_settings();
 }
 
 int16_t detect_mouse() {

@@ -3,9 +3,13 @@
 
 #include <cstdint>
 
-// Version, memory, save areas, paths and the three database files. Writes what fails
-// on standard output; returns the exit code to end with (3, 2, 1), or 0 to go on.
+// Version, memory, save areas, paths, the three database files and the settings file, then
+// a change of the catalogue left unfinished by the last run is completed or taken back.
+// Writes what fails on standard output; returns the exit code to end with (3, 2, 1), or 0.
 int check_environment();
+// The settings file read at start-up; a damaged one is told and waits for Esc, then the
+// defaults go through the same checks as read values.
+void load_settings();
 void detect_removable_drives();
 int16_t detect_mouse();
 int16_t init_video();

@@ -1,5 +1,6 @@
 #include "maint/optimize.h"
 
+#include "catalog/change_journal.h"
 #include "catalog/data_paths.h"
 #include "catalog/records.h"
 #include "maint/compaction.h"
@@ -29,8 +30,11 @@ constexpr DatabaseFile DATABASE_FILES[] = {
 constexpr int FAILED_LIST_SIZE = 40;
 
 // The free space of the drive that holds the program's folder; false after a disk error.
-bool measure_free_space(uint64_t& free_bytes) {
+// A change of a disk's entry left unfinished names records by number, which the rewrite
+// is about to change: it is settled first.
+bool settle_and_measure_free_space(uint64_t& free_bytes) {
     return run_disk_operation([&] {
+        settle_unfinished_change([](const char*) {});
         if (dos_get_free_bytes(data_paths.program_dir.c_str(), free_bytes) != DOS_OK) {
             report_disk_error();
         }
@@ -106,7 +110,7 @@ void optimize_database() {
         return;
     }
     uint64_t free_bytes = 0;
-    if (!measure_free_space(free_bytes)) {
+    if (!settle_and_measure_free_space(free_bytes)) {
         return;
     }
     char failed[FAILED_LIST_SIZE] = "";

@@ -56,6 +56,24 @@ bool read_record(DosFile& file, Record record) {
     return got == PROGRAM_RECORD_SIZE;
 }
 
+// Writes the record at `offset`. A write that fails puts back what was there, the old bytes
+// of the slot or the old end of the file, so the file never holds half a record.
+void write_record_whole(DosFile& file, uint32_t offset, const Record record,
+                        const uint8_t* old_bytes) {
+    dos_file_seek(file, static_cast<int32_t>(offset), SEEK_FROM_START);
+    uint32_t done = 0;
+    DosError result = dos_write(file.handle, record, PROGRAM_RECORD_SIZE, done);
+    if (result == DOS_OK && done == PROGRAM_RECORD_SIZE) {
+        return;
+    }
+    uint32_t position = 0;
+    uint32_t put = 0;
+    if (dos_seek(file.handle, static_cast<int32_t>(offset), SEEK_FROM_START, position) == DOS_OK) {
+        dos_write(file.handle, old_bytes, old_bytes ? PROGRAM_RECORD_SIZE : 0, put);
+    }
+    report_disk_error(disk_error_at(file.path, DiskAction::WRITE, result, DISK_ERROR_SHORT_WRITE));
+}
+
 void seek_record(DosFile& file, int16_t record_index) {
     dos_file_seek(file, static_cast<int32_t>(record_index) * RECORD_OFFSET_STEP, SEEK_FROM_START);
 }
@@ -86,15 +104,16 @@ void append_program(const char* description, const char* command) {
     run_disk_operation([&] {
         DosFile file;
         dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
-        Record record;
-        while (read_record(file, record)) {
-            if (is_deleted(record)) {
-                dos_file_seek(file, -RECORD_OFFSET_STEP, SEEK_FROM_CURRENT);
-                break;
-            }
+        Record old;
+        uint32_t offset = 0;
+        bool slot_found = false;
+        while (!slot_found && read_record(file, old)) {
+            slot_found = is_deleted(old);
+            offset += slot_found ? 0 : PROGRAM_RECORD_SIZE;
         }
+        Record record;
         encode(description, command, record);
-        dos_file_write(file, record, PROGRAM_RECORD_SIZE);
+        write_record_whole(file, offset, record, slot_found ? old : nullptr);
         dos_file_close(file);
     });
 }
@@ -104,9 +123,14 @@ void update_program(const ProgramItem& item) {
         DosFile file;
         dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
         seek_record(file, item.record_index);
+        Record old;
+        if (!read_record(file, old)) {
+            report_disk_error(); // the item names a slot past the end of the file
+        }
         Record record;
         encode(item.description, item.command, record);
-        dos_file_write(file, record, PROGRAM_RECORD_SIZE);
+        write_record_whole(file, static_cast<uint32_t>(item.record_index) * PROGRAM_RECORD_SIZE,
+                           record, old);
         dos_file_close(file);
     });
 }

@@ -1,8 +1,6 @@
 #include "register/disk_store.h"
 
-#include "catalog/data_paths.h"
-#include "catalog/record_file.h"
-#include "catalog/records.h"
+#include "catalog/change_journal.h"
 #include "catalog/store.h"
 #include "platform/base/little_endian.h"
 #include "platform/disk/disk_error.h"
@@ -47,17 +45,6 @@ uint32_t from_boot_sector(int drive, Take take) {
     return value;
 }
 
-// Stores a record saved earlier into the first free slot.
-void put_back_disk_record(const DiskRecord& record) {
-    RecordFile file;
-    record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
-    uint8_t raw[DISK_RECORD_SIZE];
-    find_free_slot(file, raw);
-    encode_disk_record(record, raw);
-    record_file_write(file, raw);
-    record_file_close(file);
-}
-
 } // namespace
 
 uint16_t read_disk_capacity(int drive) {
@@ -76,42 +63,44 @@ uint16_t read_root_entry_count(int drive) {
         drive, [](const uint8_t* sector) { return uint32_t{load_16(sector + BPB_RootEntCnt)}; }));
 }
 
-void store_disk_record(const char* disk_id, int keep_comment) {
-    set_status(1);
-    RecordFile file;
-    record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
-    uint32_t free_bytes = free_bytes_of_current_drive();
-    uint16_t capacity = read_disk_capacity(current_drive);
-    // Set aside before the slot search reuses the buffer.
-    char comment[DISK_COMMENT_SIZE];
-    copy_text_field(comment, keep_comment ? disk_record_buffer.comment : "", DISK_COMMENT_SIZE);
-    uint8_t raw[DISK_RECORD_SIZE];
-    find_free_slot(file, raw);
-    set_status(0);
-    char prompt[32];
-    std::snprintf(prompt, sizeof prompt, "Comment for disk %s", disk_id);
-    edit_line(comment, DISK_COMMENT_MAX, prompt, true);
-    set_status(1);
-    DiskRecord& record = disk_record_buffer;
-    record.deleted = 0;
+DiskRecord measure_disk_record(const char* disk_id, const char* comment) {
+    DiskRecord record{};
     copy_text_field(record.disk_id, disk_id, DISK_ID_SIZE);
-    record.capacity_kb = capacity;
-    record.free_bytes = free_bytes;
+    record.free_bytes = free_bytes_of_current_drive();
+    record.capacity_kb = read_disk_capacity(current_drive);
     copy_text_field(record.comment, comment, DISK_COMMENT_SIZE);
-    encode_disk_record(record, raw);
-    record_file_write(file, raw);
-    record_file_close(file);
-    set_status(0);
+    return record;
 }
 
-void replace_disk_record(const char* disk_id) {
-    remove_disk_record(disk_id);
-    DiskRecord old_record = disk_record_buffer;
-    old_record.deleted = 0;
+void ask_disk_comment(DiskRecord& record) {
+    char prompt[32];
+    std::snprintf(prompt, sizeof prompt, "Comment for disk %s", record.disk_id);
+    edit_line(record.comment, DISK_COMMENT_MAX, prompt, true);
+}
+
+void previous_disk_comment(const char* disk_id, char comment[DISK_COMMENT_SIZE]) {
+    DiskRecord old{};
+    bool found = find_disk_record(disk_id, old) != NO_RECORD;
+    copy_text_field(comment, found ? old.comment : "", DISK_COMMENT_SIZE);
+}
+
+void replace_disk_record(const char* disk_id, const DiskRecord& new_record) {
+    DiskReplacement change;
+    copy_text_field(change.disk_id, disk_id, DISK_ID_SIZE);
+    DiskRecord old{};
+    change.old_disk_record = find_disk_record(disk_id, old);
+    if (change.old_disk_record == NO_RECORD) {
+        report_disk_error(); // only a registered disk is measured again
+    }
     try {
-        store_disk_record(disk_id, 1);
+        begin_disk_replacement(change);
+        commit_disk_replacement(change, new_record, [](const char*) {});
     } catch (const DiskOperationAbandoned&) {
-        put_back_disk_record(old_record);
+        // Put back whole at once, or left for the next start when even that fails.
+        try {
+            settle_unfinished_change([](const char*) {});
+        } catch (const DiskOperationAbandoned&) {
+        }
         throw;
     }
 }

@@ -1,18 +1,23 @@
 // Measuring the diskette in the current drive and storing its DiskRecord.
 #pragma once
 
+#include "catalog/records.h"
+
 #include <cstdint>
 
 constexpr int16_t DISK_COMMENT_MAX = 54;
 
-// Stores the DiskRecord of disk_id: capacity, free space and a comment the user edits.
-// keep_comment 1 offers the comment of the record remove_disk_record has just removed,
-// 0 an empty one; Esc in the prompt keeps what was offered.
-void store_disk_record(const char* disk_id, int keep_comment);
-// remove_disk_record and then store_disk_record with the old comment offered. When the
-// new record cannot be stored (the diskette was taken out, an Abort) the old record is put
-// back before the abandon goes on, so the disk never drops out of the catalogue.
-void replace_disk_record(const char* disk_id);
+// The DiskRecord of disk_id as the diskette in the current drive gives it now: capacity and
+// free space measured, the comment as given. Nothing is written.
+DiskRecord measure_disk_record(const char* disk_id, const char* comment);
+// The user edits the record's comment under "Comment for disk " and the ID; Esc keeps the
+// text offered. Asked before any database file is opened, so a hang-up here changes nothing.
+void ask_disk_comment(DiskRecord& record);
+// The comment of disk_id's record in use, or "" when it has none.
+void previous_disk_comment(const char* disk_id, char comment[DISK_COMMENT_SIZE]);
+// Puts new_record in the place of disk_id's record in use in one step that a kill cannot
+// split: the first slot that is free once the old record goes takes it. No screen.
+void replace_disk_record(const char* disk_id, const DiskRecord& new_record);
 // The boot sector's total-sector count halved (kilobytes for 512-byte sectors): the 16-bit
 // count, or the 32-bit one when that is 0, at most DISK_CAPACITY_KB_MAX; 0 when the sector
 // cannot be read.

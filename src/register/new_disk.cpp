@@ -1,5 +1,6 @@
 #include "register/new_disk.h"
 
+#include "catalog/change_journal.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
 #include "platform/base/ascii_text.h"
@@ -36,28 +37,48 @@ bool registered(const char* disk_id) {
     return is_disk_registered(disk_id);
 }
 
-// Every file record of the ID leaves the catalogue, each name shown as it goes.
-void drop_disk_files(const char* disk_id) {
-    BusyIndicator busy;
-    FileProgressWindow window("Deleting from database.");
-    remove_disk_files(disk_id, show_progress_file_name);
-}
-
-// Asks whether to drop the catalogued disk that holds new_id; on yes it is removed.
+// Asks whether the catalogued disk that holds new_id is to be replaced.
 bool overwrite_catalogued_disk(const char* new_id) {
     if (!ask_pair("Disk ", new_id, " is already in the database.", PAIR_OVERWRITE_CANCEL)) {
         return false;
     }
-    if (!ask_pair("Insert the disk for drive ", current_drive_text().text, "",
-                  PAIR_CONTINUE_CANCEL)) {
-        return false;
+    return ask_pair("Insert the disk for drive ", current_drive_text().text, "",
+                    PAIR_CONTINUE_CANCEL);
+}
+
+// Scans the diskette into new records and, once the comment is in, makes them the entry of
+// new_id in place of whatever the catalogue held under it (a disk it replaces, or file
+// records left without a disk). Until then the old entry stays; a failure or a kill takes
+// the new records back.
+void register_in_place(const char* new_id, DiskReplacement& change) {
+    // An interrupted scan is told, and the disk is stored all the same.
+    ScanOutcome outcome = scan_disk(new_id);
+    if (outcome == SCAN_INTERRUPTED) {
+        message_box("Scan of disk ", new_id, " interrupted.  The disk is only partly catalogued.");
     }
+    DiskRecord record{};
     {
         BusyIndicator busy;
-        remove_disk_record(new_id);
+        record = measure_disk_record(new_id, "");
     }
-    drop_disk_files(new_id);
-    return true;
+    ask_disk_comment(record);
+    {
+        BusyIndicator busy;
+        FileProgressWindow window("Deleting from database.");
+        commit_disk_replacement(change, record, show_progress_file_name);
+    }
+    if (outcome == SCAN_COMPLETE) {
+        message_box("Disk ", new_id, " has been successfuly registered.");
+    }
+}
+
+// A registration cut short (told to the user already) leaves the catalogue as it was, or
+// as committed.
+void settle_after_failure() {
+    run_disk_operation([] {
+        FileProgressWindow window("Deleting from database.");
+        settle_unfinished_change(show_progress_file_name);
+    });
 }
 
 void new_disk_steps() {
@@ -87,9 +108,8 @@ void new_disk_steps() {
         }
         break;
     case NEW_DISK_REGISTER:
-        // File records of an unfinished registration under this ID have no disk record;
-        // they go, so that this disk does not take them over.
-        drop_disk_files(new_id);
+        // File records left under this ID without a disk record go with the commit, so
+        // that this disk does not take them over.
         break;
     }
 
@@ -97,14 +117,14 @@ void new_disk_steps() {
         remove_disk_marker(old_id);
     }
     create_disk_marker(new_id);
-    // An interrupted scan is told, and the disk is stored all the same.
-    ScanOutcome outcome = scan_disk(new_id);
-    if (outcome == SCAN_INTERRUPTED) {
-        message_box("Scan of disk ", new_id, " interrupted.  The disk is only partly catalogued.");
+    DiskReplacement change;
+    {
+        BusyIndicator busy;
+        change = describe_disk_entry(new_id);
+        begin_disk_replacement(change);
     }
-    store_disk_record(new_id, 0);
-    if (outcome == SCAN_COMPLETE) {
-        message_box("Disk ", new_id, " has been successfuly registered.");
+    if (!run_disk_operation([&] { register_in_place(new_id, change); }, Busy::hidden)) {
+        settle_after_failure();
     }
 }
 

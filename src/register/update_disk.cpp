@@ -1,5 +1,6 @@
 #include "register/update_disk.h"
 
+#include "catalog/change_journal.h"
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
@@ -45,44 +46,34 @@ bool grow_table(CommentTable& table) {
     return true;
 }
 
-enum DropWhich {
-    DROP_COLLECTED,     // the old records, once the new ones are stored
-    DROP_NOT_COLLECTED, // the new records of an interrupted scan
-};
-
-// Marks deleted the records of disk_id in use that are, or are not, in the table.
-void drop_file_records(const char* disk_id, const CommentTable& table, int count, DropWhich which) {
-    RecordFile file;
-    record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
-    FileProgressWindow window("Deleting from database.");
-    uint8_t raw[FILE_RECORD_SIZE];
-    int next = 0; // the table's record numbers rise in file order
-    for (uint32_t n = 0; record_file_read(file, raw); ++n) {
-        bool collected = next < count && table.records[next] == n;
-        next += collected ? 1 : 0;
-        FileRecord record{};
-        decode_file_record(raw, record);
-        if (record.deleted != 0 || std::strcmp(record.disk_id, disk_id) != 0 ||
-            collected != (which == DROP_COLLECTED)) {
-            continue;
-        }
-        show_progress_file_name(record.name);
-        raw[FILE_DELETED] = 1;
-        raw[FILE_DELETED + 1] = 0;
-        record_file_back_one(file);
-        record_file_write(file, raw);
+// After a failure mid-way (told to the user already) the change is taken back, or put in
+// place if it was committed, and the user learns which.
+void settle_after_failure(const char* id) {
+    Recovery settled = Recovery::nothing;
+    bool done = run_disk_operation([&] {
+        FileProgressWindow window("Deleting from database.");
+        settled = settle_unfinished_change(show_progress_file_name);
+    });
+    if (!done) {
+        message_box("Updating disk ", id, " interrupted.  Use 'Update' again.");
+    } else if (settled == Recovery::completed) {
+        message_box("Updating disk ", id, " completed !");
+    } else {
+        message_box("Updating disk ", id, " interrupted.  Its old file list is kept.");
     }
-    record_file_close(file);
 }
 
-// The drop as an operation of its own: on a disk error the user learns that running Update
-// again mends the entry (it collects old and new records alike and keeps one set).
-bool drop_or_tell(const char* disk_id, const CommentTable& table, int count, DropWhich which) {
-    if (!run_disk_operation([&] { drop_file_records(disk_id, table, count, which); })) {
-        message_box("Updating disk ", disk_id, " interrupted.  Use 'Update' again.");
-        return false;
-    }
-    return true;
+// The scan's new file records become the disk's entry with `record`, the old ones go.
+void put_in_place(DiskReplacement& change, const DiskRecord& record) {
+    BusyIndicator busy;
+    FileProgressWindow window("Deleting from database.");
+    commit_disk_replacement(change, record, show_progress_file_name);
+}
+
+void take_back(const DiskReplacement& change) {
+    BusyIndicator busy;
+    FileProgressWindow window("Deleting from database.");
+    roll_back_disk_replacement(change, show_progress_file_name);
 }
 
 void update_steps(CommentTable& table) {
@@ -99,15 +90,35 @@ void update_steps(CommentTable& table) {
         message_box(NO_MEMORY, "", "");
         return;
     }
-    replace_disk_record(id);
-    if (scan_disk(id, table.entries, count) != SCAN_COMPLETE) {
-        if (drop_or_tell(id, table, count, DROP_NOT_COLLECTED)) {
-            message_box("Updating disk ", id, " interrupted.  Its old file list is kept.");
-        }
-        return;
+    // Every answer is in before the catalogue changes.
+    DiskReplacement change;
+    copy_text_field(change.disk_id, id, DISK_ID_SIZE);
+    DiskRecord record{};
+    {
+        BusyIndicator busy;
+        DiskRecord old{};
+        change.old_disk_record = find_disk_record(id, old);
+        record = measure_disk_record(id, old.comment);
     }
-    if (drop_or_tell(id, table, count, DROP_COLLECTED)) {
-        message_box("Updating disk ", id, " completed !");
+    ask_disk_comment(record);
+    change.old_files.assign(table.records, table.records + count);
+    {
+        BusyIndicator busy;
+        begin_disk_replacement(change);
+    }
+    bool done = run_disk_operation(
+        [&] {
+            if (scan_disk(id, table.entries, count) != SCAN_COMPLETE) {
+                take_back(change);
+                message_box("Updating disk ", id, " interrupted.  Its old file list is kept.");
+                return;
+            }
+            put_in_place(change, record);
+            message_box("Updating disk ", id, " completed !");
+        },
+        Busy::hidden);
+    if (!done) {
+        settle_after_failure(id);
     }
 }
 
@@ -140,7 +151,7 @@ int collect_file_comments(CommentTable& table, const char* disk_id) {
     int count = 0;
     uint8_t raw[FILE_RECORD_SIZE];
     for (uint32_t n = 0; record_file_read(file, raw); ++n) {
-        FileRecord& record = file_record_buffer;
+        FileRecord record{};
         decode_file_record(raw, record);
         if (record.deleted != 0 || std::strcmp(record.disk_id, disk_id) != 0) {
             continue;

@@ -31,7 +31,7 @@ bool allocate_comment_table(CommentTable& table, int capacity);
 // it by COMMENT_TABLE_STEP the moment it is full. The count, or -1 when it could not grow.
 int collect_file_comments(CommentTable& table, const char* disk_id);
 
-// Menu command. Nothing in the catalogue changes before the comments are collected; the
-// disk record is replaced, the diskette scanned into new records, and only then are the
-// old file records dropped. An interrupted scan drops the new records instead.
+// Menu command. The comments are collected and the disk comment asked before anything is
+// written; the diskette is then scanned into new records, and the new entry replaces the
+// old one in one journalled step. An interrupted scan drops the new records instead.
 void update_disk();

@@ -72,9 +72,9 @@ TEST_F(Store, RemovingADiskMarksOnlyItsRecordsAndKeepsTheLengths) {
     write_home_file("QM_FILES.DAT", file_bytes({.name = "ONE", .disk_id = "AB12"}) +
                                         file_bytes({.name = "OTHER", .disk_id = "X1"}) +
                                         file_bytes({.name = "TWO", .disk_id = "ab12"}));
-    remove_disk_record("AB12");
-    EXPECT_STREQ(disk_record_buffer.disk_id, "ab12");
-    EXPECT_STREQ(disk_record_buffer.comment, "comment");
+    DiskRecord removed = remove_disk_record("AB12");
+    EXPECT_STREQ(removed.disk_id, "ab12");
+    EXPECT_STREQ(removed.comment, "comment");
     static std::vector<std::string> shown;
     shown.clear();
     remove_disk_files("AB12", [](const char* name) { shown.emplace_back(name); });

@@ -1,6 +1,7 @@
 #include "config/settings_commands.h"
 #include "config/settings_file.h"
 #include "frame/main_menu.h"
+#include "frame/startup.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/keyboard.h"
 #include "settings/drives.h"

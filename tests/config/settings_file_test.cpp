@@ -1,5 +1,6 @@
 #include "catalog/data_paths.h"
 #include "config/settings_file.h"
+#include "frame/startup.h"
 #include "platform/terminal/keyboard.h"
 #include "settings/drives.h"
 #include "settings/settings.h"

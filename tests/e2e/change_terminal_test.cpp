@@ -63,7 +63,8 @@ TEST(ChangingTheCatalogueInTerminal, CommentDeleteFromDiskUpdateAndFindPlace) {
     ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "Comment for disk B7", "Enter"));
     ASSERT_TRUE(tmux.wait_for(FILE_LIST_SHOWN)) << tmux.screen();
     ASSERT_TRUE(tmux.wait_for("notes   .doc")) << tmux.screen();
-    EXPECT_EQ(tmux.screen().find("game    .exe"), std::string::npos) << tmux.screen();
+    // The list reloads once the disk record is stored, which reaches the medium first.
+    EXPECT_TRUE(tmux.wait_gone("game    .exe")) << tmux.screen();
     tmux.keys("Escape");
     ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, " ENTER Disk list", "Escape"));
     ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();

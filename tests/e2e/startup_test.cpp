@@ -46,10 +46,66 @@ TEST(Startup, OnlyPlainFilesAreDatabaseFiles) {
         std::remove(files.c_str());
         rmdir(files.c_str());
     }
-    ASSERT_EQ(symlink((home + "QM_DISKS.DAT").c_str(), files.c_str()), 0);
-    EXPECT_EQ(run_program(home).out.find("Cannot find"), std::string::npos)
-        << "a link to a plain file is one";
     remove_home(home);
+}
+
+// A link in the place of a database or settings file would have its target written
+// through (run as root, a link to the password file): it is refused, the target untouched.
+TEST(Startup, ALinkToAPlainFileIsRefusedAndItsTargetLeftAlone) {
+    std::string home = make_home();
+    std::string target = home + "passwd.copy";
+    const std::string text = "root:x:0:0:root:/root:/bin/bash\n";
+    for (const char* name : {"QM_FILES.DAT", "QM_DISKS.DAT", "QM_PROGS.DAT", "QM_CNFG.CFG"}) {
+        std::string path = home + name;
+        std::remove(path.c_str());
+        write_file(target, text);
+        ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        RunResult result = run_program(home);
+        EXPECT_EQ(result.exit_code, 1) << name;
+        EXPECT_EQ(result.out, "Cannot find " + path + "\n") << name;
+        EXPECT_EQ(read_file(target), text) << name;
+        std::remove(path.c_str());
+        if (std::string(name) != "QM_CNFG.CFG") {
+            write_file(path, "");
+        }
+    }
+    remove_home(home);
+}
+
+// A journal laid out by hand: a change of disk AB not committed, its old file record 0.
+std::string prepared_journal() {
+    auto u16 = [](uint16_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
+    };
+    auto u32 = [&](uint32_t v) {
+        return u16(static_cast<uint16_t>(v)) + u16(static_cast<uint16_t>(v >> 16));
+    };
+    std::string body = std::string("QMJRNL1\0", 8) + u16(1) + std::string("AB\0\0\0", 5) + u32(0) +
+                       u32(0xFFFFFFFF) + std::string(68, '\0') + u32(1) + u32(0);
+    uint32_t sum = 2166136261u;
+    for (unsigned char c : body) {
+        sum = (sum ^ c) * 16777619u;
+    }
+    return body + u32(sum);
+}
+
+// A kill in the middle of an Update left new file records and the journal: the start takes
+// them back before anything reads the catalogue.
+TEST(Startup, AChangeLeftUnfinishedIsTakenBackBeforeTheStart) {
+    ScratchHome scratch;
+    const std::string& home = scratch.path;
+    write_file(home + "QM_DISKS.DAT", disk_record("AB", 1440, 100, "kept"));
+    write_file(home + "QM_FILES.DAT",
+               file_record("OLD.TXT", 1, "AB") + file_record("NEW.TXT", 2, "AB"));
+    write_file(home + "QM_JRNL.DAT", prepared_journal());
+    RunResult result = run_program(home);
+    EXPECT_EQ(result.exit_code, 4) << "the checks passed, only the terminal is missing";
+    std::string files = read_file(home + "QM_FILES.DAT");
+    ASSERT_EQ(files.size(), 2 * 133u);
+    EXPECT_EQ(files.substr(0, 2), std::string(2, '\0')) << "the old record stays";
+    EXPECT_EQ(files.substr(133, 2), std::string("\1\0", 2)) << "the new one is taken back";
+    EXPECT_EQ(read_file(home + "QM_JRNL.DAT"), "");
+    EXPECT_EQ(read_file(home + "QM_DISKS.DAT"), disk_record("AB", 1440, 100, "kept"));
 }
 
 TEST(Startup, VersionAndMemoryChecksComeFirst) {

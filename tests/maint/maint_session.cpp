@@ -1,5 +1,7 @@
 #include "maint/maint_session.h"
 
+#include "maint/work_files.h"
+
 #include "catalog/records.h"
 #include "maint/disk_sort.h"
 #include "platform/disk/disk_error.h"
@@ -58,6 +60,14 @@ std::vector<std::string> MaintSession::stray_files() const {
         }
     }
     return names;
+}
+
+void MaintSession::remove_work_files() const {
+    for (const std::string& name : stray_files()) {
+        EXPECT_TRUE(name.size() == 8u || name == WORK_LIST_NAME) << name;
+    }
+    delete_left_work_files(home.c_str());
+    EXPECT_EQ(stray_files(), std::vector<std::string>{});
 }
 
 bool MaintSession::sort_on_disk(const char* name, uint32_t record_size, uint32_t key_offset,

@@ -20,6 +20,9 @@ struct MaintSession : BrowseSession {
     std::vector<std::string> disk_ids() const;
     // The names in the program directory other than the database files.
     std::vector<std::string> stray_files() const;
+    // After a kill or a failure: only work files (the eight-character unique names and the
+    // work list that names them) are left, and the next run's clean-up takes them all.
+    void remove_work_files() const;
     // Runs the on-disk sort without its window, the block sorted in memory `block_size` bytes.
     bool sort_on_disk(const char* name, uint32_t record_size, uint32_t key_offset,
                       uint32_t block_size, uint64_t free_bytes = UINT64_MAX) const;

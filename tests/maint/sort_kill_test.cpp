@@ -3,7 +3,6 @@
 #include "maint/maint_session.h"
 
 #include "catalog/records.h"
-#include "maint/work_files.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +21,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int RECORDS = 3000;
-constexpr int KILLS = 40;
+constexpr int KILLS = 56;
 // A small block, so the sort makes many passes to be killed in.
 constexpr uint32_t SMALL_BLOCK = 16 * (FILE_RECORD_SIZE + 12);
 
@@ -42,16 +41,6 @@ struct SortKillTest : MaintSession {
         int status = 0;
         waitpid(child, &status, 0);
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-    // Work files have the eight-character unique names and are named in the work list
-    // before they are made, so the next run's clean-up leaves nothing behind.
-    void remove_work_files() const {
-        for (const std::string& name : stray_files()) {
-            EXPECT_TRUE(name.size() == 8u || name == WORK_LIST_NAME) << name;
-        }
-        delete_left_work_files(home.c_str());
-        EXPECT_EQ(stray_files(), std::vector<std::string>{});
     }
 };
 

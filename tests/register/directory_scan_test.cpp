@@ -1,6 +1,7 @@
 #include "register/directory_scan.h"
 
 #include "catalog/records.h"
+#include "platform/base/little_endian.h"
 #include "platform/disk/dos_files.h"
 #include "platform/terminal/video.h"
 #include "register_session.h"
@@ -165,8 +166,9 @@ TEST_F(DirectoryScan, ADiskErrorEndsTheScanAndSaysSo) {
 }
 
 // Folder entries damaged to point back up the tree: at the root (first cluster 0), at the
-// folder holding them, or at a folder above that. None is entered; the walk ends at once.
-TEST_F(DirectoryScan, FoldersPointingBackUpTheTreeAreNotEntered) {
+// folder holding them, or at a folder above that. None is entered, the walk ends at once, and
+// the scan says that part of the disk could not be read.
+TEST_F(DirectoryScan, FoldersPointingBackUpTheTreeAreNotEnteredAndTheScanIsPartial) {
     make_image(1440);
     put_file("::/ROOT.TXT", "root");
     for (const char* name : {"A", "B", "C"}) {
@@ -196,11 +198,52 @@ TEST_F(DirectoryScan, FoldersPointingBackUpTheTreeAreNotEntered) {
     point("UP", entry_of("SUB"));
     write_home_file("a.img", bytes);
 
-    EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+    EXPECT_EQ(scan_disk("AB"), SCAN_INTERRUPTED);
 
     std::vector<std::string> expected = {"\\ROOT.TXT", "\\SUB\\DEEP\\DEEP.TXT", "\\SUB\\IN.TXT"};
     EXPECT_EQ(paths_of(records_of("AB")), expected);
     EXPECT_EQ(dos_open_file_count(), 0);
+}
+
+// A folder whose first cluster lies beyond the volume, or whose chain runs into a free
+// cluster: its files cannot all be read, the rest of the disk is stored, and the scan is
+// partial.
+TEST_F(DirectoryScan, AFolderBeyondTheVolumeOrWithABrokenChainMakesTheScanPartial) {
+    struct Case {
+        const char* what;
+        uint16_t first_cluster; // 0: keep it, and free the folder's cluster in the FAT
+    };
+    const Case cases[] = {{"beyond the volume", 0xF00}, {"a broken chain", 0}};
+    for (const Case& c : cases) {
+        make_image(1440);
+        put_file("::/ROOT.TXT", "root");
+        make_dir("::/LOST");
+        put_file("::/LOST/IN.TXT", "in");
+        std::string bytes = read_home_file("a.img");
+        size_t at = bytes.find(std::string("LOST       ") + '\x10');
+        ASSERT_NE(at, std::string::npos);
+        uint16_t cluster = load_16(reinterpret_cast<const uint8_t*>(bytes.data() + at + 26));
+        if (c.first_cluster) {
+            bytes[at + 26] = static_cast<char>(c.first_cluster & 0xFF);
+            bytes[at + 27] = static_cast<char>(c.first_cluster >> 8);
+        } else {
+            // The first FAT of a 1.44 MB image starts at sector 1; a FAT12 entry is 12 bits.
+            size_t fat = 512 + cluster * 3 / 2;
+            if (cluster % 2 == 0) {
+                bytes[fat] = 0;
+                bytes[fat + 1] = static_cast<char>(bytes[fat + 1] & 0xF0);
+            } else {
+                bytes[fat] = static_cast<char>(bytes[fat] & 0x0F);
+                bytes[fat + 1] = 0;
+            }
+        }
+        write_home_file("a.img", bytes);
+        write_home_file("QM_FILES.DAT", "");
+
+        EXPECT_EQ(scan_disk("AB"), SCAN_INTERRUPTED) << c.what;
+        EXPECT_EQ(paths_of(records_of("AB")), std::vector<std::string>{"\\ROOT.TXT"}) << c.what;
+        EXPECT_EQ(dos_open_file_count(), 0) << c.what;
+    }
 }
 
 // Empty host files named PREFIX000, PREFIX001, ... in `folder`, made if need be.

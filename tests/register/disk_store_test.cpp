@@ -12,8 +12,9 @@ namespace {
 
 using DiskStore = RegisterSession;
 
-// Update's way: the removed record's comment is offered again and its slot reused.
-TEST_F(DiskStore, KeepCommentOffersThePreviousCommentAndTheFreedSlotIsReused) {
+// Measuring again after a file left the diskette: the previous comment is offered (or an
+// empty one) and the first slot free once the old record goes takes the new one.
+TEST_F(DiskStore, ThePreviousCommentIsOfferedAndTheFreedSlotIsReused) {
     make_image(1440);
     put_file("::/FILE.BIN", std::string(5000, 'f'));
     write_home_file("QM_DISKS.DAT", disk_bytes({.id = "X", .comment = "x", .deleted = 1}) +
@@ -30,10 +31,15 @@ TEST_F(DiskStore, KeepCommentOffersThePreviousCommentAndTheFreedSlotIsReused) {
         {0, "\r", ""},
     };
     for (const Case& c : cases) {
-        remove_disk_record("AB");
+        char comment[DISK_COMMENT_SIZE] = "";
+        if (c.keep_comment) {
+            previous_disk_comment("AB", comment);
+        }
+        DiskRecord record = measure_disk_record("AB", comment);
         look_at_row(12);
         keys(c.typed);
-        store_disk_record("AB", c.keep_comment);
+        ask_disk_comment(record);
+        replace_disk_record("AB", record);
         std::vector<DiskRecord> disks = disk_records();
         ASSERT_EQ(disks.size(), 2u);
         EXPECT_EQ(disks[0].deleted, 0) << "the first free slot is taken";
@@ -43,6 +49,7 @@ TEST_F(DiskStore, KeepCommentOffersThePreviousCommentAndTheFreedSlotIsReused) {
         EXPECT_EQ(disks[0].free_bytes, mdir_free_bytes(image));
         EXPECT_EQ(disks[1].deleted, 1);
         EXPECT_TRUE(contains(seen.back(), "Comment for disk AB"));
+        EXPECT_EQ(read_home_file("QM_JRNL.DAT"), "") << "the journal goes once the record is in";
         // The next round removes the record just stored.
         write_home_file("QM_DISKS.DAT", disk_bytes({.id = "X", .comment = "x", .deleted = 1}) +
                                             disk_bytes({.id = "AB", .comment = "kept"}));

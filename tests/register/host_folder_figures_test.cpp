@@ -3,6 +3,7 @@
 // diskette's size to far beyond what the record holds.
 #include "browse/disk_list.h"
 #include "browse/report_lines.h"
+#include "catalog/change_journal.h"
 #include "catalog/records.h"
 #include "register/disk_store.h"
 #include "register_session.h"
@@ -60,7 +61,11 @@ TEST_F(HostFolderFigures, TrueWhereTheFieldsHoldThemCappedToFitEveryColumnBeyond
         }
         link_drive_a(folder.path);
         keys("Folder\r");
-        store_disk_record("AB", 0);
+        DiskRecord record = measure_disk_record("AB", "");
+        ask_disk_comment(record);
+        DiskReplacement change = describe_disk_entry("AB");
+        begin_disk_replacement(change);
+        commit_disk_replacement(change, record, [](const char*) {});
 
         std::vector<DiskRecord> disks = disk_records();
         ASSERT_EQ(disks.size(), 1u) << c.kilobytes;

@@ -3,6 +3,31 @@
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 
+#include <string>
+
+namespace {
+
+// Removes an unfinished work file on every way out.
+struct WorkFileName {
+    std::string path;
+    bool placed = false;
+    WorkFileName() = default;
+    WorkFileName(const WorkFileName&) = delete;
+    WorkFileName& operator=(const WorkFileName&) = delete;
+    ~WorkFileName() {
+        if (!path.empty() && !placed) {
+            dos_delete(path.c_str());
+        }
+    }
+};
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+} // namespace
+
 DosFile::~DosFile() {
     if (handle >= 0) {
         dos_close(handle);
@@ -64,4 +89,22 @@ void dos_file_close(DosFile& file) {
     if (result != DOS_OK) {
         report_disk_error(disk_error_at(file.path, DiskAction::CLOSE, result));
     }
+}
+
+void dos_file_replace_whole(const char* path, const void* bytes, uint32_t count) {
+    WorkFileName work;
+    DosFile file;
+    if (dos_create_unique(folder_of(path).c_str(), 0, work.path, file.handle) != DOS_OK) {
+        file.handle = -1;
+        report_disk_error();
+    }
+    dos_file_write(file, bytes, count);
+    if (dos_commit(file.handle) != DOS_OK) {
+        report_disk_error();
+    }
+    dos_file_close(file);
+    if (dos_replace(work.path.c_str(), path) != DOS_OK) {
+        report_disk_error();
+    }
+    work.placed = true;
 }

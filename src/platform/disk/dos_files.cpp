@@ -2,6 +2,7 @@
 
 #include "platform/base/ascii_text.h"
 #include "platform/disk/drive.h"
+#include "platform/disk/injected_faults.h"
 
 #include <cctype>
 #include <cerrno>
@@ -15,6 +16,85 @@
 #include <vector>
 
 namespace {
+
+// Every host call passes the test switch first; unarmed, it lets each one through.
+int host_open(const char* path, int flags, mode_t mode = 0) {
+    int error = 0;
+    if (fault_here(FaultPoint::open, error)) {
+        errno = error;
+        return -1;
+    }
+    return ::open(path, flags, mode);
+}
+
+ssize_t host_read(int fd, void* bytes, size_t count) {
+    int error = 0;
+    if (fault_here(FaultPoint::read, error)) {
+        errno = error;
+        return -1;
+    }
+    return ::read(fd, bytes, count);
+}
+
+ssize_t host_write(int fd, const void* bytes, size_t count) {
+    int error = 0;
+    bool cut_half = false;
+    if (write_fault_here(FaultPoint::write, error, cut_half)) {
+        if (cut_half) {
+            // A full disk takes part of a write before it refuses the rest.
+            ssize_t taken = ::write(fd, bytes, count / 2);
+            static_cast<void>(taken);
+        }
+        errno = error;
+        return -1;
+    }
+    return ::write(fd, bytes, count);
+}
+
+int host_truncate(int fd, off_t length) {
+    int error = 0;
+    if (fault_here(FaultPoint::write, error)) {
+        errno = error;
+        return -1;
+    }
+    return ::ftruncate(fd, length);
+}
+
+off_t host_seek(int fd, off_t offset, int whence) {
+    int error = 0;
+    if (fault_here(FaultPoint::seek, error)) {
+        errno = error;
+        return -1;
+    }
+    return ::lseek(fd, offset, whence);
+}
+
+int host_fsync(int fd) {
+    int error = 0;
+    if (fault_here(FaultPoint::fsync, error)) {
+        errno = error;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+int host_unlink(const char* path) {
+    int error = 0;
+    if (fault_here(FaultPoint::remove, error)) {
+        errno = error;
+        return -1;
+    }
+    return ::unlink(path);
+}
+
+int host_rename(const char* from, const char* to) {
+    int error = 0;
+    if (fault_here(FaultPoint::rename, error)) {
+        errno = error;
+        return -1;
+    }
+    return ::rename(from, to);
+}
 
 // A DOS handle is an index into this table: a host descriptor or a drive-layer handle.
 struct HandleEntry {
@@ -79,14 +159,17 @@ DosError errno_to_dos(int error) {
     }
 }
 
+constexpr int ACCESS_MODE_BITS = 3;
+
 int host_open_flags(int mode) {
-    switch (mode & 3) {
+    int links = (mode & OPEN_NO_FOLLOW) ? O_NOFOLLOW : 0;
+    switch (mode & ACCESS_MODE_BITS) {
     case OPEN_READ:
-        return O_RDONLY;
+        return O_RDONLY | links;
     case OPEN_WRITE:
-        return O_WRONLY;
+        return O_WRONLY | links;
     default:
-        return O_RDWR;
+        return O_RDWR | links;
     }
 }
 
@@ -122,11 +205,12 @@ DosError dos_open(const char* path, int mode, int& handle) {
     if (drive) {
         int drive_handle = 0;
         return drive_in_range(drive)
-                   ? adopt_drive_handle(drive_open(drive, rest, mode, drive_handle), drive_handle,
-                                        handle)
+                   ? adopt_drive_handle(
+                         drive_open(drive, rest, mode & ACCESS_MODE_BITS, drive_handle),
+                         drive_handle, handle)
                    : DOS_ERR_INVALID_DRIVE;
     }
-    int fd = ::open(path, host_open_flags(mode) | O_CLOEXEC);
+    int fd = host_open(path, host_open_flags(mode) | O_CLOEXEC);
     if (fd < 0) {
         return errno_to_dos(errno);
     }
@@ -150,7 +234,7 @@ DosError dos_create(const char* path, uint8_t attributes, int& handle) {
                    : DOS_ERR_INVALID_DRIVE;
     }
     return adopt_host_descriptor(
-        ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, host_mode(attributes)), handle);
+        host_open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, host_mode(attributes)), handle);
 }
 
 std::string dos_unique_name() {
@@ -161,7 +245,7 @@ std::string dos_unique_name() {
 }
 
 DosError dos_create_new(const char* path, uint8_t attributes, int& handle) {
-    int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, host_mode(attributes));
+    int fd = host_open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, host_mode(attributes));
     if (fd < 0) {
         return errno == EEXIST ? DOS_ERR_FILE_EXISTS : errno_to_dos(errno);
     }
@@ -195,7 +279,7 @@ DosError dos_read(int handle, void* buffer, uint32_t count, uint32_t& done) {
     }
     auto* bytes = static_cast<uint8_t*>(buffer);
     while (done < count) {
-        ssize_t got = ::read(entry->id, bytes + done, count - done);
+        ssize_t got = host_read(entry->id, bytes + done, count - done);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -220,12 +304,12 @@ DosError dos_write(int handle, const void* buffer, uint32_t count, uint32_t& don
         return drive_write(entry->id, buffer, count, done);
     }
     if (count == 0) {
-        off_t here = ::lseek(entry->id, 0, SEEK_CUR);
-        return here >= 0 && ::ftruncate(entry->id, here) == 0 ? DOS_OK : errno_to_dos(errno);
+        off_t here = host_seek(entry->id, 0, SEEK_CUR);
+        return here >= 0 && host_truncate(entry->id, here) == 0 ? DOS_OK : errno_to_dos(errno);
     }
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     while (done < count) {
-        ssize_t put = ::write(entry->id, bytes + done, count - done);
+        ssize_t put = host_write(entry->id, bytes + done, count - done);
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
@@ -262,7 +346,7 @@ DosError dos_seek_long(int handle, int64_t offset, int whence, uint64_t& positio
     int host_whence = whence == SEEK_FROM_START     ? SEEK_SET
                       : whence == SEEK_FROM_CURRENT ? SEEK_CUR
                                                     : SEEK_END;
-    off_t result = ::lseek(entry->id, static_cast<off_t>(offset), host_whence);
+    off_t result = host_seek(entry->id, static_cast<off_t>(offset), host_whence);
     if (result < 0) {
         return DOS_ERR_ACCESS_DENIED;
     }
@@ -290,7 +374,7 @@ DosError dos_commit(int handle) {
     if (entry->on_drive) {
         return DOS_ERR_INVALID_FUNCTION;
     }
-    return ::fsync(entry->id) == 0 ? DOS_OK : errno_to_dos(errno);
+    return host_fsync(entry->id) == 0 ? DOS_OK : errno_to_dos(errno);
 }
 
 DosError dos_delete(const char* path) {
@@ -299,7 +383,7 @@ DosError dos_delete(const char* path) {
     if (drive) {
         return drive_in_range(drive) ? drive_delete(drive, rest) : DOS_ERR_INVALID_DRIVE;
     }
-    return ::unlink(path) == 0 ? DOS_OK : errno_to_dos(errno);
+    return host_unlink(path) == 0 ? DOS_OK : errno_to_dos(errno);
 }
 
 DosError dos_rename(const char* from, const char* to) {
@@ -318,7 +402,7 @@ DosError dos_rename(const char* from, const char* to) {
     if (::stat(to, &info) == 0) {
         return DOS_ERR_ACCESS_DENIED; // DOS never renames over an existing file
     }
-    return ::rename(from, to) == 0 ? DOS_OK : errno_to_dos(errno);
+    return host_rename(from, to) == 0 ? DOS_OK : errno_to_dos(errno);
 }
 
 DosError dos_replace(const char* from, const char* to) {
@@ -327,12 +411,12 @@ DosError dos_replace(const char* from, const char* to) {
         return DOS_ERR_INVALID_FUNCTION;
     }
     // The new file takes the old one's permissions, so that replacing it changes only
-    // its content.
+    // its content; a link in its place is replaced, so its mode means nothing here.
     struct stat old {};
-    if (::stat(to, &old) == 0 && ::chmod(from, old.st_mode & 07777) != 0) {
+    if (::lstat(to, &old) == 0 && S_ISREG(old.st_mode) && ::chmod(from, old.st_mode & 07777) != 0) {
         return errno_to_dos(errno);
     }
-    return ::rename(from, to) == 0 ? DOS_OK : errno_to_dos(errno);
+    return host_rename(from, to) == 0 ? DOS_OK : errno_to_dos(errno);
 }
 
 DosError dos_get_attributes(const char* path, uint8_t& attributes) {
@@ -382,9 +466,14 @@ bool dos_access_write(const char* path) {
            ::access(path, W_OK) == 0;
 }
 
+bool host_entry_exists(const char* path) {
+    struct stat info {};
+    return ::lstat(path, &info) == 0;
+}
+
 bool host_is_regular_file(const char* path) {
     struct stat info {};
-    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
+    return ::lstat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 int dos_open_file_count() {

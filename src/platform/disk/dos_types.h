@@ -35,6 +35,8 @@ constexpr uint8_t ATTR_ARCHIVE = 0x20;
 constexpr int OPEN_READ = 0;
 constexpr int OPEN_WRITE = 1;
 constexpr int OPEN_READ_WRITE = 2;
+// Added to a mode: a host path that is a symbolic link is refused instead of followed.
+constexpr int OPEN_NO_FOLLOW = 0x80;
 
 constexpr int SEEK_FROM_START = 0;
 constexpr int SEEK_FROM_CURRENT = 1;

@@ -65,13 +65,14 @@ bool fat_is_dot_entry(const uint8_t* entry) {
            std::memcmp(entry + DIR_Name, dot_dot, DOS_NAME_BYTES) == 0;
 }
 
-bool fat_is_enterable_dir(const FatVolume& volume, const FatDir& dir, const uint8_t* entry) {
+bool fat_is_enterable_dir(FatVolume& volume, const FatDir& dir, const uint8_t* entry) {
     uint32_t cluster = fat_entry_cluster(entry);
     if (!(entry[DIR_Attr] & ATTR_DIRECTORY) || !fat_in_volume(volume, cluster) ||
         cluster == dir.cluster) {
         return false;
     }
-    return std::find(dir.ancestors.begin(), dir.ancestors.end(), cluster) == dir.ancestors.end();
+    return std::find(dir.ancestors.begin(), dir.ancestors.end(), cluster) == dir.ancestors.end() &&
+           fat_chain_is_whole(volume, cluster);
 }
 
 bool fat_dir_lookup(FatVolume& volume, const FatDir& dir, const uint8_t name[DOS_NAME_BYTES],
@@ -108,12 +109,13 @@ DosError fat_open_parent(FatVolume& volume, const char* path, FatDir& dir,
             return DOS_ERR_PATH_NOT_FOUND;
         }
         const uint8_t* entry = fat_dir_entry(volume, dir, index);
+        uint32_t cluster = fat_entry_cluster(entry);
         if (!fat_is_enterable_dir(volume, dir, entry)) {
             return DOS_ERR_PATH_NOT_FOUND;
         }
         std::vector<uint32_t> ancestors = std::move(dir.ancestors);
         ancestors.push_back(dir.cluster);
-        dir = fat_open_dir(volume, fat_entry_cluster(entry));
+        dir = fat_open_dir(volume, cluster);
         dir.ancestors = std::move(ancestors);
     }
     if (parts.empty()) {

@@ -49,8 +49,9 @@ bool fat_is_named_entry(const uint8_t* entry);
 
 // True when the directory entry names a subdirectory that may be entered from `dir`: a
 // damaged one pointing at the root, at `dir` itself, at a folder above it or outside the
-// volume would lead a walk round in circles.
-bool fat_is_enterable_dir(const FatVolume& volume, const FatDir& dir, const uint8_t* entry);
+// volume would lead a walk round in circles, and one whose chain breaks cannot be read
+// whole. The entry's window may be gone afterwards.
+bool fat_is_enterable_dir(FatVolume& volume, const FatDir& dir, const uint8_t* entry);
 bool fat_is_dot_entry(const uint8_t* entry);
 
 // Finds a file or directory by its 11-byte name; false when it is not there.

@@ -47,10 +47,8 @@ DosError fat_search(FatVolume& volume, const char* pattern, uint8_t mask,
         if (!is_reportable(entry, mask)) {
             continue;
         }
-        if ((entry[DIR_Attr] & ATTR_DIRECTORY) && !fat_is_dot_entry(entry) &&
-            !fat_is_enterable_dir(volume, dir, entry)) {
-            continue; // a damaged folder entry that leads back up or out of the volume
-        }
+        // A damaged folder entry is listed like any other; entering it fails, so a walk
+        // learns that part of the disk could not be read.
         uint8_t name[DOS_NAME_BYTES];
         std::memcpy(name, entry + DIR_Name, DOS_NAME_BYTES);
         if (name[0] == 0x05) {

@@ -251,6 +251,16 @@ std::vector<uint32_t> fat_chain(FatVolume& volume, uint32_t first) {
     return chain;
 }
 
+bool fat_chain_is_whole(FatVolume& volume, uint32_t first) {
+    std::vector<uint32_t> chain = fat_chain(volume, first);
+    if (chain.empty()) {
+        return false;
+    }
+    // The eight highest values all mark the end of a chain.
+    constexpr uint32_t END_MARKS = 8;
+    return fat_get(volume, chain.back()) > fat_end_of_chain(volume) - END_MARKS;
+}
+
 void fat_free_chain(FatVolume& volume, uint32_t first) {
     for (uint32_t cluster : fat_chain(volume, first)) {
         fat_set(volume, cluster, 0);

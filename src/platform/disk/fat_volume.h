@@ -61,6 +61,9 @@ uint32_t fat_end_of_chain(const FatVolume& volume);
 // The clusters of a chain in order. Ends at an end mark, at a value that names no cluster
 // of the volume, and at a cluster already seen, so a damaged chain cannot loop.
 std::vector<uint32_t> fat_chain(FatVolume& volume, uint32_t first);
+// True when the chain from `first` ends at an end mark, not at a free, bad or reserved value,
+// a cluster past the volume or one already seen.
+bool fat_chain_is_whole(FatVolume& volume, uint32_t first);
 void fat_free_chain(FatVolume& volume, uint32_t first);
 // Takes a free cluster, marks it as the end of a chain and links `previous` (0: none) to
 // it. Returns 0 when the volume is full.

@@ -1,6 +1,7 @@
 #include "platform/disk/sector_device.h"
 
 #include "platform/disk/drive_medium.h"
+#include "platform/disk/injected_faults.h"
 
 #include <cerrno>
 #include <cstring>
@@ -48,6 +49,11 @@ struct DescriptorDevice : SectorDevice {
 
   private:
     bool transfer(uint64_t offset, uint8_t* bytes, size_t length, bool writing) {
+        int injected = 0;
+        if (fault_here(writing ? FaultPoint::sector_write : FaultPoint::sector_read, injected)) {
+            failure = std::strerror(injected);
+            return false;
+        }
         size_t done = 0;
         while (done < length) {
             auto at = static_cast<off_t>(offset + done);

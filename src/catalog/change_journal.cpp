@@ -1,0 +1,351 @@
+#include "catalog/change_journal.h"
+
+#include "catalog/data_paths.h"
+#include "catalog/record_file.h"
+#include "platform/base/little_endian.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_file.h"
+#include "platform/disk/dos_files.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char JOURNAL_MAGIC[8] = {'Q', 'M', 'J', 'R', 'N', 'L', '1', 0};
+// The journal's layout: a fixed head, the old file records' numbers, a checksum.
+constexpr size_t AT_STATE = 8;
+constexpr size_t AT_DISK_ID = 10;
+constexpr size_t AT_OLD_DISK = 15;
+constexpr size_t AT_NEW_SLOT = 19;
+constexpr size_t AT_NEW_DISK = 23;
+constexpr size_t AT_FILE_COUNT = AT_NEW_DISK + DISK_RECORD_SIZE;
+constexpr size_t HEAD_SIZE = AT_FILE_COUNT + 4;
+constexpr size_t NUMBER_SIZE = 4;
+constexpr size_t CHECKSUM_SIZE = 4;
+// More old file records than a host file system's largest files hold: a damaged journal.
+constexpr uint32_t FILE_COUNT_MAX = 0x7FFFFFFF / FILE_RECORD_SIZE;
+
+constexpr uint32_t FNV_OFFSET = 2166136261u;
+constexpr uint32_t FNV_PRIME = 16777619u;
+
+uint32_t checksum_of(const uint8_t* bytes, size_t length) {
+    uint32_t sum = FNV_OFFSET;
+    for (size_t i = 0; i < length; ++i) {
+        sum = (sum ^ bytes[i]) * FNV_PRIME;
+    }
+    return sum;
+}
+
+const std::string& journal_path() {
+    return data_paths.journal;
+}
+
+void commit_or_fail(DosFile& file) {
+    if (dos_commit(file.handle) != DOS_OK) {
+        report_disk_error();
+    }
+}
+
+// The journal replaced whole, so it is always the old one or the new.
+void write_journal(const DiskReplacement& change) {
+    std::vector<uint8_t> bytes = encode_journal(change);
+    dos_file_replace_whole(journal_path().c_str(), bytes.data(),
+                           static_cast<uint32_t>(bytes.size()));
+}
+
+void remove_journal() {
+    if (dos_delete(journal_path().c_str()) != DOS_OK) {
+        report_disk_error();
+    }
+}
+
+// What a record file holds reaches the medium before the journal says it is there.
+void commit_database_file(const char* path, uint32_t record_size) {
+    RecordFile file;
+    record_file_open(file, path, OPEN_READ_WRITE, record_size);
+    commit_or_fail(file.file);
+    record_file_close(file);
+}
+
+bool disk_slot_is_free_or(const uint8_t* raw, uint32_t slot, uint32_t old_slot) {
+    return disk_record_deleted(raw) || slot == old_slot;
+}
+
+// The first slot that is free once the old disk record goes: where the new one is stored.
+uint32_t find_new_disk_slot(uint32_t old_slot) {
+    RecordFile file;
+    record_file_open(file, data_paths.disks.c_str(), OPEN_READ, DISK_RECORD_SIZE);
+    uint8_t raw[DISK_RECORD_SIZE];
+    uint32_t slot = 0;
+    while (record_file_read(file, raw) && !disk_slot_is_free_or(raw, slot, old_slot)) {
+        ++slot;
+    }
+    record_file_close(file);
+    return slot;
+}
+
+void read_or_fail(RecordFile& file, uint8_t* raw) {
+    if (!record_file_read(file, raw)) {
+        report_disk_error();
+    }
+}
+
+void mark_deleted(uint8_t* raw) {
+    store_16(raw, 1);
+}
+
+// The committed disk record in place and the old one gone; done again after a kill, it
+// changes nothing more.
+void put_new_disk_record(const DiskReplacement& change) {
+    RecordFile file;
+    record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
+    uint32_t count = record_file_count(file);
+    uint8_t raw[DISK_RECORD_SIZE];
+    if (change.new_disk_slot > count) {
+        report_disk_error(); // the journal does not belong to this file
+    }
+    if (change.new_disk_slot < count) {
+        record_file_seek_record(file, change.new_disk_slot);
+        read_or_fail(file, raw);
+        bool ours = disk_slot_is_free_or(raw, change.new_disk_slot, change.old_disk_record) ||
+                    std::memcmp(raw, change.new_disk, DISK_RECORD_SIZE) == 0;
+        if (!ours) {
+            report_disk_error();
+        }
+    }
+    record_file_seek_record(file, change.new_disk_slot);
+    record_file_write(file, change.new_disk);
+    if (change.old_disk_record != NO_RECORD && change.old_disk_record != change.new_disk_slot &&
+        change.old_disk_record < count) {
+        record_file_seek_record(file, change.old_disk_record);
+        read_or_fail(file, raw);
+        DiskRecord old{};
+        decode_disk_record(raw, old);
+        if (old.deleted == 0 && disk_ids_equal(old.disk_id, change.disk_id)) {
+            mark_deleted(raw);
+            record_file_back_one(file);
+            record_file_write(file, raw);
+        }
+    }
+    commit_or_fail(file.file);
+    record_file_close(file);
+}
+
+// Drops the old file records by number, each only while it still is one of the disk's.
+void drop_old_files(const DiskReplacement& change, FileNameShown show_name) {
+    RecordFile file;
+    record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
+    uint32_t count = record_file_count(file);
+    uint8_t raw[FILE_RECORD_SIZE];
+    for (uint32_t number : change.old_files) {
+        if (number >= count) {
+            break; // rising numbers: the rest lie past the end as well
+        }
+        record_file_seek_record(file, number);
+        read_or_fail(file, raw);
+        FileRecord old{};
+        decode_file_record(raw, old);
+        if (old.deleted != 0 || !disk_ids_equal(old.disk_id, change.disk_id)) {
+            continue;
+        }
+        show_name(old.name);
+        mark_deleted(raw);
+        record_file_back_one(file);
+        record_file_write(file, raw);
+    }
+    commit_or_fail(file.file);
+    record_file_close(file);
+}
+
+void complete(const DiskReplacement& change, FileNameShown show_name) {
+    put_new_disk_record(change);
+    drop_old_files(change, show_name);
+    remove_journal();
+}
+
+void roll_back(const DiskReplacement& change, FileNameShown show_name) {
+    RecordFile file;
+    record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
+    uint8_t raw[FILE_RECORD_SIZE];
+    auto next_old = change.old_files.begin();
+    for (uint32_t n = 0; record_file_read(file, raw); ++n) {
+        while (next_old != change.old_files.end() && *next_old < n) {
+            ++next_old;
+        }
+        bool old = next_old != change.old_files.end() && *next_old == n;
+        FileRecord record{};
+        decode_file_record(raw, record);
+        if (old || record.deleted != 0 || std::strcmp(record.disk_id, change.disk_id) != 0) {
+            continue;
+        }
+        show_name(record.name);
+        mark_deleted(raw);
+        record_file_back_one(file);
+        record_file_write(file, raw);
+    }
+    commit_or_fail(file.file);
+    record_file_close(file);
+    remove_journal();
+}
+
+// A committed journal carries a record in use of its own disk.
+bool committed_record_fits(const DiskReplacement& change) {
+    DiskRecord record{};
+    decode_disk_record(change.new_disk, record);
+    return change.new_disk_slot != NO_RECORD && record.deleted == 0 &&
+           std::strcmp(record.disk_id, change.disk_id) == 0;
+}
+
+// The whole journal file; false when there is none.
+bool read_journal(std::vector<uint8_t>& bytes) {
+    int handle = -1;
+    int opened = dos_open(journal_path().c_str(), OPEN_READ | OPEN_NO_FOLLOW, handle);
+    if (opened == DOS_ERR_FILE_NOT_FOUND) {
+        return false;
+    }
+    DosFile file;
+    file.handle = opened == DOS_OK ? handle : -1;
+    if (opened != DOS_OK) {
+        report_disk_error();
+    }
+    uint64_t length = 0;
+    uint64_t start = 0;
+    if (dos_seek_long(file.handle, 0, SEEK_FROM_END, length) != DOS_OK ||
+        dos_seek_long(file.handle, 0, SEEK_FROM_START, start) != DOS_OK) {
+        report_disk_error();
+    }
+    constexpr uint64_t LONGEST = HEAD_SIZE + uint64_t{FILE_COUNT_MAX} * NUMBER_SIZE + CHECKSUM_SIZE;
+    bytes.assign(static_cast<size_t>(std::min(length, LONGEST + 1)), 0);
+    uint32_t got = dos_file_read(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    bytes.resize(got);
+    dos_file_close(file);
+    return true;
+}
+
+} // namespace
+
+std::vector<uint8_t> encode_journal(const DiskReplacement& change) {
+    std::vector<uint8_t> bytes(HEAD_SIZE + change.old_files.size() * NUMBER_SIZE + CHECKSUM_SIZE);
+    uint8_t* out = bytes.data();
+    std::memcpy(out, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC);
+    store_16(out + AT_STATE, static_cast<uint16_t>(change.state));
+    std::memcpy(out + AT_DISK_ID, change.disk_id, DISK_ID_SIZE);
+    store_32(out + AT_OLD_DISK, change.old_disk_record);
+    store_32(out + AT_NEW_SLOT, change.new_disk_slot);
+    std::memcpy(out + AT_NEW_DISK, change.new_disk, DISK_RECORD_SIZE);
+    store_32(out + AT_FILE_COUNT, static_cast<uint32_t>(change.old_files.size()));
+    size_t at = HEAD_SIZE;
+    for (uint32_t number : change.old_files) {
+        store_32(out + at, number);
+        at += NUMBER_SIZE;
+    }
+    store_32(out + at, checksum_of(out, at));
+    return bytes;
+}
+
+bool decode_journal(const uint8_t* bytes, size_t length, DiskReplacement& change) {
+    if (length < HEAD_SIZE + CHECKSUM_SIZE ||
+        std::memcmp(bytes, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) != 0) {
+        return false;
+    }
+    uint32_t files = load_32(bytes + AT_FILE_COUNT);
+    if (files > FILE_COUNT_MAX ||
+        length != HEAD_SIZE + size_t{files} * NUMBER_SIZE + CHECKSUM_SIZE) {
+        return false;
+    }
+    size_t sum_at = length - CHECKSUM_SIZE;
+    if (load_32(bytes + sum_at) != checksum_of(bytes, sum_at)) {
+        return false;
+    }
+    uint16_t state = load_16(bytes + AT_STATE);
+    if (state != static_cast<uint16_t>(JournalState::prepared) &&
+        state != static_cast<uint16_t>(JournalState::committed)) {
+        return false;
+    }
+    DiskReplacement decoded;
+    decoded.state = static_cast<JournalState>(state);
+    std::memcpy(decoded.disk_id, bytes + AT_DISK_ID, DISK_ID_SIZE);
+    if (decoded.disk_id[DISK_ID_SIZE - 1] != 0 || decoded.disk_id[0] == 0) {
+        return false;
+    }
+    decoded.old_disk_record = load_32(bytes + AT_OLD_DISK);
+    decoded.new_disk_slot = load_32(bytes + AT_NEW_SLOT);
+    std::memcpy(decoded.new_disk, bytes + AT_NEW_DISK, DISK_RECORD_SIZE);
+    if (decoded.state == JournalState::committed && !committed_record_fits(decoded)) {
+        return false;
+    }
+    decoded.old_files.resize(files);
+    for (uint32_t i = 0; i < files; ++i) {
+        decoded.old_files[i] = load_32(bytes + HEAD_SIZE + size_t{i} * NUMBER_SIZE);
+        if (i > 0 && decoded.old_files[i] <= decoded.old_files[i - 1]) {
+            return false;
+        }
+    }
+    change = std::move(decoded);
+    return true;
+}
+
+DiskReplacement describe_disk_entry(const char* disk_id) {
+    DiskReplacement change;
+    copy_text_field(change.disk_id, disk_id, DISK_ID_SIZE);
+    DiskRecord old_disk{};
+    change.old_disk_record = find_disk_record(disk_id, old_disk);
+    RecordFile file;
+    record_file_open(file, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
+    uint32_t n = 0;
+    const uint8_t* first = nullptr;
+    for (uint32_t block = record_file_next_block(file, first); block > 0;
+         block = record_file_next_block(file, first)) {
+        for (uint32_t i = 0; i < block; ++i, ++n) {
+            FileRecord record{};
+            decode_file_record(first + size_t{i} * FILE_RECORD_SIZE, record);
+            if (record.deleted == 0 && disk_ids_equal(record.disk_id, disk_id)) {
+                change.old_files.push_back(n);
+            }
+        }
+    }
+    record_file_close(file);
+    return change;
+}
+
+void begin_disk_replacement(DiskReplacement& change) {
+    settle_unfinished_change([](const char*) {});
+    change.state = JournalState::prepared;
+    write_journal(change);
+}
+
+void commit_disk_replacement(DiskReplacement& change, const DiskRecord& record,
+                             FileNameShown show_name) {
+    commit_database_file(data_paths.files.c_str(), FILE_RECORD_SIZE);
+    change.new_disk_slot = find_new_disk_slot(change.old_disk_record);
+    DiskRecord stored = record;
+    stored.deleted = 0;
+    copy_text_field(stored.disk_id, change.disk_id, DISK_ID_SIZE);
+    encode_disk_record(stored, change.new_disk);
+    change.state = JournalState::committed;
+    write_journal(change);
+    complete(change, show_name);
+}
+
+void roll_back_disk_replacement(const DiskReplacement& change, FileNameShown show_name) {
+    roll_back(change, show_name);
+}
+
+Recovery settle_unfinished_change(FileNameShown show_name) {
+    std::vector<uint8_t> bytes;
+    if (!read_journal(bytes)) {
+        return Recovery::nothing;
+    }
+    DiskReplacement change;
+    if (!decode_journal(bytes.data(), bytes.size(), change)) {
+        remove_journal();
+        return Recovery::discarded;
+    }
+    if (change.state == JournalState::committed) {
+        complete(change, show_name);
+        return Recovery::completed;
+    }
+    roll_back(change, show_name);
+    return Recovery::rolled_back;
+}

@@ -1,0 +1,60 @@
+// Replacing a disk's catalogue entry so that a kill, a hang-up or a failure at any moment
+// leaves the old entry or the new one, never both and never neither. A small journal in the
+// program folder says what is under way; the next start, or the next change, completes it
+// or takes it back. Nothing here draws: names of dropped file records go to a callback.
+#pragma once
+
+#include "catalog/records.h"
+#include "catalog/store.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class JournalState : uint16_t {
+    // New file records of the disk may be stored; the old entry is still the catalogue's.
+    prepared = 1,
+    // The new disk record is decided: it goes in, the old entry goes out.
+    committed = 2,
+};
+
+// One replacement of disk_id's entry.
+struct DiskReplacement {
+    JournalState state = JournalState::prepared;
+    char disk_id[DISK_ID_SIZE] = "";
+    // The records the new entry replaces, by record number: the disk record in use (or
+    // NO_RECORD) and the file records in use, rising.
+    uint32_t old_disk_record = NO_RECORD;
+    std::vector<uint32_t> old_files;
+    // Set once committed: where the new disk record goes, and its bytes.
+    uint32_t new_disk_slot = NO_RECORD;
+    uint8_t new_disk[DISK_RECORD_SIZE] = {};
+};
+
+// The journal's bytes; decoding refuses anything but a whole, well-formed journal.
+std::vector<uint8_t> encode_journal(const DiskReplacement& change);
+bool decode_journal(const uint8_t* bytes, size_t length, DiskReplacement& change);
+
+// The old entry of disk_id as the catalogue holds it now: its disk record in use and its
+// file records in use, IDs compared without case.
+DiskReplacement describe_disk_entry(const char* disk_id);
+
+// Starts a replacement: any change left unfinished is settled first, then the journal is
+// written. From here on file records stored for the disk are taken back unless committed.
+void begin_disk_replacement(DiskReplacement& change);
+// Puts `record` in as the disk's record and drops the old entry, each dropped file's name
+// handed to show_name. The journal goes once all is in place.
+void commit_disk_replacement(DiskReplacement& change, const DiskRecord& record,
+                             FileNameShown show_name);
+// Takes back the file records stored for the disk since begin (those of exactly its ID that
+// are not old ones); the old entry stays.
+void roll_back_disk_replacement(const DiskReplacement& change, FileNameShown show_name);
+
+enum class Recovery {
+    nothing,     // no journal
+    rolled_back, // a change that had not been committed was taken back
+    completed,   // a committed change was put in place
+    discarded,   // the journal was damaged and has been removed; the files are as they are
+};
+// Completes or takes back a change left unfinished. Disk failures go to report_disk_error.
+Recovery settle_unfinished_change(FileNameShown show_name);

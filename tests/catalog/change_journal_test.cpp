@@ -1,0 +1,178 @@
+// The journal of a disk's replacement: its bytes, and what the next start makes of it.
+#include "catalog/change_journal.h"
+
+#include "catalog/records.h"
+#include "platform/disk/disk_error.h"
+#include "platform/terminal/keyboard.h"
+#include "support/headless_session.h"
+#include "support/key_script.h"
+#include "support/record_builders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> shown;
+
+void remember_name(const char* name) {
+    shown.emplace_back(name);
+}
+
+struct ChangeJournal : HeadlessSession {
+    // Disk AB in slot 1 with files at 0 and 2; a free disk slot 0; another disk's file at 1.
+    void SetUp() override {
+        HeadlessSession::SetUp();
+        shown.clear();
+        write_home_file("QM_DISKS.DAT", disk_bytes({.id = "X", .deleted = 1}) +
+                                            disk_bytes({.id = "AB", .comment = "old"}) +
+                                            disk_bytes({.id = "CD", .comment = "other"}));
+        write_home_file("QM_FILES.DAT", file_bytes({.name = "OLD1", .disk_id = "AB"}) +
+                                            file_bytes({.name = "KEEP", .disk_id = "CD"}) +
+                                            file_bytes({.name = "OLD2", .disk_id = "AB"}));
+    }
+
+    // A scan's new records: one in a free slot, one appended.
+    void store_new_files() const {
+        std::string files = read_home_file("QM_FILES.DAT");
+        files.replace(FILE_RECORD_SIZE, FILE_RECORD_SIZE,
+                      file_bytes({.name = "NEW1", .disk_id = "AB"}));
+        write_home_file("QM_FILES.DAT", files + file_bytes({.name = "NEW2", .disk_id = "AB"}));
+    }
+
+    std::vector<std::string> live_files() const {
+        std::vector<std::string> names;
+        std::string bytes = read_home_file("QM_FILES.DAT");
+        for (size_t at = 0; at < bytes.size(); at += FILE_RECORD_SIZE) {
+            FileRecord record{};
+            decode_file_record(reinterpret_cast<const uint8_t*>(bytes.data() + at), record);
+            if (record.deleted == 0) {
+                names.push_back(std::string(record.disk_id) + ":" + record.name);
+            }
+        }
+        return names;
+    }
+
+    std::vector<std::string> live_disks() const {
+        std::vector<std::string> disks;
+        std::string bytes = read_home_file("QM_DISKS.DAT");
+        for (size_t at = 0; at < bytes.size(); at += DISK_RECORD_SIZE) {
+            DiskRecord record{};
+            decode_disk_record(reinterpret_cast<const uint8_t*>(bytes.data() + at), record);
+            disks.push_back(record.deleted ? "-"
+                                           : std::string(record.disk_id) + ":" + record.comment);
+        }
+        return disks;
+    }
+
+    bool journal_exists() const { return std::filesystem::exists(home + "QM_JRNL.DAT"); }
+};
+
+TEST_F(ChangeJournal, TheOldEntryIsFoundWithoutCase) {
+    DiskReplacement change = describe_disk_entry("ab");
+    EXPECT_EQ(change.old_disk_record, 1u);
+    EXPECT_EQ(change.old_files, (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(describe_disk_entry("NONE").old_disk_record, NO_RECORD);
+}
+
+TEST_F(ChangeJournal, ACommitPutsTheNewRecordInTheFirstFreeSlotAndDropsTheOldEntry) {
+    DiskReplacement change = describe_disk_entry("AB");
+    begin_disk_replacement(change);
+    EXPECT_TRUE(journal_exists());
+    store_new_files();
+    DiskRecord record{};
+    copy_text_field(record.comment, "new", DISK_COMMENT_SIZE);
+    commit_disk_replacement(change, record, remember_name);
+    EXPECT_FALSE(journal_exists());
+    EXPECT_EQ(live_disks(), (std::vector<std::string>{"AB:new", "-", "CD:other"}));
+    EXPECT_EQ(live_files(), (std::vector<std::string>{"AB:NEW1", "AB:NEW2"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"OLD1", "OLD2"}));
+}
+
+TEST_F(ChangeJournal, AChangeNotCommittedIsTakenBackAtTheNextStart) {
+    DiskReplacement change = describe_disk_entry("AB");
+    begin_disk_replacement(change);
+    store_new_files(); // then the kill
+    EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::rolled_back);
+    EXPECT_FALSE(journal_exists());
+    EXPECT_EQ(live_disks(), (std::vector<std::string>{"-", "AB:old", "CD:other"}));
+    EXPECT_EQ(live_files(), (std::vector<std::string>{"AB:OLD1", "AB:OLD2"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"NEW1", "NEW2"}));
+    EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::nothing);
+}
+
+// A kill at any step of putting a committed change in place: the next start does it again,
+// and doing it again changes nothing more.
+TEST_F(ChangeJournal, ACommittedChangeIsCompletedAtTheNextStartHoweverFarItGot) {
+    store_new_files();
+    std::string files = read_home_file("QM_FILES.DAT");
+    std::string disks = read_home_file("QM_DISKS.DAT");
+    DiskReplacement change = describe_disk_entry("AB");
+    change.old_files = {0, 2};
+    change.state = JournalState::committed;
+    change.new_disk_slot = 0;
+    DiskRecord record{};
+    copy_text_field(record.disk_id, "AB", DISK_ID_SIZE);
+    copy_text_field(record.comment, "new", DISK_COMMENT_SIZE);
+    encode_disk_record(record, change.new_disk);
+    std::vector<uint8_t> journal = encode_journal(change);
+    std::string journal_bytes(journal.begin(), journal.end());
+    for (int settles = 1; settles <= 2; ++settles) {
+        write_home_file("QM_FILES.DAT", files);
+        write_home_file("QM_DISKS.DAT", disks);
+        for (int round = 0; round < settles; ++round) {
+            write_home_file("QM_JRNL.DAT", journal_bytes);
+            EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::completed);
+        }
+        EXPECT_FALSE(journal_exists());
+        EXPECT_EQ(live_disks(), (std::vector<std::string>{"AB:new", "-", "CD:other"})) << settles;
+        EXPECT_EQ(live_files(), (std::vector<std::string>{"AB:NEW1", "AB:NEW2"})) << settles;
+    }
+}
+
+TEST_F(ChangeJournal, ADamagedJournalIsRefusedAndRemovedLeavingTheFilesAlone) {
+    DiskReplacement change = describe_disk_entry("AB");
+    std::vector<uint8_t> good = encode_journal(change);
+    DiskReplacement decoded;
+    ASSERT_TRUE(decode_journal(good.data(), good.size(), decoded));
+    EXPECT_EQ(decoded.old_files, change.old_files);
+    EXPECT_STREQ(decoded.disk_id, "AB");
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases = {
+        {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"empty", {}},
+        {"one byte changed", good},
+        {"a byte added", good},
+    };
+    cases[2].bytes[12] ^= 1;
+    cases[3].bytes.push_back(0);
+    std::string disks = read_home_file("QM_DISKS.DAT");
+    std::string files = read_home_file("QM_FILES.DAT");
+    for (const Case& c : cases) {
+        EXPECT_FALSE(decode_journal(c.bytes.data(), c.bytes.size(), decoded)) << c.what;
+        write_home_file("QM_JRNL.DAT", std::string(c.bytes.begin(), c.bytes.end()));
+        EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::discarded) << c.what;
+        EXPECT_FALSE(journal_exists()) << c.what;
+        EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disks) << c.what;
+        EXPECT_EQ(read_home_file("QM_FILES.DAT"), files) << c.what;
+    }
+}
+
+TEST_F(ChangeJournal, AJournalThatIsALinkIsNotFollowed) {
+    std::string target = home + "elsewhere";
+    write_home_file("elsewhere", "keep me");
+    std::filesystem::create_symlink(target, home + "QM_JRNL.DAT");
+    type_text("\r"); // the disk error's message, once it waits
+    EXPECT_THROW(settle_unfinished_change(remember_name), DiskOperationAbandoned);
+    EXPECT_EQ(headless_keys_left(), 0);
+    EXPECT_EQ(read_home_file("elsewhere"), "keep me");
+}
+
+} // namespace

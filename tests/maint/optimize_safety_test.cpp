@@ -1,0 +1,174 @@
+// Optimize, with both sorts, killed at random moments on a catalogue of some thousands of
+// records, and failing at every call of the file layer in turn: each of the three files is
+// whole records, and the records in use are exactly those it held, byte for byte, whatever
+// the compaction and the two sorts had done by then.
+#include "catalog/change_journal.h"
+#include "catalog/records.h"
+#include "maint/maint_session.h"
+#include "maint/optimize.h"
+#include "maint/work_files.h"
+#include "platform/terminal/keyboard.h"
+#include "support/fault_loop.h"
+#include "support/kill_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr int FILES = 4000;
+constexpr int DISKS = 300;
+constexpr int PROGRAMS = 40;
+constexpr int KILLS = 60;
+
+struct DatabaseFile {
+    const char* name;
+    uint32_t record_size;
+};
+constexpr DatabaseFile DATABASE_FILES[] = {
+    {"QM_PROGS.DAT", PROGRAM_RECORD_SIZE},
+    {"QM_DISKS.DAT", DISK_RECORD_SIZE},
+    {"QM_FILES.DAT", FILE_RECORD_SIZE},
+};
+
+struct OptimizeKill : MaintSession {
+    // Whatever a failure left beside the database files goes before the next run.
+    void remove_stray_files() const {
+        for (const std::string& name : stray_files()) {
+            std::filesystem::remove(home + name);
+        }
+    }
+
+    void SetUp() override {
+        MaintSession::SetUp();
+        std::mt19937 random(7);
+        for (int i = 0; i < PROGRAMS; ++i) {
+            std::string name = "Program " + std::to_string(i);
+            add_program(name.c_str(), "RUN.BAT", static_cast<uint16_t>(i % 5 == 0));
+        }
+        for (int i = 0; i < DISKS; ++i) {
+            std::string id = std::to_string(random() % 1000);
+            add_disk(id.c_str(), 1440, static_cast<uint32_t>(i), "disk",
+                     static_cast<uint16_t>(i % 7 == 0));
+        }
+        std::string files;
+        for (int i = 0; i < FILES; ++i) {
+            std::string name = "F" + std::to_string(i) + ".TXT";
+            std::string id = std::to_string(random() % 1000);
+            add_file(name.c_str(), id.c_str(), static_cast<uint32_t>(i), 0, "c", "\\",
+                     static_cast<uint16_t>(i % 9 == 0));
+        }
+    }
+};
+
+TEST_F(OptimizeKill, EveryRecordInUseSurvivesAKillAtAnyMoment) {
+    std::vector<std::string> before;
+    std::vector<std::vector<std::string>> in_use;
+    for (const DatabaseFile& file : DATABASE_FILES) {
+        before.push_back(read_home_file(file.name));
+        in_use.push_back(records_in_use(before.back(), file.record_size));
+    }
+    // Both completion messages, and Esc at the question, which sorts the files too.
+    key(KEY_ENTER);
+    key(KEY_ESC);
+    key(KEY_ENTER);
+    auto optimize = [] { optimize_database(); };
+    Microseconds whole = time_in_child(optimize);
+    ASSERT_NE(read_home_file("QM_FILES.DAT"), before[2]) << "the run changed the files";
+    int changed = 0;
+    int number = 0;
+    for (Microseconds moment : kill_moments(whole, KILLS, 1993)) {
+        for (size_t i = 0; i < before.size(); ++i) {
+            write_home_file(DATABASE_FILES[i].name, before[i]);
+        }
+        run_in_child(optimize, &moment, SIGKILL);
+        for (size_t i = 0; i < before.size(); ++i) {
+            std::string now = read_home_file(DATABASE_FILES[i].name);
+            EXPECT_TRUE(holds_whole_records(now, DATABASE_FILES[i].record_size))
+                << DATABASE_FILES[i].name << " after kill " << number;
+            EXPECT_EQ(records_in_use(now, DATABASE_FILES[i].record_size), in_use[i])
+                << DATABASE_FILES[i].name << " after kill " << number;
+            changed += now != before[i] ? 1 : 0;
+        }
+        remove_work_files();
+        ++number;
+    }
+    headless_clear_keys();
+    RecordProperty("kills", KILLS);
+    std::printf("%d kills: %d files found rewritten, no record lost\n", KILLS, changed);
+}
+
+TEST_F(OptimizeKill, FailingAtEveryCallNoRecordIsLost) {
+    std::vector<std::string> before;
+    std::vector<std::vector<std::string>> in_use;
+    for (const DatabaseFile& file : DATABASE_FILES) {
+        before.push_back(read_home_file(file.name));
+        in_use.push_back(records_in_use(before.back(), file.record_size));
+    }
+    std::vector<std::string> optimized;
+    FaultCommand command{
+        .prepare =
+            [&] {
+                remove_stray_files();
+                for (size_t i = 0; i < before.size(); ++i) {
+                    write_home_file(DATABASE_FILES[i].name, before[i]);
+                }
+                type_watched_text("\r\x1b\r");
+            },
+        .run = optimize_database,
+        .check =
+            [&](const std::string& what) {
+                std::vector<std::string> now;
+                for (size_t i = 0; i < before.size(); ++i) {
+                    now.push_back(read_home_file(DATABASE_FILES[i].name));
+                    EXPECT_TRUE(holds_whole_records(now[i], DATABASE_FILES[i].record_size))
+                        << DATABASE_FILES[i].name << ", " << what;
+                    EXPECT_EQ(records_in_use(now[i], DATABASE_FILES[i].record_size), in_use[i])
+                        << DATABASE_FILES[i].name << ", " << what;
+                }
+                if (optimized.empty()) {
+                    optimized = now;
+                }
+                for (const std::string& name : stray_files()) {
+                    EXPECT_TRUE(name.size() == 8u || name == WORK_LIST_NAME)
+                        << name << ", " << what;
+                }
+                return now == optimized;
+            },
+    };
+    FaultFigures figures = inject_every_failure(command, host_file_points());
+    remove_stray_files();
+    RecordProperty("failure_points", figures.injected);
+    std::printf("%d failure points injected, the user told of %d\n", figures.injected,
+                figures.told);
+    EXPECT_GT(figures.injected, 0);
+}
+
+// A change left unfinished names records by number; Optimize settles it before it renumbers.
+TEST_F(OptimizeKill, AChangeLeftUnfinishedIsSettledBeforeTheRecordsAreRenumbered) {
+    write_home_file("QM_FILES.DAT", "");
+    write_home_file("QM_DISKS.DAT", "");
+    add_disk("AB", 1440, 0, "kept");
+    add_file("GONE.TXT", "X", 1, 0, "", "\\", 1);
+    add_file("OLD.TXT", "AB", 1, 0, "");
+    DiskReplacement change = describe_disk_entry("AB");
+    begin_disk_replacement(change);
+    add_file("NEW.TXT", "AB", 1, 0, ""); // then the failure that left the journal
+    key(KEY_ENTER);
+    key(KEY_ENTER); // No at the question
+    optimize_database();
+    EXPECT_EQ(keys_left(), 0);
+    EXPECT_FALSE(std::filesystem::exists(home + "QM_JRNL.DAT"));
+    std::vector<std::string> names;
+    for (const std::string& record : records_of("QM_FILES.DAT", FILE_RECORD_SIZE)) {
+        names.emplace_back(record.c_str() + FILE_NAME);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"OLD.TXT"});
+}
+
+} // namespace

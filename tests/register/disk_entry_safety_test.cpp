@@ -1,0 +1,388 @@
+// Update and New disk killed at their prompts and at random moments, and failing at every
+// call of the file layer in turn, on a catalogue of some thousands of records: once the
+// journal is settled the disk is in its old state or its new one (its record, its files
+// once each, their comments), every file holds whole records, and no other disk's record has
+// changed.
+#include "catalog/change_journal.h"
+#include "catalog/records.h"
+#include "platform/terminal/keyboard.h"
+#include "register/directory_scan.h"
+#include "register/new_disk.h"
+#include "register/update_disk.h"
+#include "register_session.h"
+#include "support/fat_tools.h"
+#include "support/fault_loop.h"
+#include "support/key_script.h"
+#include "support/kill_harness.h"
+#include "support/record_builders.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int OTHER_FILES = 3000;
+constexpr int OTHER_DISKS = 200;
+constexpr int FREE_SLOTS = 40;
+constexpr int KILLS = 56;
+
+// What the catalogue says about one disk, and about all the others.
+struct Entry {
+    std::vector<std::string> disks;       // its disk records in use
+    std::vector<std::string> files;       // its file records in use, in file order
+    std::vector<std::string> other_disks; // every other record in use, as bytes
+    std::vector<std::string> other_files;
+
+    bool operator==(const Entry&) const = default;
+};
+
+// Failure messages show the disk's own records and how many others there are.
+void PrintTo(const Entry& entry, std::ostream* out) {
+    *out << entry.disks.size() << " disk records";
+    for (const std::string& disk : entry.disks) {
+        *out << " [" << disk << "]";
+    }
+    *out << ", " << entry.files.size() << " files";
+    for (const std::string& file : entry.files) {
+        *out << " [" << file << "]";
+    }
+    *out << ", " << entry.other_disks.size() << " other disks, " << entry.other_files.size()
+         << " other files";
+}
+
+std::string disk_text(const DiskRecord& disk) {
+    return std::string(disk.disk_id) + "|" + std::to_string(disk.capacity_kb) + "|" +
+           std::to_string(disk.free_bytes) + "|" + disk.comment;
+}
+
+std::string file_text(const FileRecord& file) {
+    return std::string(file.dir_path) + file.name + "|" + std::to_string(file.size) + "|" +
+           std::to_string(file.date) + "|" + file.comment;
+}
+
+// Every record of `part` is one of `whole`'s.
+bool is_part_of(std::vector<std::string> part, std::vector<std::string> whole) {
+    std::sort(part.begin(), part.end());
+    std::sort(whole.begin(), whole.end());
+    return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
+}
+
+struct ReplacementKill : RegisterSession {
+    std::string old_image;
+
+    void mark(const char* id) {
+        std::string marker = std::string("::/VRQ") + id;
+        put_file(marker, "");
+        set_attributes(marker, "+h +s +r");
+    }
+
+    // Thousands of records of other disks around the disk's own, with free slots among them
+    // that the new records fill.
+    void surround_with_other_disks() {
+        std::string files;
+        for (int i = 0; i < OTHER_FILES; ++i) {
+            std::string name = "O" + std::to_string(i) + ".DAT";
+            std::string id = "D" + std::to_string(i % OTHER_DISKS);
+            files +=
+                file_bytes({.name = name.c_str(),
+                            .disk_id = id.c_str(),
+                            .comment = "other",
+                            .deleted = static_cast<uint16_t>(i % (OTHER_FILES / FREE_SLOTS) == 5)});
+        }
+        write_home_file("QM_FILES.DAT", files + read_home_file("QM_FILES.DAT") + files);
+        std::string disks;
+        for (int i = 0; i < OTHER_DISKS; ++i) {
+            std::string id = "D" + std::to_string(i);
+            disks += disk_bytes({.id = id.c_str(), .comment = "other disk"});
+        }
+        write_home_file("QM_DISKS.DAT", disks + read_home_file("QM_DISKS.DAT"));
+    }
+
+    Entry entry_of(const char* id) const {
+        Entry entry;
+        for (const DiskRecord& disk : disk_records()) {
+            if (disk.deleted != 0) {
+                continue;
+            }
+            (std::strcmp(disk.disk_id, id) == 0 ? entry.disks : entry.other_disks)
+                .push_back(disk_text(disk));
+        }
+        for (const FileRecord& file : file_records()) {
+            if (file.deleted != 0) {
+                continue;
+            }
+            bool own = std::strcmp(file.disk_id, id) == 0;
+            (own ? entry.files : entry.other_files)
+                .push_back(own ? file_text(file) : std::string(file.disk_id) + file_text(file));
+        }
+        std::sort(entry.other_files.begin(), entry.other_files.end());
+        return entry;
+    }
+
+    void restore(const std::string& disks, const std::string& files) {
+        write_home_file("QM_DISKS.DAT", disks);
+        write_home_file("QM_FILES.DAT", files);
+        std::filesystem::remove(home + "QM_JRNL.DAT");
+        write_home_file("a.img", old_image);
+    }
+
+    // The next start: the journal is settled, and nothing is left of it.
+    void settle_as_the_next_start_does() {
+        EXPECT_TRUE(holds_whole_records(read_home_file("QM_DISKS.DAT"), DISK_RECORD_SIZE));
+        EXPECT_TRUE(holds_whole_records(read_home_file("QM_FILES.DAT"), FILE_RECORD_SIZE));
+        EXPECT_NE(settle_unfinished_change([](const char*) {}), Recovery::discarded);
+        EXPECT_FALSE(std::filesystem::exists(home + "QM_JRNL.DAT"));
+    }
+
+    // Kills `command` at random moments (SIGKILL and SIGHUP by turns) and checks that the
+    // disk is then in the old state or the new one. The counts of each, for the figures.
+    void kill_at_random_moments(const std::function<void()>& command, const char* id,
+                                const Entry& old_state, const Entry& new_state, unsigned seed) {
+        std::string disks = read_home_file("QM_DISKS.DAT");
+        std::string files = read_home_file("QM_FILES.DAT");
+        Microseconds whole = time_in_child(command);
+        int old_count = 0;
+        int new_count = 0;
+        int number = 0;
+        for (Microseconds moment : kill_moments(whole, KILLS, seed)) {
+            restore(disks, files);
+            int signal = number % 2 == 0 ? SIGKILL : SIGHUP;
+            run_in_child(command, &moment, signal);
+            settle_as_the_next_start_does();
+            Entry now = entry_of(id);
+            EXPECT_TRUE(now == old_state || now == new_state)
+                << "kill " << number << " at " << moment.count() << " us of " << whole.count()
+                << ": " << now.disks.size() << " disk records, " << now.files.size() << " files";
+            old_count += now == old_state ? 1 : 0;
+            new_count += now == new_state ? 1 : 0;
+            ++number;
+        }
+        restore(disks, files);
+        RecordProperty("kills", KILLS);
+        RecordProperty("left_old", old_count);
+        RecordProperty("left_new", new_count);
+        std::printf("%d kills: %d left the old entry, %d the new one\n", KILLS, old_count,
+                    new_count);
+    }
+
+    // A signal at a prompt: nothing has been written yet.
+    void kill_at_prompt(const std::function<void()>& command, int signal) {
+        std::string disks = read_home_file("QM_DISKS.DAT");
+        std::string files = read_home_file("QM_FILES.DAT");
+        EXPECT_FALSE(run_in_child(command, nullptr, signal)) << signal;
+        EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disks) << signal;
+        EXPECT_EQ(read_home_file("QM_FILES.DAT"), files) << signal;
+        EXPECT_FALSE(std::filesystem::exists(home + "QM_JRNL.DAT")) << signal;
+    }
+    // Every failure point of `command`, the keys of a run without failure `typed`; the
+    // state after each is checked as the command leaves it, with no start in between.
+    // New disk stores a disk whose scan was cut short (saying it is only partly catalogued):
+    // `partial` lets its entry hold part of the new files.
+    void fail_at_every_point(const std::function<void()>& command, const std::string& typed,
+                             const char* id, const Entry& old_state,
+                             const std::vector<FaultPoint>& points, bool partial) {
+        std::string disks = read_home_file("QM_DISKS.DAT");
+        std::string files = read_home_file("QM_FILES.DAT");
+        Entry new_state;
+        bool first = true;
+        FaultCommand fault_command{
+            .prepare =
+                [&] {
+                    restore(disks, files);
+                    type_watched_text(typed);
+                },
+            .run = command,
+            .check =
+                [&](const std::string& what) {
+                    EXPECT_TRUE(
+                        holds_whole_records(read_home_file("QM_DISKS.DAT"), DISK_RECORD_SIZE))
+                        << what;
+                    EXPECT_TRUE(
+                        holds_whole_records(read_home_file("QM_FILES.DAT"), FILE_RECORD_SIZE))
+                        << what;
+                    EXPECT_FALSE(std::filesystem::exists(home + "QM_JRNL.DAT")) << what;
+                    EXPECT_TRUE(volume_is_clean()) << what;
+                    Entry now = entry_of(id);
+                    if (first) {
+                        new_state = now; // the run without failure
+                        first = false;
+                        EXPECT_EQ(now.disks.size(), 1u);
+                    }
+                    bool part_of_new = partial && now.disks.size() == 1 &&
+                                       now.other_files == old_state.other_files &&
+                                       is_part_of(now.files, new_state.files);
+                    EXPECT_TRUE(now == old_state || now == new_state || part_of_new)
+                        << what << ": " << ::testing::PrintToString(now);
+                    return now == new_state;
+                },
+        };
+        FaultFigures figures = inject_every_failure(fault_command, points);
+        restore(disks, files);
+        RecordProperty("failure_points", figures.injected);
+        std::printf("%d failure points injected, the user told of %d\n", figures.injected,
+                    figures.told);
+        EXPECT_GT(figures.injected, 0);
+    }
+};
+
+struct UpdateKill : ReplacementKill {
+    std::map<std::string, std::string> comments;
+
+    // AB catalogued with commented files; then the diskette changes.
+    void SetUp() override {
+        ReplacementKill::SetUp();
+        make_image(1440);
+        make_dir("::/SUB");
+        for (int i = 0; i < 24; ++i) {
+            put_file((i % 2 ? "::/SUB/F" : "::/F") + std::to_string(i) + ".TXT",
+                     std::string(static_cast<size_t>(i) * 700, 'x'));
+        }
+        mark("AB");
+        ASSERT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+        write_home_file("QM_DISKS.DAT",
+                        disk_bytes({.id = "AB", .comment = "Work disk", .free_bytes = 7}));
+        std::string bytes = read_home_file("QM_FILES.DAT");
+        for (size_t at = 0; at < bytes.size(); at += FILE_RECORD_SIZE) {
+            auto* raw = reinterpret_cast<uint8_t*>(bytes.data() + at);
+            FileRecord record{};
+            decode_file_record(raw, record);
+            std::string comment = std::string("about ") + record.name;
+            copy_text_field(record.comment, comment.c_str(), FILE_COMMENT_SIZE);
+            encode_file_record(record, raw);
+            comments[std::string(record.dir_path) + record.name] = comment;
+        }
+        write_home_file("QM_FILES.DAT", bytes);
+        surround_with_other_disks();
+        for (int i = 0; i < 6; ++i) {
+            put_file("::/SUB/NEW" + std::to_string(i) + ".TXT", "new");
+        }
+        mtools("mdel", image, "::/F0.TXT ::/SUB/F1.TXT");
+        old_image = read_home_file("a.img");
+    }
+
+    static void script_to_the_comment() { type_text("\r\r"); }
+};
+
+// Each of Update's questions in turn: what the user has typed so far, then the signal.
+TEST_F(UpdateKill, AHangUpOrAKillAtAnyPromptChangesNothing) {
+    for (const char* typed : {"", "\r", "\r\r"}) { // Insert disk, This is disk, the comment
+        for (int signal : {SIGHUP, SIGKILL}) {
+            type_text(typed);
+            action([signal] { raise(signal); });
+            kill_at_prompt(update_disk, signal);
+            headless_clear_keys();
+        }
+    }
+}
+
+TEST_F(UpdateKill, KilledAtAnyMomentTheDiskIsInItsOldOrItsNewState) {
+    Entry old_state = entry_of("AB");
+    ASSERT_EQ(old_state.disks.size(), 1u);
+    script_to_the_comment();
+    type_text("\r\r"); // the comment as it was, then the completion message
+    std::string disks = read_home_file("QM_DISKS.DAT");
+    std::string files = read_home_file("QM_FILES.DAT");
+    ASSERT_TRUE(run_in_child(update_disk, nullptr, 0));
+    Entry new_state = entry_of("AB");
+    ASSERT_EQ(new_state.disks.size(), 1u);
+    ASSERT_NE(new_state, old_state);
+    ASSERT_EQ(new_state.other_files, old_state.other_files);
+    // The new state is the diskette as it is now, each file once, with its comment kept.
+    std::vector<ListedFile> listed = listed_files();
+    ASSERT_EQ(new_state.files.size(), listed.size());
+    for (const FileRecord& file : records_of("AB")) {
+        auto kept = comments.find(std::string(file.dir_path) + file.name);
+        EXPECT_EQ(file.comment, kept == comments.end() ? "" : kept->second) << file.name;
+    }
+    restore(disks, files);
+
+    kill_at_random_moments(update_disk, "AB", old_state, new_state, 2026);
+    headless_clear_keys();
+}
+
+TEST_F(UpdateKill, FailingAtEveryCallTheDiskIsInItsOldOrItsNewState) {
+    fail_at_every_point(update_disk, "\r\r\r\r", "AB", entry_of("AB"), all_fault_points(), false);
+}
+
+struct NewDiskKill : ReplacementKill {
+    void SetUp() override {
+        ReplacementKill::SetUp();
+        make_image(1440);
+        make_dir("::/GAMES");
+        for (int i = 0; i < 30; ++i) {
+            put_file((i % 3 ? "::/GAMES/G" : "::/R") + std::to_string(i) + ".BIN",
+                     std::string(static_cast<size_t>(i) * 300, 'g'));
+        }
+        old_image = read_home_file("a.img");
+        // Disk AB is another diskette, catalogued with commented files.
+        write_home_file("QM_FILES.DAT",
+                        file_bytes({.name = "OLD1.TXT", .disk_id = "AB", .comment = "one"}) +
+                            file_bytes({.name = "OLD2.TXT", .disk_id = "AB", .comment = "two"}));
+        write_home_file("QM_DISKS.DAT", disk_bytes({.id = "AB", .comment = "The other one"}));
+        surround_with_other_disks();
+    }
+};
+
+TEST_F(NewDiskKill, AHangUpOrAKillAtTheCommentPromptLeavesTheCatalogueAsItWas) {
+    for (int signal : {SIGHUP, SIGKILL}) {
+        type_text("AB\r\r\r\r"); // the ID, Continue, overwrite, Continue
+        action([signal] { raise(signal); });
+        std::string disks = read_home_file("QM_DISKS.DAT");
+        std::string files = read_home_file("QM_FILES.DAT");
+        Entry before = entry_of("AB");
+        EXPECT_FALSE(run_in_child(register_new_disk, nullptr, signal));
+        settle_as_the_next_start_does();
+        EXPECT_EQ(entry_of("AB"), before) << signal;
+        headless_clear_keys();
+        restore(disks, files);
+    }
+}
+
+struct NewDiskCase {
+    const char* name;
+    const char* typed; // up to the comment prompt
+    const char* id;
+};
+
+struct NewDiskKillAt : NewDiskKill, ::testing::WithParamInterface<NewDiskCase> {};
+
+TEST_P(NewDiskKillAt, KilledAtAnyMomentTheDiskIsInItsOldOrItsNewState) {
+    const NewDiskCase& c = GetParam();
+    Entry old_state = entry_of(c.id);
+    type_text(c.typed);
+    type_text("\r\r"); // an empty comment, then the registration message
+    std::string disks = read_home_file("QM_DISKS.DAT");
+    std::string files = read_home_file("QM_FILES.DAT");
+    ASSERT_TRUE(run_in_child(register_new_disk, nullptr, 0));
+    Entry new_state = entry_of(c.id);
+    ASSERT_EQ(new_state.disks.size(), 1u);
+    ASSERT_EQ(new_state.files.size(), listed_files().size());
+    ASSERT_EQ(new_state.other_files, old_state.other_files);
+    restore(disks, files);
+
+    kill_at_random_moments(register_new_disk, c.id, old_state, new_state, 1991);
+    headless_clear_keys();
+}
+
+TEST_P(NewDiskKillAt, FailingAtEveryCallTheDiskIsInItsOldOrItsNewState) {
+    const NewDiskCase& c = GetParam();
+    fail_at_every_point(register_new_disk, std::string(c.typed) + "\r\r", c.id, entry_of(c.id),
+                        all_fault_points(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registering, NewDiskKillAt,
+    ::testing::Values(NewDiskCase{"NewId", "NEW\r\r", "NEW"},
+                      NewDiskCase{"OverwritingAnotherDisk", "AB\r\r\r\r", "AB"}),
+    [](const ::testing::TestParamInfo<NewDiskCase>& param) { return param.param.name; });
+
+} // namespace

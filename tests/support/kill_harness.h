@@ -1,0 +1,25 @@
+// Killing a command at chosen moments: the command runs in a child process (a copy of the
+// test's session, key script included) and the test looks at the files it leaves.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+using Microseconds = std::chrono::microseconds;
+
+// Runs `work` in a child. With a delay, the child gets `signal` that long after it was
+// started. True when the child ran to its end (exit code 0).
+bool run_in_child(const std::function<void()>& work, const Microseconds* kill_after, int signal);
+// How long `work` takes in a child left alone; fails the test when it does not end well.
+Microseconds time_in_child(const std::function<void()>& work);
+// `count` moments spread at random over [0, whole], from a fixed seed so a failure repeats.
+std::vector<Microseconds> kill_moments(Microseconds whole, int count, unsigned seed);
+
+// The length of a database file is a whole number of records.
+bool holds_whole_records(const std::string& bytes, size_t record_size);
+// The records in use (first word 0), each as its bytes, sorted: what must survive any kill of
+// a command that moves records about without changing them.
+std::vector<std::string> records_in_use(const std::string& bytes, size_t record_size);
