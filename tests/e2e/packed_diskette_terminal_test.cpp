@@ -20,6 +20,14 @@ void point_drive_a(const std::string& home, const std::string& target) {
     std::filesystem::create_symlink(target, home + "drives/A");
 }
 
+// New disk AB on the diskette in drive A:, with an empty comment.
+void register_disk_ab(const TmuxSession& tmux) {
+    ASSERT_NO_FATAL_FAILURE(start_new_disk(tmux, "AB"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "Comment for disk AB", "Enter"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "successfuly registered.", "Enter"));
+    ASSERT_TRUE(tmux.wait_for(HINTS_SHOWN)) << tmux.screen();
+}
+
 TEST(PackedDiskettesInTerminal, WriteProtectedAtNewDiskAndAtDeleteFromDiskListedAndUnchanged) {
     ScratchHome scratch;
     const std::string& home = scratch.path;
@@ -32,10 +40,7 @@ TEST(PackedDiskettesInTerminal, WriteProtectedAtNewDiskAndAtDeleteFromDiskListed
     ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
 
     // Disk AB registered from the raw image, which then goes into a zip.
-    ASSERT_NO_FATAL_FAILURE(start_new_disk(tmux, "AB"));
-    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "Comment for disk AB", "Enter"));
-    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "successfuly registered.", "Enter"));
-    ASSERT_TRUE(tmux.wait_for(HINTS_SHOWN)) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(register_disk_ab(tmux));
     run_tool("cd " + shell_quote(home) + " && zip -q marked.zip marked.img && gzip plain.img");
     std::string zip = read_file(home + "marked.zip");
     std::string gz = read_file(home + "plain.img.gz");
@@ -109,10 +114,7 @@ TEST(PackedDiskettesInTerminal, AnUnavailableSectorInAnArchiveIsADeviceError) {
     point_drive_a(home, image);
     TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
     ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
-    ASSERT_NO_FATAL_FAILURE(start_new_disk(tmux, "AB"));
-    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "Comment for disk AB", "Enter"));
-    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "successfuly registered.", "Enter"));
-    ASSERT_TRUE(tmux.wait_for(HINTS_SHOWN)) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(register_disk_ab(tmux));
 
     // The 1.44 MB layout: clusters of one sector from sector 33 (cluster 2).
     std::string chain = run_tool("mshowfat -i " + shell_quote(image) + " ::/DATA.ZIP");
