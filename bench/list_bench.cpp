@@ -2,7 +2,9 @@
 // records) through the code the lists run, headless. Beside each median: the median of a
 // sequential read of QM_FILES.DAT (the I/O floor) and of `grep -c` over a text dump of the
 // same records, both measured in the same run, the read system calls the operation made,
-// and PASS or MISS for its two targets: at most twice the floor, and faster than grep.
+// and PASS or MISS for its two targets: at most twice the floor, and faster than grep. Then
+// the closer goals of the keyword search (1.5 times the floor) and the file report (1.5
+// times reading the catalogue and writing the report's bytes).
 //
 // list_bench [DIR]   DIR keeps the catalogue between runs (made when missing).
 #include "bench_session.h"
@@ -43,6 +45,9 @@ constexpr int RUNS = 7;
 const char* const PATTERN = "WIRUS?.PAK";
 const char* const PATTERN_GREP = "^WIRUS[^.\t]\\.PAK\t";
 const char* const KEYWORD = "THESIS";
+const char* const KEYWORD_ROW = "Find files by keyword (open)";
+const char* const REPORT_ROW = "File report of every file to a list file";
+constexpr double CLOSE_FACTOR = 1.5;
 
 // Keys for the list, each typed when the list waits for it.
 void key(Key typed, int times = 1) {
@@ -267,7 +272,7 @@ int main(int argc, char** argv) {
     add(
         "Find files by pattern (open)", [&] { return timed_open(by_pattern); }, PATTERN_GREP, true);
     add(
-        "Find files by keyword (open)", [&] { return timed_open(by_keyword); }, KEYWORD, false);
+        KEYWORD_ROW, [&] { return timed_open(by_keyword); }, KEYWORD, false);
     add(
         "Show all, End",
         [&] {
@@ -297,7 +302,7 @@ int main(int argc, char** argv) {
     // Each run writes a new list file; removing the last one is not timed.
     std::string report = dir + "all.lst";
     add(
-        "File report of every file to a list file",
+        REPORT_ROW,
         [&] {
             std::remove(report.c_str());
             long before = read_syscalls();
@@ -322,6 +327,21 @@ int main(int argc, char** argv) {
     int missed = 0;
     for (const Row& row : rows) {
         missed += (within_floor(row) ? 0 : 1) + (beats_grep(row) ? 0 : 1);
+    }
+    // The closer goals: the keyword search against the read floor, the report against
+    // reading the catalogue and writing its bytes.
+    auto close_goal = [&](const char* what, double ms, double floor_ms) {
+        bool met = ms <= CLOSE_FACTOR * floor_ms;
+        std::printf("%-42s %9.2f ms, floor %9.2f ms, %5.2fx, goal %.1fx: %s\n", what, ms, floor_ms,
+                    ms / floor_ms, CLOSE_FACTOR, verdict(met));
+        missed += met ? 0 : 1;
+    };
+    for (const Row& row : rows) {
+        if (std::strcmp(row.what, KEYWORD_ROW) == 0) {
+            close_goal(row.what, row.ms, row.floor_ms);
+        } else if (std::strcmp(row.what, REPORT_ROW) == 0) {
+            close_goal(row.what, row.ms, median(io_times));
+        }
     }
     long most_reads = 0;
     for (const Row& row : rows) {

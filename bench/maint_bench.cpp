@@ -1,11 +1,11 @@
 // Times Optimize and the on-disk sort on a large generated catalogue (10 000 disks
 // registered in random order, 1 000 000 file records), headless, through the code the
 // command runs. Beside each median: the median of its peer measured in the same run, and
-// PASS or MISS for the goal of at most twice the peer:
+// PASS or MISS for its goal against the peer:
 // - sorting QM_FILES.DAT against GNU `sort --stable` of the same records as fixed-width text
-//   lines keyed by the disk ID, with the peak resident memory of the sorting process (goal:
-//   under 64 MB);
-// - Optimize of the three files against `cp` of them.
+//   lines keyed by the disk ID (goal: at most 1.2 times), with the peak resident memory of
+//   the sorting process (goal: under 64 MB);
+// - Optimize of the three files against `cp` of them (goal: at most twice).
 // Our results are committed to the medium before they replace the files; the peers' are not.
 //
 // maint_bench [DIR]   DIR keeps the catalogue between runs (made when missing).
@@ -38,6 +38,7 @@ namespace fs = std::filesystem;
 
 constexpr int RUNS = 3;
 constexpr double GOAL_FACTOR = 2.0;
+constexpr double SORT_GOAL_FACTOR = 1.2; // GNU sort uses every core: so does ours
 constexpr long PEAK_MEMORY_GOAL_KB = 64 * 1024;
 constexpr int PROGRAM_ENTRIES = 19;
 constexpr uint32_t PROGRAM_RECORD_SIZE = 116;
@@ -107,8 +108,8 @@ void restore_files(const std::string& pristine, const std::string& dir) {
     }
 }
 
-void report(const char* what, double ms, const char* peer, double peer_ms) {
-    bool pass = ms <= GOAL_FACTOR * peer_ms;
+void report(const char* what, double ms, const char* peer, double peer_ms, double factor) {
+    bool pass = ms <= factor * peer_ms;
     std::printf("%-34s %9.0f ms   %-26s %9.0f ms   %5.2fx  %s\n", what, ms, peer, peer_ms,
                 ms / peer_ms, pass ? "PASS" : "MISS");
 }
@@ -175,9 +176,11 @@ int main(int argc, char** argv) {
                             run_command(command + " '" + peer_dir + "'");
                         }).ms);
     }
-    report("sort QM_FILES.DAT", median(sort_ms), "GNU sort --stable", median(gnu_ms));
+    report("sort QM_FILES.DAT", median(sort_ms), "GNU sort --stable", median(gnu_ms),
+           SORT_GOAL_FACTOR);
     std::printf("%-34s %9ld KB   goal under %ld KB           %s\n", "  peak resident memory",
                 peak_kb, PEAK_MEMORY_GOAL_KB, peak_kb < PEAK_MEMORY_GOAL_KB ? "PASS" : "MISS");
-    report("Optimize (three files)", median(optimize_ms), "cp of the three files", median(cp_ms));
+    report("Optimize (three files)", median(optimize_ms), "cp of the three files", median(cp_ms),
+           GOAL_FACTOR);
     return 0;
 }

@@ -1,8 +1,11 @@
 #include "browse/reports.h"
 
+#include "browse/ordered_lines.h"
 #include "browse/report_lines.h"
+#include "catalog/data_paths.h"
 #include "catalog/records.h"
 #include "platform/base/byte_words.h"
+#include "platform/disk/dos_file.h"
 #include "platform/disk/dos_files.h"
 #include "platform/host/printer.h"
 #include "platform/terminal/polish_letters.h"
@@ -61,20 +64,24 @@ struct ReportOutput {
     }
 };
 
-void flush_output(ReportOutput& out) {
-    if (out.length == 0) {
-        return;
-    }
+void send_text(const ReportOutput& out, const char* text, uint32_t length) {
     if (out.handle == PRINTER_HANDLE) {
-        if (!printer_write(out.buffer, out.length)) {
+        if (!printer_write(text, length)) {
             abandon_disk_operation(); // the caller tells that the printer is not ready
         }
     } else {
         uint32_t done = 0;
-        if (dos_write(out.handle, out.buffer, out.length, done) != DOS_OK || done != out.length) {
+        if (dos_write(out.handle, text, length, done) != DOS_OK || done != length) {
             report_disk_error();
         }
     }
+}
+
+void flush_output(ReportOutput& out) {
+    if (out.length == 0) {
+        return;
+    }
+    send_text(out, out.buffer, out.length);
     out.length = 0;
 }
 
@@ -152,6 +159,14 @@ void put_record_line(ReportOutput& out, int length) {
     put_line(out, length, true);
 }
 
+// A file record's line as the report prints it, wherever it is made.
+int file_record_line(const ReportOutput& out, const uint8_t* raw, char* line) {
+    int length = file_report_line(raw, line);
+    replace_control_bytes(line, length);
+    translate_for_printer(out, line, length);
+    return length;
+}
+
 void finish_output(ReportOutput& out) {
     flush_output(out);
     if (out.handle != PRINTER_HANDLE) {
@@ -184,20 +199,29 @@ void write_disk_report_body(ReportOutput& out) {
 }
 
 void write_file_report_body(ReportOutput& out, FileListMode mode, const char* key) {
-    MatchScan scan;
     ListFilter filter = make_file_filter(mode, key);
-    open_match_scan(scan, filter, 0);
+    DosFile file;
+    dos_file_open(file, data_paths.files.c_str(), OPEN_READ);
     put_line(out, file_report_title(dos_get_date(), mode, filter.key.text, line_room(out)), false);
     put_line(out, file_report_columns(line_room(out)), true);
     put_line(out, report_rule(line_room(out)), false);
-    const uint8_t* found[MATCH_BATCH_SIZE];
-    while (uint32_t count = next_matches(scan, found)) {
-        for (uint32_t i = 0; i < count; ++i) {
-            put_record_line(out, file_report_line(found[i], line_room(out)));
-        }
+    flush_output(out);
+    // Many thousands of lines: they are made on several threads.
+    OrderedLines lines(
+        FILE_RECORD_SIZE, REPORT_LINE_SIZE,
+        [&](const uint8_t* raw, char* line) {
+            return record_matches(filter, raw) ? file_record_line(out, raw, line) : 0;
+        },
+        [&out](const char* text, uint32_t length) { send_text(out, text, length); });
+    constexpr uint32_t CHUNK_BYTES = LINE_CHUNK_RECORDS * FILE_RECORD_SIZE;
+    // A partial record at the end of the file is no record.
+    for (uint32_t got = CHUNK_BYTES; got == CHUNK_BYTES;) {
+        got = dos_file_read(file, ordered_lines_room(lines), CHUNK_BYTES);
+        ordered_lines_filled(lines, got / FILE_RECORD_SIZE);
     }
+    ordered_lines_finish(lines);
+    dos_file_close(file);
     finish_output(out);
-    record_file_close(scan.file);
 }
 
 // Asks for the list file name, offering `name`; false on Esc.

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -17,6 +19,9 @@ namespace {
 // runs to the other.
 constexpr int WORK_A = 0;
 constexpr int WORK_C = 2;
+// The block is sorted in pieces of at least this many records, one thread each.
+constexpr uint32_t SORT_LEAST_PIECE = 4096;
+constexpr unsigned SORT_MOST_THREADS = 8;
 // Each record in the block needs two entries of the order arrays besides itself.
 constexpr uint32_t ORDER_ENTRY_BYTES = 2 * sizeof(uint32_t);
 
@@ -40,10 +45,12 @@ uint32_t tag_of(const DiskSort& sort, const uint8_t* record) {
     return load_32(record + sort.record_size);
 }
 
-// Tagged records: by key, equal keys by their old record numbers.
-int compare_records(const DiskSort& sort, const uint8_t* a, const uint8_t* b) {
-    const char* key_a = key_of(sort, a, sort.spare_key[0]);
-    const char* key_b = key_of(sort, b, sort.spare_key[1]);
+// Tagged records: by key, equal keys by their old record numbers. `spare` holds two keys
+// cut at the record's end, one buffer per thread comparing.
+int compare_records(const DiskSort& sort, const uint8_t* a, const uint8_t* b,
+                    char* const spare[2]) {
+    const char* key_a = key_of(sort, a, spare[0]);
+    const char* key_b = key_of(sort, b, spare[1]);
     // Neighbours often belong to one disk: the same text is the same key.
     size_t same = 0;
     while (key_a[same] && key_a[same] == key_b[same]) {
@@ -58,6 +65,10 @@ int compare_records(const DiskSort& sort, const uint8_t* a, const uint8_t* b) {
     return ta < tb ? -1 : ta > tb ? 1 : 0;
 }
 
+int compare_records(const DiskSort& sort, const uint8_t* a, const uint8_t* b) {
+    return compare_records(sort, a, b, sort.spare_key);
+}
+
 // The distribution's output: the two work files and the record last dealt.
 struct Dealer {
     RecordWriter out[2];
@@ -65,51 +76,117 @@ struct Dealer {
     uint8_t* last = nullptr;
     bool any = false;
     uint32_t runs = 0;
+    uint64_t written[2] = {};
+    std::vector<SortRun>* dealt = nullptr;
 };
 
 void deal(const DiskSort& sort, Dealer& dealer, const uint8_t* record) {
+    bool starts_run = !dealer.any;
     if (!dealer.any) {
         dealer.runs = 1;
         dealer.any = true;
     } else if (compare_records(sort, dealer.last, record) > 0) {
         ++dealer.runs; // a step down: a new run begins, in the other file
         dealer.current ^= 1;
+        starts_run = true;
     }
+    if (starts_run) {
+        dealer.dealt->push_back({dealer.current, dealer.written[dealer.current], 0});
+    }
+    ++dealer.dealt->back().count;
+    ++dealer.written[dealer.current];
     writer_put(dealer.out[dealer.current], record);
     std::memcpy(dealer.last, record, sort.tagged_size);
 }
 
-// A stable merge sort of the block's record numbers, in place of a library sort: the key
-// order need not be transitive for every odd key, and this one stays in bounds whatever
-// the comparisons answer. Returns the array that holds the order.
-uint32_t* sort_block(const DiskSort& sort, const uint8_t* records, uint32_t count, uint32_t* order,
-                     uint32_t* spare) {
-    for (uint32_t i = 0; i < count; ++i) {
-        order[i] = i;
-    }
+// Merges the sorted record numbers from[low, middle) and from[middle, high) into `to`;
+// ties take the first, the earlier records.
+void merge_numbers(const DiskSort& sort, const uint8_t* records, const uint32_t* from, uint32_t* to,
+                   uint32_t low, uint32_t middle, uint32_t high, char* const spare[2]) {
     auto at = [&](uint32_t index) {
         return records + static_cast<size_t>(index) * sort.tagged_size;
     };
-    for (uint32_t width = 1; width < count; width *= 2) {
-        for (uint32_t low = 0; low < count; low += 2 * width) {
-            uint32_t middle = std::min(low + width, count);
-            uint32_t high = std::min(low + 2 * width, count);
-            uint32_t left = low;
-            uint32_t right = middle;
-            uint32_t out = low;
-            while (left < middle && right < high) {
-                spare[out++] = compare_records(sort, at(order[left]), at(order[right])) <= 0
-                                   ? order[left++]
-                                   : order[right++];
-            }
-            while (left < middle) {
-                spare[out++] = order[left++];
-            }
-            while (right < high) {
-                spare[out++] = order[right++];
-            }
+    uint32_t left = low;
+    uint32_t right = middle;
+    uint32_t out = low;
+    while (left < middle && right < high) {
+        to[out++] = compare_records(sort, at(from[left]), at(from[right]), spare) <= 0
+                        ? from[left++]
+                        : from[right++];
+    }
+    while (left < middle) {
+        to[out++] = from[left++];
+    }
+    while (right < high) {
+        to[out++] = from[right++];
+    }
+}
+
+// A stable merge sort of the record numbers low to high of the block, in place of a
+// library sort: the key order need not be transitive for every odd key, and this one stays
+// in bounds whatever the comparisons answer. The order ends in `order`.
+void sort_piece(const DiskSort& sort, const uint8_t* records, uint32_t low, uint32_t high,
+                uint32_t* order, uint32_t* spare) {
+    std::vector<char> keys(2 * (sort.record_size + 1));
+    char* const spare_keys[2] = {keys.data(), keys.data() + sort.record_size + 1};
+    for (uint32_t i = low; i < high; ++i) {
+        order[i] = i;
+    }
+    uint32_t* from = order;
+    uint32_t* to = spare;
+    for (uint32_t width = 1; width < high - low; width *= 2) {
+        for (uint32_t start = low; start < high; start += 2 * width) {
+            uint32_t middle = std::min(start + width, high);
+            uint32_t end = std::min(start + 2 * width, high);
+            merge_numbers(sort, records, from, to, start, middle, end, spare_keys);
         }
+        std::swap(from, to);
+    }
+    if (from != order) {
+        std::copy(from + low, from + high, order + low);
+    }
+}
+
+// Sorts the block's record numbers in pieces, one thread each, then merges the pieces
+// pairwise, each merge of a round on a thread of its own. Returns the array that holds the
+// order.
+uint32_t* sort_block(const DiskSort& sort, const uint8_t* records, uint32_t count, uint32_t* order,
+                     uint32_t* spare) {
+    uint32_t pieces = std::clamp(std::thread::hardware_concurrency(), 1u, SORT_MOST_THREADS);
+    pieces = std::max(1u, std::min(pieces, count / SORT_LEAST_PIECE));
+    std::vector<uint32_t> bounds;
+    for (uint32_t i = 0; i <= pieces; ++i) {
+        bounds.push_back(static_cast<uint32_t>(uint64_t{count} * i / pieces));
+    }
+    auto in_parallel = [](size_t jobs, const auto& job) {
+        std::vector<std::jthread> threads;
+        for (size_t i = 1; i < jobs; ++i) {
+            threads.emplace_back(job, i);
+        }
+        job(0);
+    };
+    in_parallel(pieces, [&](size_t i) {
+        sort_piece(sort, records, bounds[i], bounds[i + 1], order, spare);
+    });
+    while (bounds.size() > 2) {
+        std::vector<uint32_t> merged;
+        for (size_t i = 0; i < bounds.size(); i += 2) {
+            merged.push_back(bounds[i]);
+        }
+        if (merged.back() != bounds.back()) {
+            merged.push_back(bounds.back());
+        }
+        in_parallel(bounds.size() / 2, [&](size_t pair) {
+            size_t first = 2 * pair;
+            uint32_t low = bounds[first];
+            uint32_t middle = bounds[std::min(first + 1, bounds.size() - 1)];
+            uint32_t high = bounds[std::min(first + 2, bounds.size() - 1)];
+            std::vector<char> keys(2 * (sort.record_size + 1));
+            char* const spare_keys[2] = {keys.data(), keys.data() + sort.record_size + 1};
+            merge_numbers(sort, records, order, spare, low, middle, high, spare_keys);
+        });
         std::swap(order, spare);
+        bounds = std::move(merged);
     }
     return order;
 }
@@ -286,6 +363,34 @@ void put_result_in_place(DiskSort& sort, int result) {
     delete_work_files(sort);
 }
 
+// Seeks a reader's file to a record, in steps a 32-bit signed offset can take.
+void seek_reader(RecordReader& reader, uint64_t record) {
+    constexpr uint64_t STEP = 1u << 30;
+    uint64_t offset = record * reader.record_size;
+    dos_file_seek(reader.file, 0, SEEK_FROM_START);
+    for (; offset > 0; offset -= std::min(offset, STEP)) {
+        dos_file_seek(reader.file, static_cast<int32_t>(std::min(offset, STEP)), SEEK_FROM_CURRENT);
+    }
+}
+
+// One run of a wide merge, read where it lies, and its head.
+struct RunInput {
+    RecordReader in;
+    uint64_t left = 0;
+    const uint8_t* head = nullptr;
+};
+
+void next_head(RunInput& run) {
+    run.head = nullptr;
+    if (run.left > 0) {
+        --run.left;
+        run.head = reader_next(run.in);
+        if (!run.head) {
+            report_disk_error(); // the work file is shorter than what was dealt to it
+        }
+    }
+}
+
 } // namespace
 
 DiskSort::~DiskSort() {
@@ -297,6 +402,11 @@ bool sort_allocate(DiskSort& sort, uint32_t record_size, uint32_t key_offset, ui
     sort.key_offset = key_offset;
     sort.tagged_size = record_size + SORT_TAG_SIZE;
     for (auto& stream : sort.streams) {
+        if (!allocate_block(stream, SORT_STREAM_BUFFER_SIZE, sort.tagged_size)) {
+            return false;
+        }
+    }
+    for (auto& stream : sort.run_streams) {
         if (!allocate_block(stream, SORT_STREAM_BUFFER_SIZE, sort.tagged_size)) {
             return false;
         }
@@ -340,6 +450,7 @@ SortStart sort_begin(DiskSort& sort, const char* dir, const char* name, uint64_t
         create_work_file(dir, work);
     }
     sort.final_merge = false;
+    sort.wide_merge = false;
     sort.initial_runs = 0;
     return SORT_STARTED;
 }
@@ -347,6 +458,8 @@ SortStart sort_begin(DiskSort& sort, const char* dir, const char* name, uint64_t
 uint32_t distribute_runs(DiskSort& sort) {
     Dealer dealer;
     dealer.last = sort.dealt_last;
+    sort.dealt.clear();
+    dealer.dealt = &sort.dealt;
     for (int side = 0; side < 2; ++side) {
         writer_create(dealer.out[side], sort.work[WORK_A + side].c_str(), sort.tagged_size,
                       sort.streams[WORK_A + side]);
@@ -365,6 +478,8 @@ uint32_t merge_runs(DiskSort& sort) {
     MergeState merge;
     merge.final = sort.final_merge;
     merge.dealer.last = sort.dealt_last;
+    sort.dealt.clear();
+    merge.dealer.dealt = &sort.dealt;
     for (int side = 0; side < 2; ++side) {
         merge.input[side].slot = sort.slot[side];
         reader_open(merge.input[side].in, sort.work[from + side].c_str(), sort.tagged_size,
@@ -404,7 +519,8 @@ uint32_t merge_runs(DiskSort& sort) {
 
 bool sort_next_pass(DiskSort& sort) {
     bool first = sort.initial_runs == 0;
-    sort.runs = first ? distribute_runs(sort) : merge_runs(sort);
+    sort.runs =
+        first ? distribute_runs(sort) : (sort.wide_merge ? merge_all_runs(sort) : merge_runs(sort));
     if (first) {
         sort.initial_runs = sort.runs;
     }
@@ -426,6 +542,46 @@ bool sort_next_pass(DiskSort& sort) {
         }
         return true;
     }
-    sort.final_merge = sort.runs == 2;
+    sort.wide_merge = sort.runs > 2 && sort.runs <= SORT_WIDE_MERGE_RUNS;
+    sort.final_merge = sort.runs == 2 || sort.wide_merge;
     return false;
+}
+
+uint32_t merge_all_runs(DiskSort& sort) {
+    int from = sort.input_pair;
+    int to = WORK_A + WORK_C - from;
+    size_t count = sort.dealt.size();
+    RunInput runs[SORT_WIDE_MERGE_RUNS];
+    for (size_t i = 0; i < count; ++i) {
+        const SortRun& dealt = sort.dealt[i];
+        reader_open(runs[i].in, sort.work[from + dealt.file].c_str(), sort.tagged_size,
+                    sort.run_streams[i]);
+        seek_reader(runs[i].in, dealt.first);
+        runs[i].left = dealt.count;
+        next_head(runs[i]);
+    }
+    RecordWriter result;
+    writer_create(result, sort.work[to].c_str(), sort.record_size, sort.streams[to]);
+    empty_work_file(sort, to + 1);
+    // Few runs: the least head is found by looking at each; ties cannot occur, the old
+    // record numbers differ.
+    for (;;) {
+        RunInput* least = nullptr;
+        for (size_t i = 0; i < count; ++i) {
+            if (runs[i].head && (!least || compare_records(sort, runs[i].head, least->head) < 0)) {
+                least = &runs[i];
+            }
+        }
+        if (!least) {
+            break;
+        }
+        writer_put(result, least->head);
+        next_head(*least);
+    }
+    writer_close(result, true);
+    for (size_t i = 0; i < count; ++i) {
+        reader_close(runs[i].in);
+    }
+    sort.input_pair = to;
+    return 1;
 }

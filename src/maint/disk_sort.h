@@ -2,7 +2,8 @@
 // sort. A distribution pass deals the file's ascending runs in turn to two work files; each
 // merge pass merges the runs of those two pairwise and deals the merged runs in turn to the
 // other two work files, until one run is left. Memory is fixed whatever the file's length;
-// the distribution sorts blocks of records in memory, so that the runs start long.
+// the distribution sorts blocks of records in memory, so that the runs start long. Once
+// few runs are left, one last pass merges them all at once, each read where it lies.
 //
 // The database file itself is never written: every pass writes work files in the same
 // folder, and the sorted result, once written and committed to the medium, replaces the
@@ -15,11 +16,21 @@
 #include "maint/record_stream.h"
 
 #include <cstdint>
+#include <vector>
 
 constexpr uint32_t SORT_TAG_SIZE = 4;
 constexpr uint32_t SORT_STREAM_BUFFER_SIZE = 65536;
 constexpr uint32_t SORT_BLOCK_SIZE = 48u << 20;
 constexpr int SORT_WORK_FILES = 4;
+// As few runs as this are merged at once, in one last pass.
+constexpr uint32_t SORT_WIDE_MERGE_RUNS = 16;
+
+// Where a pass dealt a run: which file of the pair, from which record, how many.
+struct SortRun {
+    int file = 0;
+    uint64_t first = 0;
+    uint64_t count = 0;
+};
 
 enum SortStart {
     SORT_STARTED,
@@ -37,6 +48,7 @@ struct DiskSort {
     uint32_t tagged_size = 0; // a record with its old record number
 
     MemoryBlock streams[SORT_WORK_FILES];
+    MemoryBlock run_streams[SORT_WIDE_MERGE_RUNS]; // the inputs of the wide merge
     MemoryBlock block; // the first distribution's records, sorted in memory
     MemoryBlock slots; // the current and the next record of each merge input
     uint8_t* slot[2][2] = {};
@@ -45,6 +57,8 @@ struct DiskSort {
 
     int input_pair = 0;             // the first work file of the pair that holds the runs
     bool final_merge = false;       // the next merge writes the result
+    bool wide_merge = false;        // the next merge takes every run at once
+    std::vector<SortRun> dealt;     // the runs of the last pass
     bool database_in_order = false; // the first distribution found no step down
     bool result_in_c = false;       // the whole file was sorted in memory into C
     uint32_t runs = 0;              // dealt by the last pass
@@ -72,3 +86,4 @@ bool sort_next_pass(DiskSort& sort);
 // The passes, for sort_next_pass: each returns the number of runs it dealt.
 uint32_t distribute_runs(DiskSort& sort);
 uint32_t merge_runs(DiskSort& sort);
+uint32_t merge_all_runs(DiskSort& sort);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -121,6 +122,103 @@ TEST(ListsInTerminal, OneDownInsideAPageSendsOnlyTheTwoRowsThatChange) {
     ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << tmux.screen();
     tmux.keys("y");
     EXPECT_EQ(tmux.wait_exit(), 0);
+}
+
+constexpr size_t SCROLL_STEP_BUDGET = 300;
+constexpr size_t VIDEO_CELLS = 80 * 25;
+
+constexpr int FILE_COUNT = 3000;
+
+// Names in ascending order that differ from their neighbours' as real ones do; `shown` in
+// the list's lower case with the blanks of its columns.
+std::string file_name(int index, bool shown = false) {
+    const char* const EXTENSIONS[] = {"TXT", "EXE", "COM", "DOC", "PAK", "ZIP", "BAS"};
+    std::string name;
+    for (int place = 0, rest = index; place < 3; ++place, rest /= 26) {
+        name.insert(name.begin(), static_cast<char>('A' + rest % 26));
+    }
+    for (uint32_t hash = static_cast<uint32_t>(index + 1) * 2654435761u; name.size() < 8;
+         hash /= 26) {
+        name += static_cast<char>('A' + hash % 26);
+    }
+    name += std::string(".") + EXTENSIONS[index % 7];
+    if (shown) {
+        for (char& ch : name) {
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        }
+    }
+    return name;
+}
+
+// A catalogue of a few thousand files shown in Show all.
+struct ScrollingList {
+    ScratchHome scratch;
+    std::string stream = scratch.path + "terminal-stream.bin";
+    TmuxSession tmux;
+
+    explicit ScrollingList(const std::string& env)
+        : tmux(prepared(scratch.path), "TAMSOLIN_MOUSE=0 " + env) {}
+    static const std::string& prepared(const std::string& home) {
+        write_file(home + "QM_CNFG.CFG", settings_without_clock());
+        write_file(home + "QM_DISKS.DAT", disk_record("AB", 1440, 362496, "Many files"));
+        std::string files;
+        for (int i = 0; i < FILE_COUNT; ++i) {
+            files += file_record(file_name(i), static_cast<uint32_t>(i * 7919 % 999983), "AB");
+        }
+        write_file(home + "QM_FILES.DAT", files);
+        return home;
+    }
+    // The bytes one key sends to the terminal once the screen has settled.
+    size_t bytes_of_key(const char* key) {
+        size_t before = settled_size(stream, 0, 150);
+        tmux.keys(key);
+        return settled_size(stream, before + 1, 150) - before;
+    }
+};
+
+// Scrolls ten rows down past the page's foot and ten up past its head, each step within
+// the byte budget; what the terminal shows then equals a full redraw of the screen.
+void scroll_and_compare(const std::string& env, size_t budget) {
+    ScrollingList list(env);
+    TmuxSession& tmux = list.tmux;
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    tmux.keys("a");
+    const std::string first = file_name(0, true);
+    ASSERT_TRUE(tmux.wait_for(first)) << tmux.screen();
+    tmux.pipe_output(list.stream);
+    int page_rows = 0;
+    for (; tmux.screen().find(first) != std::string::npos && page_rows < 40; ++page_rows) {
+        list.bytes_of_key("Down");
+    }
+    ASSERT_GT(page_rows, 5) << tmux.screen();
+    for (int step = 0; step < 10; ++step) {
+        EXPECT_LE(list.bytes_of_key("Down"), budget) << env << " Down " << step;
+    }
+    for (int step = 0; step < page_rows + 10; ++step) {
+        size_t sent = list.bytes_of_key("Up");
+        if (step >= page_rows) {
+            EXPECT_LE(sent, budget) << env << " Up " << step;
+        }
+    }
+    std::string scrolled = tmux.screen_with_colours();
+    // A resize redraws every cell from the screen buffer.
+    size_t before = settled_size(list.stream, 0, 150);
+    tmux.resize(81, 25);
+    size_t grown = settled_size(list.stream, before + 1, 200);
+    tmux.resize(80, 25);
+    settled_size(list.stream, grown + VIDEO_CELLS, 300);
+    tmux.pipe_output("");
+    EXPECT_EQ(tmux.screen_with_colours(), scrolled) << env;
+    EXPECT_NE(scrolled.find(file_name(10, true)), std::string::npos) << scrolled;
+    quit(tmux);
+}
+
+TEST(ListsInTerminal, ScrollingByOneRowSendsFewBytesAndStaysExact) {
+    scroll_and_compare("", SCROLL_STEP_BUDGET);
+}
+
+TEST(ListsInTerminal, WithoutScrollingRegionsTheListIsRepaintedExactly) {
+    scroll_and_compare("TERM=ansi", 3 * SCROLL_STEP_BUDGET);
 }
 
 } // namespace

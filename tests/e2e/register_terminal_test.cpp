@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+#include <sstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -104,6 +108,74 @@ TEST(NewDiskInTerminal, AWriteProtectedImageIsGivenUpWithEscAndRetriedOnceWritab
     run_tool("mattrib -i " + shell_quote(image) + " ::/VRQW1");
     std::string report;
     EXPECT_TRUE(fsck_clean(image, &report)) << report;
+}
+
+// Sector reads of the image as strace saw them: every 512-byte sector of each pread64 of a
+// descriptor on `image`.
+std::vector<uint64_t> image_sector_reads(const std::string& log, const std::string& image) {
+    std::vector<uint64_t> sectors;
+    std::istringstream lines(read_file(log));
+    std::string line;
+    constexpr uint64_t SECTOR = 512;
+    while (std::getline(lines, line)) {
+        size_t call = line.find("pread64(");
+        size_t result = line.rfind(") = ");
+        if (call == std::string::npos || result == std::string::npos ||
+            line.find("<" + image + ">") == std::string::npos) {
+            continue;
+        }
+        std::string arguments = line.substr(0, result);
+        size_t last_comma = arguments.rfind(", ");
+        size_t length_comma = arguments.rfind(", ", last_comma - 1);
+        uint64_t offset = std::stoull(arguments.substr(last_comma + 2));
+        uint64_t length = std::stoull(arguments.substr(length_comma + 2));
+        for (uint64_t at = 0; at < length; at += SECTOR) {
+            sectors.push_back((offset + at) / SECTOR);
+        }
+    }
+    return sectors;
+}
+
+// A 20 MB FAT16 image of 237 entries: each sector the scan needs is read about once,
+// however many times the drive is looked at on the way.
+TEST(NewDiskInTerminal, ANewDiskReadsEachSectorOfTheImageAboutOnce) {
+    ScratchHome scratch;
+    const std::string& home = scratch.path;
+    std::string image = home + "drives/A";
+    std::filesystem::create_directories(home + "drives");
+    run_tool("mkfs.fat -C -F 16 -n MEDIUM " + shell_quote(image) + " 20480 >/dev/null");
+    std::string tree = home + "tree/";
+    for (int folder = 0; folder < 3; ++folder) {
+        std::string dir = tree + "DIR" + std::to_string(folder) + "/";
+        std::filesystem::create_directories(dir);
+        for (int file = 0; file < 75; ++file) {
+            write_file(dir + "F" + std::to_string(file) + ".TXT", std::string(100 + file, 'x'));
+        }
+    }
+    for (int file = 0; file < 9; ++file) {
+        write_file(tree + "ROOT" + std::to_string(file) + ".DOC", "root file");
+    }
+    run_tool("mcopy -s -i " + shell_quote(image) + " " + shell_quote(tree) + "* ::");
+    std::string log = home + "strace.log";
+    // The leak checker of a sanitizer build cannot run under a tracer.
+    TmuxSession tmux(
+        home, "TAMSOLIN_MOUSE=0 ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -e trace=pread64 -o " +
+                  shell_quote(log));
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN, 15000)) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(start_new_disk(tmux, "S1"));
+    ASSERT_TRUE(tmux.wait_for("Comment for disk S1", 15000)) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for("Disk S1 has been successfuly registered.", 15000)) << tmux.screen();
+    tmux.keys("Enter");
+    ASSERT_TRUE(tmux.wait_for(HINTS_SHOWN)) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(quit(tmux));
+    EXPECT_EQ(read_file(home + "QM_FILES.DAT").size(), 234u * 133u) << "the files registered";
+
+    std::vector<uint64_t> reads = image_sector_reads(log, image);
+    std::set<uint64_t> distinct(reads.begin(), reads.end());
+    ASSERT_GT(distinct.size(), 20u) << read_file(log).substr(0, 2000);
+    EXPECT_LE(reads.size() * 10, distinct.size() * 12)
+        << reads.size() << " sector reads of " << distinct.size() << " sectors";
 }
 
 } // namespace

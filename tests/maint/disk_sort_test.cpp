@@ -136,6 +136,31 @@ TEST_F(DiskSortTest, RandomSmallFilesComeOutAsAStableSortPutsThem) {
     }
 }
 
+// Enough records that a block is sorted in pieces on several threads and merged: in one
+// block, and in blocks that leave runs for the passes on disk.
+TEST_F(DiskSortTest, LargeFilesSortedInPiecesComeOutAsAStableSortPutsThem) {
+    const char* const keys[] = {"1", "2", "10", "0012", "0", "A", "AB", "A2", "A10", "B", "ZZ"};
+    constexpr uint32_t TAGGED_ENTRY = FILE_RECORD_SIZE + 12; // a record in the block
+    std::mt19937 random(77);
+    std::string original;
+    std::vector<std::string> rows;
+    for (int i = 0; i < 30000; ++i) {
+        std::string id = keys[random() % std::size(keys)];
+        std::string name = "F" + std::to_string(i);
+        original += file_bytes({.name = name.c_str(), .disk_id = id.c_str()});
+        rows.push_back(id + ":" + name);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
+        return compare_keys(a.substr(0, a.find(':')).c_str(), b.substr(0, b.find(':')).c_str()) < 0;
+    });
+    for (uint32_t block : {SORT_BLOCK_SIZE, 9000 * TAGGED_ENTRY}) {
+        write_home_file("QM_FILES.DAT", original);
+        ASSERT_TRUE(sort_on_disk("QM_FILES.DAT", FILE_RECORD_SIZE, FILE_DISK_ID, block));
+        EXPECT_EQ(files(), rows) << "block " << block;
+        EXPECT_TRUE(stray_files().empty()) << "block " << block;
+    }
+}
+
 TEST_F(DiskSortTest, AFileInOrderStaysByteForByteTheSame) {
     add_files({"A", "A", "B", "C", "C", "D"});
     std::string before = read_home_file("QM_FILES.DAT");

@@ -1,5 +1,6 @@
 #include "platform/disk/drive_volume.h"
 
+#include "platform/disk/medium_cache.h"
 #include "platform/disk/packed_medium.h"
 #include "platform/host/system.h"
 
@@ -14,7 +15,7 @@ DriveVolume open_drive_volume(int drive, bool for_write) {
             volume.root = medium.path;
             return volume;
         }
-        if (fat_mount(volume.fat, std::move(medium.device), drive)) {
+        if (fat_mount(volume.fat, cached_device(drive, std::move(medium.device)), drive)) {
             forget_packed_medium(drive);
             return volume;
         }

@@ -226,8 +226,11 @@ DosError fat_read_file(FatFile& file, void* buffer, uint32_t count, uint32_t& do
         return DOS_OK;
     }
     count = std::min(count, file.size - file.position);
-    std::vector<uint32_t> chain = fat_chain(file.volume, file.first_cluster);
-    done = move_bytes(file, chain, file.position, static_cast<uint8_t*>(buffer), count, false);
+    if (!file.chain_known) {
+        file.chain = fat_chain(file.volume, file.first_cluster);
+        file.chain_known = true;
+    }
+    done = move_bytes(file, file.chain, file.position, static_cast<uint8_t*>(buffer), count, false);
     file.position += done;
     return DOS_OK;
 }
@@ -237,6 +240,7 @@ DosError fat_write_file(FatFile& file, const void* buffer, uint32_t count, uint3
     if (!file.writable) {
         return DOS_ERR_ACCESS_DENIED;
     }
+    file.chain_known = false; // the write may grow or cut the chain
     if (count == 0) {
         if (file.position < file.size) {
             truncate_to(file, file.position);

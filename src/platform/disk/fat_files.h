@@ -6,6 +6,7 @@
 #include "platform/disk/fat_volume.h"
 
 #include <cstdint>
+#include <vector>
 
 // An open file; it keeps its volume (and the medium's descriptor) until it is closed.
 struct FatFile {
@@ -16,6 +17,9 @@ struct FatFile {
     uint32_t size;
     uint32_t position;
     bool writable;
+    // The clusters, followed once while only read; a write forgets them.
+    std::vector<uint32_t> chain;
+    bool chain_known = false;
 };
 
 // `file.volume` must be mounted. DOS error codes as the file services give them.

@@ -87,6 +87,19 @@ struct ImageFile : DescriptorDevice {
         UniqueFd reopened = reopen_descriptor(error);
         return reopened.fd < 0 ? nullptr : std::make_unique<ImageFile>(std::move(reopened), true);
     }
+    std::optional<MediumIdentity> identity() const override {
+        struct stat info {};
+        if (::fstat(fd.fd, &info) != 0) {
+            return std::nullopt;
+        }
+        constexpr int64_t NS_PER_SECOND = 1000000000;
+        return MediumIdentity{static_cast<uint64_t>(info.st_dev),
+                              static_cast<uint64_t>(info.st_ino),
+                              static_cast<uint64_t>(info.st_size),
+                              info.st_mtim.tv_sec * NS_PER_SECOND + info.st_mtim.tv_nsec,
+                              info.st_ctim.tv_sec * NS_PER_SECOND + info.st_ctim.tv_nsec,
+                              false};
+    }
 };
 
 struct BlockDevice : DescriptorDevice {
@@ -99,6 +112,15 @@ struct BlockDevice : DescriptorDevice {
     std::unique_ptr<SectorDevice> reopen_for_writing(int& error) const override {
         UniqueFd reopened = reopen_descriptor(error);
         return reopened.fd < 0 ? nullptr : std::make_unique<BlockDevice>(std::move(reopened), true);
+    }
+    // The kernel drops a changed medium's size and buffers itself; the same size with new
+    // content shows in the boot sector.
+    std::optional<MediumIdentity> identity() const override {
+        struct stat info {};
+        if (::fstat(fd.fd, &info) != 0) {
+            return std::nullopt;
+        }
+        return MediumIdentity{static_cast<uint64_t>(info.st_rdev), 0, size(), 0, 0, true};
     }
 };
 

@@ -4,11 +4,25 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 // Offsets and lengths of every transfer are multiples of this.
 constexpr uint32_t SECTOR_DEVICE_UNIT = 512;
+
+// What tells whether a medium is still the one seen before: an image file's device, inode,
+// size, modification and change times; a block device's device number and size, its content to be
+// checked by its boot sector, since a diskette changed in the drive keeps them all.
+struct MediumIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t mtime_ns = 0;
+    int64_t ctime_ns = 0; // changes with every change of the file, a rename included
+    bool check_boot_sector = false;
+    bool operator==(const MediumIdentity&) const = default;
+};
 
 struct SectorDevice {
     virtual ~SectorDevice() = default;
@@ -24,6 +38,8 @@ struct SectorDevice {
     virtual std::unique_ptr<SectorDevice> reopen_for_writing(int& error) const = 0;
     // Why the last read or write failed, in words for an error report.
     virtual std::string last_failure() const = 0;
+    // The medium's identity now; nullopt when it cannot be told.
+    virtual std::optional<MediumIdentity> identity() const { return std::nullopt; }
 };
 
 // Opens the image at `path` as the kind of device it is: an image file or a block device.

@@ -1,6 +1,9 @@
 #include "platform/terminal/screen_presenter.h"
 
 #include "platform/terminal/cp437_utf8.h"
+#include "platform/terminal/row_scroll.h"
+
+#include <cstring>
 
 namespace {
 
@@ -94,6 +97,39 @@ void clear_terminal(ShownScreen& shown, std::string& out) {
     shown.rendition_known = true;
 }
 
+// Lets the terminal move the rows itself: a scrolling region over them, deleting lines at its
+// top (up) or inserting them there (down), then the full screen as the region again. The
+// rows that scroll in are marked stale, since what the terminal blanks them with varies.
+void scroll_rows(ShownScreen& shown, const RowScroll& scroll, bool* stale, std::string& out) {
+    int moved = scroll.shift > 0 ? scroll.shift : -scroll.shift;
+    out += "\x1b[";
+    append_number(out, scroll.top + 1);
+    out += ';';
+    append_number(out, scroll.bottom + 1);
+    out += "r\x1b[";
+    append_number(out, scroll.top + 1);
+    out += "H\x1b[";
+    if (moved > 1) {
+        append_number(out, moved);
+    }
+    out += scroll.shift > 0 ? 'M' : 'L';
+    out += "\x1b[r";
+    // Setting and resetting the region sends the cursor home.
+    shown.cursor_known = false;
+    constexpr int ROW_BYTES = VIDEO_COLS * 2;
+    int kept = scroll.bottom - scroll.top + 1 - moved;
+    uint8_t* region = shown.cells + scroll.top * ROW_BYTES;
+    if (scroll.shift > 0) {
+        std::memmove(region, region + moved * ROW_BYTES, kept * ROW_BYTES);
+    } else {
+        std::memmove(region + moved * ROW_BYTES, region, kept * ROW_BYTES);
+    }
+    int first_blank = scroll.shift > 0 ? scroll.bottom - moved + 1 : scroll.top;
+    for (int row = first_blank; row < first_blank + moved; ++row) {
+        stale[row] = true;
+    }
+}
+
 } // namespace
 
 Rendition rendition_of(uint8_t attribute, bool monochrome) {
@@ -113,7 +149,7 @@ Rendition rendition_of(uint8_t attribute, bool monochrome) {
 }
 
 void present_screen(ShownScreen& shown, const uint8_t* cells, int cursor_col, int cursor_row,
-                    int code_page, bool monochrome, std::string& out) {
+                    int code_page, bool monochrome, bool can_scroll, std::string& out) {
     bool redraw =
         !shown.cells_known || shown.code_page != code_page || shown.monochrome != monochrome;
     if (redraw) {
@@ -121,12 +157,20 @@ void present_screen(ShownScreen& shown, const uint8_t* cells, int cursor_col, in
         shown.code_page = code_page;
         shown.monochrome = monochrome;
     }
+    bool stale[VIDEO_ROWS] = {};
+    if (!redraw && can_scroll) {
+        RowScroll scroll = find_row_scroll(shown.cells, cells);
+        if (scroll.shift != 0) {
+            scroll_rows(shown, scroll, stale, out);
+        }
+    }
     for (int row = 0; row < VIDEO_ROWS; ++row) {
         for (int col = 0; col < VIDEO_COLS; ++col) {
             int at = (row * VIDEO_COLS + col) * 2;
             uint8_t ch = cells[at];
             uint8_t attribute = cells[at + 1];
-            if (!redraw && shown.cells[at] == ch && shown.cells[at + 1] == attribute) {
+            if (!redraw && !stale[row] && shown.cells[at] == ch &&
+                shown.cells[at + 1] == attribute) {
                 continue;
             }
             move_cursor(shown, col, row, out);

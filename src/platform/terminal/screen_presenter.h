@@ -41,9 +41,11 @@ Rendition rendition_of(uint8_t attribute, bool monochrome);
 
 // Appends to out what brings the terminal from `shown` to `cells` (layout of video_memory)
 // with the cursor at (cursor_col, cursor_row), hidden when that is off the screen; updates
-// `shown`. Appends nothing when the terminal already shows all of it.
+// `shown`. Appends nothing when the terminal already shows all of it. With `can_scroll`
+// (the terminal has scrolling regions and line insert and delete) rows that moved are
+// scrolled into place rather than sent again.
 void present_screen(ShownScreen& shown, const uint8_t* cells, int cursor_col, int cursor_row,
-                    int code_page, bool monochrome, std::string& out);
+                    int code_page, bool monochrome, bool can_scroll, std::string& out);
 
 // Appends what replaces the screen by the request to enlarge a too small terminal, which
 // names the size it has; the next present_screen redraws every cell.

@@ -35,6 +35,7 @@ bool in_dos_screen = false;
 bool mouse_wanted = false;
 int mouse_undo_index = -1;
 bool monochrome = false;
+bool can_scroll = false;
 bool showing_size_request = false;
 int input_code_page = 0;
 volatile sig_atomic_t resized = 0;
@@ -258,6 +259,7 @@ bool terminal_open() {
         return false;
     }
     monochrome = terminal_is_monochrome();
+    can_scroll = terminal_env_scroll(std::getenv("TERM"));
     static bool exit_hook = false;
     if (!exit_hook) {
         std::atexit(leave_modes);
@@ -305,7 +307,8 @@ void terminal_present(const uint8_t* cells, int cursor_col, int cursor_row, int 
         }
     } else {
         showing_size_request = false;
-        present_screen(shown, cells, cursor_col, cursor_row, code_page, monochrome, out);
+        present_screen(shown, cells, cursor_col, cursor_row, code_page, monochrome, can_scroll,
+                       out);
     }
     write_all(out.data(), out.size());
 }

@@ -14,6 +14,20 @@ bool ends_with(const char* text, const char* suffix) {
     return length >= suffix_length && std::strcmp(text + length - suffix_length, suffix) == 0;
 }
 
+// A TERM of one of these families: the name itself or the name and a variant after a
+// '-' or '.' ("xterm-256color", "screen.xterm-256color").
+constexpr const char* SCROLLING_FAMILIES[] = {
+    "xterm", "linux", "screen", "tmux",   "rxvt",      "vt102",  "vt220",   "vt320",
+    "vt420", "vt520", "putty",  "st",     "alacritty", "kitty",  "foot",    "konsole",
+    "gnome", "vte",   "iterm",  "iterm2", "wezterm",   "mintty", "contour", "Eterm",
+};
+
+bool in_family(const char* term, const char* family) {
+    size_t length = std::strlen(family);
+    return std::strncmp(term, family, length) == 0 &&
+           (term[length] == 0 || term[length] == '-' || term[length] == '.');
+}
+
 } // namespace
 
 bool terminal_env_monochrome(const char* term, const char* colorterm, const char* no_color) {
@@ -45,4 +59,16 @@ bool terminal_env_mouse(const char* term, const char* tamsolin_mouse) {
         return false;
     }
     return std::strcmp(term, "dumb") != 0 && std::strcmp(term, "linux") != 0;
+}
+
+bool terminal_env_scroll(const char* term) {
+    if (term == nullptr) {
+        return false;
+    }
+    for (const char* family : SCROLLING_FAMILIES) {
+        if (in_family(term, family)) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -48,7 +48,7 @@ struct PresenterTest : ::testing::Test {
     std::string present(int cursor_col, int cursor_row, int code_page = 1,
                         bool monochrome = false) {
         std::string out;
-        present_screen(shown, cells, cursor_col, cursor_row, code_page, monochrome, out);
+        present_screen(shown, cells, cursor_col, cursor_row, code_page, monochrome, false, out);
         return out;
     }
 };
@@ -165,7 +165,7 @@ TEST_F(PresenterTest, GlyphsFollowTheCodePage) {
 TEST_F(PresenterTest, FullRedrawSendsEveryCell) {
     ShownScreen fresh;
     std::string out;
-    present_screen(fresh, cells, 0, HIDDEN_ROW, 1, false, out);
+    present_screen(fresh, cells, 0, HIDDEN_ROW, 1, false, false, out);
     EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
     size_t blanks = 0;
     for (char ch : out) {

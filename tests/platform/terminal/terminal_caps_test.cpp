@@ -52,4 +52,33 @@ TEST(TerminalCaps, MouseFromTheEnvironment) {
     }
 }
 
+TEST(TerminalCaps, ScrollingRegionsFromTheTerminalName) {
+    struct Case {
+        const char* term;
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"xterm", true},
+        {"xterm-256color", true},
+        {"linux", true},
+        {"screen", true},
+        {"screen.xterm-256color", true},
+        {"tmux-256color", true},
+        {"rxvt-unicode", true},
+        {"vt102", true},
+        {"vt220", true},
+        {"st-256color", true},
+        {"vt100", false},
+        {"ansi", false},
+        {"dumb", false},
+        {"", false},
+        {nullptr, false},
+        {"xtermish", false},
+        {"stv52", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(terminal_env_scroll(c.term), c.scrolls) << (c.term ? c.term : "(unset)");
+    }
+}
+
 } // namespace

@@ -1,0 +1,116 @@
+#include "browse/ordered_lines.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned MOST_THREADS = 4;
+
+void format_chunk(const OrderedLines& lines, LineChunk& chunk) {
+    uint32_t length = 0;
+    for (uint32_t i = 0; i < chunk.count; ++i) {
+        length += static_cast<uint32_t>(
+            lines.format(chunk.records.get() + static_cast<size_t>(i) * lines.record_size,
+                         chunk.text.get() + length));
+    }
+    chunk.length = length;
+}
+
+void work(OrderedLines& lines) {
+    std::unique_lock<std::mutex> held(lines.lock);
+    for (;;) {
+        lines.work_ready.wait(held, [&] { return lines.stopping || !lines.waiting.empty(); });
+        if (lines.stopping) {
+            return;
+        }
+        LineChunk* chunk = lines.waiting.front();
+        lines.waiting.pop_front();
+        held.unlock();
+        format_chunk(lines, *chunk);
+        held.lock();
+        chunk->formatted = true;
+        lines.chunk_done.notify_all();
+    }
+}
+
+// Waits for the chunk's text and passes it on; the chunk is then free to fill.
+void drain(OrderedLines& lines, LineChunk& chunk) {
+    if (!chunk.queued) {
+        return;
+    }
+    {
+        // Rather than wait for a chunk no worker has taken yet, the calling thread formats
+        // it itself: with every core busy elsewhere the report is no slower than made on
+        // this thread alone.
+        std::unique_lock<std::mutex> held(lines.lock);
+        while (!chunk.formatted) {
+            auto queued = std::find(lines.waiting.begin(), lines.waiting.end(), &chunk);
+            if (queued == lines.waiting.end()) {
+                lines.chunk_done.wait(held);
+                continue;
+            }
+            lines.waiting.erase(queued);
+            held.unlock();
+            format_chunk(lines, chunk);
+            held.lock();
+            chunk.formatted = true;
+        }
+    }
+    chunk.queued = false;
+    chunk.count = 0;
+    lines.sink(chunk.text.get(), chunk.length);
+}
+
+} // namespace
+
+OrderedLines::OrderedLines(uint32_t size, uint32_t room, LineFormat line_format, TextSink text_sink)
+    : record_size(size), line_room(room), format(std::move(line_format)),
+      sink(std::move(text_sink)) {
+    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, MOST_THREADS);
+    // One chunk for each worker, one more that fills meanwhile.
+    chunks = std::vector<LineChunk>(threads + 1);
+    for (LineChunk& chunk : chunks) {
+        chunk.records.reset(new uint8_t[static_cast<size_t>(LINE_CHUNK_RECORDS) * record_size]);
+        chunk.text.reset(new char[static_cast<size_t>(LINE_CHUNK_RECORDS) * line_room]);
+    }
+    for (unsigned i = 0; i < threads; ++i) {
+        workers.emplace_back([this] { work(*this); });
+    }
+}
+
+OrderedLines::~OrderedLines() {
+    {
+        std::lock_guard<std::mutex> held(lock);
+        stopping = true;
+        waiting.clear();
+    }
+    work_ready.notify_all();
+    workers.clear(); // joins them
+}
+
+uint8_t* ordered_lines_room(OrderedLines& lines) {
+    return lines.chunks[lines.filling].records.get();
+}
+
+void ordered_lines_filled(OrderedLines& lines, uint32_t count) {
+    if (count == 0) {
+        return;
+    }
+    LineChunk& chunk = lines.chunks[lines.filling];
+    chunk.count = count;
+    chunk.queued = true;
+    {
+        std::lock_guard<std::mutex> held(lines.lock);
+        chunk.formatted = false;
+        lines.waiting.push_back(&chunk);
+    }
+    lines.work_ready.notify_one();
+    lines.filling = (lines.filling + 1) % lines.chunks.size();
+    drain(lines, lines.chunks[lines.filling]);
+}
+
+void ordered_lines_finish(OrderedLines& lines) {
+    for (size_t i = 0; i < lines.chunks.size(); ++i) {
+        drain(lines, lines.chunks[(lines.filling + i) % lines.chunks.size()]);
+    }
+}

@@ -1,0 +1,63 @@
+// Turns records into lines of text on several threads and hands the text on in the order of
+// the records, for reports of large catalogues where the formatting, not the reading or the
+// writing, takes the time. The records are read straight into a chunk; each chunk is
+// formatted by one of the worker threads while the next is read and the text before it
+// written. Reading and writing stay on the calling thread, with its error handling.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Writes one record's line into `line` (room for the longest) and returns its length, 0 for
+// a record that has none. Runs on other threads: it may only read what stays unchanged
+// while the lines are made.
+using LineFormat = std::function<int(const uint8_t* record, char* line)>;
+// Takes the next piece of text, in order, on the calling thread; may throw, which ends the
+// run.
+using TextSink = std::function<void(const char* text, uint32_t length)>;
+
+struct LineChunk {
+    std::unique_ptr<uint8_t[]> records; // left unset: the file's bytes fill it
+    std::unique_ptr<char[]> text;
+    uint32_t count = 0;  // records in it
+    uint32_t length = 0; // bytes of text made
+    bool queued = false; // handed to the workers, its text not yet passed on
+    bool formatted = false;
+};
+
+struct OrderedLines {
+    uint32_t record_size;
+    uint32_t line_room;
+    LineFormat format;
+    TextSink sink;
+    std::vector<LineChunk> chunks; // a ring, used in turn
+    size_t filling = 0;
+    std::mutex lock;
+    std::condition_variable work_ready;
+    std::condition_variable chunk_done;
+    std::deque<LineChunk*> waiting; // chunks for the workers, oldest first
+    bool stopping = false;
+    std::vector<std::jthread> workers;
+
+    OrderedLines(uint32_t record_size, uint32_t line_room, LineFormat format, TextSink sink);
+    OrderedLines(const OrderedLines&) = delete;
+    OrderedLines& operator=(const OrderedLines&) = delete;
+    // Stops the workers; text not yet passed on is dropped.
+    ~OrderedLines();
+};
+
+// Records a chunk holds.
+constexpr uint32_t LINE_CHUNK_RECORDS = 8192;
+
+// Where the next records go: room for LINE_CHUNK_RECORDS of them.
+uint8_t* ordered_lines_room(OrderedLines& lines);
+// Takes the first `count` records put there.
+void ordered_lines_filled(OrderedLines& lines, uint32_t count);
+// Sinks all the text still held, in order.
+void ordered_lines_finish(OrderedLines& lines);
