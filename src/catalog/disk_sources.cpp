@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -198,6 +200,8 @@ std::optional<DiskSource> parse_disk_source_line(std::string_view line) {
 std::vector<DiskSource> load_disk_sources() {
     std::string text = read_sources_file();
     std::vector<DiskSource> sources;
+    // Where each ID's line is, so that a batch of many disks does not load in square time.
+    std::unordered_map<std::string, size_t> line_of_id;
     std::string_view rest = text;
     while (!rest.empty()) {
         size_t newline = rest.find('\n');
@@ -207,10 +211,14 @@ std::vector<DiskSource> load_disk_sources() {
         if (!source) {
             continue;
         }
-        auto same_id = [&](const DiskSource& known) { return known.disk_id == source->disk_id; };
-        std::erase_if(sources, same_id);
+        auto [known, added] = line_of_id.try_emplace(source->disk_id, sources.size());
+        if (!added) {
+            sources[known->second].disk_id.clear(); // the later line wins, in its place
+            known->second = sources.size();
+        }
         sources.push_back(std::move(*source));
     }
+    std::erase_if(sources, [](const DiskSource& source) { return source.disk_id.empty(); });
     return sources;
 }
 
@@ -240,12 +248,27 @@ void save_disk_sources(const std::vector<DiskSource>& sources) {
 }
 
 void remember_disk_source(const DiskSource& source) {
+    remember_disk_sources({source});
+}
+
+void remember_disk_sources(const std::vector<DiskSource>& given) {
+    if (given.empty()) {
+        return;
+    }
     std::vector<DiskSource> sources = load_disk_sources();
-    DiskSource entry = source;
-    entry.disk_id = to_upper_ascii(entry.disk_id);
-    auto same_id = [&](const DiskSource& known) { return known.disk_id == entry.disk_id; };
-    std::erase_if(sources, same_id);
-    sources.push_back(std::move(entry));
+    std::unordered_set<std::string> ids;
+    for (const DiskSource& source : given) {
+        ids.insert(to_upper_ascii(source.disk_id));
+    }
+    std::erase_if(sources, [&](const DiskSource& known) { return ids.count(known.disk_id) > 0; });
+    for (const DiskSource& source : given) {
+        DiskSource entry = source;
+        entry.disk_id = to_upper_ascii(entry.disk_id);
+        // Of two given for one ID, the later counts.
+        std::erase_if(sources,
+                      [&](const DiskSource& known) { return known.disk_id == entry.disk_id; });
+        sources.push_back(std::move(entry));
+    }
     save_disk_sources(sources);
 }
 

@@ -32,6 +32,8 @@ std::vector<DiskSource> load_disk_sources();
 void save_disk_sources(const std::vector<DiskSource>& sources);
 // Replaces the ID's line, or adds one.
 void remember_disk_source(const DiskSource& source);
+// The same for many disks in one write of the file, as a batch of registrations saves them.
+void remember_disk_sources(const std::vector<DiskSource>& sources);
 // Drops the ID's line; the file is left as it is when there is none.
 void forget_disk_source(std::string_view disk_id);
 std::optional<DiskSource> find_disk_source(std::string_view disk_id);

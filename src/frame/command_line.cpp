@@ -1,5 +1,7 @@
 #include "frame/command_line.h"
 
+#include "verbs/verbs.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -9,7 +11,8 @@
 
 namespace {
 
-constexpr const char* USAGE = "Usage: tamsolin [--help | --version]\n";
+constexpr const char* USAGE = "Usage: tamsolin [--help | --version]\n"
+                              "       tamsolin register | disks | files [OPTION...] [--help]\n";
 
 constexpr const char* HELP =
     "\n"
@@ -28,6 +31,14 @@ constexpr const char* HELP =
     "Options:\n"
     "  -h, --help     show this help and end\n"
     "      --version  show the version and end\n"
+    "\n"
+    "Verbs (no terminal needed; each answers --help):\n"
+    "  register   registers diskette images, devices or folders, one or many at a time:\n"
+    "               tamsolin register --first-id T001 ~/floppies/*.img\n"
+    "  disks      lists the registered disks and where each came from:\n"
+    "               tamsolin disks --format csv\n"
+    "  files      lists the catalogued files, by a name pattern, a comment word or a disk:\n"
+    "               tamsolin files --name '*.ZIP' --format json\n"
     "\n"
     "Program folder: the database files QM_DISKS.DAT, QM_FILES.DAT and QM_PROGS.DAT and\n"
     "the settings file QM_CNFG.CFG live in the first of:\n"
@@ -59,7 +70,10 @@ constexpr const char* HELP =
     "  2   not enough memory\n"
     "  3   the system version is too old\n"
     "  4   no terminal on standard input and output\n"
-    "  64  a wrong command line\n";
+    "  64  a wrong command line\n"
+    "The verbs end with 0 when all was done, 1 when a source was skipped or failed or a list\n"
+    "could not be read or written, 2 for a disk ID or a text the catalogue cannot take, and\n"
+    "with 1 to 3 as above when the program folder is not usable.\n";
 
 bool is(const char* argument, const char* option) {
     return std::strcmp(argument, option) == 0;
@@ -74,6 +88,9 @@ bool is_help(const char* argument) {
 int answer_command_line(int argc, const char* const* argv) {
     if (argc < 2) {
         return -1;
+    }
+    if (is_verb(argv[1])) {
+        return run_verb(argc, argv);
     }
     // Any other word is a mistake; among the options that answer, the first one decides.
     const char* decides = nullptr;

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -35,6 +36,7 @@ struct ScanWalk {
     uint64_t entries_met = 0;
     uint64_t entry_limit = NO_ENTRY_LIMIT;
     bool incomplete = false; // a folder could not be read, or a limit was reached
+    const ScanProgress* progress = nullptr;
 };
 ScanWalk walk;
 
@@ -80,7 +82,9 @@ bool is_marker_name(const char* name) {
 
 void store_file(RecordFile& files, const char* disk_id, const char* dir, const DosFindData& entry,
                 const SavedComment* saved, int saved_count) {
-    show_progress_file_name(entry.name);
+    if (walk.progress && walk.progress->file) {
+        walk.progress->file(entry.name);
+    }
     uint8_t raw[FILE_RECORD_SIZE];
     find_free_slot(files, raw);
     FileRecord& record = file_record_buffer;
@@ -145,15 +149,39 @@ void scan_directory(RecordFile& files, const char* disk_id, const char* dir,
     }
 }
 
-ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_count) {
+ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
+                           const SavedComment* saved, int saved_count) {
     walk = ScanWalk{};
+    walk.progress = &progress;
     bool completed = run_disk_operation([&] {
         walk.entry_limit = entry_capacity_of_current_drive();
         RecordFile files;
         record_file_open(files, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
-        FileProgressWindow window("Registering disk: ", disk_id);
+        if (progress.begins) {
+            progress.begins(disk_id);
+        }
+        // Told however the walk ends, an abandon included.
+        struct EndOfWalk {
+            const ScanProgress& progress;
+            ~EndOfWalk() {
+                if (progress.ends) {
+                    progress.ends();
+                }
+            }
+        } end_of_walk{progress};
         scan_directory(files, disk_id, current_drive_text().text, saved, saved_count);
         record_file_close(files);
     });
+    walk.progress = nullptr;
     return completed && !walk.incomplete ? SCAN_COMPLETE : SCAN_INTERRUPTED;
+}
+
+ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_count) {
+    std::optional<FileProgressWindow> window;
+    ScanProgress progress{
+        [&](const char* id) { window.emplace("Registering disk: ", id); },
+        show_progress_file_name,
+        [&] { window.reset(); },
+    };
+    return scan_disk_with(disk_id, progress, saved, saved_count);
 }

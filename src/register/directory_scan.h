@@ -1,9 +1,12 @@
 // The directory scan: one FileRecord in QM_FILES.DAT for every file of the diskette in
-// the current drive, depth-first in directory order, with a window showing each name.
+// the current drive, depth-first in directory order, with a window showing each name, or
+// with each name told to a caller that has no screen.
 #pragma once
 
 #include "catalog/record_file.h"
 #include "catalog/records.h"
+
+#include <functional>
 
 // A file comment kept over an Update, found again by directory and name.
 struct SavedComment {
@@ -21,15 +24,25 @@ enum ScanOutcome {
 // A subdirectory whose path with drive is longer than this is not entered.
 constexpr int SCAN_PATH_MAX = 64;
 
+// What a scan tells as it goes; any member may be empty.
+struct ScanProgress {
+    std::function<void(const char* disk_id)> begins; // QM_FILES.DAT is open, the walk starts
+    std::function<void(const char* name)> file;      // a file is about to be stored
+    std::function<void()> ends;                      // the walk is over, however it ended
+};
+
 // Scans the whole diskette for disk_id. New files get an empty comment, or the first
-// matching comment of `saved` (Update). An abandoned scan ends only the scan: the window
-// closes and SCAN_INTERRUPTED comes back, as it does when a folder could not be read, for
-// the caller to tell the user what it means.
+// matching comment of `saved` (Update). An abandoned scan ends only the scan: the progress
+// is told that it ended and SCAN_INTERRUPTED comes back, as it does when a folder could not
+// be read, for the caller to tell the user what it means.
+ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
+                           const SavedComment* saved = nullptr, int saved_count = 0);
+// The same with the progress window of the menu program: "Registering disk: " and each name.
 ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved = nullptr,
                       int saved_count = 0);
 // Stores the files of directory `dir` ("A:" for the root, "A:\GAMES" below) and of its
-// subdirectories through the open `files`, writing each name at (8, 3) of the current
-// window. A level whose buffers cannot be had is left out silently.
+// subdirectories through the open `files`, telling each name to the progress of the scan
+// running. A level whose buffers cannot be had is left out silently.
 void scan_directory(RecordFile& files, const char* disk_id, const char* dir,
                     const SavedComment* saved, int saved_count);
 // The comment of the first entry whose dir_path and name equal these exactly, or "".

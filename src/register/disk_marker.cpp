@@ -17,12 +17,12 @@ void marker_path(const char* disk_id, char path[MARKER_PATH_SIZE]) {
     std::snprintf(path, MARKER_PATH_SIZE, "%s\\VRQ%s", current_drive_text().text, disk_id);
 }
 
-int create_empty_file(const char* path) {
+DosError create_empty_file(const char* path) {
     // The write-protect question takes its Retry/Abort form for exactly the create call.
     MarkerWriteScope marker_write;
     select_logical_drive();
     int handle = -1;
-    int result = dos_create(path, 0, handle);
+    DosError result = dos_create(path, 0, handle);
     if (result == DOS_OK) {
         dos_close(handle);
     }
@@ -33,6 +33,12 @@ int create_empty_file(const char* path) {
 
 bool find_disk_marker(char id_out[MARKER_ID_SIZE]) {
     set_status(1);
+    bool found_marker = read_disk_marker(id_out);
+    set_status(0);
+    return found_marker;
+}
+
+bool read_disk_marker(char id_out[MARKER_ID_SIZE]) {
     char pattern[MARKER_PATH_SIZE];
     std::snprintf(pattern, sizeof pattern, "%s\\VRQ*", current_drive_text().text);
     select_logical_drive();
@@ -41,18 +47,22 @@ bool find_disk_marker(char id_out[MARKER_ID_SIZE]) {
     if (found_marker) {
         copy_text_field(id_out, found.name + 3, MARKER_ID_SIZE);
     }
-    set_status(0);
     return found_marker;
 }
 
 bool create_disk_marker(const char* disk_id) {
     set_status(1);
-    char path[MARKER_PATH_SIZE];
-    marker_path(disk_id, path);
-    int result = create_empty_file(path);
-    set_file_attributes(path, MARKER_ATTRIBUTES);
+    DosError result = write_disk_marker(disk_id);
     set_status(0);
     return result == DOS_OK;
+}
+
+DosError write_disk_marker(const char* disk_id) {
+    char path[MARKER_PATH_SIZE];
+    marker_path(disk_id, path);
+    DosError result = create_empty_file(path);
+    set_file_attributes(path, MARKER_ATTRIBUTES);
+    return result;
 }
 
 void remove_disk_marker(const char* disk_id) {

@@ -2,6 +2,8 @@
 // root of the diskette in the current drive, read-only, hidden, system and archive.
 #pragma once
 
+#include "platform/disk/dos_types.h"
+
 #include <cstdint>
 
 // Room for the ID part of a marker name: up to five characters and the NUL.
@@ -9,12 +11,17 @@ constexpr int MARKER_ID_SIZE = 6;
 constexpr uint8_t MARKER_ATTRIBUTES = 0x27;
 
 // True when the root carries a marker; id_out receives the name after "VRQ" (the first
-// marker the directory search returns).
+// marker the directory search returns). Shows WAIT while it looks.
 bool find_disk_marker(char id_out[MARKER_ID_SIZE]);
-// Creates (or truncates) the marker and gives it its attributes. A write-protected
-// diskette gets the Retry/Abort question; Abort abandons the command. False when the
-// create failed without a device error (a full root directory, for example).
+// The same search with nothing shown, for callers without a screen.
+bool read_disk_marker(char id_out[MARKER_ID_SIZE]);
+// Creates (or truncates) the marker and gives it its attributes, showing WAIT meanwhile. A
+// write-protected diskette gets the Retry/Abort question; Abort abandons the command. False
+// when the create failed without a device error (a full root directory, for example).
 bool create_disk_marker(const char* disk_id);
+// The same with nothing shown: the create call's DOS result. A write-protected diskette
+// goes to the critical-error handler as a marker write.
+DosError write_disk_marker(const char* disk_id);
 // Deletes the marker of disk_id; a marker that cannot be deleted is a disk error.
 void remove_disk_marker(const char* disk_id);
 // Sets a file's attributes; failure is ignored.

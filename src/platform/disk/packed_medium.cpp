@@ -127,6 +127,14 @@ std::shared_ptr<const PackedLoad> load_packed_medium(int drive, int fd, PackedKi
     return load;
 }
 
+std::optional<uint64_t> packed_image_bytes(int drive) {
+    const Slot& slot = slots.at(static_cast<size_t>(drive));
+    if (!slot.load || !slot.load->image) {
+        return std::nullopt;
+    }
+    return slot.load->image->bytes.size();
+}
+
 void forget_packed_medium(int drive) {
     slots.at(static_cast<size_t>(drive)) = {};
     refusals.at(static_cast<size_t>(drive)).clear();

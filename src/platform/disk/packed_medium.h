@@ -7,6 +7,7 @@
 #include "platform/disk/sector_device.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -38,6 +39,10 @@ std::shared_ptr<const PackedLoad> load_packed_medium(int drive, int fd, PackedKi
 // write-protected without being loaded.
 std::unique_ptr<SectorDevice> open_packed_medium(int drive, const std::string& path,
                                                  PackedKind kind, bool for_write, int& refusal);
+
+// The size of the image the drive's packed medium holds, as last loaded; none when the
+// drive's medium is not a packed one.
+std::optional<uint64_t> packed_image_bytes(int drive);
 
 // Lets go of what the drive loaded last: its medium is no longer a packed one.
 void forget_packed_medium(int drive);

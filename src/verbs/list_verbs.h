@@ -1,0 +1,20 @@
+// tamsolin disks and tamsolin files: the disk list and the file lists of the catalogue,
+// filtered by the match rules of Find disks and Find files, written for scripts.
+#pragma once
+
+#include "verbs/table_output.h"
+
+#include <optional>
+#include <string>
+
+struct ListOptions {
+    TableFormat format = TableFormat::TEXT;
+    std::optional<std::string> name;    // a Find files pattern (UTF-8)
+    std::optional<std::string> comment; // a keyword of the comments (UTF-8)
+    std::optional<std::string> disk;    // the files of one disk
+};
+
+// Each returns the exit code: 0 when the list was written, 1 when the catalogue could not
+// be read or the output not written, 2 for a filter the catalogue cannot take.
+int run_disks_verb(const ListOptions& options);
+int run_files_verb(const ListOptions& options);

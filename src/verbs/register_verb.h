@@ -1,0 +1,18 @@
+// tamsolin register: one source under a given ID, or many under IDs counted up, with no
+// questions and no screen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RegisterOptions {
+    std::string comment; // UTF-8, as given
+    bool no_marker = false;
+    bool replace = false;
+    std::string first_id;           // set: the batch form, every argument a source
+    std::vector<std::string> words; // ID SOURCE, or the sources of a batch
+};
+
+// Returns the exit code: 0 when every source went in, 1 when some were skipped or failed,
+// 2 for an ID or a comment the catalogue cannot take (or an ID in use, without replace).
+int run_register_verb(const RegisterOptions& options);

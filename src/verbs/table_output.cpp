@@ -1,0 +1,213 @@
+#include "verbs/table_output.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Written out whenever the buffer passes this, so memory stays small whatever the list.
+constexpr size_t FLUSH_SIZE = 65536;
+constexpr size_t BUFFER_SIZE = FLUSH_SIZE * 2;
+// The exit status a shell shows for a program ended by a closed pipe (128 + SIGPIPE).
+constexpr int CLOSED_PIPE_STATUS = 141;
+// The most bytes JSON makes of one byte of text (a control character as \u00XX).
+constexpr size_t JSON_ESCAPE_MOST = 6;
+// Quotes, separators and the line's end around a cell, in any format.
+constexpr size_t CELL_FRAME_MOST = 8;
+
+void end_if_reader_gone() {
+    if (errno == EPIPE) {
+        // The end a pipe's writer meets when its reader has gone, told by no message.
+        std::_Exit(CLOSED_PIPE_STATUS);
+    }
+}
+
+void flush(TableOutput& table) {
+    size_t written = std::fwrite(table.buffer.data(), 1, table.used, table.stream);
+    if (written != table.used) {
+        end_if_reader_gone();
+        table.failed = true;
+    }
+    table.used = 0;
+}
+
+// Room for `count` more bytes at the end of what the buffer holds, written out first when
+// it would not fit; the caller moves `used` past what it wrote.
+char* room(TableOutput& table, size_t count) {
+    if (table.used + count > table.buffer.size()) {
+        flush(table);
+        if (count > table.buffer.size()) {
+            table.buffer.resize(count);
+        }
+    }
+    return table.buffer.data() + table.used;
+}
+
+// The columns a UTF-8 text takes: one a character, our texts holding no wide ones.
+int columns_of(std::string_view cell) {
+    // Most texts are ASCII, seen eight bytes at a time; only the others are counted.
+    constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
+    constexpr size_t WORD = sizeof(uint64_t);
+    size_t at = 0;
+    for (; at + WORD <= cell.size(); at += WORD) {
+        uint64_t word = 0;
+        std::memcpy(&word, cell.data() + at, WORD);
+        if (word & TOP_BITS) {
+            break;
+        }
+    }
+    int continuations = 0;
+    for (; at < cell.size(); ++at) {
+        continuations += (static_cast<unsigned char>(cell[at]) & 0xC0) == 0x80 ? 1 : 0;
+    }
+    return static_cast<int>(cell.size()) - continuations;
+}
+
+char* text_row(std::span<const TableColumn> columns, std::span<const std::string_view> cells,
+               char* out) {
+    char* line_start = out;
+    for (size_t column = 0; column < cells.size(); ++column) {
+        const TableColumn& shape = columns[column];
+        std::string_view cell = cells[column];
+        bool last = column + 1 == cells.size();
+        int width = last && !shape.number ? 0 : shape.width;
+        size_t padding = static_cast<size_t>(std::max(width - columns_of(cell), 0));
+        if (column > 0) {
+            *out++ = ' ';
+        }
+        if (shape.number) {
+            out = std::fill_n(out, padding, ' ');
+        }
+        out = std::copy(cell.begin(), cell.end(), out);
+        if (!shape.number) {
+            out = std::fill_n(out, padding, ' ');
+        }
+    }
+    // Padding is kept inside the line only.
+    while (out > line_start && out[-1] == ' ') {
+        --out;
+    }
+    *out++ = '\n';
+    return out;
+}
+
+char* csv_row(std::span<const std::string_view> cells, char* out) {
+    for (size_t column = 0; column < cells.size(); ++column) {
+        if (column > 0) {
+            *out++ = ',';
+        }
+        std::string_view cell = cells[column];
+        if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
+            out = std::copy(cell.begin(), cell.end(), out);
+            continue;
+        }
+        *out++ = '"';
+        for (char c : cell) {
+            *out++ = c;
+            if (c == '"') {
+                *out++ = '"';
+            }
+        }
+        *out++ = '"';
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
+char* json_row(std::span<const TableColumn> columns, std::span<const std::string_view> cells,
+               char* out) {
+    nlohmann::ordered_json row = nlohmann::ordered_json::object();
+    for (size_t column = 0; column < cells.size(); ++column) {
+        const TableColumn& shape = columns[column];
+        std::string_view cell = cells[column];
+        if (shape.number) {
+            row[shape.name] = std::strtoull(std::string(cell).c_str(), nullptr, 10);
+        } else {
+            row[shape.name] = std::string(cell);
+        }
+    }
+    // A host path need not be UTF-8; its stray bytes become U+FFFD rather than stop the list.
+    std::string text =
+        row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return std::copy(text.begin(), text.end(), out);
+}
+
+} // namespace
+
+size_t table_row_room(TableFormat format, std::span<const TableColumn> columns,
+                      std::span<const size_t> cell_sizes) {
+    // CSV doubles a quote at most; JSON turns a byte into U+FFFD (3 bytes) or an escape (6).
+    size_t per_byte = format == TableFormat::JSON ? JSON_ESCAPE_MOST : 2;
+    size_t most = CELL_FRAME_MOST;
+    for (size_t column = 0; column < cell_sizes.size(); ++column) {
+        most += per_byte * cell_sizes[column] + static_cast<size_t>(columns[column].width) +
+                std::strlen(columns[column].name) + CELL_FRAME_MOST;
+    }
+    return most;
+}
+
+size_t format_table_row(TableFormat format, std::span<const TableColumn> columns,
+                        std::span<const std::string_view> cells, char* out) {
+    char* end = out;
+    switch (format) {
+    case TableFormat::TEXT:
+        end = text_row(columns, cells, out);
+        break;
+    case TableFormat::CSV:
+        end = csv_row(cells, out);
+        break;
+    case TableFormat::JSON:
+        end = json_row(columns, cells, out);
+        break;
+    }
+    return static_cast<size_t>(end - out);
+}
+
+void begin_table(TableOutput& table) {
+    table.buffer.resize(BUFFER_SIZE);
+    table.used = 0;
+    if (table.format == TableFormat::JSON) {
+        return;
+    }
+    std::vector<std::string_view> cells;
+    for (const TableColumn& column : table.columns) {
+        cells.emplace_back(column.name);
+    }
+    write_table_row(table, cells);
+}
+
+void write_table_row(TableOutput& table, std::span<const std::string_view> cells) {
+    std::vector<size_t> sizes;
+    for (std::string_view cell : cells) {
+        sizes.push_back(cell.size());
+    }
+    char* out = room(table, table_row_room(table.format, table.columns, sizes));
+    table.used += format_table_row(table.format, table.columns, cells, out);
+    if (table.used >= FLUSH_SIZE) {
+        flush(table);
+    }
+}
+
+void write_table_text(TableOutput& table, const char* text, size_t length) {
+    std::copy(text, text + length, room(table, length));
+    table.used += length;
+    if (table.used >= FLUSH_SIZE) {
+        flush(table);
+    }
+}
+
+bool end_table(TableOutput& table) {
+    flush(table);
+    if (std::fflush(table.stream) != 0) {
+        end_if_reader_gone();
+        table.failed = true;
+    }
+    return !table.failed;
+}

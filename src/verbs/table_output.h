@@ -1,0 +1,43 @@
+// Rows of a list written to standard output as aligned text columns, CSV (RFC 4180, a
+// header row) or JSON (one object a line). Rows stream out as they come, through one
+// buffer, so a long list starts at once and a closed pipe ends it at once.
+#pragma once
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+
+enum class TableFormat { TEXT, CSV, JSON };
+
+struct TableColumn {
+    const char* name; // the text and CSV header, the JSON key
+    int width;        // text columns: at least this wide; the last column is not padded
+    bool number;      // right-aligned in text, unquoted in JSON
+};
+
+struct TableOutput {
+    TableFormat format = TableFormat::TEXT;
+    std::span<const TableColumn> columns;
+    std::FILE* stream = stdout;
+    std::string buffer; // its first `used` bytes wait to be written
+    size_t used = 0;
+    bool failed = false; // the stream refused a write
+};
+
+// The most bytes a row takes in the format, given the byte length of each cell.
+size_t table_row_room(TableFormat format, std::span<const TableColumn> columns,
+                      std::span<const size_t> cell_sizes);
+// Writes one row into `out`, which has table_row_room bytes, and returns its length. Uses
+// nothing but its arguments, so rows may be made on several threads at once.
+size_t format_table_row(TableFormat format, std::span<const TableColumn> columns,
+                        std::span<const std::string_view> cells, char* out);
+
+// Starts the table: the header row of text and CSV.
+void begin_table(TableOutput& table);
+// One row, a UTF-8 text for each column (a number in decimal digits).
+void write_table_row(TableOutput& table, std::span<const std::string_view> cells);
+// Rows made elsewhere (on other threads), in order: text as format_table_row made it.
+void write_table_text(TableOutput& table, const char* text, size_t length);
+// Writes out what the buffer holds. False when the stream refused it.
+bool end_table(TableOutput& table);

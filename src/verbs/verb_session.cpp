@@ -1,0 +1,88 @@
+#include "verbs/verb_session.h"
+
+#include "frame/startup.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/packed_medium.h"
+#include "platform/host/command_output.h"
+#include "platform/host/spawn.h"
+#include "platform/host/system.h"
+#include "settings/drives.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr int16_t SOURCE_DRIVE = 1; // A:
+constexpr const char* SOURCE_DRIVE_VARIABLE = "TAMSOLIN_DRIVE_A";
+
+std::string failure;
+bool marker_refused = false;
+
+const char* critical_error_cause(int error_code) {
+    switch (error_code) {
+    case CRIT_WRITE_PROTECTED:
+        return "the medium is write-protected";
+    case CRIT_NOT_READY:
+        return "not ready: missing or unreadable";
+    case CRIT_UNKNOWN_MEDIA:
+        return "unknown media: no FAT12 or FAT16 volume";
+    default:
+        return "general failure: a read or a write failed, or the image ends early";
+    }
+}
+
+void note_disk_error(const DiskError& error) {
+    failure = disk_error_line(error);
+}
+
+// No one to ask: a write-protected marker write goes on without the marker, as a full
+// root directory does; anything else abandons the source at hand.
+int answer_critical_error(int error_code, uint16_t) {
+    if (error_code == CRIT_WRITE_PROTECTED && marker_write_in_progress()) {
+        marker_refused = true;
+        return CRIT_ANSWER_FAIL;
+    }
+    failure = critical_error_cause(error_code);
+    // A compressed, archived or ImageDisk source says what is wrong with it.
+    std::string packed = packed_medium_refusal(SOURCE_DRIVE);
+    if (!packed.empty()) {
+        failure += " (" + packed + ")";
+    }
+    abandon_disk_operation();
+}
+
+void ignore_break() {}
+
+} // namespace
+
+int open_verb_session() {
+    end_quietly_on_closed_pipe();
+    int code = check_environment(stderr);
+    if (code != 0) {
+        return code;
+    }
+    equipment.removable_drives[0] = SOURCE_DRIVE;
+    equipment.removable_drive_count = 1;
+    equipment.mouse_present = false;
+    set_current_drive(SOURCE_DRIVE);
+    install_disk_error_reporter(note_disk_error);
+    dos_set_handlers({nullptr, ignore_break, answer_critical_error});
+    return 0;
+}
+
+const std::string& last_disk_failure() {
+    return failure;
+}
+
+void forget_disk_failure() {
+    failure.clear();
+    marker_refused = false;
+}
+
+bool marker_write_refused() {
+    return marker_refused;
+}
+
+void insert_source(const std::string& path) {
+    set_environment_variable(SOURCE_DRIVE_VARIABLE, path.c_str());
+}

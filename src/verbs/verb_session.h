@@ -1,0 +1,22 @@
+// What every command-line verb sets up before it touches the catalogue: the program folder
+// and its database files found and checked as the menu program finds them, drive A: as
+// the one drive, and disk failures turned into one line of text instead of dialogs.
+#pragma once
+
+#include <string>
+
+constexpr int EXIT_REFUSED = 2; // a disk ID or a text the catalogue cannot take
+
+// Checks the program folder and its files, telling what fails on standard error. Returns
+// 0 to go on, or the exit code to end with.
+int open_verb_session();
+
+// The last disk failure told since the last call of forget_disk_failure, as one line
+// without the source ("drive not ready"); empty when none came.
+const std::string& last_disk_failure();
+void forget_disk_failure();
+// Whether a marker write met a write-protected medium since forget_disk_failure.
+bool marker_write_refused();
+
+// Makes drive A: stand for the host path: the next access reads that source.
+void insert_source(const std::string& path);

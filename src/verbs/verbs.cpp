@@ -1,0 +1,107 @@
+#include "verbs/verbs.h"
+
+#include "verbs/list_verbs.h"
+#include "verbs/register_verb.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstring>
+#include <map>
+
+namespace {
+
+constexpr int EXIT_USAGE = 64; // as the menu program's command line answers a wrong one
+
+constexpr const char* VERBS[] = {"register", "disks", "files"};
+
+const std::map<std::string, TableFormat> FORMATS{
+    {"text", TableFormat::TEXT},
+    {"csv", TableFormat::CSV},
+    {"json", TableFormat::JSON},
+};
+
+void add_format_option(CLI::App& verb, std::string& format) {
+    verb.add_option("--format", format, "text (aligned columns, the default), csv or json")
+        ->check(CLI::IsMember({"text", "csv", "json"}))
+        ->option_text("text|csv|json");
+}
+
+} // namespace
+
+bool is_verb(const char* word) {
+    for (const char* verb : VERBS) {
+        if (std::strcmp(word, verb) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int run_verb(int argc, const char* const* argv) {
+    CLI::App app{"Tamsolin, a catalogue of diskettes: the command-line verbs.", "tamsolin"};
+    app.require_subcommand(1, 1);
+
+    RegisterOptions registering;
+    CLI::App* register_verb = app.add_subcommand(
+        "register", "Registers diskettes (image files, devices or folders) with no questions.\n"
+                    "  tamsolin register [--comment TEXT] [--no-marker] [--replace] ID SOURCE\n"
+                    "  tamsolin register [--comment TEXT] [--no-marker] --first-id ID SOURCE...\n"
+                    "Example: tamsolin register --first-id T001 --no-marker ~/floppies/*.img");
+    register_verb->add_option("--comment", registering.comment,
+                              "the disk comment (UTF-8; Polish letters are kept)");
+    register_verb->add_flag("--no-marker", registering.no_marker,
+                            "write no marker file: the source is left as it is");
+    CLI::Option* replace = register_verb->add_flag(
+        "--replace", registering.replace, "replace the disk that has the ID in the catalogue");
+    register_verb
+        ->add_option("--first-id", registering.first_id,
+                     "register every SOURCE, under IDs counted up from this one")
+        ->excludes(replace);
+    register_verb
+        ->add_option("ID-SOURCE", registering.words, "ID SOURCE, or the SOURCEs of a batch")
+        ->required()
+        ->option_text(" ");
+
+    ListOptions disks;
+    std::string disks_format = "text";
+    CLI::App* disks_verb = app.add_subcommand(
+        "disks", "Lists the registered disks, with the source each was registered from.\n"
+                 "Example: tamsolin disks --comment games --format csv");
+    disks_verb->add_option("--comment", disks.comment,
+                           "only disks whose comment holds WORD (as Find disks)");
+    add_format_option(*disks_verb, disks_format);
+
+    ListOptions files;
+    std::string files_format = "text";
+    CLI::App* files_verb = app.add_subcommand(
+        "files", "Lists the catalogued files; every filter given must match.\n"
+                 "Example: tamsolin files --name '*.ZIP' --disk T001 --format json");
+    files_verb->add_option("--name", files.name, "only names that match PATTERN (as Find files)");
+    files_verb->add_option("--comment", files.comment,
+                           "only files whose comment holds WORD (as Find files)");
+    files_verb->add_option("--disk", files.disk, "only the files of disk ID");
+    add_format_option(*files_verb, files_format);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        int code = app.exit(error);
+        return code == 0 ? 0 : EXIT_USAGE;
+    }
+    if (register_verb->parsed()) {
+        bool batch = !registering.first_id.empty();
+        if (!batch && registering.words.size() != 2) {
+            std::fputs("tamsolin register: give an ID and one SOURCE, or --first-id ID and the "
+                       "SOURCEs\nRun with --help for more information.\n",
+                       stderr);
+            return EXIT_USAGE;
+        }
+        return run_register_verb(registering);
+    }
+    if (disks_verb->parsed()) {
+        disks.format = FORMATS.at(disks_format);
+        return run_disks_verb(disks);
+    }
+    files.format = FORMATS.at(files_format);
+    return run_files_verb(files);
+}

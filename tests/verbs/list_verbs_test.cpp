@@ -1,0 +1,208 @@
+#include "support/record_builders.h"
+#include "verb_run.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <set>
+
+namespace {
+
+constexpr uint16_t DATE_1991_04_09 = (11 << 9) | (4 << 5) | 9;
+constexpr uint16_t DATE_MONTH_0 = (20 << 9) | 1;
+
+struct ListedFile {
+    const char* disk;
+    const char* name;
+    uint32_t size;
+    uint16_t date;
+    const char* date_text;
+    const char* comment;      // as stored, in the internal code page
+    const char* comment_utf8; // as the lists show it
+    const char* folder;
+};
+
+// Names and comments for the Find files rules; a text with a comma and quotes, Polish
+// letters, a date with month 0.
+const ListedFile FILES[] = {
+    {"D1", "COMMAND.COM", 54645, DATE_1991_04_09, "1991-04-09", "MS-DOS 5.0 tools",
+     "MS-DOS 5.0 tools", "\\"},
+    {"D1", "COMMAND.C", 10, DATE_1991_04_09, "1991-04-09", "Dosshell", "Dosshell", "\\SRC\\"},
+    {"D1", "CONFIG.SYS", 120, DATE_MONTH_0, "2000-00-01", "D O S", "D O S", "\\"},
+    {"D2", "README", 7, DATE_1991_04_09, "1991-04-09", "say \"hi\", then go", "say \"hi\", then go",
+     "\\DOCS\\"},
+    {"D2", "READ.ME", 8, DATE_1991_04_09, "1991-04-09",
+     "\x87\x8e\x8c"
+     "w",
+     "Żółw", "\\DOCS\\OLD\\"},
+    {"D2", "A.TXT", 1, DATE_1991_04_09, "1991-04-09", "", "", "\\"},
+    {"D2", "NOTES.TXT", 2, DATE_1991_04_09, "1991-04-09", "line\r\nbreak", "line\r\nbreak", "\\"},
+    {"D1", "X.TXTX", 3, DATE_1991_04_09, "1991-04-09", "", "", "\\"},
+};
+
+struct ListVerbs : ::testing::Test {
+    VerbHome home;
+    void SetUp() override {
+        std::string disks = disk_bytes({.id = "D1",
+                                        .comment = "MS-DOS, \"boot\"",
+                                        .capacity_kb = 1440,
+                                        .free_bytes = 1000}) +
+                            disk_bytes({.id = "GONE", .comment = "dos", .deleted = 1}) +
+                            disk_bytes({.id = "D2",
+                                        .comment = "\x80"
+                                                   "d",
+                                        .capacity_kb = 720,
+                                        .free_bytes = 362496});
+        std::string files =
+            file_bytes({.name = "DELETED.DOS", .disk_id = "D1", .comment = "dos", .deleted = 1});
+        for (const ListedFile& file : FILES) {
+            files += file_bytes({.name = file.name,
+                                 .disk_id = file.disk,
+                                 .size = file.size,
+                                 .date = file.date,
+                                 .comment = file.comment,
+                                 .dir_path = file.folder});
+        }
+        write(home.home + "QM_DISKS.DAT", disks);
+        write(home.home + "QM_FILES.DAT", files);
+        write(home.home + "QM_SOURCES.TXT", "D2\timage\t737280\t5\t0\t/images/d2, \"old\".img\n");
+    }
+    static void write(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    // The names `files ARGUMENTS` lists in JSON, in order.
+    std::vector<std::string> names(const std::string& arguments) const {
+        VerbResult result = home.run("files --format json " + arguments);
+        EXPECT_EQ(result.code, 0) << arguments << "\n" << result.err;
+        std::vector<std::string> found;
+        std::istringstream lines(result.out);
+        for (std::string line; std::getline(lines, line);) {
+            found.push_back(nlohmann::json::parse(line).at("name"));
+        }
+        return found;
+    }
+};
+
+TEST_F(ListVerbs, CsvAndJsonReadBackByPythonEqualTheRecords) {
+    nlohmann::ordered_json expected = nlohmann::ordered_json::array();
+    for (const ListedFile& file : FILES) {
+        expected.push_back({{"disk", file.disk},
+                            {"name", file.name},
+                            {"size", file.size},
+                            {"date", file.date_text},
+                            {"comment", file.comment_utf8},
+                            {"folder", file.folder}});
+    }
+    std::string dir = home.dir.path;
+    std::ofstream(dir + "expected.json") << expected.dump();
+    std::ofstream(dir + "files.csv", std::ios::binary) << home.run("files --format csv").out;
+    std::ofstream(dir + "files.json", std::ios::binary) << home.run("files --format json").out;
+    std::ofstream(dir + "check.py") << R"(import csv, json, sys
+expected = json.load(open(sys.argv[1], encoding="utf-8"))
+with open(sys.argv[2], newline="", encoding="utf-8") as f:
+    reader = csv.DictReader(f)
+    rows = list(reader)
+    fields = reader.fieldnames
+objects = [json.loads(line) for line in open(sys.argv[3], encoding="utf-8")]
+as_text = [{key: str(value) for key, value in row.items()} for row in expected]
+print("fields", fields == list(expected[0].keys()))
+print("csv", rows == as_text)
+print("json", objects == expected)
+)";
+    std::string verdict = run_command(
+        "python3 " + shell_quote(dir + "check.py") + " " + shell_quote(dir + "expected.json") +
+        " " + shell_quote(dir + "files.csv") + " " + shell_quote(dir + "files.json"));
+    EXPECT_EQ(verdict, "fields True\ncsv True\njson True\n");
+}
+
+TEST_F(ListVerbs, PatternsKeywordsAndDisksSelectAsFindFilesDoesAndDeletedRecordsNeverShow) {
+    using Names = std::vector<std::string>;
+    const Names every{"COMMAND.COM", "COMMAND.C", "CONFIG.SYS", "README",
+                      "READ.ME",     "A.TXT",     "NOTES.TXT",  "X.TXTX"};
+    struct Case {
+        const char* arguments;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"", every},
+        {"--name '*'", every},
+        {"--name '*.*'", every},
+        {"--name C?MMAND", {"COMMAND.COM", "COMMAND.C"}},
+        {"--name COMMAND.C", {"COMMAND.COM", "COMMAND.C"}},
+        {"--name COMMAND.COMX", {}},
+        {"--name '*A.TXT'", {"A.TXT", "NOTES.TXT", "X.TXTX"}},
+        {"--name .TXT", {"A.TXT", "NOTES.TXT", "X.TXTX"}},
+        {"--name co", {"COMMAND.COM", "COMMAND.C", "CONFIG.SYS"}},
+        {"--name READ.", {"README", "READ.ME"}},
+        {"--name '??????"
+         "'",
+         {"COMMAND.COM", "COMMAND.C", "CONFIG.SYS", "README"}},
+        {"--comment dos", {"COMMAND.COM", "COMMAND.C"}},
+        // Only ASCII letters are compared without case; Polish letters stay as they are.
+        {"--comment 'Żół'", {"READ.ME"}},
+        {"--comment 'żół'", {}},
+        {"--comment 'ŻÓŁ'", {}},
+        {"--comment '\"HI\",'", {"README"}},
+        {"--disk d2", {"README", "READ.ME", "A.TXT", "NOTES.TXT"}},
+        {"--disk D1 --name '*.C*'", {"COMMAND.COM", "COMMAND.C"}},
+        {"--disk D2 --comment e --name '*.*'", {"README", "NOTES.TXT"}},
+        {"--disk GONE", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(names(c.arguments), c.expected) << c.arguments;
+    }
+}
+
+TEST_F(ListVerbs, TheDiskListShowsTheRecordsInUseWithTheirSourcesInEveryFormat) {
+    VerbResult text = home.run("disks");
+    EXPECT_EQ(text.code, 0) << text.err;
+    std::string pad(53, ' ');
+    EXPECT_EQ(text.out, "id   capacity_kb free_bytes comment" + std::string(48, ' ') +
+                            "source\n"
+                            "D1          1440       1000 MS-DOS, \"boot\"\n"
+                            "D2           720     362496 Ąd" +
+                            pad + "/images/d2, \"old\".img\n");
+    VerbResult csv = home.run("disks --format csv");
+    EXPECT_EQ(csv.out, "id,capacity_kb,free_bytes,comment,source\r\n"
+                       "D1,1440,1000,\"MS-DOS, \"\"boot\"\"\",\r\n"
+                       "D2,720,362496,Ąd,\"/images/d2, \"\"old\"\".img\"\r\n");
+    VerbResult json = home.run("disks --format json --comment dos");
+    EXPECT_EQ(json.out, "{\"id\":\"D1\",\"capacity_kb\":1440,\"free_bytes\":1000,"
+                        "\"comment\":\"MS-DOS, \\\"boot\\\"\",\"source\":\"\"}\n");
+    VerbResult wrong = home.run("disks --format xml");
+    EXPECT_EQ(wrong.code, 64);
+    EXPECT_EQ(wrong.out, "");
+}
+
+TEST_F(ListVerbs, TheFileListInTextHasAlignedColumns) {
+    VerbResult text = home.run("files --disk D1 --name 'COMMAND.*'");
+    EXPECT_EQ(text.code, 0) << text.err;
+    EXPECT_EQ(text.out, "disk name               size date       comment" + std::string(35, ' ') +
+                            "folder\n"
+                            "D1   COMMAND.COM       54645 1991-04-09 MS-DOS 5.0 tools" +
+                            std::string(26, ' ') + "\\\n" +
+                            "D1   COMMAND.C            10 1991-04-09 Dosshell" +
+                            std::string(34, ' ') + "\\SRC\\\n");
+}
+
+TEST_F(ListVerbs, AClosedPipeEndsTheListAtOnceWithoutAMessage) {
+    std::string many;
+    for (int i = 0; i < 100000; ++i) {
+        many += file_bytes({.name = "MANY.DAT", .disk_id = "D1", .size = 1});
+    }
+    write(home.home + "QM_FILES.DAT", many);
+    std::string errors = home.dir.path + "pipe.err";
+    for (const char* format : {"text", "csv", "json"}) {
+        std::string pipeline = "TAMSOLIN_HOME=" + shell_quote(home.home) + " " +
+                               shell_quote(TAMSOLIN_BINARY) + " files --format " + format + " 2>" +
+                               shell_quote(errors) +
+                               " | head -n 2; echo \"status ${PIPESTATUS[0]}\"";
+        std::string out = run_command("bash -c " + shell_quote(pipeline));
+        EXPECT_EQ(read_host_file(errors), "") << format;
+        EXPECT_EQ(out.substr(out.find("status ")), "status 141\n") << format << "\n" << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
+    }
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+#include "verb_run.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+VerbHome::VerbHome() {
+    std::filesystem::create_directories(home);
+    for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
+        std::ofstream(home + name);
+    }
+}
+
+VerbResult VerbHome::run(const std::string& arguments) const {
+    std::string out = dir.path + "verb.out";
+    std::string err = dir.path + "verb.err";
+    int status = 0;
+    // Grouped, so that the runner's own redirection of standard error does not reach it.
+    run_command("{ cd " + shell_quote(dir.path) + " && env TAMSOLIN_HOME=" + shell_quote(home) +
+                    " " + shell_quote(TAMSOLIN_BINARY) + " " + arguments + " >" + shell_quote(out) +
+                    " 2>" + shell_quote(err) + "; }",
+                &status);
+    return {status, read_host_file(out), read_host_file(err)};
+}
+
+std::string VerbHome::home_file(const std::string& name) const {
+    return read_host_file(home + name);
+}
+
+std::vector<DiskRecord> VerbHome::disks() const {
+    std::string bytes = home_file("QM_DISKS.DAT");
+    std::vector<DiskRecord> records;
+    for (size_t at = 0; at + DISK_RECORD_SIZE <= bytes.size(); at += DISK_RECORD_SIZE) {
+        DiskRecord record{};
+        decode_disk_record(reinterpret_cast<const uint8_t*>(bytes.data() + at), record);
+        if (record.deleted == 0) {
+            records.push_back(record);
+        }
+    }
+    return records;
+}
+
+std::vector<FileRecord> VerbHome::files() const {
+    std::string bytes = home_file("QM_FILES.DAT");
+    std::vector<FileRecord> records;
+    for (size_t at = 0; at + FILE_RECORD_SIZE <= bytes.size(); at += FILE_RECORD_SIZE) {
+        FileRecord record{};
+        decode_file_record(reinterpret_cast<const uint8_t*>(bytes.data() + at), record);
+        if (record.deleted == 0) {
+            records.push_back(record);
+        }
+    }
+    return records;
+}
+
+std::vector<FileRecord> files_of(const std::vector<FileRecord>& files, const std::string& disk_id) {
+    std::vector<FileRecord> found;
+    for (const FileRecord& record : files) {
+        if (disk_id == record.disk_id) {
+            found.push_back(record);
+        }
+    }
+    return found;
+}
