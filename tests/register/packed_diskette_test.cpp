@@ -11,27 +11,13 @@
 #include "register_session.h"
 #include "support/fat_tools.h"
 #include "support/imd_writer.h"
+#include "support/stored_file.h"
 
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
-
-// A record as the scan stores it, without the disk it belongs to.
-struct StoredFile {
-    std::string dir_path;
-    std::string name;
-    uint32_t size;
-    uint16_t date;
-    std::string comment;
-    bool operator==(const StoredFile&) const = default;
-};
-
-void PrintTo(const StoredFile& file, std::ostream* out) {
-    *out << file.dir_path << file.name << " " << file.size << " " << file.date << " "
-         << file.comment;
-}
 
 void write_host(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -51,12 +37,7 @@ struct PackedDiskette : RegisterSession {
         raw = read_host_file(image);
     }
     std::vector<StoredFile> stored(const char* disk_id) const {
-        std::vector<StoredFile> files;
-        for (const FileRecord& record : records_of(disk_id)) {
-            files.push_back(
-                {record.dir_path, record.name, record.size, record.date, record.comment});
-        }
-        return files;
+        return stored_files(records_of(disk_id));
     }
     uint32_t free_bytes() const {
         DiskFreeSpace space{};

@@ -3,6 +3,7 @@
 // as it was; an archive without exactly one image, or a damaged one, fails with its reason.
 #include "support/fat_tools.h"
 #include "support/imd_writer.h"
+#include "support/stored_file.h"
 #include "verb_run.h"
 
 #include <fstream>
@@ -10,25 +11,8 @@
 
 namespace {
 
-// A record as the scan stores it, without the disk it belongs to.
-struct StoredFile {
-    std::string dir_path;
-    std::string name;
-    uint32_t size;
-    uint16_t date;
-    bool operator==(const StoredFile&) const = default;
-};
-
-void PrintTo(const StoredFile& file, std::ostream* out) {
-    *out << file.dir_path << file.name << " " << file.size << " " << file.date;
-}
-
 std::vector<StoredFile> stored(const VerbHome& home, const std::string& disk_id) {
-    std::vector<StoredFile> files;
-    for (const FileRecord& record : files_of(home.files(), disk_id)) {
-        files.push_back({record.dir_path, record.name, record.size, record.date});
-    }
-    return files;
+    return stored_files(files_of(home.files(), disk_id));
 }
 
 struct PackedSources : ::testing::Test {
