@@ -218,6 +218,7 @@ int register_batch(const RegisterOptions& options, const std::string& comment) {
             ++counts.failed;
         }
     }
+    save_remembered(unsaved);
     std::fprintf(stderr,
                  "%d source%s: %d registered, %d skipped as already registered, %d failed\n",
                  progress.total, progress.total == 1 ? "" : "s", counts.registered, counts.skipped,
