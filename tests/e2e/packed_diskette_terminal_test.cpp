@@ -39,9 +39,10 @@ TEST(PackedDiskettesInTerminal, WriteProtectedAtNewDiskAndAtDeleteFromDiskListed
     TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
     ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
 
-    // Disk AB registered from the raw image, which then goes into a zip.
+    // Disk AB registered from the raw image, which then moves into a zip.
     ASSERT_NO_FATAL_FAILURE(register_disk_ab(tmux));
-    run_tool("cd " + shell_quote(home) + " && zip -q marked.zip marked.img && gzip plain.img");
+    // The raw image goes, so that the program cannot take the remembered source instead.
+    run_tool("cd " + shell_quote(home) + " && zip -q -m marked.zip marked.img && gzip plain.img");
     std::string zip = read_file(home + "marked.zip");
     std::string gz = read_file(home + "plain.img.gz");
     std::string catalogue = read_file(home + "QM_DISKS.DAT") + read_file(home + "QM_FILES.DAT");
@@ -152,6 +153,8 @@ TEST(PackedDiskettesInTerminal, AnUnavailableSectorInAnArchiveIsADeviceError) {
     ASSERT_TRUE(tmux.wait_for("Show the list of files on the disk in the current drive"))
         << tmux.screen();
 
+    // The raw image goes, so that the program cannot take the remembered source instead.
+    std::filesystem::remove(image);
     point_drive_a(home, home + "disk.imd");
     ASSERT_NO_FATAL_FAILURE(open_zip());
     ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, " Disk operation error !", "r"));
