@@ -10,6 +10,7 @@
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 #include "platform/disk/fat_boot.h"
+#include "platform/disk/packed_medium.h"
 #include "platform/disk/source_identity.h"
 #include "register/disk_store.h"
 #include "register/new_disk_decision.h"
@@ -78,10 +79,12 @@ std::string truncation_problem(const SourceIdentity& identity) {
         return {};
     }
     uint64_t volume = volume_bytes_of_current_drive();
-    if (volume <= identity.size) {
+    // A compressed or archived image is measured as it comes out, not as it is stored.
+    uint64_t image = packed_image_bytes(current_drive).value_or(identity.size);
+    if (volume <= image) {
         return {};
     }
-    return "the image is truncated: " + std::to_string(identity.size) + " bytes of a " +
+    return "the image is truncated: " + std::to_string(image) + " bytes of a " +
            std::to_string(volume) + "-byte volume";
 }
 
