@@ -248,6 +248,7 @@ struct UpdateKill : ReplacementKill {
         }
         mark("AB");
         ASSERT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+        commit_scanned_files();
         write_home_file("QM_DISKS.DAT",
                         disk_bytes({.id = "AB", .comment = "Work disk", .free_bytes = 7}));
         std::string bytes = read_home_file("QM_FILES.DAT");
