@@ -3,7 +3,7 @@
 #include "archive/archive_directory.h"
 #include "archive/archive_window.h"
 #include "platform/disk/dos_files.h"
-#include "register/disk_marker.h"
+#include "register/remembered_images.h"
 #include "settings/drives.h"
 #include "tui/dialogs.h"
 #include "tui/disk_operation.h"
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace {
@@ -76,8 +77,7 @@ bool find_archive_on_diskette(const char* path, const char* name, const char* di
     if (ask_pair("Insert disk ", disk_id, drive_text, PAIR_CONTINUE_CANCEL) != 1) {
         return false;
     }
-    char found_id[MARKER_ID_SIZE] = "";
-    if (!find_disk_marker(found_id) || std::strcmp(found_id, disk_id) != 0) {
+    if (!diskette_is(disk_id)) {
         if (ask_buttons("This is not disk ", disk_id, " !", "[  ~Ignore  ][  @~Cancel  ]") != 1) {
             set_status(0);
             return false;
@@ -133,8 +133,13 @@ void show_archive_listing(const char* dir_path, const char* name, const char* di
     }
     std::string path = std::string(current_drive_text().text) + dir_path + name;
     bool found = false;
-    if (!run_disk_operation([&] { found = find_archive_on_diskette(path.c_str(), name, disk_id); },
-                            Busy::hidden) ||
+    std::optional<RememberedImageInDrive> image; // until the members are read
+    if (!run_disk_operation(
+            [&] {
+                image.emplace(disk_id);
+                found = find_archive_on_diskette(path.c_str(), name, disk_id);
+            },
+            Busy::hidden) ||
         !found) {
         return;
     }
@@ -145,5 +150,6 @@ void show_archive_listing(const char* dir_path, const char* name, const char* di
         }
         return;
     }
+    image.reset();
     browse_archive_rows(rows);
 }

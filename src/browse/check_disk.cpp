@@ -1,7 +1,7 @@
 #include "browse/browse_commands.h"
 #include "browse/file_list.h"
 #include "catalog/store.h"
-#include "register/disk_marker.h"
+#include "register/remembered_images.h"
 #include "settings/drives.h"
 #include "tui/dialogs.h"
 #include "tui/disk_operation.h"
@@ -13,7 +13,7 @@ void check_disk() {
         return;
     }
     bool marked = false;
-    if (!run_disk_operation([&] { marked = find_disk_marker(id); }, Busy::hidden)) {
+    if (!run_disk_operation([&] { marked = identify_diskette(id); }, Busy::hidden)) {
         return;
     }
     if (!marked) {

@@ -2,12 +2,17 @@
 
 #include "browse/diskette_deletion.h"
 #include "browse/record_edit.h"
+#include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
+#include "catalog/disk_sources.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
+#include "register/remembered_images.h"
 #include "tui/dialogs.h"
 #include "tui/disk_operation.h"
 #include "tui/progress_window.h"
+
+#include <optional>
 
 namespace {
 
@@ -38,17 +43,30 @@ void delete_disk_entry(const DiskListEntry& entry) {
         return;
     }
     offer_marker_removal(entry.disk_id);
+    // Only now: the marker removal may still want the disk's remembered image.
+    run_disk_operation([&] { forget_disk_source(entry.disk_id); });
 }
 
 bool delete_file_entry(const FileListEntry& entry) {
     if (ask_pair("Delete file ", entry.name, " from database ?", PAIR_YES_NO) != 1) {
         return false;
     }
-    if (!mark_file_record_deleted(static_cast<uint32_t>(entry.record_index))) {
+    std::optional<RememberedImageInDrive> image; // for the deletion and the measuring
+    if (!run_disk_operation([&] {
+            forget_file_hash(entry.disk_id, entry.dir_path, entry.name);
+            image.emplace(entry.disk_id);
+        }) ||
+        !mark_file_record_deleted(static_cast<uint32_t>(entry.record_index))) {
         return false;
     }
     if (delete_file_from_diskette(entry.dir_path, entry.name, entry.disk_id)) {
         measure_disk_again(entry.disk_id);
+        // The image was changed here; it stays the disk's remembered image as it is now.
+        run_disk_operation([&] {
+            if (find_disk_source(entry.disk_id)) {
+                remember_drive_source(entry.disk_id);
+            }
+        });
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "platform/disk/dos_wildcard.h"
 #include "register/disk_marker.h"
 #include "register/disk_store.h"
+#include "register/remembered_images.h"
 #include "settings/drives.h"
 #include "tui/dialogs.h"
 #include "tui/disk_operation.h"
@@ -24,11 +25,10 @@ constexpr std::string_view ASK_AFTER_PATH = " from disk ?";
 // A longer path would cut the end off the question.
 constexpr size_t SHOWN_PATH_MAX = ASK_LINE_MAX - ASK_BEFORE_PATH.size() - ASK_AFTER_PATH.size();
 
-// Asks for the diskette of disk_id until its marker is found; false on Cancel or Esc.
+// Asks for the diskette of disk_id until it is in the drive; false on Cancel or Esc.
 bool right_diskette_inserted(const char* disk_id) {
     for (;;) {
-        char found[MARKER_ID_SIZE] = "";
-        if (find_disk_marker(found) && std::strcmp(found, disk_id) == 0) {
+        if (diskette_is(disk_id)) {
             return true;
         }
         if (ask_pair("This is not disk ", disk_id, " !", PAIR_CHANGE_DISK_CANCEL) != 1) {
@@ -93,11 +93,15 @@ void offer_marker_removal(const char* disk_id) {
             if (ask_pair("Delete disk's ID: ", disk_id, " ?", PAIR_YES_NO) != 1) {
                 return;
             }
+            RememberedImageInDrive image(disk_id);
             if (ask_pair("Insert disk for drive ", current_drive_text().text, "",
                          PAIR_CONTINUE_CANCEL) != 1) {
                 return;
             }
-            if (right_diskette_inserted(disk_id)) {
+            // The diskette may be known by its remembered image and carry no marker at all.
+            char marker[MARKER_ID_SIZE] = "";
+            if (right_diskette_inserted(disk_id) && find_disk_marker(marker) &&
+                std::strcmp(marker, disk_id) == 0) {
                 remove_disk_marker(disk_id);
             }
         },

@@ -17,7 +17,8 @@ uint32_t find_disk_record(const char* disk_id, DiskRecord& record);
 // Marks the disk's record deleted and gives it back as it was.
 DiskRecord remove_disk_record(const char* disk_id);
 using FileNameShown = void (*)(const char* name);
-// Marks every file of the disk deleted, handing each name to show_name.
+// Marks every file of the disk deleted, handing each name to show_name; the disk's content
+// hashes go first.
 void remove_disk_files(const char* disk_id, FileNameShown show_name);
 // Rewrites `count` bytes at `offset` of record `record_number` in place, the rest of the
 // record as it is. A record that does not lie whole in the file is a disk error.

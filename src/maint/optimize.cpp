@@ -1,8 +1,11 @@
 #include "maint/optimize.h"
 
 #include "catalog/change_journal.h"
+#include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
+#include "catalog/disk_sources.h"
 #include "catalog/records.h"
+#include "catalog/store.h"
 #include "maint/compaction.h"
 #include "maint/disk_sort.h"
 #include "maint/maint_window.h"
@@ -104,6 +107,17 @@ int sort_file(const char* dir, const char* name, uint32_t record_size, uint32_t 
     return result;
 }
 
+void drop_sources_of_unregistered_disks() {
+    std::vector<DiskSource> sources = load_disk_sources();
+    size_t before = sources.size();
+    std::erase_if(sources, [](const DiskSource& source) {
+        return !is_disk_registered(source.disk_id.c_str());
+    });
+    if (sources.size() != before) {
+        save_disk_sources(sources);
+    }
+}
+
 void optimize_database() {
     // What a run that was killed left behind goes first: it is no room the new run has.
     if (!run_disk_operation([] { delete_left_work_files(data_paths.program_dir.c_str()); })) {
@@ -123,6 +137,12 @@ void optimize_database() {
             std::strcat(failed, file.name);
         }
     }
+    // Hashes and remembered sources of what is no longer in the catalogue go with it; a
+    // failure keeps the old side files whole.
+    run_disk_operation([] {
+        prune_content_hashes();
+        drop_sources_of_unregistered_disks();
+    });
     if (failed[0]) {
         message_box("Cannot optimize ", failed, " .");
     }

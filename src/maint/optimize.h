@@ -12,3 +12,5 @@ int optimize_file(const char* dir, const char* name, uint64_t free_bytes, uint32
 // three times its length, no memory, or a disk error; the file then stays as it was).
 int sort_file(const char* dir, const char* name, uint32_t record_size, uint32_t key_offset,
               uint64_t free_bytes);
+// Drops the remembered source of every disk that is no longer in the catalogue.
+void drop_sources_of_unregistered_disks();

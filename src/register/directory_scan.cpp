@@ -6,6 +6,7 @@
 #include "platform/host/system.h"
 #include "platform/terminal/video.h"
 #include "register/disk_store.h"
+#include "register/scan_extras.h"
 #include "settings/drives.h"
 #include "tui/disk_operation.h"
 #include "tui/progress_window.h"
@@ -95,14 +96,20 @@ void store_file(RecordFile& files, const char* disk_id, const char* dir, const D
     copy_text_field(record.disk_id, disk_id, DISK_ID_SIZE);
     // The directory without its drive letter and colon, closed by a backslash.
     std::snprintf(record.dir_path, DIR_PATH_SIZE, "%s\\", dir + 2);
-    copy_text_field(record.comment,
-                    saved_comment_for(record.name, record.dir_path, saved, saved_count),
-                    FILE_COMMENT_SIZE);
+    // A comment the user gave wins over the one a description file offers.
+    std::string comment = saved_comment_for(record.name, record.dir_path, saved, saved_count);
+    if (comment.empty() && scan_extras.descriptions) {
+        comment = described_comment(dir, record);
+    }
+    copy_text_field(record.comment, comment.c_str(), FILE_COMMENT_SIZE);
     encode_file_record(record, raw);
     auto number = static_cast<uint32_t>(files.position / FILE_RECORD_SIZE);
     record_file_write(files, raw);
     if (walk.progress && walk.progress->stored) {
         walk.progress->stored(number);
+    }
+    if (scan_extras.content_hashes) {
+        hash_scanned_file(dir, record);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "register/new_disk.h"
 
 #include "catalog/change_journal.h"
+#include "catalog/content_hashes.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
 #include "platform/base/ascii_text.h"
@@ -8,6 +9,7 @@
 #include "register/disk_marker.h"
 #include "register/disk_store.h"
 #include "register/new_disk_decision.h"
+#include "register/remembered_images.h"
 #include "settings/drives.h"
 #include "tui/dialogs.h"
 #include "tui/disk_operation.h"
@@ -67,6 +69,7 @@ void register_in_place(const char* new_id, DiskReplacement& change) {
         BusyIndicator busy;
         FileProgressWindow window("Deleting from database.");
         commit_disk_replacement(change, record, show_progress_file_name);
+        remember_drive_source(new_id);
     }
     if (outcome == SCAN_COMPLETE) {
         message_box("Disk ", new_id, " has been successfuly registered.");
@@ -122,6 +125,8 @@ void new_disk_steps() {
     {
         BusyIndicator busy;
         change = describe_disk_entry(new_id);
+        // Hashes of a disk that had this ID go before its records do.
+        forget_disk_hashes(new_id);
         begin_disk_replacement(change);
     }
     if (!run_disk_operation([&] { register_in_place(new_id, change); }, Busy::hidden)) {

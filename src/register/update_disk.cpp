@@ -1,6 +1,7 @@
 #include "register/update_disk.h"
 
 #include "catalog/change_journal.h"
+#include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
@@ -9,6 +10,7 @@
 #include "platform/host/system.h"
 #include "register/disk_marker.h"
 #include "register/disk_store.h"
+#include "register/remembered_images.h"
 #include "settings/drives.h"
 #include "tui/dialogs.h"
 #include "tui/disk_operation.h"
@@ -78,7 +80,7 @@ void take_back(const DiskReplacement& change) {
 
 void update_steps(CommentTable& table) {
     char id[MARKER_ID_SIZE] = "";
-    if (!find_disk_marker(id) || !is_disk_registered(id)) {
+    if (!identify_diskette(id) || !is_disk_registered(id)) {
         message_box("This disk is not registered in database.", " Use 'New disk'.", "");
         return;
     }
@@ -104,6 +106,8 @@ void update_steps(CommentTable& table) {
     change.old_files.assign(table.records, table.records + count);
     {
         BusyIndicator busy;
+        // The new records are read without hashes; the old ones may not describe them.
+        forget_disk_hashes(id);
         begin_disk_replacement(change);
     }
     bool done = run_disk_operation(
@@ -114,6 +118,7 @@ void update_steps(CommentTable& table) {
                 return;
             }
             put_in_place(change, record);
+            remember_drive_source(id);
             message_box("Updating disk ", id, " completed !");
         },
         Busy::hidden);

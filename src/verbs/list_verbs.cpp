@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -26,9 +25,6 @@ constexpr int EXIT_NOT_LISTED = 1;
 constexpr size_t DISK_KEYWORD_MAX = 55;
 constexpr size_t FILE_PATTERN_MAX = 12;
 constexpr size_t FILE_KEYWORD_MAX = 42;
-constexpr int DOS_YEAR_BASE = 1980;
-constexpr size_t DIGITS_MOST = 20; // of a 64-bit number
-constexpr size_t DATE_LENGTH = 10; // YYYY-MM-DD
 
 constexpr std::array<TableColumn, 5> DISK_COLUMNS{{
     {"id", 4, false},
@@ -90,33 +86,6 @@ std::string_view field_text(std::string& scratch, const Utf8Table& utf8, const u
     return scratch;
 }
 
-// Decimal digits in a place of the caller's.
-struct NumberText {
-    char digits[DIGITS_MOST];
-    std::string_view of(uint64_t value) {
-        char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        return {digits, static_cast<size_t>(end - digits)};
-    }
-};
-
-// A DOS date as YYYY-MM-DD, its fields as they are (a month of 0 stays 00).
-struct DateText {
-    char text[DATE_LENGTH];
-    std::string_view of(uint16_t date) {
-        int year = DOS_YEAR_BASE + (date >> 9);
-        int month = (date >> 5) & 0x0F;
-        int day = date & 0x1F;
-        const int digits[] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10,
-                              month / 10,  month % 10,      day / 10,       day % 10};
-        constexpr int PLACES[] = {0, 1, 2, 3, 5, 6, 8, 9};
-        for (int i = 0; i < 8; ++i) {
-            text[PLACES[i]] = static_cast<char>('0' + digits[i]);
-        }
-        text[4] = text[7] = '-';
-        return {text, sizeof text};
-    }
-};
-
 // The most bytes a file row takes: every byte of a field may become three in UTF-8.
 size_t file_row_room(TableFormat format) {
     constexpr size_t UTF8_MOST = 3;
@@ -136,22 +105,6 @@ bool take_filter(const std::optional<std::string>& given, const char* what, size
     return internal.has_value();
 }
 
-// Ends the list: a write that failed is told, a closed pipe has already ended the program.
-int finish(TableOutput& table) {
-    if (!end_table(table)) {
-        std::fputs("tamsolin: the list could not be written\n", stderr);
-        return EXIT_NOT_LISTED;
-    }
-    return 0;
-}
-
-int catalogue_unreadable() {
-    std::fprintf(stderr, "tamsolin: the catalogue could not be read: %s\n",
-                 last_disk_failure().empty() ? "disk operation error"
-                                             : last_disk_failure().c_str());
-    return EXIT_NOT_LISTED;
-}
-
 // Hands every matching record of the filter's file, encoded, to `take`.
 template <typename Take>
 void for_each_match(const ListFilter& filter, Take take) {
@@ -167,6 +120,22 @@ void for_each_match(const ListFilter& filter, Take take) {
 }
 
 } // namespace
+
+// Ends the list: a write that failed is told, a closed pipe has already ended the program.
+int finish_list(TableOutput& table) {
+    if (!end_table(table)) {
+        std::fputs("tamsolin: the list could not be written\n", stderr);
+        return EXIT_NOT_LISTED;
+    }
+    return 0;
+}
+
+int catalogue_unreadable() {
+    std::fprintf(stderr, "tamsolin: the catalogue could not be read: %s\n",
+                 last_disk_failure().empty() ? "disk operation error"
+                                             : last_disk_failure().c_str());
+    return EXIT_NOT_LISTED;
+}
 
 int run_disks_verb(const ListOptions& options) {
     std::optional<std::string> keyword;
@@ -209,7 +178,7 @@ int run_disks_verb(const ListOptions& options) {
         end_table(table);
         return catalogue_unreadable();
     }
-    return finish(table);
+    return finish_list(table);
 }
 
 int run_files_verb(const ListOptions& options) {
@@ -285,5 +254,5 @@ int run_files_verb(const ListOptions& options) {
         end_table(table);
         return catalogue_unreadable();
     }
-    return finish(table);
+    return finish_list(table);
 }

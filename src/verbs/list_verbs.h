@@ -18,3 +18,8 @@ struct ListOptions {
 // be read or the output not written, 2 for a filter the catalogue cannot take.
 int run_disks_verb(const ListOptions& options);
 int run_files_verb(const ListOptions& options);
+
+// The end of a list: 0, or 1 when its last rows could not be written (which is told).
+int finish_list(TableOutput& table);
+// Tells that the catalogue could not be read, with the failure; returns the exit code.
+int catalogue_unreadable();

@@ -1,12 +1,15 @@
 #include "verbs/register_verb.h"
 
+#include "catalog/content_hashes.h"
 #include "catalog/disk_sources.h"
 #include "catalog/store.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/source_identity.h"
 #include "platform/host/command_output.h"
+#include "platform/terminal/cp437_utf8.h"
 #include "register/disk_store.h"
 #include "register/register_source.h"
+#include "register/scan_extras.h"
 #include "verbs/verb_arguments.h"
 #include "verbs/verb_session.h"
 
@@ -77,6 +80,47 @@ const char* marker_note(MarkerState marker) {
     return "";
 }
 
+// The character as U+XXXX, for a message that names one the catalogue cannot hold.
+std::string code_point_text(char32_t refused) {
+    char text[sizeof "U+10FFFF"];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(refused));
+    return text;
+}
+
+// The disk comment FILE_ID.DIZ offers the source in drive A:; empty when it offers none or
+// one the catalogue cannot hold (which is told).
+std::string described_disk_comment(const char* id, const std::string& path) {
+    std::string comment;
+    char32_t refused = 0;
+    if (read_disk_description(comment, refused) == DiskDescription::REFUSED) {
+        std::fprintf(stderr, "%s %s: FILE_ID.DIZ not taken: %s has no place in the catalogue\n", id,
+                     path.c_str(), code_point_text(refused).c_str());
+    }
+    return comment;
+}
+
+// What the scan of a registered source found besides its records: the content hashes go
+// beside the catalogue, and the descriptions left out and the files not read are told.
+void keep_scan_findings(const char* id, const std::string& path) {
+    for (const RefusedDescription& left_out : scan_harvest.refused) {
+        std::fprintf(stderr,
+                     "%s %s: the description of %s not taken: %s has no place in the "
+                     "catalogue\n",
+                     id, path.c_str(), internal_to_utf8(left_out.path).c_str(),
+                     code_point_text(left_out.refused).c_str());
+    }
+    for (const std::string& unread : scan_harvest.unhashed) {
+        std::fprintf(stderr, "%s %s: %s could not be read: no content hash\n", id, path.c_str(),
+                     internal_to_utf8(unread).c_str());
+    }
+    try {
+        store_content_hashes(scan_harvest.hashes);
+    } catch (const DiskOperationAbandoned&) {
+        std::fprintf(stderr, "%s %s: the content hashes could not be kept: %s\n", id, path.c_str(),
+                     last_disk_failure().c_str());
+    }
+}
+
 // Registers one source and tells what became of it in one line.
 SourceResult register_one(const char* id, const std::string& given, const RegisterOptions& options,
                           const std::string& comment, const ProgressLine& progress,
@@ -91,6 +135,11 @@ SourceResult register_one(const char* id, const std::string& given, const Regist
         return missing;
     }
     insert_source(path);
+    std::string disk_comment = comment;
+    if (options.descriptions && comment.empty()) {
+        disk_comment = described_disk_comment(id, path);
+    }
+    scan_harvest = ScanHarvest{};
     uint32_t files = 0;
     ScanProgress shown{
         nullptr,
@@ -103,7 +152,8 @@ SourceResult register_one(const char* id, const std::string& given, const Regist
         nullptr,
     };
     progress.show(id, path, 0);
-    SourceRequest request{id, comment.c_str(), !options.no_marker, options.replace, path, unsaved};
+    SourceRequest request{id,     disk_comment.c_str(), !options.no_marker, options.replace, path,
+                          unsaved};
     SourceResult result = register_source(request, shown);
     if (result.marker == MarkerState::NOT_WRITTEN && marker_write_refused()) {
         result.marker = MarkerState::WRITE_PROTECTED;
@@ -114,6 +164,7 @@ SourceResult register_one(const char* id, const std::string& given, const Regist
         std::fprintf(stderr, "%s %s: %u file%s%s%s\n", id, path.c_str(), result.files,
                      result.files == 1 ? "" : "s", marker_note(result.marker),
                      result.remembered ? "" : " (its place could not be remembered)");
+        keep_scan_findings(id, path);
         break;
     case SourceOutcome::ALREADY_REGISTERED:
         std::fprintf(stderr, "skipped %s: already registered as %s (%s)\n", path.c_str(),
@@ -219,6 +270,7 @@ int register_batch(const RegisterOptions& options, const std::string& comment) {
             ++counts.failed;
         }
     }
+    save_remembered(unsaved);
     std::fprintf(stderr,
                  "%d source%s: %d registered, %d skipped as already registered, %d failed\n",
                  progress.total, progress.total == 1 ? "" : "s", counts.registered, counts.skipped,
@@ -238,6 +290,9 @@ int run_register_verb(const RegisterOptions& options) {
     if (code != 0) {
         return code;
     }
+    // Every file is read to hash its content, so that duplicates can be found by it.
+    scan_extras.content_hashes = options.content_hashes;
+    scan_extras.descriptions = options.descriptions;
     return options.first_id.empty() ? register_single(options, *comment)
                                     : register_batch(options, *comment);
 }

@@ -9,6 +9,8 @@ struct RegisterOptions {
     std::string comment; // UTF-8, as given
     bool no_marker = false;
     bool replace = false;
+    bool descriptions = false;      // comments from DESCRIPT.ION and FILE_ID.DIZ
+    bool content_hashes = true;     // off only to measure what the hashes cost
     std::string first_id;           // set: the batch form, every argument a source
     std::vector<std::string> words; // ID SOURCE, or the sources of a batch
 };

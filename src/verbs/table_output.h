@@ -3,6 +3,8 @@
 // buffer, so a long list starts at once and a closed pipe ends it at once.
 #pragma once
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -41,3 +43,34 @@ void write_table_row(TableOutput& table, std::span<const std::string_view> cells
 void write_table_text(TableOutput& table, const char* text, size_t length);
 // Writes out what the buffer holds. False when the stream refused it.
 bool end_table(TableOutput& table);
+
+constexpr size_t DIGITS_MOST = 20; // of a 64-bit number
+constexpr size_t DATE_LENGTH = 10; // YYYY-MM-DD
+
+// Decimal digits in a place of the caller's.
+struct NumberText {
+    char digits[DIGITS_MOST];
+    std::string_view of(uint64_t value) {
+        char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        return {digits, static_cast<size_t>(end - digits)};
+    }
+};
+
+// A DOS date as YYYY-MM-DD, its fields as they are (a month of 0 stays 00).
+struct DateText {
+    static constexpr int DOS_YEAR_BASE = 1980;
+    char text[DATE_LENGTH];
+    std::string_view of(uint16_t date) {
+        int year = DOS_YEAR_BASE + (date >> 9);
+        int month = (date >> 5) & 0x0F;
+        int day = date & 0x1F;
+        const int digits[] = {year / 1000, year / 100 % 10, year / 10 % 10, year % 10,
+                              month / 10,  month % 10,      day / 10,       day % 10};
+        constexpr int PLACES[] = {0, 1, 2, 3, 5, 6, 8, 9};
+        for (int i = 0; i < 8; ++i) {
+            text[PLACES[i]] = static_cast<char>('0' + digits[i]);
+        }
+        text[4] = text[7] = '-';
+        return {text, sizeof text};
+    }
+};

@@ -1,5 +1,6 @@
 #include "verbs/verbs.h"
 
+#include "verbs/duplicates_verb.h"
 #include "verbs/list_verbs.h"
 #include "verbs/register_verb.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 constexpr int EXIT_USAGE = 64; // as the menu program's command line answers a wrong one
 
-constexpr const char* VERBS[] = {"register", "disks", "files"};
+constexpr const char* VERBS[] = {"register", "disks", "files", "duplicates"};
 
 const std::map<std::string, TableFormat> FORMATS{
     {"text", TableFormat::TEXT},
@@ -51,6 +52,9 @@ int run_verb(int argc, const char* const* argv) {
                               "the disk comment (UTF-8; Polish letters are kept)");
     register_verb->add_flag("--no-marker", registering.no_marker,
                             "write no marker file: the source is left as it is");
+    register_verb->add_flag("--descriptions", registering.descriptions,
+                            "file comments from each folder's DESCRIPT.ION, and the disk comment "
+                            "from FILE_ID.DIZ in the root unless --comment gives one");
     CLI::Option* replace = register_verb->add_flag(
         "--replace", registering.replace, "replace the disk that has the ID in the catalogue");
     register_verb
@@ -82,6 +86,20 @@ int run_verb(int argc, const char* const* argv) {
     files_verb->add_option("--disk", files.disk, "only the files of disk ID");
     add_format_option(*files_verb, files_format);
 
+    DuplicatesOptions duplicates;
+    std::string duplicates_by = "name";
+    std::string duplicates_format = "text";
+    CLI::App* duplicates_verb = app.add_subcommand(
+        "duplicates",
+        "Lists the files that stand on more than one disk, and the disks whose files are all\n"
+        "the same. By name: the same name, size and date. By content: the same bytes, as far\n"
+        "as the register verb took their hashes; a file without one is matched by name.\n"
+        "Example: tamsolin duplicates --by content --format csv");
+    duplicates_verb->add_option("--by", duplicates_by, "name (the default) or content")
+        ->check(CLI::IsMember({"name", "content"}))
+        ->option_text("name|content");
+    add_format_option(*duplicates_verb, duplicates_format);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -97,6 +115,11 @@ int run_verb(int argc, const char* const* argv) {
             return EXIT_USAGE;
         }
         return run_register_verb(registering);
+    }
+    if (duplicates_verb->parsed()) {
+        duplicates.by = duplicates_by == "content" ? DuplicateBy::content : DuplicateBy::name;
+        duplicates.format = FORMATS.at(duplicates_format);
+        return run_duplicates_verb(duplicates);
     }
     if (disks_verb->parsed()) {
         disks.format = FORMATS.at(disks_format);

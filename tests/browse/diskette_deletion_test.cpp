@@ -4,6 +4,7 @@
 #include "browse/disk_list.h"
 #include "browse/diskette_deletion.h"
 #include "browse/file_list.h"
+#include "catalog/content_hashes.h"
 #include "catalog/records.h"
 #include "platform/disk/dos_files.h"
 #include "platform/terminal/keyboard.h"
@@ -113,6 +114,28 @@ TEST_F(DisketteDeletion, DeletesTheFileFromTheImageAndMeasuresTheDiskAgain) {
     EXPECT_STREQ(records_of("0001")[0].name, "B.TXT");
     EXPECT_EQ(keys_left(), 0);
     EXPECT_EQ(dos_open_file_count(), 0);
+}
+
+TEST_F(DisketteDeletion, TheContentHashOfTheDeletedFileGoesFirstAndNoOther) {
+    make_image(1440);
+    put_file("::/A.TXT", "a");
+    put_file("::/B.TXT", "b");
+    catalogue_image("0001", "");
+    FileRecord a = records_of("0001")[0];
+    FileRecord b = records_of("0001")[1];
+    const ContentHash kept{"0001", "\\", "B.TXT", b.size, b.date, 0xB};
+    store_content_hashes({{"0001", "\\", "A.TXT", a.size, a.date, 0xA}, kept});
+
+    key(KEY_F8);
+    answer("Delete file A.TXT from database ?", "y");
+    answer("Delete A:\\A.TXT from disk ?", "n");
+    keys("\x1b");
+    show_file_list(FILES_OF_DISK, "0001", DISK_FILES_CAPACITY);
+
+    EXPECT_TRUE(image_lists("/", "A.TXT"));
+    EXPECT_EQ(load_content_hashes(), (std::vector<ContentHash>{kept}));
+    ASSERT_EQ(records_of("0001").size(), 1u);
+    EXPECT_EQ(keys_left(), 0);
 }
 
 TEST_F(DisketteDeletion, AReadOnlyHiddenSystemFileIsDeletedAllTheSame) {

@@ -1,3 +1,4 @@
+#include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
@@ -75,9 +76,11 @@ TEST_F(Store, RemovingADiskMarksOnlyItsRecordsAndKeepsTheLengths) {
     DiskRecord removed = remove_disk_record("AB12");
     EXPECT_STREQ(removed.disk_id, "ab12");
     EXPECT_STREQ(removed.comment, "comment");
+    store_content_hashes({{"AB12", "\\", "ONE", 0, 0, 1}, {"X1", "\\", "OTHER", 0, 0, 2}});
     static std::vector<std::string> shown;
     shown.clear();
     remove_disk_files("AB12", [](const char* name) { shown.emplace_back(name); });
+    EXPECT_EQ(load_content_hashes(), (std::vector<ContentHash>{{"X1", "\\", "OTHER", 0, 0, 2}}));
     EXPECT_EQ(shown, (std::vector<std::string>{"ONE", "TWO"}));
     EXPECT_EQ(read_home_file("QM_DISKS.DAT").size(), 2 * DISK_RECORD_SIZE);
     EXPECT_FALSE(is_disk_registered("AB12"));

@@ -295,7 +295,10 @@ int TmuxSession::wait_exit(int milliseconds) const {
 
 bool fsck_clean(const std::string& image, std::string* report) {
     int status = 0;
-    *report = run_tool("fsck.fat -n " + shell_quote(image), &status);
+    std::string output = run_tool("fsck.fat -n " + shell_quote(image), &status);
+    if (report) {
+        *report = output;
+    }
     return status == 0;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 const char* const MENU_SHOWN = "Show the list of all registered diskettes";
@@ -68,8 +70,10 @@ TEST(VerbsAndMenu, ADiskRegisteredByTheMenuProgramIsListedByTheVerbs) {
 
     RunResult disks = run_verb(home, "disks --format csv");
     EXPECT_EQ(disks.exit_code, 0) << disks.err;
+    // New disk from an image drive remembers the image, links followed.
     EXPECT_EQ(disks.out, "id,capacity_kb,free_bytes,comment,source\r\nM1,1440," +
-                             std::to_string(floppy_free_bytes(image)) + ",Letters,\r\n");
+                             std::to_string(floppy_free_bytes(image)) + ",Letters," +
+                             std::filesystem::canonical(image).string() + "\r\n");
     RunResult files = run_verb(home, "files");
     EXPECT_EQ(files.exit_code, 0) << files.err;
     EXPECT_NE(files.out.find("M1   LETTER.TXT           28 "), std::string::npos) << files.out;

@@ -2,6 +2,8 @@
 
 #include "maint/work_files.h"
 
+#include "catalog/content_hashes.h"
+#include "catalog/data_paths.h"
 #include "catalog/records.h"
 #include "maint/disk_sort.h"
 #include "platform/disk/disk_error.h"
@@ -55,7 +57,8 @@ std::vector<std::string> MaintSession::stray_files() const {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(home)) {
         std::string name = entry.path().filename().string();
-        if (name != "QM_DISKS.DAT" && name != "QM_FILES.DAT" && name != "QM_PROGS.DAT") {
+        if (name != "QM_DISKS.DAT" && name != "QM_FILES.DAT" && name != "QM_PROGS.DAT" &&
+            name != HASHES_FILE_NAME && name != SOURCES_FILE_NAME) {
             names.push_back(name);
         }
     }

@@ -1,5 +1,7 @@
 #include "maint/maint_session.h"
 
+#include "catalog/content_hashes.h"
+#include "catalog/disk_sources.h"
 #include "catalog/records.h"
 #include "maint/optimize.h"
 #include "maint/work_files.h"
@@ -120,6 +122,41 @@ TEST_F(OptimizeTest, EscAtTheQuestionSortsTheFilesStably) {
         names.emplace_back(record.c_str() + FILE_NAME);
     }
     EXPECT_EQ(names, (Ids{"A1", "A2", "B1", "B2"}));
+    EXPECT_TRUE(stray_files().empty());
+}
+
+TEST_F(OptimizeTest, ContentHashesOfFilesNoLongerCatalogedGoAndTheRestSurviveTheSort) {
+    add_disk("B", 1440, 0, "");
+    add_disk("A", 1440, 0, "");
+    add_file("B1", "B", 10, 3, "");
+    add_file("GONE", "A", 1, 0, "", "\\", 1);
+    add_file("A1", "A", 20, 4, "");
+    const ContentHash b1{"B", "\\", "B1", 10, 3, 0xB1};
+    const ContentHash a1{"A", "\\", "A1", 20, 4, 0xA1};
+    store_content_hashes({b1, {"A", "\\", "GONE", 1, 0, 0x60}, a1});
+    expect_dialog("Sorting and optimizing completed.");
+    expect_dialog(SORT_QUESTION, KEY_ESC);
+    expect_dialog("Sorting of QM_FILES.DAT completed.");
+    optimize_database();
+    EXPECT_EQ(keys_left(), 0);
+    EXPECT_EQ(file_disk_ids(), (Ids{"A", "B"}));
+    EXPECT_EQ(load_content_hashes(), (std::vector<ContentHash>{b1, a1}));
+    EXPECT_EQ(read_home_file(HASHES_FILE_NAME).size(), 2 * HASH_RECORD_SIZE);
+    EXPECT_TRUE(stray_files().empty());
+}
+
+TEST_F(OptimizeTest, RememberedSourcesOfDisksNoLongerCataloguedGo) {
+    add_disk("KEPT", 1440, 0, "");
+    add_disk("GONE", 1440, 0, "", 1);
+    const DiskSource kept{"KEPT", {SourceKind::image, 1, 2, 3}, "/images/kept.img"};
+    save_disk_sources({{"GONE", {SourceKind::image, 4, 5, 6}, "/images/gone.img"},
+                       kept,
+                       {"NEVER", {SourceKind::folder, 0, 7, 0}, "/images/never"}});
+    expect_dialog("Sorting and optimizing completed.");
+    expect_dialog(SORT_QUESTION);
+    optimize_database();
+    EXPECT_EQ(keys_left(), 0);
+    EXPECT_EQ(load_disk_sources(), (std::vector<DiskSource>{kept}));
     EXPECT_TRUE(stray_files().empty());
 }
 

@@ -1,6 +1,7 @@
 // Update on real FAT images changed by mtools between the registration and the update.
 #include "register/update_disk.h"
 
+#include "catalog/content_hashes.h"
 #include "catalog/records.h"
 #include "platform/disk/dos_files.h"
 #include "platform/host/system.h"
@@ -153,6 +154,23 @@ TEST_F(UpdateDisk, KeepsTheCommentsOfFilesStillInTheirFolderUnderTheirName) {
                                                 {"\\OTHER\\MOVED.TXT", ""},
                                                 {"\\OTHER\\NEW.TXT", ""}};
     EXPECT_EQ(comments_of_ab(), expected);
+    EXPECT_EQ(keys_left(), 0);
+}
+
+TEST_F(UpdateDisk, TheDisksContentHashesGoSinceTheNewRecordsAreReadWithout) {
+    make_image(1440);
+    put_file("::/KEEP.TXT", "keep");
+    catalogue_as_ab("");
+    const ContentHash other{"CD", "\\", "KEEP.TXT", 4, records_of("AB")[0].date, 5};
+    store_content_hashes({{"AB", "\\", "KEEP.TXT", 4, records_of("AB")[0].date, 5}, other});
+    start_update();
+    keep_comment_with_esc("");
+    answer(COMPLETED_AB, "\r");
+
+    update_disk();
+
+    expect_ab_matches_image("");
+    EXPECT_EQ(load_content_hashes(), (std::vector<ContentHash>{other}));
     EXPECT_EQ(keys_left(), 0);
 }
 

@@ -131,6 +131,13 @@ TEST(RegisterVerb, ABatchOf200ImagesIsCataloguedAsMdirListsThemAndASecondRunSkip
         }
     }
     EXPECT_EQ(files.size(), home.files().size());
+    // Every registered image is remembered, also those after the last full save step.
+    std::string remembered = home.home_file("QM_SOURCES.TXT");
+    for (int n = 0; n < BATCH_IMAGES; ++n) {
+        EXPECT_NE(remembered.find(batch_id(n + 1) + "\timage\t"), std::string::npos) << n;
+        EXPECT_NE(remembered.find("\t" + home.dir.path + image_name(n) + "\n"), std::string::npos)
+            << n;
+    }
 
     std::string disks_before = home.home_file("QM_DISKS.DAT");
     std::string files_before = home.home_file("QM_FILES.DAT");

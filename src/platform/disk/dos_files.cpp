@@ -437,6 +437,17 @@ DosError dos_get_attributes(const char* path, uint8_t& attributes) {
     return DOS_OK;
 }
 
+DosError dos_get_long_name(const char* path, std::string& long_name) {
+    long_name.clear();
+    const char* rest = nullptr;
+    int drive = path_drive(path, rest);
+    if (!drive) {
+        return DOS_ERR_INVALID_FUNCTION;
+    }
+    return drive_in_range(drive) ? drive_get_long_name(drive, rest, long_name)
+                                 : DOS_ERR_INVALID_DRIVE;
+}
+
 DosError dos_set_attributes(const char* path, uint8_t attributes) {
     const char* rest = nullptr;
     int drive = path_drive(path, rest);

@@ -37,6 +37,9 @@ DosError dos_rename(const char* from, const char* to);
 // old file or the new one at every moment, never neither. Host paths only.
 DosError dos_replace(const char* from, const char* to);
 DosError dos_get_attributes(const char* path, uint8_t& attributes);
+// The name a file on a drive carries beside its DOS name: its long name on a FAT volume
+// (empty when it has none), its own name in a folder. Host paths have none to give.
+DosError dos_get_long_name(const char* path, std::string& long_name);
 DosError dos_set_attributes(const char* path, uint8_t attributes);
 // True when the file exists and may be written (the run-time's access test, mode 2).
 bool dos_access_write(const char* path);

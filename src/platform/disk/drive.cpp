@@ -55,7 +55,7 @@ bool drive_exists(int drive) {
     if (drive < 1 || drive > 15) {
         return false;
     }
-    if (!drive_variable_path(drive).empty()) {
+    if (drive_overridden(drive) || !drive_variable_path(drive).empty()) {
         return true;
     }
     struct stat info {};
@@ -72,6 +72,12 @@ DosError drive_rename(int drive, const char* from, const char* to) {
     return on_volume(
         drive, true, [&](FatVolume& volume) { return fat_rename_file(volume, from, to); },
         [&](const std::string& root) { return host_folder_rename(drive, root, from, to); });
+}
+
+DosError drive_get_long_name(int drive, const char* path, std::string& long_name) {
+    return on_volume(
+        drive, false, [&](FatVolume& volume) { return fat_get_long_name(volume, path, long_name); },
+        [&](const std::string& root) { return host_folder_long_name(root, path, long_name); });
 }
 
 DosError drive_get_attributes(int drive, const char* path, uint8_t& attributes) {

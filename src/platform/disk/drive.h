@@ -6,6 +6,7 @@
 #include "platform/disk/dos_files.h"
 
 #include <cstdint>
+#include <string>
 
 bool drive_exists(int drive);
 
@@ -18,6 +19,7 @@ DosError drive_close(int drive_handle);
 DosError drive_delete(int drive, const char* path);
 DosError drive_rename(int drive, const char* from, const char* to);
 DosError drive_get_attributes(int drive, const char* path, uint8_t& attributes);
+DosError drive_get_long_name(int drive, const char* path, std::string& long_name);
 DosError drive_set_attributes(int drive, const char* path, uint8_t attributes);
 DosError drive_find_first(int drive, const char* pattern, uint8_t attribute_mask,
                           DosFindData& found);

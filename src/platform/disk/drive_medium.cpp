@@ -4,6 +4,7 @@
 #include "platform/host/system.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,9 +40,50 @@ std::string drive_link_path(int drive) {
     return drive_map_folder() + DRIVE_MAP_FOLDER_NAME + static_cast<char>('A' + drive - 1);
 }
 
+namespace {
+
+// Drive numbers 1 to 15; an empty path is no override.
+std::string overrides[16];
+
+} // namespace
+
+DriveOverride::DriveOverride(int drive_number, std::string path)
+    : drive(drive_number), previous(std::move(overrides[drive_number])) {
+    overrides[drive] = std::move(path);
+}
+
+DriveOverride::~DriveOverride() {
+    overrides[drive] = std::move(previous);
+}
+
+bool drive_overridden(int drive) {
+    return drive >= 1 && drive <= 15 && !overrides[drive].empty();
+}
+
 std::string drive_medium_path(int drive) {
+    if (drive_overridden(drive)) {
+        return overrides[drive];
+    }
     std::string path = drive_variable_path(drive);
     return path.empty() ? drive_link_path(drive) : path;
+}
+
+std::string drive_image_path(int drive) {
+    return resolved_file_path(drive_medium_path(drive));
+}
+
+std::string resolved_file_path(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return "";
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        return "";
+    }
+    std::string absolute = resolved;
+    std::free(resolved);
+    return absolute;
 }
 
 namespace {

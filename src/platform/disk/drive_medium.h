@@ -30,10 +30,29 @@ struct UniqueFd {
 void device_error(int code, int drive);
 
 // $TAMSOLIN_DRIVE_X (empty when unset) and <drive map folder>drives/X; the variable
-// wins.
+// wins, and a DriveOverride wins over both.
 std::string drive_variable_path(int drive);
 std::string drive_link_path(int drive);
 std::string drive_medium_path(int drive);
+
+// Puts the host path `path` in `drive` for as long as the guard lives, as if the user had
+// inserted that diskette: for one access, after which the drive is what the variable or
+// the link say again. Guards nest; the newest wins.
+struct DriveOverride {
+    DriveOverride(int drive, std::string path);
+    ~DriveOverride();
+    DriveOverride(const DriveOverride&) = delete;
+    DriveOverride& operator=(const DriveOverride&) = delete;
+
+    int drive;
+    std::string previous; // the override this one hides, or empty
+};
+bool drive_overridden(int drive);
+// The path with every link followed, absolute; empty when it names no regular file.
+std::string resolved_file_path(const std::string& path);
+// The image file the drive holds now, as an absolute path with every link followed; empty
+// when the drive holds no regular file (no medium, a folder or a device).
+std::string drive_image_path(int drive);
 
 enum class MediumKind { IMAGE, FOLDER };
 struct Medium {

@@ -7,6 +7,7 @@
 #include "platform/disk/fat_volume.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A directory entry:
@@ -71,5 +72,8 @@ DosError fat_find_entry(FatVolume& volume, const char* path, FatEntryRef& ref);
 // A free entry in the directory, extending a subdirectory by a cluster when it is full.
 // DOS_ERR_ACCESS_DENIED when the root is full or no cluster is left.
 DosError fat_dir_free_slot(FatVolume& volume, FatDir& dir, uint32_t& index);
+// The long name that the long-name entries just before the entry give it, in UTF-8; empty
+// when it has none, or when they do not belong to it (their checksum is another name's).
+std::string fat_long_name(FatVolume& volume, const FatDir& dir, uint32_t index);
 // Marks the entry and the long-name entries just before it deleted.
 void fat_dir_delete(FatVolume& volume, const FatDir& dir, uint32_t index);

@@ -67,8 +67,25 @@ std::vector<uint32_t> clusters_for(FatFile& file, uint32_t end) {
     return chain;
 }
 
-// Reads or writes `count` bytes at `offset` of the file's clusters, a sector at a time;
-// returns the bytes moved, which stop short where the chain ends.
+// The whole sectors from `sector` on that lie one after the other on the volume and are all
+// wanted, `wanted` bytes at most: the rest of this cluster and of the clusters that follow
+// it in the chain and on the volume.
+uint32_t contiguous_sectors(const FatVolume& volume, const std::vector<uint32_t>& chain,
+                            size_t link, uint32_t sector, uint32_t wanted) {
+    uint32_t per_cluster = volume.sectors_per_cluster;
+    uint32_t sectors = fat_cluster_sector(volume, chain[link]) + per_cluster - sector;
+    uint32_t most = wanted / volume.bytes_per_sector;
+    while (sectors < most && link + 1 < chain.size() && chain[link + 1] == chain[link] + 1) {
+        sectors += per_cluster;
+        ++link;
+    }
+    return std::min(sectors, most);
+}
+
+// Reads or writes `count` bytes at `offset` of the file's clusters; returns the bytes
+// moved, which stop short where the chain ends. Reads take whole sectors lying one after
+// the other in one go, since a file read whole (to hash it) would otherwise cost a call
+// per sector.
 uint32_t move_bytes(FatFile& file, const std::vector<uint32_t>& chain, uint32_t offset,
                     uint8_t* bytes, uint32_t count, bool writing) {
     FatVolume& volume = file.volume;
@@ -92,6 +109,12 @@ uint32_t move_bytes(FatFile& file, const std::vector<uint32_t>& chain, uint32_t 
             }
             std::memcpy(sector_buffer.data() + skip, bytes + done, piece);
             fat_write_sectors(volume, sector, 1, sector_buffer.data());
+        } else if (uint32_t run =
+                       skip == 0 ? contiguous_sectors(volume, chain, link, sector, count - done)
+                                 : 0;
+                   run > 1) {
+            fat_read_sectors(volume, sector, run, bytes + done);
+            piece = run * volume.bytes_per_sector;
         } else {
             fat_read_sectors(volume, sector, 1, sector_buffer.data());
             std::memcpy(bytes + done, sector_buffer.data() + skip, piece);
@@ -321,6 +344,15 @@ DosError fat_get_attributes(FatVolume& volume, const char* path, uint8_t& attrib
     DosError result = fat_find_entry(volume, path, ref);
     if (result == DOS_OK) {
         attributes = fat_dir_entry(volume, ref.dir, ref.index)[DIR_Attr];
+    }
+    return result;
+}
+
+DosError fat_get_long_name(FatVolume& volume, const char* path, std::string& long_name) {
+    FatEntryRef ref;
+    DosError result = fat_find_entry(volume, path, ref);
+    if (result == DOS_OK) {
+        long_name = fat_long_name(volume, ref.dir, ref.index);
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include "platform/disk/fat_volume.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // An open file; it keeps its volume (and the medium's descriptor) until it is closed.
@@ -32,4 +33,5 @@ DosError fat_write_file(FatFile& file, const void* buffer, uint32_t count, uint3
 DosError fat_delete_file(FatVolume& volume, const char* path);
 DosError fat_rename_file(FatVolume& volume, const char* from, const char* to);
 DosError fat_get_attributes(FatVolume& volume, const char* path, uint8_t& attributes);
+DosError fat_get_long_name(FatVolume& volume, const char* path, std::string& long_name);
 DosError fat_set_attributes(FatVolume& volume, const char* path, uint8_t attributes);

@@ -240,6 +240,15 @@ DosError host_folder_get_attributes(const std::string& root, const char* path,
     return result;
 }
 
+DosError host_folder_long_name(const std::string& root, const char* path, std::string& long_name) {
+    HostEntry entry;
+    DosError result = find_existing(root, path, entry);
+    if (result == DOS_OK) {
+        long_name = entry.existing->host_name;
+    }
+    return result;
+}
+
 DosError host_folder_set_attributes(int drive, const std::string& root, const char* path,
                                     uint8_t attributes) {
     HostEntry entry;

@@ -20,6 +20,8 @@ DosError host_folder_create(int drive, const std::string& root, const char* path
 DosError host_folder_delete(int drive, const std::string& root, const char* path);
 DosError host_folder_rename(int drive, const std::string& root, const char* from, const char* to);
 DosError host_folder_get_attributes(const std::string& root, const char* path, uint8_t& attributes);
+// The entry's host name, which its DOS name stands for.
+DosError host_folder_long_name(const std::string& root, const char* path, std::string& long_name);
 DosError host_folder_set_attributes(int drive, const std::string& root, const char* path,
                                     uint8_t attributes);
 DosError host_folder_free_space(const std::string& root, DiskFreeSpace& space);

@@ -133,6 +133,9 @@ TEST_P(FatFormats, FileDataReadsBackInOddBlocks) {
     SampleImage sample(GetParam());
     EXPECT_TRUE(read_drive_file("A:\\MANY\\FRAG.BIN", 777) ==
                 read_host_file(sample.scratch.path + "FRAG.BIN"));
+    // In one read, the runs of clusters lying together are taken whole, across the holes.
+    EXPECT_TRUE(read_drive_file("A:\\MANY\\FRAG.BIN", 65536) ==
+                read_host_file(sample.scratch.path + "FRAG.BIN"));
     std::string game = read_drive_file("A:\\GAME.EXE", 4096 + 3);
     EXPECT_TRUE(game == mtools("mtype", sample.image, "::GAME.EXE"));
     EXPECT_EQ(game.size(), 40000u);
@@ -210,3 +213,23 @@ TEST(FatFindFirst, AttributeMaskRules) {
 }
 
 } // namespace
+
+// The long name beside the DOS name: from the long-name entries of a FAT image, the host
+// name in a folder.
+TEST(FatLongNames, TheNameAFileCarriesBesideItsDosName) {
+    SampleImage sample(FORMATS[2]);
+    std::string long_name = "stale";
+    EXPECT_EQ(dos_get_long_name("A:\\LONGFI~1.TXT", long_name), DOS_OK);
+    EXPECT_EQ(long_name, "Long file name.txt");
+    EXPECT_EQ(dos_get_long_name("A:\\DIR1\\ANOTHE~1.DOC", long_name), DOS_OK);
+    EXPECT_EQ(long_name, "Another Long Name.document");
+    EXPECT_EQ(dos_get_long_name("A:\\GAME.EXE", long_name), DOS_OK);
+    EXPECT_EQ(long_name, "") << "a name that fits 8.3 in capitals has no long name";
+    EXPECT_EQ(dos_get_long_name("A:\\NOSUCH.TXT", long_name), DOS_ERR_FILE_NOT_FOUND);
+
+    ScratchDir folder;
+    make_host_file(folder.path + "Read me first.txt", 5, "2001-01-01 01:01");
+    point_drive_a(folder.path);
+    EXPECT_EQ(dos_get_long_name("A:\\README~1.TXT", long_name), DOS_OK);
+    EXPECT_EQ(long_name, "Read me first.txt");
+}

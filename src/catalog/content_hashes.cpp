@@ -1,0 +1,220 @@
+#include "catalog/content_hashes.h"
+
+#include "catalog/data_paths.h"
+#include "catalog/record_file.h"
+#include "platform/base/ascii_text.h"
+#include "platform/base/little_endian.h"
+#include "platform/disk/disk_error.h"
+#include "platform/disk/dos_file.h"
+#include "platform/disk/dos_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+
+namespace {
+
+void store_text(uint8_t* field, const std::string& text, int size) {
+    std::memset(field, 0, size);
+    std::memcpy(field, text.data(), std::min<size_t>(text.size(), size - 1));
+}
+
+std::string load_text(const uint8_t* field, int size) {
+    const auto* text = reinterpret_cast<const char*>(field);
+    return std::string(text, strnlen(text, size - 1));
+}
+
+void store_64(uint8_t* p, uint64_t value) {
+    store_32(p, static_cast<uint32_t>(value));
+    store_32(p + 4, static_cast<uint32_t>(value >> 32));
+}
+
+uint64_t load_64(const uint8_t* p) {
+    return load_32(p) | (uint64_t{load_32(p + 4)} << 32);
+}
+
+bool hash_file_exists() {
+    uint8_t attributes = 0;
+    return dos_get_attributes(content_hashes_path().c_str(), attributes) == DOS_OK;
+}
+
+// Opens the side file read-write, making it first when it is missing.
+void open_for_writing(RecordFile& file) {
+    std::string path = content_hashes_path();
+    if (!hash_file_exists()) {
+        DosFile made;
+        dos_file_create(made, path.c_str(), ATTR_ARCHIVE);
+        dos_file_close(made);
+    }
+    record_file_open(file, path.c_str(), OPEN_READ_WRITE, HASH_RECORD_SIZE);
+}
+
+// Marks deleted every hash in use for which `drop` says so.
+template <typename Drop>
+void forget_where(Drop drop) {
+    if (!hash_file_exists()) {
+        return;
+    }
+    RecordFile file;
+    record_file_open(file, content_hashes_path().c_str(), OPEN_READ_WRITE, HASH_RECORD_SIZE);
+    uint8_t raw[HASH_RECORD_SIZE];
+    while (record_file_read(file, raw)) {
+        ContentHash hash;
+        if (!decode_hash_record(raw, hash) || !drop(hash)) {
+            continue;
+        }
+        store_16(raw + HASH_DELETED, 1);
+        record_file_back_one(file);
+        record_file_write(file, raw);
+    }
+    record_file_close(file);
+}
+
+// The identity of a file in the catalogue as one string, for the prune's look-up.
+std::string record_key(std::string_view disk_id, std::string_view dir_path, std::string_view name,
+                       uint32_t size, uint16_t date) {
+    std::string key;
+    key.reserve(disk_id.size() + dir_path.size() + name.size() + 16);
+    key.append(disk_id).push_back('\0');
+    key.append(dir_path).push_back('\0');
+    key.append(name).push_back('\0');
+    key.append(std::to_string(size)).push_back('\0');
+    key.append(std::to_string(date));
+    return key;
+}
+
+} // namespace
+
+void encode_hash_record(const ContentHash& hash, uint8_t out[HASH_RECORD_SIZE]) {
+    store_16(out + HASH_DELETED, 0);
+    store_text(out + HASH_DISK_ID, hash.disk_id, DISK_ID_SIZE);
+    store_text(out + HASH_DIR_PATH, hash.dir_path, DIR_PATH_SIZE);
+    store_text(out + HASH_NAME, hash.name, FILE_NAME_SIZE);
+    store_32(out + HASH_SIZE, hash.size);
+    store_16(out + HASH_DATE, hash.date);
+    store_64(out + HASH_VALUE, hash.hash);
+}
+
+bool decode_hash_record(const uint8_t in[HASH_RECORD_SIZE], ContentHash& hash) {
+    if (load_16(in + HASH_DELETED) != 0) {
+        return false;
+    }
+    hash.disk_id = load_text(in + HASH_DISK_ID, DISK_ID_SIZE);
+    hash.dir_path = load_text(in + HASH_DIR_PATH, DIR_PATH_SIZE);
+    hash.name = load_text(in + HASH_NAME, FILE_NAME_SIZE);
+    hash.size = load_32(in + HASH_SIZE);
+    hash.date = load_16(in + HASH_DATE);
+    hash.hash = load_64(in + HASH_VALUE);
+    return true;
+}
+
+std::string content_hashes_path() {
+    return data_paths.program_dir + HASHES_FILE_NAME;
+}
+
+std::vector<ContentHash> load_content_hashes() {
+    std::vector<ContentHash> hashes;
+    if (!hash_file_exists()) {
+        return hashes;
+    }
+    RecordFile file;
+    record_file_open(file, content_hashes_path().c_str(), OPEN_READ, HASH_RECORD_SIZE);
+    while (const uint8_t* raw = record_file_next(file)) {
+        ContentHash hash;
+        if (decode_hash_record(raw, hash)) {
+            hashes.push_back(std::move(hash));
+        }
+    }
+    record_file_close(file);
+    return hashes;
+}
+
+void store_content_hashes(const std::vector<ContentHash>& hashes) {
+    if (hashes.empty()) {
+        return;
+    }
+    RecordFile file;
+    open_for_writing(file);
+    record_file_seek_record(file, record_file_count(file));
+    uint8_t raw[HASH_RECORD_SIZE];
+    for (const ContentHash& hash : hashes) {
+        encode_hash_record(hash, raw);
+        record_file_write(file, raw);
+    }
+    record_file_close(file);
+}
+
+void forget_disk_hashes(const char* disk_id) {
+    forget_where(
+        [&](const ContentHash& hash) { return disk_ids_equal(hash.disk_id.c_str(), disk_id); });
+}
+
+void forget_file_hash(const char* disk_id, const char* dir_path, const char* name) {
+    forget_where([&](const ContentHash& hash) {
+        return disk_ids_equal(hash.disk_id.c_str(), disk_id) && hash.dir_path == dir_path &&
+               hash.name == name;
+    });
+}
+
+bool hash_fits_record(const ContentHash& hash, const FileRecord& record) {
+    return record.deleted == 0 && hash.disk_id == to_upper_ascii(std::string(record.disk_id)) &&
+           hash.dir_path == record.dir_path && hash.name == record.name &&
+           hash.size == record.size && hash.date == record.date;
+}
+
+void prune_content_hashes() {
+    if (!hash_file_exists()) {
+        return;
+    }
+    std::unordered_set<std::string> in_use;
+    {
+        RecordFile files;
+        record_file_open(files, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
+        FileRecord record{};
+        while (const uint8_t* raw = record_file_next(files)) {
+            if (file_record_deleted(raw)) {
+                continue;
+            }
+            decode_file_record(raw, record);
+            in_use.insert(record_key(to_upper_ascii(std::string(record.disk_id)), record.dir_path,
+                                     record.name, record.size, record.date));
+        }
+        record_file_close(files);
+    }
+    std::vector<ContentHash> kept;
+    for (ContentHash& hash : load_content_hashes()) {
+        if (in_use.contains(
+                record_key(hash.disk_id, hash.dir_path, hash.name, hash.size, hash.date))) {
+            kept.push_back(std::move(hash));
+        }
+    }
+    // The new file is written whole beside the old one and then put in its place, so the
+    // side file is the old one or the new one at every moment.
+    std::string work_path;
+    {
+        DosFile work;
+        if (dos_create_unique(data_paths.program_dir.c_str(), ATTR_ARCHIVE, work_path,
+                              work.handle) != DOS_OK) {
+            report_disk_error();
+        }
+        try {
+            uint8_t raw[HASH_RECORD_SIZE];
+            for (const ContentHash& hash : kept) {
+                encode_hash_record(hash, raw);
+                dos_file_write(work, raw, HASH_RECORD_SIZE);
+            }
+            if (dos_commit(work.handle) != DOS_OK) {
+                report_disk_error();
+            }
+            dos_file_close(work);
+        } catch (...) {
+            dos_delete(work_path.c_str());
+            throw;
+        }
+    }
+    if (dos_replace(work_path.c_str(), content_hashes_path().c_str()) != DOS_OK) {
+        dos_delete(work_path.c_str());
+        report_disk_error();
+    }
+}

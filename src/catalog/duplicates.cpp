@@ -1,0 +1,192 @@
+#include "catalog/duplicates.h"
+
+#include "catalog/content_hashes.h"
+#include "catalog/data_paths.h"
+#include "catalog/record_file.h"
+#include "catalog/records.h"
+#include "platform/base/ascii_text.h"
+#include "platform/disk/dos_files.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+
+namespace {
+
+void append_field(std::string& key, std::string_view field) {
+    key.append(field);
+    key.push_back('\0');
+}
+
+// Name, size and date: what makes two files the same without their content.
+std::string name_key(const CatalogueFile& file) {
+    std::string key = "N";
+    append_field(key, file.name);
+    append_field(key, std::to_string(file.size));
+    append_field(key, std::to_string(file.date));
+    return key;
+}
+
+std::string content_key(const CatalogueFile& file) {
+    std::string key = "C";
+    append_field(key, std::to_string(file.hash));
+    append_field(key, std::to_string(file.size));
+    return key;
+}
+
+// What one file counts as when whole disks are compared: by name its place on the disk
+// too, by content only what it holds.
+std::string disk_member_key(const CatalogueFile& file, DuplicateBy by) {
+    if (by == DuplicateBy::content && file.hashed) {
+        return content_key(file);
+    }
+    std::string key = name_key(file);
+    append_field(key, file.dir_path);
+    return key;
+}
+
+bool member_order(const CatalogueFile& a, const CatalogueFile& b) {
+    return std::tie(a.disk_id, a.dir_path, a.name) < std::tie(b.disk_id, b.dir_path, b.name);
+}
+
+size_t disk_count(const std::vector<CatalogueFile>& files) {
+    std::set<std::string_view> disks;
+    for (const CatalogueFile& file : files) {
+        disks.insert(file.disk_id);
+    }
+    return disks.size();
+}
+
+std::vector<DuplicateDiskGroup> whole_disk_groups(const std::vector<CatalogueFile>& files,
+                                                  DuplicateBy by) {
+    std::map<std::string, std::vector<std::string>> members_of_disk;
+    for (const CatalogueFile& file : files) {
+        members_of_disk[file.disk_id].push_back(disk_member_key(file, by));
+    }
+    std::map<std::vector<std::string>, std::vector<std::string>> disks_with_members;
+    for (auto& [disk_id, members] : members_of_disk) {
+        std::sort(members.begin(), members.end());
+        disks_with_members[members].push_back(disk_id);
+    }
+    std::vector<DuplicateDiskGroup> groups;
+    for (const auto& [members, disk_ids] : disks_with_members) {
+        if (disk_ids.size() > 1) {
+            groups.push_back({disk_ids, members.size()});
+        }
+    }
+    std::sort(groups.begin(), groups.end(),
+              [](const auto& a, const auto& b) { return a.disk_ids < b.disk_ids; });
+    return groups;
+}
+
+// True when every member lies on the disks of one whole-disk group.
+bool told_by_disk_group(const DuplicateFileGroup& group,
+                        const std::unordered_map<std::string, size_t>& group_of_disk) {
+    auto first = group_of_disk.find(group.files.front().disk_id);
+    if (first == group_of_disk.end()) {
+        return false;
+    }
+    return std::all_of(group.files.begin(), group.files.end(), [&](const CatalogueFile& file) {
+        auto found = group_of_disk.find(file.disk_id);
+        return found != group_of_disk.end() && found->second == first->second;
+    });
+}
+
+} // namespace
+
+DuplicateReport find_duplicates(const std::vector<CatalogueFile>& files, DuplicateBy by) {
+    DuplicateReport report;
+    report.disks = whole_disk_groups(files, by);
+
+    std::unordered_map<std::string, size_t> group_of_key;
+    std::vector<DuplicateFileGroup> groups;
+    auto join = [&](const std::string& key, const CatalogueFile& file) {
+        auto [at, added] = group_of_key.try_emplace(key, groups.size());
+        if (added) {
+            groups.emplace_back();
+        }
+        groups[at->second].files.push_back(file);
+    };
+    bool by_content = by == DuplicateBy::content;
+    // Hashed files first, so that a file without a hash joins the content group of a file
+    // with the same name, size and date.
+    std::unordered_map<std::string, std::string> content_of_name;
+    for (const CatalogueFile& file : files) {
+        if (by_content && file.hashed) {
+            std::string key = content_key(file);
+            content_of_name.try_emplace(name_key(file), key);
+            join(key, file);
+        }
+    }
+    for (const CatalogueFile& file : files) {
+        if (by_content && file.hashed) {
+            continue;
+        }
+        std::string key = name_key(file);
+        auto hashed_group = content_of_name.find(key);
+        join(hashed_group != content_of_name.end() ? hashed_group->second : key, file);
+    }
+
+    std::unordered_map<std::string, size_t> group_of_disk;
+    for (size_t i = 0; i < report.disks.size(); ++i) {
+        for (const std::string& disk_id : report.disks[i].disk_ids) {
+            group_of_disk[disk_id] = i;
+        }
+    }
+    for (DuplicateFileGroup& group : groups) {
+        if (disk_count(group.files) < 2) {
+            continue;
+        }
+        std::sort(group.files.begin(), group.files.end(), member_order);
+        if (!told_by_disk_group(group, group_of_disk)) {
+            report.files.push_back(std::move(group));
+        }
+    }
+    std::sort(report.files.begin(), report.files.end(), [](const auto& a, const auto& b) {
+        const CatalogueFile& x = a.files.front();
+        const CatalogueFile& y = b.files.front();
+        return std::tie(x.name, x.size, x.date, x.disk_id, x.dir_path) <
+               std::tie(y.name, y.size, y.date, y.disk_id, y.dir_path);
+    });
+    return report;
+}
+
+std::vector<CatalogueFile> load_catalogue_files() {
+    std::unordered_map<std::string, ContentHash> hash_of_file;
+    for (ContentHash& hash : load_content_hashes()) {
+        std::string key = hash.disk_id;
+        append_field(key, hash.dir_path);
+        append_field(key, hash.name);
+        hash_of_file.insert_or_assign(std::move(key), std::move(hash));
+    }
+    std::vector<CatalogueFile> files;
+    RecordFile file;
+    record_file_open(file, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
+    FileRecord record{};
+    while (const uint8_t* raw = record_file_next(file)) {
+        if (file_record_deleted(raw)) {
+            continue;
+        }
+        decode_file_record(raw, record);
+        CatalogueFile entry;
+        entry.disk_id = to_upper_ascii(std::string(record.disk_id));
+        entry.dir_path = record.dir_path;
+        entry.name = record.name;
+        entry.size = record.size;
+        entry.date = record.date;
+        std::string key = entry.disk_id;
+        append_field(key, entry.dir_path);
+        append_field(key, entry.name);
+        auto found = hash_of_file.find(key);
+        if (found != hash_of_file.end() && hash_fits_record(found->second, record)) {
+            entry.hashed = true;
+            entry.hash = found->second.hash;
+        }
+        files.push_back(std::move(entry));
+    }
+    record_file_close(file);
+    return files;
+}

@@ -1,0 +1,44 @@
+// Files that stand on more than one disk, and disks whose files are all the same: grouped by
+// name, size and date, or by content where a hash was taken (a file without one is grouped
+// by name and says so).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class DuplicateBy { name, content };
+
+struct CatalogueFile {
+    std::string disk_id; // upper case
+    std::string dir_path;
+    std::string name;
+    uint32_t size = 0;
+    uint16_t date = 0;
+    bool hashed = false; // a content hash of it is in the side file
+    uint64_t hash = 0;
+};
+
+struct DuplicateFileGroup {
+    // By disk, folder and name. In a grouping by content a member without a hash joined the
+    // group by its name, size and date.
+    std::vector<CatalogueFile> files;
+};
+
+struct DuplicateDiskGroup {
+    std::vector<std::string> disk_ids; // in order
+    size_t files_per_disk = 0;
+};
+
+struct DuplicateReport {
+    std::vector<DuplicateDiskGroup> disks;
+    // Groups spanning at least two disks, except those lying wholly on the disks of one disk
+    // group, which that group already says. Ordered by name, size and date of the first
+    // member.
+    std::vector<DuplicateFileGroup> files;
+};
+
+DuplicateReport find_duplicates(const std::vector<CatalogueFile>& files, DuplicateBy by);
+
+// The files in use in QM_FILES.DAT, each with its hash from the side file when one fits.
+std::vector<CatalogueFile> load_catalogue_files();

@@ -1,0 +1,69 @@
+#include "register/remembered_images.h"
+
+#include "catalog/disk_sources.h"
+#include "platform/disk/source_identity.h"
+#include "settings/drives.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool unchanged(const DiskSource& source) {
+    std::optional<SourceIdentity> now = identify_source(source.path);
+    return source.identity.kind == SourceKind::image && now && same_identity(*now, source.identity);
+}
+
+// The disk whose remembered image is the image file the current drive holds, unchanged.
+std::optional<std::string> disk_of_drive_image() {
+    std::string image = drive_image_path(current_drive);
+    if (image.empty()) {
+        return std::nullopt;
+    }
+    for (const DiskSource& source : load_disk_sources()) {
+        if (resolved_file_path(source.path) == image && unchanged(source)) {
+            return source.disk_id;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+RememberedImageInDrive::RememberedImageInDrive(const char* disk_id) {
+    std::optional<DiskSource> source = find_disk_source(disk_id);
+    if (source && unchanged(*source)) {
+        held.emplace(current_drive, source->path);
+    }
+}
+
+bool identify_diskette(char id_out[MARKER_ID_SIZE]) {
+    if (find_disk_marker(id_out)) {
+        return true;
+    }
+    std::optional<std::string> id = disk_of_drive_image();
+    if (!id) {
+        return false;
+    }
+    std::snprintf(id_out, MARKER_ID_SIZE, "%s", id->c_str());
+    return true;
+}
+
+bool diskette_is(const char* disk_id) {
+    char found[MARKER_ID_SIZE] = "";
+    return identify_diskette(found) && std::strcmp(found, disk_id) == 0;
+}
+
+void remember_drive_source(const char* disk_id) {
+    std::string image = drive_image_path(current_drive);
+    std::optional<SourceIdentity> identity;
+    if (!image.empty()) {
+        identity = identify_source(image);
+    }
+    if (identity && identity->kind == SourceKind::image) {
+        remember_disk_source({disk_id, *identity, image});
+    } else {
+        forget_disk_source(disk_id);
+    }
+}

@@ -1,0 +1,220 @@
+// A scan asked for content hashes reads every file it stores through the drive and hashes
+// what it reads; without the ask it reads none.
+#include "register/scan_extras.h"
+
+#include "platform/disk/disk_error.h"
+
+#include "catalog/content_hashes.h"
+#include "platform/disk/dos_files.h"
+#include "platform/disk/file_content_hash.h"
+#include "register/directory_scan.h"
+#include "register_session.h"
+#include "support/fat_tools.h"
+
+#include <filesystem>
+
+#include <map>
+#include <string>
+
+namespace {
+
+struct ScanExtrasTest : RegisterSession {
+    void SetUp() override {
+        RegisterSession::SetUp();
+        scan_harvest = ScanHarvest{};
+    }
+    void TearDown() override {
+        scan_extras = ScanExtras{};
+        scan_harvest = ScanHarvest{};
+        RegisterSession::TearDown();
+    }
+};
+
+std::string patterned(size_t size, int seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 509) & 0xFF);
+    }
+    return bytes;
+}
+
+TEST_F(ScanExtrasTest, EveryStoredFileIsHashedAsItsBytesAre) {
+    make_image(1440);
+    const std::map<std::string, std::string> contents = {
+        {"\\SMALL.TXT", "small"},
+        {"\\EMPTY.DAT", ""},
+        {"\\BIG.BIN", patterned(300000, 1)}, // many clusters, more than one read block
+        {"\\SUB\\DEEP.TXT", patterned(4097, 2)},
+        {"\\SUB\\SAME.TXT", "small"},
+    };
+    make_dir("::/SUB");
+    for (const auto& [path, bytes] : contents) {
+        std::string dos_path = "::" + path;
+        for (char& c : dos_path) {
+            c = c == '\\' ? '/' : c;
+        }
+        put_file(dos_path, bytes);
+    }
+    scan_extras.content_hashes = true;
+    ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+
+    std::map<std::string, ContentHash> hashed;
+    for (const ContentHash& hash : scan_harvest.hashes) {
+        hashed[hash.dir_path + hash.name] = hash;
+    }
+    ASSERT_EQ(hashed.size(), contents.size());
+    EXPECT_TRUE(scan_harvest.unhashed.empty());
+    for (const FileRecord& record : records_of("T1")) {
+        std::string path = std::string(record.dir_path) + record.name;
+        const ContentHash& hash = hashed[path];
+        EXPECT_TRUE(hash_fits_record(hash, record)) << path;
+        EXPECT_EQ(hash.hash, hash_bytes(contents.at(path).data(), contents.at(path).size()))
+            << path;
+    }
+    EXPECT_EQ(hashed["\\SMALL.TXT"].hash, hashed["\\SUB\\SAME.TXT"].hash);
+    EXPECT_NE(hashed["\\SMALL.TXT"].hash, hashed["\\EMPTY.DAT"].hash);
+    EXPECT_EQ(dos_open_file_count(), 0);
+
+    scan_extras.content_hashes = false;
+    scan_harvest = ScanHarvest{};
+    ASSERT_EQ(scan_disk("T2"), SCAN_COMPLETE);
+    EXPECT_TRUE(scan_harvest.hashes.empty()) << "a scan not asked for hashes reads no file";
+    EXPECT_EQ(records_of("T2").size(), contents.size());
+}
+
+TEST_F(ScanExtrasTest, AFileWhoseClustersLieBeyondTheImageIsRegisteredWithoutHash) {
+    make_image(1440);
+    put_file("::/FIRST.TXT", "first");
+    put_file("::/LAST.BIN", patterned(200000, 3));
+    // Cut the image short: the last file's clusters are no longer there to be read.
+    std::filesystem::resize_file(image, 100 * 1024);
+    scan_extras.content_hashes = true;
+    CriticalErrorScript failing; // every device error answered Fail
+    ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    EXPECT_EQ(records_of("T1").size(), 2u);
+    ASSERT_EQ(scan_harvest.hashes.size(), 1u);
+    EXPECT_EQ(scan_harvest.hashes[0].name, "FIRST.TXT");
+    EXPECT_EQ(scan_harvest.unhashed, (std::vector<std::string>{"\\LAST.BIN"}));
+    EXPECT_EQ(dos_open_file_count(), 0);
+}
+
+TEST_F(ScanExtrasTest, AnAbandonWhileAFileIsHashedCostsOnlyThatFilesHash) {
+    make_image(1440);
+    put_file("::/FIRST.TXT", "first");
+    put_file("::/LAST.BIN", patterned(200000, 3));
+    put_file("::/AFTER.TXT", "after");
+    std::filesystem::resize_file(image, 100 * 1024);
+    scan_extras.content_hashes = true;
+    // As the command-line verbs answer a device error: the operation is given up.
+    CriticalErrorScript giving_up;
+    giving_up.answer = [](int) -> int { abandon_disk_operation(); };
+    ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    // The walk goes on past the file given up: AFTER.TXT, whose data lies beyond the cut as
+    // well, is stored and tried in its turn.
+    EXPECT_EQ(records_of("T1").size(), 3u);
+    ASSERT_EQ(scan_harvest.hashes.size(), 1u);
+    EXPECT_EQ(scan_harvest.hashes[0].name, "FIRST.TXT");
+    EXPECT_EQ(scan_harvest.unhashed, (std::vector<std::string>{"\\LAST.BIN", "\\AFTER.TXT"}));
+    EXPECT_EQ(dos_open_file_count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+struct ScanDescriptions : ScanExtrasTest {
+    std::string comment_of(const std::string& path) const {
+        for (const FileRecord& record : records_of("T1")) {
+            if (std::string(record.dir_path) + record.name == path) {
+                return record.comment;
+            }
+        }
+        ADD_FAILURE() << path << " is not catalogued";
+        return "";
+    }
+};
+
+// 4DOS lines in CR LF with an end-of-file mark; UTF-8 Polish letters; a line too long.
+const std::string ROOT_DESCRIPTIONS =
+    "GAME.EXE Space game (shareware)\r\n"
+    "\"Long file name.txt\" A long name in quotes\r\n"
+    "\"README.TXT\" Read this first\x04\xC2"
+    "4dos-data\r\n"
+    "LONG.TXT A description that goes on far beyond the forty-one characters a record holds\r\n"
+    "POLISH.TXT Zażółć gęślą jaźń\r\n"
+    "CAFE.TXT caf\xC3\xA9 au lait\r\n" // é: the internal code page has a Polish letter there
+    "\x1A";
+
+TEST_F(ScanDescriptions, FileCommentsComeFromEachFoldersDescriptionsOnlyWhenAsked) {
+    make_image(1440);
+    for (const char* name :
+         {"GAME.EXE", "README.TXT", "LONG.TXT", "POLISH.TXT", "CAFE.TXT", "NONE.TXT"}) {
+        put_file(std::string("::/") + name, name);
+    }
+    put_file("::/Long file name.txt", "long");
+    put_file("::/DESCRIPT.ION", ROOT_DESCRIPTIONS);
+    make_dir("::/SUB");
+    put_file("::/SUB/GAME.EXE", "another");
+    put_file("::/SUB/DESCRIPT.ION", "game.exe The same name, another folder\n");
+    scan_extras.descriptions = true;
+    ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+
+    EXPECT_EQ(comment_of("\\GAME.EXE"), "Space game (shareware)");
+    EXPECT_EQ(comment_of("\\README.TXT"), "Read this first");
+    EXPECT_EQ(comment_of("\\LONGFI~1.TXT"), "A long name in quotes");
+    EXPECT_EQ(comment_of("\\LONG.TXT"), "A description that goes on far beyond the");
+    // The internal code page's bytes of ż ó ł ć, ę ś ą, ź ń.
+    EXPECT_EQ(comment_of("\\POLISH.TXT"), "Za\x90\x8E\x8C\x8A g\x8B\x8Fl\x89 ja\x91\x8D");
+    EXPECT_EQ(comment_of("\\CAFE.TXT"), "") << "refused, never taken in part";
+    EXPECT_EQ(comment_of("\\NONE.TXT"), "");
+    EXPECT_EQ(comment_of("\\DESCRIPT.ION"), "");
+    EXPECT_EQ(comment_of("\\SUB\\GAME.EXE"), "The same name, another folder");
+    ASSERT_EQ(scan_harvest.refused.size(), 1u);
+    EXPECT_EQ(scan_harvest.refused[0].path, "\\CAFE.TXT");
+    EXPECT_EQ(scan_harvest.refused[0].refused, U'\u00E9');
+    EXPECT_EQ(dos_open_file_count(), 0);
+
+    scan_extras.descriptions = false;
+    write_home_file("QM_FILES.DAT", "");
+    ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    for (const FileRecord& record : records_of("T1")) {
+        EXPECT_STREQ(record.comment, "") << "without the ask the records are as ever";
+    }
+}
+
+TEST_F(ScanDescriptions, ACommentTheUserGaveWinsOverTheDescription) {
+    make_image(1440);
+    put_file("::/GAME.EXE", "game");
+    put_file("::/TOOL.EXE", "tool");
+    put_file("::/DESCRIPT.ION", "GAME.EXE offered\r\nTOOL.EXE offered too\r\n");
+    SavedComment saved[1] = {};
+    copy_text_field(saved[0].name, "GAME.EXE", FILE_NAME_SIZE);
+    copy_text_field(saved[0].comment, "edited by the user", FILE_COMMENT_SIZE);
+    copy_text_field(saved[0].dir_path, "\\", DIR_PATH_SIZE);
+    scan_extras.descriptions = true;
+    ASSERT_EQ(scan_disk("T1", saved, 1), SCAN_COMPLETE);
+    EXPECT_EQ(comment_of("\\GAME.EXE"), "edited by the user");
+    EXPECT_EQ(comment_of("\\TOOL.EXE"), "offered too");
+}
+
+TEST_F(ScanDescriptions, TheDiskCommentIsTheFirstLineOfTheRootsFileId) {
+    make_image(1440);
+    std::string comment;
+    char32_t refused = 0;
+    EXPECT_EQ(read_disk_description(comment, refused), DiskDescription::NONE);
+    put_file("::/FILE_ID.DIZ",
+             "\r\n  \r\nSUPER GAME v2.0 - the best space shooter of 1994, with sound "
+             "blaster support\r\nsecond line\r\n");
+    EXPECT_EQ(read_disk_description(comment, refused), DiskDescription::TAKEN);
+    EXPECT_EQ(comment, "SUPER GAME v2.0 - the best space shooter of 1994, with");
+    EXPECT_LE(comment.size(), 54u);
+    // A file written by DOS in code page 437: its box corner is kept, its é refused.
+    put_file("::/FILE_ID.DIZ", "\xDA\xC4 menu \xC4\xBF\r\n");
+    EXPECT_EQ(read_disk_description(comment, refused), DiskDescription::TAKEN);
+    EXPECT_EQ(comment, "\xDA\xC4 menu \xC4\xBF");
+    put_file("::/FILE_ID.DIZ", "caf\x82\r\n");
+    EXPECT_EQ(read_disk_description(comment, refused), DiskDescription::REFUSED);
+    EXPECT_EQ(refused, U'\u00E9');
+}
+
+} // namespace
