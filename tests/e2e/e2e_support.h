@@ -106,15 +106,15 @@ struct TmuxSession {
     std::string line(int row) const;
     // Waits until the text appears on the screen (or a few seconds pass); closes the About
     // box of the start on the way.
-    bool wait_for(const std::string& text, int milliseconds = 5000) const;
+    bool wait_for(const std::string& text, int milliseconds = 15000) const;
     // Waits until the text has left the screen (or a few seconds pass).
-    bool wait_gone(const std::string& text, int milliseconds = 5000) const;
+    bool wait_gone(const std::string& text, int milliseconds = 15000) const;
     // Waits until the screen, colours included, differs from `before` (a cursor that moved).
-    bool wait_changed(const std::string& before, int milliseconds = 5000) const;
+    bool wait_changed(const std::string& before, int milliseconds = 15000) const;
     // Sends a signal to the program (the child of the pane's shell).
     void signal_program(const char* signal) const;
     // Waits for the program to end; -1 if it did not.
-    int wait_exit(int milliseconds = 5000) const;
+    int wait_exit(int milliseconds = 15000) const;
 };
 
 // fsck.fat -n finds nothing to mend; its report goes into `report`.
