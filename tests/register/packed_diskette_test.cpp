@@ -72,6 +72,7 @@ const Packing PACKINGS[] = {
 TEST_F(PackedDiskette, ScanCapacityAndFreeSpaceAreThoseOfTheRawImage) {
     fill_image(1440);
     ASSERT_EQ(scan_disk("RAW"), SCAN_COMPLETE);
+    commit_scanned_files();
     expect_records_match_listing("RAW");
     uint16_t capacity = read_disk_capacity(1);
     uint32_t free_space = free_bytes();
@@ -89,6 +90,7 @@ TEST_F(PackedDiskette, ScanCapacityAndFreeSpaceAreThoseOfTheRawImage) {
         link_drive_a(packed);
         std::string disk_id = "P" + std::to_string(id++);
         EXPECT_EQ(scan_disk(disk_id.c_str()), SCAN_COMPLETE);
+        commit_scanned_files();
         EXPECT_EQ(stored(disk_id.c_str()), stored("RAW"));
         EXPECT_EQ(read_disk_capacity(1), capacity);
         EXPECT_EQ(free_bytes(), free_space);
