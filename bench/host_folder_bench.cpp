@@ -1,7 +1,7 @@
 // How long a walk of a host-folder diskette takes when its names are long: 20,000 long
 // names in one folder, and 2,000 long-named subfolders with a file each. The goal is
 // under 2 seconds for each. Run with `build/bench/host_folder_bench`.
-#include "platform/disk/dos_files.h"
+#include "drive_walk.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,29 +16,11 @@ namespace {
 constexpr int FILES_IN_ONE_FOLDER = 20000;
 constexpr int LONG_NAMED_FOLDERS = 2000;
 constexpr double GOAL_SECONDS = 2.0;
-constexpr uint8_t SCAN_MASK = 0x36;
-
-// Walks the tree the way the directory scan does; returns the files found.
-long walk(const std::string& dir) {
-    long files = 0;
-    DosFindData found{};
-    std::string pattern = dir + "\\*.*";
-    for (int result = dos_find_first(pattern.c_str(), SCAN_MASK, found); result == DOS_OK;
-         result = dos_find_next(found)) {
-        std::string name = found.name;
-        if (!(found.attributes & ATTR_DIRECTORY)) {
-            ++files;
-        } else if (name != "." && name != "..") {
-            files += walk(dir + "\\" + name);
-        }
-    }
-    return files;
-}
 
 void measure(const char* what, const std::string& root) {
     ::setenv("TAMSOLIN_DRIVE_A", root.c_str(), 1);
     auto start = std::chrono::steady_clock::now();
-    long files = walk("A:");
+    long files = walk_files("A:");
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%-40s %6ld files  %6.2f s  (goal %.1f s) %s\n", what, files, seconds, GOAL_SECONDS,

@@ -97,7 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DiskReplacement change;
     if (decode_journal(data, size, change)) {
         std::vector<uint8_t> again = encode_journal(change);
-        require(again.size() == size && std::memcmp(again.data(), data, size) == 0);
+        // A journal of the earlier layout comes back in today's, naming no new records.
+        constexpr size_t LAYOUT_DIGIT = 6;
+        constexpr size_t NEW_COUNT_SIZE = 4;
+        bool earlier = data[LAYOUT_DIGIT] == '1';
+        require(earlier ? change.new_files.empty() && again.size() == size + NEW_COUNT_SIZE
+                        : again.size() == size && std::memcmp(again.data(), data, size) == 0);
     }
     return 0;
 }

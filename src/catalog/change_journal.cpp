@@ -12,8 +12,11 @@
 
 namespace {
 
-constexpr char JOURNAL_MAGIC[8] = {'Q', 'M', 'J', 'R', 'N', 'L', '1', 0};
-// The journal's layout: a fixed head, the old file records' numbers, a checksum.
+constexpr char JOURNAL_MAGIC[8] = {'Q', 'M', 'J', 'R', 'N', 'L', '2', 0};
+// A journal left by a build whose new records were stored in use: it names no new ones.
+constexpr char JOURNAL_MAGIC_WITHOUT_NEW[8] = {'Q', 'M', 'J', 'R', 'N', 'L', '1', 0};
+// The journal's layout: a fixed head, the old file records' numbers, the count and the
+// numbers of the new ones, a checksum.
 constexpr size_t AT_STATE = 8;
 constexpr size_t AT_DISK_ID = 10;
 constexpr size_t AT_OLD_DISK = 15;
@@ -22,6 +25,7 @@ constexpr size_t AT_NEW_DISK = 23;
 constexpr size_t AT_FILE_COUNT = AT_NEW_DISK + DISK_RECORD_SIZE;
 constexpr size_t HEAD_SIZE = AT_FILE_COUNT + 4;
 constexpr size_t NUMBER_SIZE = 4;
+constexpr size_t COUNT_SIZE = 4;
 constexpr size_t CHECKSUM_SIZE = 4;
 // More old file records than a host file system's largest files hold: a damaged journal.
 constexpr uint32_t FILE_COUNT_MAX = 0x7FFFFFFF / FILE_RECORD_SIZE;
@@ -41,8 +45,8 @@ const std::string& journal_path() {
     return data_paths.journal;
 }
 
-void commit_or_fail(DosFile& file) {
-    if (dos_commit(file.handle) != DOS_OK) {
+void commit_or_fail(const DiskReplacement& change, DosFile& file) {
+    if (change.wait_for_medium && dos_commit(file.handle) != DOS_OK) {
         report_disk_error();
     }
 }
@@ -51,7 +55,7 @@ void commit_or_fail(DosFile& file) {
 void write_journal(const DiskReplacement& change) {
     std::vector<uint8_t> bytes = encode_journal(change);
     dos_file_replace_whole(journal_path().c_str(), bytes.data(),
-                           static_cast<uint32_t>(bytes.size()));
+                           static_cast<uint32_t>(bytes.size()), change.wait_for_medium);
 }
 
 void remove_journal() {
@@ -61,10 +65,13 @@ void remove_journal() {
 }
 
 // What a record file holds reaches the medium before the journal says it is there.
-void commit_database_file(const char* path, uint32_t record_size) {
+void commit_database_file(const DiskReplacement& change, const char* path, uint32_t record_size) {
+    if (!change.wait_for_medium) {
+        return;
+    }
     RecordFile file;
     record_file_open(file, path, OPEN_READ_WRITE, record_size);
-    commit_or_fail(file.file);
+    commit_or_fail(change, file.file);
     record_file_close(file);
 }
 
@@ -92,11 +99,11 @@ void read_or_fail(RecordFile& file, uint8_t* raw) {
 }
 
 void mark_deleted(uint8_t* raw) {
-    store_16(raw, 1);
+    store_16(raw, RECORD_DELETED);
 }
 
-// The committed disk record in place and the old one gone; done again after a kill, it
-// changes nothing more.
+// The committed disk record in place and the old one gone, the old one first, so that the
+// disk never has two; done again after a kill, it changes nothing more.
 void put_new_disk_record(const DiskReplacement& change) {
     RecordFile file;
     record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
@@ -114,8 +121,6 @@ void put_new_disk_record(const DiskReplacement& change) {
             report_disk_error();
         }
     }
-    record_file_seek_record(file, change.new_disk_slot);
-    record_file_write(file, change.new_disk);
     if (change.old_disk_record != NO_RECORD && change.old_disk_record != change.new_disk_slot &&
         change.old_disk_record < count) {
         record_file_seek_record(file, change.old_disk_record);
@@ -128,12 +133,17 @@ void put_new_disk_record(const DiskReplacement& change) {
             record_file_write(file, raw);
         }
     }
-    commit_or_fail(file.file);
+    record_file_seek_record(file, change.new_disk_slot);
+    record_file_write(file, change.new_disk);
+    commit_or_fail(change, file.file);
     record_file_close(file);
 }
 
 // Drops the old file records by number, each only while it still is one of the disk's.
 void drop_old_files(const DiskReplacement& change, FileNameShown show_name) {
+    if (change.old_files.empty()) {
+        return;
+    }
     RecordFile file;
     record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
     uint32_t count = record_file_count(file);
@@ -154,13 +164,44 @@ void drop_old_files(const DiskReplacement& change, FileNameShown show_name) {
         record_file_back_one(file);
         record_file_write(file, raw);
     }
-    commit_or_fail(file.file);
+    commit_or_fail(change, file.file);
     record_file_close(file);
 }
 
+// Makes the new file records live by number, each only while it still is an uncommitted
+// one of the disk's, so that doing it again after a kill changes nothing more.
+void make_new_files_live(const DiskReplacement& change) {
+    if (change.new_files.empty()) {
+        return;
+    }
+    RecordFile file;
+    record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
+    uint32_t count = record_file_count(file);
+    uint8_t raw[FILE_RECORD_SIZE];
+    for (uint32_t number : change.new_files) {
+        if (number >= count) {
+            break; // rising numbers: the rest lie past the end as well
+        }
+        record_file_seek_record(file, number);
+        read_or_fail(file, raw);
+        if (load_16(raw + FILE_DELETED) != RECORD_UNCOMMITTED ||
+            std::strcmp(file_record_disk_id(raw), change.disk_id) != 0) {
+            continue;
+        }
+        store_16(raw + FILE_DELETED, RECORD_IN_USE);
+        record_file_back_one(file);
+        record_file_write(file, raw);
+    }
+    commit_or_fail(change, file.file);
+    record_file_close(file);
+}
+
+// The old files go first and the new ones come last, so a file record in use always has
+// its disk record and no file is the disk's twice.
 void complete(const DiskReplacement& change, FileNameShown show_name) {
-    put_new_disk_record(change);
     drop_old_files(change, show_name);
+    put_new_disk_record(change);
+    make_new_files_live(change);
     remove_journal();
 }
 
@@ -176,7 +217,9 @@ void roll_back(const DiskReplacement& change, FileNameShown show_name) {
         bool old = next_old != change.old_files.end() && *next_old == n;
         FileRecord record{};
         decode_file_record(raw, record);
-        if (old || record.deleted != 0 || std::strcmp(record.disk_id, change.disk_id) != 0) {
+        bool stored_since =
+            record.deleted == RECORD_UNCOMMITTED || (record.deleted == RECORD_IN_USE && !old);
+        if (!stored_since || std::strcmp(record.disk_id, change.disk_id) != 0) {
             continue;
         }
         show_name(record.name);
@@ -184,7 +227,7 @@ void roll_back(const DiskReplacement& change, FileNameShown show_name) {
         record_file_back_one(file);
         record_file_write(file, raw);
     }
-    commit_or_fail(file.file);
+    commit_or_fail(change, file.file);
     record_file_close(file);
     remove_journal();
 }
@@ -215,7 +258,8 @@ bool read_journal(std::vector<uint8_t>& bytes) {
         dos_seek_long(file.handle, 0, SEEK_FROM_START, start) != DOS_OK) {
         report_disk_error();
     }
-    constexpr uint64_t LONGEST = HEAD_SIZE + uint64_t{FILE_COUNT_MAX} * NUMBER_SIZE + CHECKSUM_SIZE;
+    constexpr uint64_t LONGEST =
+        HEAD_SIZE + 2 * uint64_t{FILE_COUNT_MAX} * NUMBER_SIZE + COUNT_SIZE + CHECKSUM_SIZE;
     bytes.assign(static_cast<size_t>(std::min(length, LONGEST + 1)), 0);
     uint32_t got = dos_file_read(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
     bytes.resize(got);
@@ -226,7 +270,8 @@ bool read_journal(std::vector<uint8_t>& bytes) {
 } // namespace
 
 std::vector<uint8_t> encode_journal(const DiskReplacement& change) {
-    std::vector<uint8_t> bytes(HEAD_SIZE + change.old_files.size() * NUMBER_SIZE + CHECKSUM_SIZE);
+    std::vector<uint8_t> bytes(HEAD_SIZE + change.old_files.size() * NUMBER_SIZE + COUNT_SIZE +
+                               change.new_files.size() * NUMBER_SIZE + CHECKSUM_SIZE);
     uint8_t* out = bytes.data();
     std::memcpy(out, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC);
     store_16(out + AT_STATE, static_cast<uint16_t>(change.state));
@@ -240,18 +285,58 @@ std::vector<uint8_t> encode_journal(const DiskReplacement& change) {
         store_32(out + at, number);
         at += NUMBER_SIZE;
     }
+    store_32(out + at, static_cast<uint32_t>(change.new_files.size()));
+    at += COUNT_SIZE;
+    for (uint32_t number : change.new_files) {
+        store_32(out + at, number);
+        at += NUMBER_SIZE;
+    }
     store_32(out + at, checksum_of(out, at));
     return bytes;
 }
 
+namespace {
+
+// Rising record numbers from `at`; false when they do not rise.
+bool decode_numbers(const uint8_t* at, uint32_t count, std::vector<uint32_t>& numbers) {
+    numbers.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        numbers[i] = load_32(at + size_t{i} * NUMBER_SIZE);
+        if (i > 0 && numbers[i] <= numbers[i - 1]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool decode_journal(const uint8_t* bytes, size_t length, DiskReplacement& change) {
-    if (length < HEAD_SIZE + CHECKSUM_SIZE ||
-        std::memcmp(bytes, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) != 0) {
+    if (length < HEAD_SIZE + CHECKSUM_SIZE) {
+        return false;
+    }
+    bool names_new = std::memcmp(bytes, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) == 0;
+    if (!names_new &&
+        std::memcmp(bytes, JOURNAL_MAGIC_WITHOUT_NEW, sizeof JOURNAL_MAGIC_WITHOUT_NEW) != 0) {
         return false;
     }
     uint32_t files = load_32(bytes + AT_FILE_COUNT);
-    if (files > FILE_COUNT_MAX ||
-        length != HEAD_SIZE + size_t{files} * NUMBER_SIZE + CHECKSUM_SIZE) {
+    if (files > FILE_COUNT_MAX) {
+        return false;
+    }
+    size_t new_count_at = HEAD_SIZE + size_t{files} * NUMBER_SIZE;
+    uint32_t new_files = 0;
+    if (names_new) {
+        if (length < new_count_at + COUNT_SIZE + CHECKSUM_SIZE) {
+            return false;
+        }
+        new_files = load_32(bytes + new_count_at);
+        if (new_files > FILE_COUNT_MAX) {
+            return false;
+        }
+    }
+    size_t new_at = new_count_at + (names_new ? COUNT_SIZE : 0);
+    if (length != new_at + size_t{new_files} * NUMBER_SIZE + CHECKSUM_SIZE) {
         return false;
     }
     size_t sum_at = length - CHECKSUM_SIZE;
@@ -275,12 +360,9 @@ bool decode_journal(const uint8_t* bytes, size_t length, DiskReplacement& change
     if (decoded.state == JournalState::committed && !committed_record_fits(decoded)) {
         return false;
     }
-    decoded.old_files.resize(files);
-    for (uint32_t i = 0; i < files; ++i) {
-        decoded.old_files[i] = load_32(bytes + HEAD_SIZE + size_t{i} * NUMBER_SIZE);
-        if (i > 0 && decoded.old_files[i] <= decoded.old_files[i - 1]) {
-            return false;
-        }
+    if (!decode_numbers(bytes + HEAD_SIZE, files, decoded.old_files) ||
+        !decode_numbers(bytes + new_at, new_files, decoded.new_files)) {
+        return false;
     }
     change = std::move(decoded);
     return true;
@@ -317,7 +399,10 @@ void begin_disk_replacement(DiskReplacement& change) {
 
 void commit_disk_replacement(DiskReplacement& change, const DiskRecord& record,
                              FileNameShown show_name) {
-    commit_database_file(data_paths.files.c_str(), FILE_RECORD_SIZE);
+    std::sort(change.new_files.begin(), change.new_files.end());
+    change.new_files.erase(std::unique(change.new_files.begin(), change.new_files.end()),
+                           change.new_files.end());
+    commit_database_file(change, data_paths.files.c_str(), FILE_RECORD_SIZE);
     change.new_disk_slot = find_new_disk_slot(change.old_disk_record);
     DiskRecord stored = record;
     stored.deleted = 0;

@@ -29,6 +29,13 @@ struct DiskReplacement {
     // Set once committed: where the new disk record goes, and its bytes.
     uint32_t new_disk_slot = NO_RECORD;
     uint8_t new_disk[DISK_RECORD_SIZE] = {};
+    // The file records stored uncommitted for the new entry, by record number, rising: the
+    // commit makes them the disk's.
+    std::vector<uint32_t> new_files;
+    // Each step waits until the medium holds it. A change that replaces nothing may go
+    // without: a kill still leaves it whole or undone, and only a power cut could stop it
+    // part-way, as it could any write the system had not yet put on the medium.
+    bool wait_for_medium = true;
 };
 
 // The journal's bytes; decoding refuses anything but a whole, well-formed journal.
@@ -40,14 +47,16 @@ bool decode_journal(const uint8_t* bytes, size_t length, DiskReplacement& change
 DiskReplacement describe_disk_entry(const char* disk_id);
 
 // Starts a replacement: any change left unfinished is settled first, then the journal is
-// written. From here on file records stored for the disk are taken back unless committed.
+// written. From here on file records stored uncommitted for the disk are taken back unless
+// committed.
 void begin_disk_replacement(DiskReplacement& change);
-// Puts `record` in as the disk's record and drops the old entry, each dropped file's name
-// handed to show_name. The journal goes once all is in place.
+// Puts `record` in as the disk's record, makes the change's new file records live and drops
+// the old entry, each dropped file's name handed to show_name. The journal goes once all is
+// in place. At no moment does a file record in use lack its disk record, or a disk have two.
 void commit_disk_replacement(DiskReplacement& change, const DiskRecord& record,
                              FileNameShown show_name);
 // Takes back the file records stored for the disk since begin (those of exactly its ID that
-// are not old ones); the old entry stays.
+// are uncommitted, or in use but not old ones); the old entry stays.
 void roll_back_disk_replacement(const DiskReplacement& change, FileNameShown show_name);
 
 enum class Recovery {

@@ -24,6 +24,13 @@ constexpr uint32_t DISK_FREE_BYTES_MAX = 999999999;
 // The largest capacity the record holds, in kilobytes: larger volumes are stored with it.
 constexpr uint16_t DISK_CAPACITY_KB_MAX = 0xFFFF;
 
+// Values of the deleted word. Every reader takes any value but RECORD_IN_USE as deleted, so
+// a file record that a scan has stored but no commit has made the disk's yet is seen by
+// nobody, and its slot is free to take.
+constexpr uint16_t RECORD_IN_USE = 0;
+constexpr uint16_t RECORD_DELETED = 1;
+constexpr uint16_t RECORD_UNCOMMITTED = 2;
+
 struct DiskRecord {
     uint16_t deleted;
     char disk_id[DISK_ID_SIZE];

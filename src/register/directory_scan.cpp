@@ -89,7 +89,7 @@ void store_file(RecordFile& files, const char* disk_id, const char* dir, const D
     uint8_t raw[FILE_RECORD_SIZE];
     find_free_slot(files, raw);
     FileRecord& record = file_record_buffer;
-    record.deleted = 0;
+    record.deleted = RECORD_UNCOMMITTED;
     copy_text_field(record.name, entry.name, FILE_NAME_SIZE);
     record.size = entry.size;
     record.date = entry.date;
@@ -103,7 +103,11 @@ void store_file(RecordFile& files, const char* disk_id, const char* dir, const D
     }
     copy_text_field(record.comment, comment.c_str(), FILE_COMMENT_SIZE);
     encode_file_record(record, raw);
+    auto number = static_cast<uint32_t>(files.position / FILE_RECORD_SIZE);
     record_file_write(files, raw);
+    if (walk.progress && walk.progress->stored) {
+        walk.progress->stored(number);
+    }
     if (scan_extras.content_hashes) {
         hash_scanned_file(dir, record);
     }
@@ -183,12 +187,18 @@ ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
     return completed && !walk.incomplete ? SCAN_COMPLETE : SCAN_INTERRUPTED;
 }
 
-ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_count) {
+ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_count,
+                      std::vector<uint32_t>* stored) {
     std::optional<FileProgressWindow> window;
     ScanProgress progress{
         [&](const char* id) { window.emplace("Registering disk: ", id); },
         show_progress_file_name,
         [&] { window.reset(); },
+        [stored](uint32_t number) {
+            if (stored) {
+                stored->push_back(number);
+            }
+        },
     };
     return scan_disk_with(disk_id, progress, saved, saved_count);
 }

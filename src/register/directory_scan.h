@@ -6,7 +6,9 @@
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 // A file comment kept over an Update, found again by directory and name.
 struct SavedComment {
@@ -29,17 +31,21 @@ struct ScanProgress {
     std::function<void(const char* disk_id)> begins; // QM_FILES.DAT is open, the walk starts
     std::function<void(const char* name)> file;      // a file is about to be stored
     std::function<void()> ends;                      // the walk is over, however it ended
+    // A file's record is in, at this record number, not yet committed.
+    std::function<void(uint32_t record_number)> stored;
 };
 
 // Scans the whole diskette for disk_id. New files get an empty comment, or the first
-// matching comment of `saved` (Update). An abandoned scan ends only the scan: the progress
-// is told that it ended and SCAN_INTERRUPTED comes back, as it does when a folder could not
-// be read, for the caller to tell the user what it means.
+// matching comment of `saved` (Update). Their records are stored uncommitted, so no reader
+// takes them for the disk's until a commit makes them so. An abandoned scan ends only the scan: the
+// progress is told that it ended and SCAN_INTERRUPTED comes back, as it does when a folder could
+// not be read, for the caller to tell the user what it means.
 ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
                            const SavedComment* saved = nullptr, int saved_count = 0);
-// The same with the progress window of the menu program: "Registering disk: " and each name.
-ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved = nullptr,
-                      int saved_count = 0);
+// The same with the progress window of the menu program: "Registering disk: " and each name;
+// the numbers of the records stored are added to `stored` when one is given.
+ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved = nullptr, int saved_count = 0,
+                      std::vector<uint32_t>* stored = nullptr);
 // Stores the files of directory `dir` ("A:" for the root, "A:\GAMES" below) and of its
 // subdirectories through the open `files`, telling each name to the progress of the scan
 // running. A level whose buffers cannot be had is left out silently.

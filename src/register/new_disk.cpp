@@ -53,8 +53,9 @@ bool overwrite_catalogued_disk(const char* new_id) {
 // records left without a disk). Until then the old entry stays; a failure or a kill takes
 // the new records back.
 void register_in_place(const char* new_id, DiskReplacement& change) {
-    // An interrupted scan is told, and the disk is stored all the same.
-    ScanOutcome outcome = scan_disk(new_id);
+    // An interrupted scan is told, and the disk is stored all the same: what it had stored
+    // is committed with the disk record.
+    ScanOutcome outcome = scan_disk(new_id, nullptr, 0, &change.new_files);
     if (outcome == SCAN_INTERRUPTED) {
         message_box("Scan of disk ", new_id, " interrupted.  The disk is only partly catalogued.");
     }

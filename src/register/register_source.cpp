@@ -10,6 +10,7 @@
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 #include "platform/disk/fat_boot.h"
+#include "platform/disk/packed_medium.h"
 #include "platform/disk/source_identity.h"
 #include "register/disk_store.h"
 #include "register/new_disk_decision.h"
@@ -26,9 +27,8 @@ void no_name_shown(const char*) {}
 
 // What the steps have changed so far, for taking it back when a later step fails.
 struct Changes {
-    bool files_stored = false; // file records may lie in QM_FILES.DAT under the ID
-    // The entry the ID had (a disk replaced, or file records left without one), replaced in
-    // one step through the change journal; empty when there was none.
+    // The entry the ID had (a disk replaced, or file records left without one, or nothing)
+    // replaced in one step through the change journal.
     DiskReplacement replacement;
     bool journalled = false;
     bool marker_written = false;
@@ -78,23 +78,13 @@ std::string truncation_problem(const SourceIdentity& identity) {
         return {};
     }
     uint64_t volume = volume_bytes_of_current_drive();
-    if (volume <= identity.size) {
+    // A compressed or archived image is measured as it comes out, not as it is stored.
+    uint64_t image = packed_image_bytes(current_drive).value_or(identity.size);
+    if (volume <= image) {
         return {};
     }
-    return "the image is truncated: " + std::to_string(identity.size) + " bytes of a " +
+    return "the image is truncated: " + std::to_string(image) + " bytes of a " +
            std::to_string(volume) + "-byte volume";
-}
-
-// A new disk with nothing under its ID goes in by the write order alone: its files first,
-// its disk record last, so until then the catalogue has no such disk. Stored in a free slot.
-void append_disk_record(const DiskRecord& record) {
-    RecordFile file;
-    record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
-    uint8_t raw[DISK_RECORD_SIZE];
-    find_free_slot(file, raw);
-    encode_disk_record(record, raw);
-    record_file_write(file, raw);
-    record_file_close(file);
 }
 
 MarkerState write_marker(const SourceRequest& request, Changes& changes) {
@@ -119,8 +109,6 @@ void undo_changes(const SourceRequest& request, const Changes& changes) {
         if (changes.journalled) {
             // Taken back unless the commit was written; then put in place, as a start would.
             settle_unfinished_change(no_name_shown);
-        } else if (changes.files_stored) {
-            remove_disk_files(request.disk_id, no_name_shown);
         }
         if (changes.marker_written) {
             remove_disk_marker(request.disk_id);
@@ -173,13 +161,13 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
 
     result.step = RegisterStep::SCAN;
     // The disk replaced, or the files of an unfinished registration under this ID, stay
-    // until the new entry is whole; a kill meanwhile is settled at the next start.
+    // until the new entry is whole, and the new files are seen by no one until then; a kill
+    // meanwhile is settled at the next start. Only an old entry is worth waiting for the
+    // medium at each step: a batch of fresh disks goes at the speed of the page cache.
     changes.replacement = describe_disk_entry(id);
-    if (has_old_entry(changes.replacement)) {
-        begin_disk_replacement(changes.replacement);
-        changes.journalled = true;
-    }
-    changes.files_stored = true;
+    changes.replacement.wait_for_medium = has_old_entry(changes.replacement);
+    begin_disk_replacement(changes.replacement);
+    changes.journalled = true;
     ScanProgress counting = progress;
     counting.file = [&](const char* name) {
         ++result.files;
@@ -187,6 +175,7 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
             progress.file(name);
         }
     };
+    counting.stored = [&](uint32_t number) { changes.replacement.new_files.push_back(number); };
     if (scan_disk_with(id, counting) != SCAN_COMPLETE) {
         result.problem = "the directory tree could not be read whole";
         abandon_disk_operation();
@@ -194,11 +183,7 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
 
     result.step = RegisterStep::DISK_RECORD;
     DiskRecord record = measure_disk_record(id, request.comment);
-    if (changes.journalled) {
-        commit_disk_replacement(changes.replacement, record, no_name_shown);
-    } else {
-        append_disk_record(record);
-    }
+    commit_disk_replacement(changes.replacement, record, no_name_shown);
     result.outcome = SourceOutcome::REGISTERED;
 }
 

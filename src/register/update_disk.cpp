@@ -112,7 +112,7 @@ void update_steps(CommentTable& table) {
     }
     bool done = run_disk_operation(
         [&] {
-            if (scan_disk(id, table.entries, count) != SCAN_COMPLETE) {
+            if (scan_disk(id, table.entries, count, &change.new_files) != SCAN_COMPLETE) {
                 take_back(change);
                 message_box("Updating disk ", id, " interrupted.  Its old file list is kept.");
                 return;

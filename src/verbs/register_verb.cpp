@@ -149,6 +149,7 @@ SourceResult register_one(const char* id, const std::string& given, const Regist
             }
         },
         nullptr,
+        nullptr,
     };
     progress.show(id, path, 0);
     SourceRequest request{id,     disk_comment.c_str(), !options.no_marker, options.replace, path,

@@ -2,6 +2,7 @@
 
 #include "frame/startup.h"
 #include "platform/disk/disk_error.h"
+#include "platform/disk/packed_medium.h"
 #include "platform/host/command_output.h"
 #include "platform/host/spawn.h"
 #include "platform/host/system.h"
@@ -42,6 +43,11 @@ int answer_critical_error(int error_code, uint16_t) {
         return CRIT_ANSWER_FAIL;
     }
     failure = critical_error_cause(error_code);
+    // A compressed, archived or ImageDisk source says what is wrong with it.
+    std::string packed = packed_medium_refusal(SOURCE_DRIVE);
+    if (!packed.empty()) {
+        failure += " (" + packed + ")";
+    }
     abandon_disk_operation();
 }
 

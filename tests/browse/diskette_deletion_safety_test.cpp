@@ -41,6 +41,7 @@ struct DeletionKill : RegisterSession {
         put_file("::/VRQ0001", "");
         set_attributes("::/VRQ0001", "+h +s +r");
         ASSERT_EQ(scan_disk("0001"), SCAN_COMPLETE);
+        commit_scanned_files();
         std::string others;
         for (int i = 0; i < OTHER_FILES; ++i) {
             std::string name = "O" + std::to_string(i);

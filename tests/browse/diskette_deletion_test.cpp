@@ -32,6 +32,7 @@ struct DisketteDeletion : RegisterSession {
         put_file(marker, "");
         set_attributes(marker, "+h +s +r");
         ASSERT_EQ(scan_disk(id), SCAN_COMPLETE);
+        commit_scanned_files();
         add_disk_record(id, comment, 1);
     }
 

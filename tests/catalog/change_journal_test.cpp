@@ -35,12 +35,16 @@ struct ChangeJournal : HeadlessSession {
                                             file_bytes({.name = "OLD2", .disk_id = "AB"}));
     }
 
-    // A scan's new records: one in a free slot, one appended.
-    void store_new_files() const {
+    // A scan's new records, uncommitted: one in slot 1, one appended; their numbers go to
+    // the change.
+    void store_new_files(std::vector<uint32_t>& numbers) const {
         std::string files = read_home_file("QM_FILES.DAT");
         files.replace(FILE_RECORD_SIZE, FILE_RECORD_SIZE,
-                      file_bytes({.name = "NEW1", .disk_id = "AB"}));
-        write_home_file("QM_FILES.DAT", files + file_bytes({.name = "NEW2", .disk_id = "AB"}));
+                      file_bytes({.name = "NEW1", .disk_id = "AB", .deleted = RECORD_UNCOMMITTED}));
+        write_home_file(
+            "QM_FILES.DAT",
+            files + file_bytes({.name = "NEW2", .disk_id = "AB", .deleted = RECORD_UNCOMMITTED}));
+        numbers = {1, 3};
     }
 
     std::vector<std::string> live_files() const {
@@ -82,7 +86,8 @@ TEST_F(ChangeJournal, ACommitPutsTheNewRecordInTheFirstFreeSlotAndDropsTheOldEnt
     DiskReplacement change = describe_disk_entry("AB");
     begin_disk_replacement(change);
     EXPECT_TRUE(journal_exists());
-    store_new_files();
+    store_new_files(change.new_files);
+    EXPECT_EQ(live_files(), (std::vector<std::string>{"AB:OLD1", "AB:OLD2"}));
     DiskRecord record{};
     copy_text_field(record.comment, "new", DISK_COMMENT_SIZE);
     commit_disk_replacement(change, record, remember_name);
@@ -95,7 +100,7 @@ TEST_F(ChangeJournal, ACommitPutsTheNewRecordInTheFirstFreeSlotAndDropsTheOldEnt
 TEST_F(ChangeJournal, AChangeNotCommittedIsTakenBackAtTheNextStart) {
     DiskReplacement change = describe_disk_entry("AB");
     begin_disk_replacement(change);
-    store_new_files(); // then the kill
+    store_new_files(change.new_files); // then the kill
     EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::rolled_back);
     EXPECT_FALSE(journal_exists());
     EXPECT_EQ(live_disks(), (std::vector<std::string>{"-", "AB:old", "CD:other"}));
@@ -107,10 +112,10 @@ TEST_F(ChangeJournal, AChangeNotCommittedIsTakenBackAtTheNextStart) {
 // A kill at any step of putting a committed change in place: the next start does it again,
 // and doing it again changes nothing more.
 TEST_F(ChangeJournal, ACommittedChangeIsCompletedAtTheNextStartHoweverFarItGot) {
-    store_new_files();
+    DiskReplacement change = describe_disk_entry("AB");
+    store_new_files(change.new_files);
     std::string files = read_home_file("QM_FILES.DAT");
     std::string disks = read_home_file("QM_DISKS.DAT");
-    DiskReplacement change = describe_disk_entry("AB");
     change.old_files = {0, 2};
     change.state = JournalState::committed;
     change.new_disk_slot = 0;
@@ -140,6 +145,12 @@ TEST_F(ChangeJournal, ADamagedJournalIsRefusedAndRemovedLeavingTheFilesAlone) {
     ASSERT_TRUE(decode_journal(good.data(), good.size(), decoded));
     EXPECT_EQ(decoded.old_files, change.old_files);
     EXPECT_STREQ(decoded.disk_id, "AB");
+    change.new_files = {4, 9};
+    std::vector<uint8_t> naming_new = encode_journal(change);
+    ASSERT_TRUE(decode_journal(naming_new.data(), naming_new.size(), decoded));
+    EXPECT_EQ(decoded.new_files, change.new_files);
+    change.new_files = {9, 4};
+    std::vector<uint8_t> falling = encode_journal(change);
 
     struct Case {
         const char* what;
@@ -150,6 +161,7 @@ TEST_F(ChangeJournal, ADamagedJournalIsRefusedAndRemovedLeavingTheFilesAlone) {
         {"empty", {}},
         {"one byte changed", good},
         {"a byte added", good},
+        {"new records not rising", falling},
     };
     cases[2].bytes[12] ^= 1;
     cases[3].bytes.push_back(0);
@@ -163,6 +175,35 @@ TEST_F(ChangeJournal, ADamagedJournalIsRefusedAndRemovedLeavingTheFilesAlone) {
         EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disks) << c.what;
         EXPECT_EQ(read_home_file("QM_FILES.DAT"), files) << c.what;
     }
+}
+
+// FNV-1a, the journal's checksum, for writing a journal as the earlier layout had it.
+uint32_t fnv1a(const std::vector<uint8_t>& bytes) {
+    uint32_t sum = 2166136261u;
+    for (uint8_t byte : bytes) {
+        sum = (sum ^ byte) * 16777619u;
+    }
+    return sum;
+}
+
+// A journal of the layout without new records (its new records were stored in use) is
+// still settled: taken back by the old entry's numbers.
+TEST_F(ChangeJournal, AJournalOfTheLayoutWithoutNewRecordsIsStillTakenBack) {
+    DiskReplacement change = describe_disk_entry("AB");
+    std::vector<uint8_t> bytes = encode_journal(change);
+    constexpr size_t COUNT_AND_CHECKSUM = 8;
+    bytes.resize(bytes.size() - COUNT_AND_CHECKSUM);
+    bytes[6] = '1';
+    uint32_t sum = fnv1a(bytes);
+    for (int i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<uint8_t>(sum >> (8 * i)));
+    }
+    std::string files = read_home_file("QM_FILES.DAT");
+    write_home_file("QM_FILES.DAT", files + file_bytes({.name = "NEW", .disk_id = "AB"}));
+    write_home_file("QM_JRNL.DAT", std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::rolled_back);
+    EXPECT_EQ(live_files(), (std::vector<std::string>{"AB:OLD1", "CD:KEEP", "AB:OLD2"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"NEW"}));
 }
 
 TEST_F(ChangeJournal, AJournalThatIsALinkIsNotFollowed) {

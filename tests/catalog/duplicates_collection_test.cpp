@@ -56,11 +56,12 @@ struct DuplicatesCollection : HeadlessSession {
         return path;
     }
 
-    static void scan_into_catalogue(const std::string& image, const char* id, bool hashes) {
+    void scan_into_catalogue(const std::string& image, const char* id, bool hashes) const {
         point_drive_a(image);
         scan_extras.content_hashes = hashes;
         scan_harvest = ScanHarvest{};
         ASSERT_EQ(scan_disk(id), SCAN_COMPLETE);
+        commit_scanned_files();
         store_content_hashes(scan_harvest.hashes);
     }
 };

@@ -33,11 +33,6 @@ std::map<std::string, std::string> catalogued_files(const std::string& bytes) {
     return files;
 }
 
-void wait_and_press(const TmuxSession& tmux, const std::string& text, const std::string& key) {
-    ASSERT_TRUE(tmux.wait_for(text)) << text << "\n" << tmux.screen();
-    tmux.keys(key);
-}
-
 TEST(ChangingTheCatalogueInTerminal, CommentDeleteFromDiskUpdateAndFindPlace) {
     ScratchHome scratch;
     const std::string& home = scratch.path;

@@ -314,6 +314,11 @@ void start_new_disk(const TmuxSession& tmux, const std::string& typed_id) {
     tmux.keys("Enter");
 }
 
+void wait_and_press(const TmuxSession& tmux, const std::string& text, const std::string& key) {
+    ASSERT_TRUE(tmux.wait_for(text)) << text << "\n" << tmux.screen();
+    tmux.keys(key);
+}
+
 void quit(const TmuxSession& tmux) {
     tmux.keys("F10");
     ASSERT_TRUE(tmux.wait_for("Are you sure ?")) << tmux.screen();

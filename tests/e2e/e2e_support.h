@@ -121,5 +121,7 @@ struct TmuxSession {
 bool fsck_clean(const std::string& image, std::string* report);
 // Disk menu, New disk, the ID, and Continue in the "Insert disk" question.
 void start_new_disk(const TmuxSession& tmux, const std::string& typed_id);
+// Waits for `text` on the screen, then sends the tmux keys.
+void wait_and_press(const TmuxSession& tmux, const std::string& text, const std::string& key);
 // F10 and Yes; the program ends with code 0.
 void quit(const TmuxSession& tmux);

@@ -55,11 +55,6 @@ std::vector<std::string> catalogued_disks(const std::string& bytes) {
     return disks;
 }
 
-void wait_and_press(const TmuxSession& tmux, const std::string& text, const std::string& key) {
-    ASSERT_TRUE(tmux.wait_for(text)) << text << "\n" << tmux.screen();
-    tmux.keys(key);
-}
-
 void start_update(const TmuxSession& tmux) {
     tmux.keys("M-d");
     ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, " Optimize    ", "u"));

@@ -51,6 +51,7 @@ TEST_F(DirectoryScan, StoresEveryFileDepthFirstAndNothingElse) {
     put_file("::/AFTER.TXT", "after the folders");
 
     EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+    commit_scanned_files();
 
     std::vector<std::string> expected = {
         "\\README.TXT",       "\\HIDDEN.SYS",        "\\SYSTEM.BIN", "\\RO.DAT",   "\\SUB\\A.TXT",
@@ -79,6 +80,7 @@ TEST_F(DirectoryScan, FoldersBeyondSixtyFourCharactersAreNotEntered) {
     put_file(dir + "/SIX.TXT", "six");
 
     EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+    commit_scanned_files();
 
     std::vector<FileRecord> stored = records_of("AB");
     ASSERT_EQ(stored.size(), 2u);
@@ -94,6 +96,7 @@ TEST_F(DirectoryScan, AnEmptyDiskStoresNothingAndPutsTheScreenBack) {
     make_image(720);
     std::vector<uint8_t> before(video_memory(), video_memory() + VIDEO_BYTES);
     EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+    commit_scanned_files();
     EXPECT_TRUE(file_records().empty());
     std::vector<uint8_t> after(video_memory(), video_memory() + VIDEO_BYTES);
     // Only the busy indicator at the end of row 23 may differ.
@@ -113,9 +116,12 @@ TEST_F(DirectoryScan, DeletedSlotsAreFilledInOrderThenTheFileGrows) {
     }
     std::string deleted = file_bytes({.name = "GONE", .dir_path = "", .deleted = 1});
     std::string kept = file_bytes({.name = "GONE", .disk_id = "ZZ", .dir_path = ""});
-    write_home_file("QM_FILES.DAT", deleted + kept + deleted);
+    // A record a scan left uncommitted is a free slot like any deleted one.
+    std::string left = file_bytes({.name = "LEFT", .dir_path = "", .deleted = RECORD_UNCOMMITTED});
+    write_home_file("QM_FILES.DAT", deleted + kept + left);
 
-    EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+    std::vector<uint32_t> stored;
+    EXPECT_EQ(scan_disk("AB", nullptr, 0, &stored), SCAN_COMPLETE);
 
     std::vector<FileRecord> all = file_records();
     ASSERT_EQ(all.size(), 4u);
@@ -123,6 +129,13 @@ TEST_F(DirectoryScan, DeletedSlotsAreFilledInOrderThenTheFileGrows) {
     EXPECT_STREQ(all[1].disk_id, "ZZ");
     EXPECT_STREQ(all[2].name, "TWO");
     EXPECT_STREQ(all[3].name, "THREE");
+    // Stored uncommitted, so no reader counts them as the disk's until a commit.
+    EXPECT_EQ(stored, (std::vector<uint32_t>{0, 2, 3}));
+    for (uint32_t number : stored) {
+        EXPECT_EQ(all[number].deleted, RECORD_UNCOMMITTED) << number;
+    }
+    EXPECT_EQ(all[1].deleted, RECORD_IN_USE);
+    EXPECT_TRUE(records_of("AB").empty());
 }
 
 TEST_F(DirectoryScan, UpdateGivesBackTheFirstCommentOfTheSameDirectoryAndName) {
@@ -138,6 +151,7 @@ TEST_F(DirectoryScan, UpdateGivesBackTheFirstCommentOfTheSameDirectoryAndName) {
         {"NEW.TXT", "other folder", "\\SUB\\"},
     };
     EXPECT_EQ(scan_disk("AB", saved, 4), SCAN_COMPLETE);
+    commit_scanned_files();
     std::vector<FileRecord> stored = records_of("AB");
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_STREQ(stored[0].comment, "first");
@@ -157,6 +171,7 @@ TEST_F(DirectoryScan, ADiskErrorEndsTheScanAndSaysSo) {
     keys("\r");
 
     EXPECT_EQ(scan_disk("AB"), SCAN_INTERRUPTED);
+    commit_scanned_files();
 
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(contains(seen[0], " Disk operation error !")) << seen[0];
@@ -199,6 +214,7 @@ TEST_F(DirectoryScan, FoldersPointingBackUpTheTreeAreNotEnteredAndTheScanIsParti
     write_home_file("a.img", bytes);
 
     EXPECT_EQ(scan_disk("AB"), SCAN_INTERRUPTED);
+    commit_scanned_files();
 
     std::vector<std::string> expected = {"\\ROOT.TXT", "\\SUB\\DEEP\\DEEP.TXT", "\\SUB\\IN.TXT"};
     EXPECT_EQ(paths_of(records_of("AB")), expected);
@@ -241,6 +257,7 @@ TEST_F(DirectoryScan, AFolderBeyondTheVolumeOrWithABrokenChainMakesTheScanPartia
         write_home_file("QM_FILES.DAT", "");
 
         EXPECT_EQ(scan_disk("AB"), SCAN_INTERRUPTED) << c.what;
+        commit_scanned_files();
         EXPECT_EQ(paths_of(records_of("AB")), std::vector<std::string>{"\\ROOT.TXT"}) << c.what;
         EXPECT_EQ(dos_open_file_count(), 0) << c.what;
     }
@@ -338,6 +355,7 @@ TEST_P(EntryBound, TheWalkEndsOnceItMeetsMoreEntriesThanTheVolumeHolds) {
                      fsck_figure(image, " root directory entries");
 
     EXPECT_EQ(scan_disk("AB"), GetParam().outcome);
+    commit_scanned_files();
 
     size_t stored = records_of("AB").size();
     EXPECT_LE(stored, holds);
@@ -372,6 +390,7 @@ TEST_F(DirectoryScan, LinksAndMountsInAHostFolderDoNotLeadRound) {
     link_drive_a(root);
 
     EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+    commit_scanned_files();
     if (mounted) {
         std::system(("umount " + root + "sub/loop").c_str());
     }
@@ -404,6 +423,7 @@ TEST_F(DirectoryScan, AnUnreadableFolderMakesTheScanPartial) {
     ASSERT_EQ(::seteuid(NOBODY), 0);
     ScanOutcome outcome = scan_disk("AB");
     ASSERT_EQ(::seteuid(0), 0);
+    commit_scanned_files();
 
     EXPECT_EQ(outcome, SCAN_INTERRUPTED);
     EXPECT_TRUE(seen.empty()) << seen[0];

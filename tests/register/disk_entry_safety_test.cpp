@@ -144,7 +144,9 @@ struct ReplacementKill : RegisterSession {
     }
 
     // Kills `command` at random moments (SIGKILL and SIGHUP by turns) and checks that the
-    // disk is then in the old state or the new one. The counts of each, for the figures.
+    // catalogue as the kill leaves it shows no record of the disk twice and no file without
+    // its disk, and that once settled the disk is in the old state or the new one. The counts
+    // of each, for the figures.
     void kill_at_random_moments(const std::function<void()>& command, const char* id,
                                 const Entry& old_state, const Entry& new_state, unsigned seed) {
         std::string disks = read_home_file("QM_DISKS.DAT");
@@ -152,11 +154,19 @@ struct ReplacementKill : RegisterSession {
         Microseconds whole = time_in_child(command);
         int old_count = 0;
         int new_count = 0;
+        int doubled = 0;
+        int orphaned = 0;
         int number = 0;
         for (Microseconds moment : kill_moments(whole, KILLS, seed)) {
             restore(disks, files);
             int signal = number % 2 == 0 ? SIGKILL : SIGHUP;
             run_in_child(command, &moment, signal);
+            CatalogueDefects left = catalogue_defects(read_home_file("QM_DISKS.DAT"),
+                                                      read_home_file("QM_FILES.DAT"), {id});
+            EXPECT_EQ(left.doubled, 0) << "kill " << number << " at " << moment.count() << " us";
+            EXPECT_EQ(left.orphaned, 0) << "kill " << number << " at " << moment.count() << " us";
+            doubled += left.doubled;
+            orphaned += left.orphaned;
             settle_as_the_next_start_does();
             Entry now = entry_of(id);
             EXPECT_TRUE(now == old_state || now == new_state)
@@ -170,8 +180,11 @@ struct ReplacementKill : RegisterSession {
         RecordProperty("kills", KILLS);
         RecordProperty("left_old", old_count);
         RecordProperty("left_new", new_count);
-        std::printf("%d kills: %d left the old entry, %d the new one\n", KILLS, old_count,
-                    new_count);
+        RecordProperty("live_doubled", doubled);
+        RecordProperty("live_orphaned", orphaned);
+        std::printf("%d kills: %d left the old entry, %d the new one; live records doubled %d, "
+                    "orphaned %d\n",
+                    KILLS, old_count, new_count, doubled, orphaned);
     }
 
     // A signal at a prompt: nothing has been written yet.
@@ -248,6 +261,7 @@ struct UpdateKill : ReplacementKill {
         }
         mark("AB");
         ASSERT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+        commit_scanned_files();
         write_home_file("QM_DISKS.DAT",
                         disk_bytes({.id = "AB", .comment = "Work disk", .free_bytes = 7}));
         std::string bytes = read_home_file("QM_FILES.DAT");

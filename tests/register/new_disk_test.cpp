@@ -611,6 +611,7 @@ TEST_F(NewDisk, AHostFolderRegistersUnderStableAliasesThatLeadBackToTheFiles) {
 
     // A second scan of the same folder gives every file the same name again.
     EXPECT_EQ(scan_disk("CD"), SCAN_COMPLETE);
+    commit_scanned_files();
     std::vector<FileRecord> again = records_of("CD");
     ASSERT_EQ(again.size(), stored.size());
     for (size_t i = 0; i < stored.size(); ++i) {

@@ -54,7 +54,7 @@ TEST_F(RegisterSource, AFailureInTheScanTakesBackTheFilesAndTheMarkerAndPutsTheO
                                     abandon_disk_operation(); // as an Abort would, mid-walk
                                 }
                             },
-                            nullptr};
+                            nullptr, nullptr};
     SourceResult result = register_source(request("T1"), abandoning);
     EXPECT_EQ(result.outcome, SourceOutcome::FAILED);
     EXPECT_EQ(result.step, RegisterStep::SCAN);
@@ -86,7 +86,7 @@ TEST_F(RegisterSource, AReplacementThatFailsMidScanKeepsTheDiskItWouldHaveReplac
                                     abandon_disk_operation();
                                 }
                             },
-                            nullptr};
+                            nullptr, nullptr};
     SourceResult result = register_source(replacing, abandoning);
     EXPECT_EQ(result.outcome, SourceOutcome::FAILED);
     expect_catalogue_as_before();
@@ -111,7 +111,7 @@ TEST_F(RegisterSource, AnImageTakenAwayMidScanLeavesNothingOfItInTheCatalogue) {
                                      std::filesystem::rename(image, away);
                                  }
                              },
-                             nullptr};
+                             nullptr, nullptr};
     SourceResult result = register_source(request("T1"), taking_away);
     EXPECT_EQ(result.outcome, SourceOutcome::FAILED);
     EXPECT_EQ(result.step, RegisterStep::SCAN);

@@ -44,6 +44,7 @@ struct RememberedImages : RegisterSession {
             set_attributes("::/VRQT1", "+h +s +r");
         }
         ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+        commit_scanned_files();
         write_home_file(
             "QM_DISKS.DAT",
             read_home_file("QM_DISKS.DAT") +
@@ -235,6 +236,7 @@ TEST_F(RememberedImages, NewDiskOverAnIdInUseDropsTheOldDisksHashes) {
     make_image(1440);
     put_file("::/A.TXT", "a");
     ASSERT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+    commit_scanned_files();
     write_home_file("QM_DISKS.DAT", disk_bytes({.id = "AB", .comment = "old"}));
     const ContentHash other{"CD", "\\", "A.TXT", 1, 0, 7};
     store_content_hashes({{"AB", "\\", "A.TXT", 1, records_of("AB")[0].date, 7}, other});

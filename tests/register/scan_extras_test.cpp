@@ -57,6 +57,7 @@ TEST_F(ScanExtrasTest, EveryStoredFileIsHashedAsItsBytesAre) {
     }
     scan_extras.content_hashes = true;
     ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    commit_scanned_files();
 
     std::map<std::string, ContentHash> hashed;
     for (const ContentHash& hash : scan_harvest.hashes) {
@@ -78,6 +79,7 @@ TEST_F(ScanExtrasTest, EveryStoredFileIsHashedAsItsBytesAre) {
     scan_extras.content_hashes = false;
     scan_harvest = ScanHarvest{};
     ASSERT_EQ(scan_disk("T2"), SCAN_COMPLETE);
+    commit_scanned_files();
     EXPECT_TRUE(scan_harvest.hashes.empty()) << "a scan not asked for hashes reads no file";
     EXPECT_EQ(records_of("T2").size(), contents.size());
 }
@@ -91,6 +93,7 @@ TEST_F(ScanExtrasTest, AFileWhoseClustersLieBeyondTheImageIsRegisteredWithoutHas
     scan_extras.content_hashes = true;
     CriticalErrorScript failing; // every device error answered Fail
     ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    commit_scanned_files();
     EXPECT_EQ(records_of("T1").size(), 2u);
     ASSERT_EQ(scan_harvest.hashes.size(), 1u);
     EXPECT_EQ(scan_harvest.hashes[0].name, "FIRST.TXT");
@@ -109,6 +112,7 @@ TEST_F(ScanExtrasTest, AnAbandonWhileAFileIsHashedCostsOnlyThatFilesHash) {
     CriticalErrorScript giving_up;
     giving_up.answer = [](int) -> int { abandon_disk_operation(); };
     ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    commit_scanned_files();
     // The walk goes on past the file given up: AFTER.TXT, whose data lies beyond the cut as
     // well, is stored and tried in its turn.
     EXPECT_EQ(records_of("T1").size(), 3u);
@@ -158,6 +162,7 @@ TEST_F(ScanDescriptions, FileCommentsComeFromEachFoldersDescriptionsOnlyWhenAske
     put_file("::/SUB/DESCRIPT.ION", "game.exe The same name, another folder\n");
     scan_extras.descriptions = true;
     ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    commit_scanned_files();
 
     EXPECT_EQ(comment_of("\\GAME.EXE"), "Space game (shareware)");
     EXPECT_EQ(comment_of("\\README.TXT"), "Read this first");
@@ -177,6 +182,7 @@ TEST_F(ScanDescriptions, FileCommentsComeFromEachFoldersDescriptionsOnlyWhenAske
     scan_extras.descriptions = false;
     write_home_file("QM_FILES.DAT", "");
     ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    commit_scanned_files();
     for (const FileRecord& record : records_of("T1")) {
         EXPECT_STREQ(record.comment, "") << "without the ask the records are as ever";
     }
@@ -193,6 +199,7 @@ TEST_F(ScanDescriptions, ACommentTheUserGaveWinsOverTheDescription) {
     copy_text_field(saved[0].dir_path, "\\", DIR_PATH_SIZE);
     scan_extras.descriptions = true;
     ASSERT_EQ(scan_disk("T1", saved, 1), SCAN_COMPLETE);
+    commit_scanned_files();
     EXPECT_EQ(comment_of("\\GAME.EXE"), "edited by the user");
     EXPECT_EQ(comment_of("\\TOOL.EXE"), "offered too");
 }

@@ -32,6 +32,7 @@ struct UpdateDisk : RegisterSession {
     void catalogue_as_ab(const char* comment) {
         mark("AB");
         ASSERT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+        commit_scanned_files();
         append_disk({.id = "AB", .comment = comment, .capacity_kb = 1, .free_bytes = 7});
     }
 

@@ -1,7 +1,9 @@
 #include "support/headless_session.h"
+
 #include "platform/terminal/cp437_utf8.h"
 
 #include "catalog/data_paths.h"
+#include "catalog/records.h"
 #include "frame/error_handlers.h"
 #include "frame/window_keys.h"
 #include "platform/disk/disk_error.h"
@@ -105,6 +107,16 @@ std::string HeadlessSession::row_picture(int row, int from, int count) {
 void HeadlessSession::write_home_file(const std::string& name, const std::string& bytes) const {
     std::ofstream out(home + name, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+void HeadlessSession::commit_scanned_files() const {
+    std::string files = read_home_file("QM_FILES.DAT");
+    for (size_t at = 0; at + FILE_RECORD_SIZE <= files.size(); at += FILE_RECORD_SIZE) {
+        if (files[at] == RECORD_UNCOMMITTED && files[at + 1] == 0) {
+            files[at] = RECORD_IN_USE;
+        }
+    }
+    write_home_file("QM_FILES.DAT", files);
 }
 
 std::string HeadlessSession::read_home_file(const std::string& name) const {

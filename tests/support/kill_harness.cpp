@@ -1,9 +1,13 @@
 #include "support/kill_harness.h"
 
+#include "catalog/records.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <map>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -73,4 +77,37 @@ std::vector<std::string> records_in_use(const std::string& bytes, size_t record_
     }
     std::sort(in_use.begin(), in_use.end());
     return in_use;
+}
+
+CatalogueDefects catalogue_defects(const std::string& disks, const std::string& files,
+                                   const std::vector<std::string>& disk_ids) {
+    std::map<std::string, int> live_disks;
+    for (size_t at = 0; at + DISK_RECORD_SIZE <= disks.size(); at += DISK_RECORD_SIZE) {
+        DiskRecord disk{};
+        decode_disk_record(reinterpret_cast<const uint8_t*>(disks.data() + at), disk);
+        if (disk.deleted == RECORD_IN_USE) {
+            ++live_disks[disk.disk_id];
+        }
+    }
+    CatalogueDefects found;
+    std::map<std::string, int> watched_files;
+    for (const std::string& id : disk_ids) {
+        found.doubled += std::max(live_disks[id] - 1, 0);
+    }
+    for (size_t at = 0; at + FILE_RECORD_SIZE <= files.size(); at += FILE_RECORD_SIZE) {
+        FileRecord file{};
+        decode_file_record(reinterpret_cast<const uint8_t*>(files.data() + at), file);
+        if (file.deleted != RECORD_IN_USE) {
+            continue;
+        }
+        if (live_disks[file.disk_id] == 0) {
+            ++found.orphaned;
+        }
+        bool watched = std::find(disk_ids.begin(), disk_ids.end(), file.disk_id) != disk_ids.end();
+        if (watched &&
+            ++watched_files[std::string(file.disk_id) + "|" + file.dir_path + file.name] > 1) {
+            ++found.doubled;
+        }
+    }
+    return found;
 }

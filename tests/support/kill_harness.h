@@ -20,6 +20,17 @@ std::vector<Microseconds> kill_moments(Microseconds whole, int count, unsigned s
 
 // The length of a database file is a whole number of records.
 bool holds_whole_records(const std::string& bytes, size_t record_size);
+// What a reader would see wrong in a catalogue (the bytes of QM_DISKS.DAT and QM_FILES.DAT)
+// as a kill leaves it, before any start has settled it: live records of one of `disk_ids`
+// that are there twice (its disk record, or one of its files by folder and name), and live
+// file records of any disk that has no live disk record.
+struct CatalogueDefects {
+    int doubled = 0;
+    int orphaned = 0;
+};
+CatalogueDefects catalogue_defects(const std::string& disks, const std::string& files,
+                                   const std::vector<std::string>& disk_ids);
+
 // The records in use (first word 0), each as its bytes, sorted: what must survive any kill of
 // a command that moves records about without changing them.
 std::vector<std::string> records_in_use(const std::string& bytes, size_t record_size);

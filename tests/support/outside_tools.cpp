@@ -21,6 +21,7 @@ constexpr OutsideTool OUTSIDE_TOOLS[] = {
     {"mdir", "mtools"},
     {"mmd", "mtools"},
     {"mmove", "mtools"},
+    {"mshowfat", "mtools"},
     {"mtype", "mtools"},
     {"zip", "zip"},
     {"unzip", "unzip"},
@@ -36,6 +37,9 @@ constexpr OutsideTool OUTSIDE_TOOLS[] = {
     {"groff", "groff-base"},
     {"python3", "python3"},
     {"7z", "p7zip-full"},
+    {"xz", "xz-utils"},
+    {"zstd", "zstd"},
+    {"bzip2", "bzip2"},
 };
 
 const OutsideTool* find_tool(const std::string& name) {

@@ -91,7 +91,8 @@ void dos_file_close(DosFile& file) {
     }
 }
 
-void dos_file_replace_whole(const char* path, const void* bytes, uint32_t count) {
+void dos_file_replace_whole(const char* path, const void* bytes, uint32_t count,
+                            bool wait_for_medium) {
     WorkFileName work;
     DosFile file;
     if (dos_create_unique(folder_of(path).c_str(), 0, work.path, file.handle) != DOS_OK) {
@@ -99,7 +100,7 @@ void dos_file_replace_whole(const char* path, const void* bytes, uint32_t count)
         report_disk_error();
     }
     dos_file_write(file, bytes, count);
-    if (dos_commit(file.handle) != DOS_OK) {
+    if (wait_for_medium && dos_commit(file.handle) != DOS_OK) {
         report_disk_error();
     }
     dos_file_close(file);

@@ -25,7 +25,8 @@ void dos_file_write(DosFile& file, const void* buffer, uint32_t count);
 uint32_t dos_file_seek(DosFile& file, int32_t offset, int whence);
 void dos_file_close(DosFile& file);
 // Writes a host file whole in one step: the bytes go to a work file beside it, reach the
-// medium, and the work file is renamed over `path`, so `path` holds the old content or the
-// new one at every moment. A link at `path` is replaced, never written through; the work
-// file goes again when a step fails.
-void dos_file_replace_whole(const char* path, const void* bytes, uint32_t count);
+// medium (unless wait_for_medium is false), and the work file is renamed over `path`, so
+// `path` holds the old content or the new one at every moment. A link at `path` is
+// replaced, never written through; the work file goes again when a step fails.
+void dos_file_replace_whole(const char* path, const void* bytes, uint32_t count,
+                            bool wait_for_medium = true);

@@ -31,6 +31,11 @@ DosError read_image_sectors(FatVolume& volume, uint32_t sector, int count, uint8
     }
     std::vector<uint8_t> sectors(static_cast<size_t>(count) * volume.bytes_per_sector);
     fat_read_sectors(volume, sector, static_cast<uint32_t>(count), sectors.data());
+    // A diskette without a parameter block reads with the one its layout implies, so that
+    // its size can be told from the boot sector as for any other.
+    if (sector == 0 && volume.assumed_geometry) {
+        store_parameter_block(*volume.assumed_geometry, sectors.data());
+    }
     std::memcpy(buffer, sectors.data(), std::min<size_t>(capacity, sectors.size()));
     return DOS_OK;
 }

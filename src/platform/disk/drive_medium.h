@@ -1,6 +1,7 @@
 // Finding the medium of a drive and opening it, with device errors handed to the
 // critical-error handler. Every access looks again; only what was read of a medium that has
-// not changed since is kept (medium_cache.h).
+// not changed since is kept (medium_cache.h), and the image of a packed medium while its
+// file stays the same (packed_medium.h).
 #pragma once
 
 #include "platform/disk/sector_device.h"

@@ -13,8 +13,8 @@ struct DriveVolume {
     FatVolume fat;    // an image's volume
 };
 
-// Looks the medium up and mounts it. A file that holds no FAT12/FAT16 volume is "unknown
-// media"; Retry looks at the drive again.
+// Looks the medium up and mounts it. A file that holds no FAT12/FAT16 volume, packed or
+// not, is "unknown media"; a packed one is read-only; Retry looks at the drive again.
 DriveVolume open_drive_volume(int drive, bool for_write);
 
 // Runs the body of a drive call; Fail answered to a critical error gives DOS_ERR_FAIL.

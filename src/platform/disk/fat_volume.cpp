@@ -2,6 +2,7 @@
 
 #include "platform/base/little_endian.h"
 #include "platform/disk/fat_boot.h"
+#include "platform/disk/fat_media_geometry.h"
 #include "platform/host/system.h"
 
 namespace {
@@ -42,7 +43,7 @@ void transfer_or_ask(FatVolume& volume, Transfer kind, uint32_t sector, uint32_t
 }
 
 // Checks the parameter block and fills the geometry; false when it makes no sense.
-bool take_geometry(FatVolume& volume, const uint8_t* boot) {
+bool take_parameter_block(FatVolume& volume, const uint8_t* boot) {
     uint32_t bytes = load_16(boot + BPB_BytsPerSec);
     uint32_t per_cluster = boot[BPB_SecPerClus];
     uint32_t reserved = load_16(boot + BPB_RsvdSecCnt);
@@ -53,12 +54,6 @@ bool take_geometry(FatVolume& volume, const uint8_t* boot) {
         total = load_32(boot + BPB_TotSec32);
     }
     uint32_t fat_size = load_16(boot + BPB_FATSz16);
-    bool signed_sector = boot[BS_Signature] == 0x55 && boot[BS_Signature + 1] == 0xAA;
-    bool jump = boot[BS_JmpBoot] == 0xEB || boot[BS_JmpBoot] == 0xE9 || boot[BS_JmpBoot] == 0xE8;
-    // Old boot sectors lack the signature; their jump and a sane BPB are enough.
-    if (!signed_sector && !jump) {
-        return false;
-    }
     if (bytes < 512 || bytes > 4096 || !is_power_of_two(bytes)) {
         return false;
     }
@@ -102,6 +97,34 @@ bool take_geometry(FatVolume& volume, const uint8_t* boot) {
     return true;
 }
 
+// The geometry of a boot sector that opens as one does: old boot sectors lack the
+// signature, so their jump and a sane parameter block are enough.
+bool take_geometry(FatVolume& volume, const uint8_t* boot) {
+    bool signed_sector = boot[BS_Signature] == 0x55 && boot[BS_Signature + 1] == 0xAA;
+    bool jump = boot[BS_JmpBoot] == 0xEB || boot[BS_JmpBoot] == 0xE9 || boot[BS_JmpBoot] == 0xE8;
+    return (signed_sector || jump) && take_parameter_block(volume, boot);
+}
+
+// The first diskettes have no parameter block: their FAT opens with the media byte and two
+// FFh bytes, and the media byte with the image size names the layout.
+bool take_media_geometry(FatVolume& volume, const uint8_t* boot, uint64_t image_bytes) {
+    std::vector<uint8_t> fat(MIN_SECTOR);
+    if (!transfer(volume, false, 1, 1, fat.data()) || fat[1] != 0xFF || fat[2] != 0xFF) {
+        return false;
+    }
+    const MediaGeometry* layout = media_byte_geometry(fat[0], image_bytes);
+    if (!layout) {
+        return false;
+    }
+    std::vector<uint8_t> assumed(boot, boot + MIN_SECTOR);
+    store_parameter_block(*layout, assumed.data());
+    if (!take_parameter_block(volume, assumed.data())) {
+        return false;
+    }
+    volume.assumed_geometry = layout;
+    return true;
+}
+
 bool in_fat(const FatVolume& volume, uint32_t sector) {
     return sector >= volume.fat_first_sector &&
            sector < volume.fat_first_sector + volume.fat_sectors;
@@ -141,8 +164,11 @@ bool fat_mount(FatVolume& volume, std::unique_ptr<SectorDevice> device, int driv
         }
         transfer_or_ask(volume, Transfer::READ, 0, 1, boot.data());
     }
+    volume.assumed_geometry = nullptr;
     if (!take_geometry(volume, boot.data())) {
-        return false;
+        if (!take_media_geometry(volume, boot.data(), volume.device->size())) {
+            return false;
+        }
     }
     volume.window.assign(volume.bytes_per_sector, 0);
     return true;

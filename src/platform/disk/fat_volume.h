@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/disk/drive_medium.h"
+#include "platform/disk/fat_media_geometry.h"
 #include "platform/disk/sector_device.h"
 
 #include <cstdint>
@@ -26,6 +27,8 @@ struct FatVolume {
     uint32_t data_first_sector;
     uint32_t cluster_count; // clusters 2 .. cluster_count + 1 exist
     uint32_t total_sectors;
+    // Set when the boot sector has no parameter block and the media byte gave the layout.
+    const MediaGeometry* assumed_geometry;
     std::vector<uint8_t> window;
     uint32_t window_sector;
     bool window_valid;

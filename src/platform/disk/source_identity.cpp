@@ -1,10 +1,14 @@
 #include "platform/disk/source_identity.h"
 
+#include "platform/disk/container_image.h"
+#include "platform/disk/packed_medium.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include <xxhash.h>
 
 namespace {
@@ -89,13 +93,30 @@ bool same_identity(const SourceIdentity& a, const SourceIdentity& b) {
     return a == b;
 }
 
+namespace {
+
+// A compressed, archived or ImageDisk image is never written, whatever its permissions.
+bool packed_file(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    std::vector<uint8_t> head(CONTAINER_SIGNATURE_BYTES);
+    ssize_t got = read_leading_bytes(fd, head.data(), head.size());
+    ::close(fd);
+    return got > 0 && packed_kind({head.data(), static_cast<size_t>(got)}) != PackedKind::NONE;
+}
+
+} // namespace
+
 bool source_read_only(const std::string& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0) {
         return false;
     }
     constexpr mode_t ANY_WRITE = S_IWUSR | S_IWGRP | S_IWOTH;
-    return (status.st_mode & ANY_WRITE) == 0 || ::access(path.c_str(), W_OK) != 0;
+    return (status.st_mode & ANY_WRITE) == 0 || ::access(path.c_str(), W_OK) != 0 ||
+           (S_ISREG(status.st_mode) && packed_file(path));
 }
 
 std::string absolute_source_path(const std::string& path) {

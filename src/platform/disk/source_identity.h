@@ -23,9 +23,9 @@ constexpr uint32_t SOURCE_FINGERPRINT_BYTES = 1024;
 // unreadable or neither a regular file, a block device nor a folder.
 std::optional<SourceIdentity> identify_source(const std::string& path);
 bool same_identity(const SourceIdentity& a, const SourceIdentity& b);
-// True when the source may not be changed: it cannot be opened for writing, or no one has
-// the permission to write it (a file made read-only, which the superuser could still
-// write).
+// True when the source may not be changed: it cannot be opened for writing, no one has the
+// permission to write it (a file made read-only, which the superuser could still write),
+// or it is a compressed, archived or ImageDisk image.
 bool source_read_only(const std::string& path);
 // The path made absolute against the current folder, "." and ".." taken out; links are
 // kept as named.

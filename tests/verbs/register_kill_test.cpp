@@ -1,0 +1,197 @@
+// `tamsolin register` killed at random moments, for a fresh ID and for a --first-id batch,
+// on a catalogue of some thousands of records: as each kill leaves the catalogue no record
+// of a disk being registered is there twice and no file record lacks its disk; once the
+// next start has settled it, each of those disks is whole (its record and every file of
+// its image once) or absent, and every other disk is as it was.
+#include "support/kill_harness.h"
+#include "support/record_builders.h"
+#include "verb_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+constexpr int KILLS = 56;
+constexpr int OTHER_FILES = 3000;
+constexpr int OTHER_DISKS = 200;
+constexpr int FREE_SLOTS = 40;
+constexpr int BATCH_IMAGES = 12;
+constexpr int FOLDER_FILES = 40;
+
+std::string image_name(int number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "d%03d.img", number);
+    return name;
+}
+
+std::string batch_id(int number) {
+    char id[8];
+    std::snprintf(id, sizeof id, "T%03d", number + 1);
+    return id;
+}
+
+// The live files of each disk as folder, name and size, sorted.
+std::map<std::string, std::vector<std::string>> files_by_disk(const VerbHome& verbs) {
+    std::map<std::string, std::vector<std::string>> by_disk;
+    for (const FileRecord& file : verbs.files()) {
+        by_disk[file.disk_id].push_back(std::string(file.dir_path) + file.name + "|" +
+                                        std::to_string(file.size));
+    }
+    for (auto& [id, files] : by_disk) {
+        std::sort(files.begin(), files.end());
+    }
+    return by_disk;
+}
+
+struct RegisterKill : ::testing::Test {
+    VerbHome verbs;
+    std::string images = verbs.dir.path + "images/";
+    std::string originals = verbs.dir.path + "originals/";
+    std::string disks;
+    std::string files;
+
+    // Other disks around the new ones, with free slots among their files; images of some
+    // tens of files each, in folders.
+    void SetUp() override {
+        for (int i = 0; i < OTHER_FILES; ++i) {
+            std::string name = "O" + std::to_string(i) + ".DAT";
+            std::string id = "D" + std::to_string(i % OTHER_DISKS);
+            files +=
+                file_bytes({.name = name.c_str(),
+                            .disk_id = id.c_str(),
+                            .deleted = static_cast<uint16_t>(i % (OTHER_FILES / FREE_SLOTS) == 5)});
+        }
+        for (int i = 0; i < OTHER_DISKS; ++i) {
+            std::string id = "D" + std::to_string(i);
+            disks += disk_bytes({.id = id.c_str(), .comment = "other disk"});
+        }
+        std::string script = "set -e; mkdir -p " + shell_quote(originals) + "; cd " +
+                             shell_quote(originals) +
+                             "\nmkfs.fat -C -n KILL base.img 720 >/dev/null\n"
+                             "mkdir -p tree/SUB/DEEP tree/GAMES own\n"
+                             "for n in $(seq 1 " +
+                             std::to_string(FOLDER_FILES) +
+                             "); do echo $n >tree/SUB/S$n.TXT; echo $n$n >tree/GAMES/G$n.EXE; "
+                             "done; echo deep >tree/SUB/DEEP/D.BIN; echo root >tree/R.TXT\n"
+                             "for n in $(seq 0 " +
+                             std::to_string(BATCH_IMAGES - 1) +
+                             "); do f=$(printf d%03d.img $n); cp base.img $f; "
+                             "head -c $((n + 1)) /dev/zero >own/F$n.DAT; "
+                             "mcopy -s -m -i $f tree/* own/F$n.DAT ::/; done; rm base.img\n";
+        run_command("MTOOLS_SKIP_CHECK=1 sh -c " + shell_quote(script));
+        restore();
+    }
+
+    void restore() const {
+        std::filesystem::remove_all(images);
+        std::filesystem::copy(originals, images);
+        std::ofstream(verbs.home + "QM_DISKS.DAT", std::ios::binary) << disks;
+        std::ofstream(verbs.home + "QM_FILES.DAT", std::ios::binary) << files;
+        std::filesystem::remove(verbs.home + "QM_JRNL.DAT");
+        std::filesystem::remove(verbs.home + "QM_SOURCES.TXT");
+    }
+
+    // The verb as a process of its own, run in the images' folder, its output dropped.
+    std::function<void()> command(const std::vector<std::string>& arguments) const {
+        return [this, arguments] {
+            std::vector<char*> argv{const_cast<char*>(TAMSOLIN_BINARY)};
+            for (const std::string& argument : arguments) {
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            }
+            argv.push_back(nullptr);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            if (chdir(images.c_str()) != 0 || setenv("TAMSOLIN_HOME", verbs.home.c_str(), 1) != 0) {
+                _exit(126);
+            }
+            execv(TAMSOLIN_BINARY, argv.data());
+            _exit(127);
+        };
+    }
+
+    // Kills the verb at random moments, SIGKILL and SIGHUP by turns, and checks the
+    // catalogue as each kill leaves it and as the next start settles it.
+    void kill_at_random_moments(const std::vector<std::string>& arguments,
+                                const std::vector<std::string>& ids, unsigned seed) {
+        std::function<void()> run = command(arguments);
+        Microseconds whole = time_in_child(run);
+        auto registered = files_by_disk(verbs);
+        auto before = registered;
+        for (const std::string& id : ids) {
+            before.erase(id);
+            ASSERT_EQ(registered[id].size(), size_t{2 * FOLDER_FILES + 3}) << id;
+        }
+        int doubled = 0;
+        int orphaned = 0;
+        int disks_whole = 0;
+        int number = 0;
+        for (Microseconds moment : kill_moments(whole, KILLS, seed)) {
+            restore();
+            run_in_child(run, &moment, number % 2 == 0 ? SIGKILL : SIGHUP);
+            std::string what = "kill " + std::to_string(number) + " at " +
+                               std::to_string(moment.count()) + " us of " +
+                               std::to_string(whole.count());
+            EXPECT_TRUE(holds_whole_records(verbs.home_file("QM_DISKS.DAT"), DISK_RECORD_SIZE));
+            EXPECT_TRUE(holds_whole_records(verbs.home_file("QM_FILES.DAT"), FILE_RECORD_SIZE));
+            CatalogueDefects left = catalogue_defects(verbs.home_file("QM_DISKS.DAT"),
+                                                      verbs.home_file("QM_FILES.DAT"), ids);
+            EXPECT_EQ(left.doubled, 0) << what;
+            EXPECT_EQ(left.orphaned, 0) << what;
+            doubled += left.doubled;
+            orphaned += left.orphaned;
+
+            // The next start settles what the kill left.
+            EXPECT_EQ(verbs.run("disks").code, 0) << what;
+            EXPECT_FALSE(std::filesystem::exists(verbs.home + "QM_JRNL.DAT")) << what;
+            auto now = files_by_disk(verbs);
+            std::vector<std::string> listed_disks;
+            for (const DiskRecord& disk : verbs.disks()) {
+                listed_disks.push_back(disk.disk_id);
+            }
+            for (const std::string& id : ids) {
+                bool listed = std::count(listed_disks.begin(), listed_disks.end(), id) == 1;
+                EXPECT_LE(std::count(listed_disks.begin(), listed_disks.end(), id), 1) << what;
+                EXPECT_EQ(now[id], listed ? registered[id] : std::vector<std::string>{})
+                    << what << ": " << id;
+                disks_whole += listed ? 1 : 0;
+                now.erase(id);
+            }
+            EXPECT_EQ(now, before) << what;
+            ++number;
+        }
+        restore();
+        RecordProperty("kills", KILLS);
+        RecordProperty("live_doubled", doubled);
+        RecordProperty("live_orphaned", orphaned);
+        std::printf("%d kills: %d disks left whole, the rest absent; live records doubled %d, "
+                    "orphaned %d\n",
+                    KILLS, disks_whole, doubled, orphaned);
+    }
+};
+
+TEST_F(RegisterKill, AFreshIdKilledAtAnyMomentIsWholeOrAbsentAndNeverSeenTwiceOrWithoutItsDisk) {
+    kill_at_random_moments({"register", "NEW", image_name(0)}, {"NEW"}, 2026);
+}
+
+TEST_F(RegisterKill, ABatchKilledAtAnyMomentLeavesEachDiskWholeOrAbsent) {
+    std::vector<std::string> arguments{"register", "--first-id", batch_id(0)};
+    std::vector<std::string> ids;
+    for (int i = 0; i < BATCH_IMAGES; ++i) {
+        arguments.push_back(image_name(i));
+        ids.push_back(batch_id(i));
+    }
+    kill_at_random_moments(arguments, ids, 1991);
+}
+
+} // namespace
