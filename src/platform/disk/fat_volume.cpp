@@ -109,7 +109,7 @@ bool take_geometry(FatVolume& volume, const uint8_t* boot) {
 // FFh bytes, and the media byte with the image size names the layout.
 bool take_media_geometry(FatVolume& volume, const uint8_t* boot, uint64_t image_bytes) {
     std::vector<uint8_t> fat(MIN_SECTOR);
-    if (!transfer(volume, false, 1, 1, fat.data()) || fat[1] != 0xFF || fat[2] != 0xFF) {
+    if (!transfer(volume, Transfer::READ, 1, 1, fat.data()) || fat[1] != 0xFF || fat[2] != 0xFF) {
         return false;
     }
     const MediaGeometry* layout = media_byte_geometry(fat[0], image_bytes);
