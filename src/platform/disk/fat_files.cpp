@@ -113,10 +113,10 @@ uint32_t move_bytes(FatFile& file, const std::vector<uint32_t>& chain, uint32_t 
                        skip == 0 ? contiguous_sectors(volume, chain, link, sector, count - done)
                                  : 0;
                    run > 1) {
-            fat_read_sectors(volume, sector, run, bytes + done);
+            fat_read_data_sectors(volume, sector, run, bytes + done);
             piece = run * volume.bytes_per_sector;
         } else {
-            fat_read_sectors(volume, sector, 1, sector_buffer.data());
+            fat_read_data_sectors(volume, sector, 1, sector_buffer.data());
             std::memcpy(bytes + done, sector_buffer.data() + skip, piece);
         }
         done += piece;

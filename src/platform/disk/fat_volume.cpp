@@ -19,16 +19,25 @@ bool is_power_of_two(uint32_t value) {
 
 // One pass of a transfer; false on a failure the user may retry (an I/O error, or the
 // medium ends before the volume does).
-bool transfer(FatVolume& volume, bool writing, uint32_t sector, uint32_t count, uint8_t* bytes) {
+enum class Transfer { READ, READ_ONCE, WRITE };
+
+bool transfer(FatVolume& volume, Transfer kind, uint32_t sector, uint32_t count, uint8_t* bytes) {
     size_t length = static_cast<size_t>(count) * volume.bytes_per_sector;
     uint64_t offset = uint64_t{sector} * volume.bytes_per_sector;
-    return writing ? volume.device->write(offset, {bytes, length})
-                   : volume.device->read(offset, {bytes, length});
+    switch (kind) {
+    case Transfer::WRITE:
+        return volume.device->write(offset, {bytes, length});
+    case Transfer::READ_ONCE:
+        return volume.device->read_once(offset, {bytes, length});
+    case Transfer::READ:
+        break;
+    }
+    return volume.device->read(offset, {bytes, length});
 }
 
-void transfer_or_ask(FatVolume& volume, bool writing, uint32_t sector, uint32_t count,
+void transfer_or_ask(FatVolume& volume, Transfer kind, uint32_t sector, uint32_t count,
                      uint8_t* bytes) {
-    while (!transfer(volume, writing, sector, count, bytes)) {
+    while (!transfer(volume, kind, sector, count, bytes)) {
         device_error(CRIT_GENERAL_FAILURE, volume.drive);
     }
 }
@@ -100,7 +109,7 @@ bool take_geometry(FatVolume& volume, const uint8_t* boot) {
 // FFh bytes, and the media byte with the image size names the layout.
 bool take_media_geometry(FatVolume& volume, const uint8_t* boot, uint64_t image_bytes) {
     std::vector<uint8_t> fat(MIN_SECTOR);
-    if (!transfer(volume, false, 1, 1, fat.data()) || fat[1] != 0xFF || fat[2] != 0xFF) {
+    if (!transfer(volume, Transfer::READ, 1, 1, fat.data()) || fat[1] != 0xFF || fat[2] != 0xFF) {
         return false;
     }
     const MediaGeometry* layout = media_byte_geometry(fat[0], image_bytes);
@@ -149,11 +158,11 @@ bool fat_mount(FatVolume& volume, std::unique_ptr<SectorDevice> device, int driv
     volume.window_valid = false;
     volume.window_dirty = false;
     std::vector<uint8_t> boot(MIN_SECTOR);
-    if (!transfer(volume, false, 0, 1, boot.data())) {
+    if (!transfer(volume, Transfer::READ, 0, 1, boot.data())) {
         if (volume.device->size() < MIN_SECTOR) {
             return false; // too short to hold a boot sector
         }
-        transfer_or_ask(volume, false, 0, 1, boot.data());
+        transfer_or_ask(volume, Transfer::READ, 0, 1, boot.data());
     }
     volume.assumed_geometry = nullptr;
     if (!take_geometry(volume, boot.data())) {
@@ -166,11 +175,15 @@ bool fat_mount(FatVolume& volume, std::unique_ptr<SectorDevice> device, int driv
 }
 
 void fat_read_sectors(FatVolume& volume, uint32_t sector, uint32_t count, uint8_t* out) {
-    transfer_or_ask(volume, false, sector, count, out);
+    transfer_or_ask(volume, Transfer::READ, sector, count, out);
+}
+
+void fat_read_data_sectors(FatVolume& volume, uint32_t sector, uint32_t count, uint8_t* out) {
+    transfer_or_ask(volume, Transfer::READ_ONCE, sector, count, out);
 }
 
 void fat_write_sectors(FatVolume& volume, uint32_t sector, uint32_t count, const uint8_t* data) {
-    transfer_or_ask(volume, true, sector, count, const_cast<uint8_t*>(data));
+    transfer_or_ask(volume, Transfer::WRITE, sector, count, const_cast<uint8_t*>(data));
 }
 
 uint8_t* fat_window(FatVolume& volume, uint32_t sector) {

@@ -44,6 +44,8 @@ bool fat_mount(FatVolume& volume, std::unique_ptr<SectorDevice> device, int driv
 // Whole-sector transfers, bypassing the window. Failures go to the critical-error handler
 // (general failure); Retry repeats the transfer.
 void fat_read_sectors(FatVolume& volume, uint32_t sector, uint32_t count, uint8_t* out);
+// The same for a file's data, which a cache of the medium need not keep.
+void fat_read_data_sectors(FatVolume& volume, uint32_t sector, uint32_t count, uint8_t* out);
 void fat_write_sectors(FatVolume& volume, uint32_t sector, uint32_t count, const uint8_t* data);
 
 // The window holding `sector`; call fat_window_changed after writing into it.

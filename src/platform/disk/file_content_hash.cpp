@@ -35,7 +35,9 @@ bool hash_file_content(const char* path, uint64_t& hash) {
         file.handle = -1;
         return false;
     }
-    auto block = std::make_unique<uint8_t[]>(HASH_READ_BLOCK);
+    // One buffer for every file: a fresh one each time cost more than the hashing.
+    static const std::unique_ptr<uint8_t[]> block =
+        std::make_unique_for_overwrite<uint8_t[]>(HASH_READ_BLOCK);
     for (;;) {
         uint32_t done = 0;
         if (dos_read(file.handle, block.get(), HASH_READ_BLOCK, done) != DOS_OK) {

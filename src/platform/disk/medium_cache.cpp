@@ -61,6 +61,10 @@ struct CachedDevice : SectorDevice {
         }
         return true;
     }
+    // File data would only push the FAT and the directories out of the cache.
+    bool read_once(uint64_t offset, std::span<uint8_t> out) override {
+        return inner->read_once(offset, out);
+    }
     bool write(uint64_t offset, std::span<const uint8_t> data) override {
         drop_cache(drive);
         return inner->write(offset, data);

@@ -29,6 +29,9 @@ struct SectorDevice {
     // Whole sectors. false on a failure (an I/O error, a sector past the end), with the
     // cause in last_failure().
     virtual bool read(uint64_t offset, std::span<uint8_t> out) = 0;
+    // The same for a file's data, read once and not looked at again: a device that keeps
+    // what it reads need not keep this.
+    virtual bool read_once(uint64_t offset, std::span<uint8_t> out) { return read(offset, out); }
     virtual bool write(uint64_t offset, std::span<const uint8_t> data) = 0;
     virtual uint64_t size() const = 0; // bytes
     virtual bool writable() const = 0;
