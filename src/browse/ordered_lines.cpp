@@ -114,3 +114,12 @@ void ordered_lines_finish(OrderedLines& lines) {
         drain(lines, lines.chunks[(lines.filling + i) % lines.chunks.size()]);
     }
 }
+
+void ordered_lines_from_file(OrderedLines& lines, DosFile& file) {
+    const uint32_t chunk_bytes = LINE_CHUNK_RECORDS * lines.record_size;
+    for (uint32_t got = chunk_bytes; got == chunk_bytes;) {
+        got = dos_file_read(file, ordered_lines_room(lines), chunk_bytes);
+        ordered_lines_filled(lines, got / lines.record_size);
+    }
+    ordered_lines_finish(lines);
+}

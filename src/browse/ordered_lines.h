@@ -5,6 +5,8 @@
 // written. Reading and writing stay on the calling thread, with its error handling.
 #pragma once
 
+#include "platform/disk/dos_file.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -61,3 +63,6 @@ uint8_t* ordered_lines_room(OrderedLines& lines);
 void ordered_lines_filled(OrderedLines& lines, uint32_t count);
 // Sinks all the text still held, in order.
 void ordered_lines_finish(OrderedLines& lines);
+// Every whole record of the open file through the lines, then the finish; a partial record
+// at the end of the file is no record.
+void ordered_lines_from_file(OrderedLines& lines, DosFile& file);

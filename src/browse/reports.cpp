@@ -213,13 +213,7 @@ void write_file_report_body(ReportOutput& out, FileListMode mode, const char* ke
             return record_matches(filter, raw) ? file_record_line(out, raw, line) : 0;
         },
         [&out](const char* text, uint32_t length) { send_text(out, text, length); });
-    constexpr uint32_t CHUNK_BYTES = LINE_CHUNK_RECORDS * FILE_RECORD_SIZE;
-    // A partial record at the end of the file is no record.
-    for (uint32_t got = CHUNK_BYTES; got == CHUNK_BYTES;) {
-        got = dos_file_read(file, ordered_lines_room(lines), CHUNK_BYTES);
-        ordered_lines_filled(lines, got / FILE_RECORD_SIZE);
-    }
-    ordered_lines_finish(lines);
+    ordered_lines_from_file(lines, file);
     dos_file_close(file);
     finish_output(out);
 }

@@ -242,13 +242,7 @@ int run_files_verb(const ListOptions& options) {
             [&](const char* text, uint32_t length) { write_table_text(table, text, length); });
         DosFile file;
         dos_file_open(file, data_paths.files.c_str(), OPEN_READ);
-        constexpr uint32_t CHUNK_BYTES = LINE_CHUNK_RECORDS * FILE_RECORD_SIZE;
-        // A partial record at the end of the file is no record.
-        for (uint32_t got = CHUNK_BYTES; got == CHUNK_BYTES;) {
-            got = dos_file_read(file, ordered_lines_room(lines), CHUNK_BYTES);
-            ordered_lines_filled(lines, got / FILE_RECORD_SIZE);
-        }
-        ordered_lines_finish(lines);
+        ordered_lines_from_file(lines, file);
         dos_file_close(file);
     } catch (const DiskOperationAbandoned&) {
         end_table(table);
