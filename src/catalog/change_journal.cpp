@@ -139,28 +139,27 @@ void put_new_disk_record(const DiskReplacement& change) {
     record_file_close(file);
 }
 
-// Drops the old file records by number, each only while it still is one of the disk's.
-void drop_old_files(const DiskReplacement& change, FileNameShown show_name) {
-    if (change.old_files.empty()) {
+// Rewrites the file records of the given rising numbers that `change_record` changes (it
+// returns false to leave a record as it is), then commits the file.
+template <typename ChangeRecord>
+void rewrite_file_records(const DiskReplacement& change, const std::vector<uint32_t>& numbers,
+                          ChangeRecord change_record) {
+    if (numbers.empty()) {
         return;
     }
     RecordFile file;
     record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
     uint32_t count = record_file_count(file);
     uint8_t raw[FILE_RECORD_SIZE];
-    for (uint32_t number : change.old_files) {
+    for (uint32_t number : numbers) {
         if (number >= count) {
             break; // rising numbers: the rest lie past the end as well
         }
         record_file_seek_record(file, number);
         read_or_fail(file, raw);
-        FileRecord old{};
-        decode_file_record(raw, old);
-        if (old.deleted != 0 || !disk_ids_equal(old.disk_id, change.disk_id)) {
+        if (!change_record(raw)) {
             continue;
         }
-        show_name(old.name);
-        mark_deleted(raw);
         record_file_back_one(file);
         record_file_write(file, raw);
     }
@@ -168,32 +167,31 @@ void drop_old_files(const DiskReplacement& change, FileNameShown show_name) {
     record_file_close(file);
 }
 
+// Drops the old file records by number, each only while it still is one of the disk's.
+void drop_old_files(const DiskReplacement& change, FileNameShown show_name) {
+    rewrite_file_records(change, change.old_files, [&](uint8_t* raw) {
+        FileRecord old{};
+        decode_file_record(raw, old);
+        if (old.deleted != 0 || !disk_ids_equal(old.disk_id, change.disk_id)) {
+            return false;
+        }
+        show_name(old.name);
+        mark_deleted(raw);
+        return true;
+    });
+}
+
 // Makes the new file records live by number, each only while it still is an uncommitted
 // one of the disk's, so that doing it again after a kill changes nothing more.
 void make_new_files_live(const DiskReplacement& change) {
-    if (change.new_files.empty()) {
-        return;
-    }
-    RecordFile file;
-    record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
-    uint32_t count = record_file_count(file);
-    uint8_t raw[FILE_RECORD_SIZE];
-    for (uint32_t number : change.new_files) {
-        if (number >= count) {
-            break; // rising numbers: the rest lie past the end as well
-        }
-        record_file_seek_record(file, number);
-        read_or_fail(file, raw);
+    rewrite_file_records(change, change.new_files, [&](uint8_t* raw) {
         if (load_16(raw + FILE_DELETED) != RECORD_UNCOMMITTED ||
             std::strcmp(file_record_disk_id(raw), change.disk_id) != 0) {
-            continue;
+            return false;
         }
         store_16(raw + FILE_DELETED, RECORD_IN_USE);
-        record_file_back_one(file);
-        record_file_write(file, raw);
-    }
-    commit_or_fail(change, file.file);
-    record_file_close(file);
+        return true;
+    });
 }
 
 // The old files go first and the new ones come last, so a file record in use always has
