@@ -11,8 +11,8 @@
 
 namespace {
 
-// The ID of the diskette in the current drive once the user confirmed it is registered;
-// false when the command ends.
+// True with the ID of the registered diskette in the current drive once the user chose
+// List; false when the command ends on the way.
 bool identify_registered_diskette(char id[MARKER_ID_SIZE]) {
     if (ask_pair("Insert disk for drive ", current_drive_text().text, "", PAIR_CONTINUE_CANCEL) !=
         1) {
