@@ -4,6 +4,7 @@
 #include "platform/disk/source_identity.h"
 #include "settings/drives.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,6 +37,12 @@ RememberedImageInDrive::RememberedImageInDrive(const char* disk_id) {
     if (source && unchanged(*source)) {
         held.emplace(current_drive, source->path);
     }
+}
+
+bool any_remembered_image() {
+    return std::ranges::any_of(load_disk_sources(), [](const DiskSource& source) {
+        return source.identity.kind == SourceKind::image;
+    });
 }
 
 bool identify_diskette(char id_out[MARKER_ID_SIZE]) {

@@ -17,6 +17,9 @@ struct RememberedImageInDrive {
     std::optional<DriveOverride> held;
 };
 
+// True when the catalogue remembers the image of at least one disk.
+bool any_remembered_image();
+
 // The ID of the diskette in the current drive: its marker's, or for a diskette without
 // marker that of the disk whose remembered image the drive holds, unchanged. False when
 // it is neither.

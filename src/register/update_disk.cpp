@@ -8,6 +8,7 @@
 #include "catalog/store.h"
 #include "platform/disk/dos_files.h"
 #include "platform/host/system.h"
+#include "register/disk_id_question.h"
 #include "register/disk_marker.h"
 #include "register/disk_store.h"
 #include "register/remembered_images.h"
@@ -17,6 +18,7 @@
 #include "tui/progress_window.h"
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -187,5 +189,13 @@ void update_disk() {
         return;
     }
     // A failure is reported; one before the scan leaves the catalogue as it was.
-    run_disk_operation([&] { update_steps(table); }, Busy::hidden);
+    run_disk_operation(
+        [&] {
+            // An empty drive may be given a remembered image, for the whole update.
+            std::optional<RememberedImageInDrive> image;
+            if (hold_asked_image_in_empty_drive(image)) {
+                update_steps(table);
+            }
+        },
+        Busy::hidden);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -157,6 +158,137 @@ TEST(RememberedImageInTerminal, UpdateKnowsAnUnmarkedDisketteByItsRememberedImag
     int status = 0;
     run_tool("mdir -i " + shell_quote(image) + " ::/VRQU1", &status);
     EXPECT_NE(status, 0) << "Update writes no marker";
+    ASSERT_NO_FATAL_FAILURE(quit(tmux));
+}
+
+} // namespace
+
+namespace {
+
+const char* const DISK_MENU_SHOWN = " Optimize    ";
+const char* const OPTIONS_MENU_SHOWN = " Check disk ";
+const char* const ID_QUESTION = " Enter disk ID ";
+
+// Every file of the program folder by name, byte for byte.
+std::map<std::string, std::string> folder_files(const std::string& home) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(home)) {
+        if (entry.is_regular_file()) {
+            files[entry.path().filename().string()] = read_file(entry.path().string());
+        }
+    }
+    return files;
+}
+
+// What the verbs say of the disk: its record with its source, and its files with their
+// comments.
+std::string catalogued(const std::string& home) {
+    std::string verb = "TAMSOLIN_HOME=" + shell_quote(home) + " " + TAMSOLIN_BINARY;
+    return run_tool(verb + " disks --format csv") + run_tool(verb + " files --format csv");
+}
+
+// Opens the menu with its Alt key, starts the command by its letter and answers Continue.
+void continue_command(const TmuxSession& tmux, const std::string& alt_key,
+                      const std::string& menu_shown, const std::string& item_key) {
+    tmux.keys(alt_key);
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, menu_shown, item_key));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "Insert disk for drive A:", "Enter"));
+}
+
+// Types the ID into the disk ID question and confirms it.
+void answer_disk_id(const TmuxSession& tmux, const std::string& typed) {
+    ASSERT_TRUE(tmux.wait_for(ID_QUESTION)) << tmux.screen();
+    tmux.type(typed);
+    ASSERT_TRUE(tmux.wait_for(typed)) << tmux.screen();
+    tmux.keys("Enter");
+}
+
+// Update and Check disk name their diskette by its marker, so with drive A: empty they ask
+// which disk is meant and take its remembered image while it is unchanged.
+TEST(RememberedImageInTerminal, UpdateAndCheckDiskAskWhichDiskAnEmptyDriveShouldHold) {
+    ScratchHome scratch;
+    const std::string& home = scratch.path;
+    write_file(home + "QM_CNFG.CFG", settings_without_clock());
+    fs::create_directories(home + "drives"); // and no A in it: the drive is empty
+    std::string image = home + "images/games.img";
+    make_floppy(image, {"README.TXT", "KEEP.TXT", "SUB/NOTES.DOC"});
+    std::string descriptions = home + "descript.ion";
+    write_file(descriptions, "README.TXT Read me first\r\nKEEP.TXT Keep this one\r\n");
+    run_tool("mcopy -i " + shell_quote(image) + " " + shell_quote(descriptions) +
+             " ::/DESCRIPT.ION");
+    RunResult registered =
+        run_command("TAMSOLIN_HOME=" + shell_quote(home) + " " + TAMSOLIN_BINARY +
+                        " register --descriptions " + "--comment Games Z1 " + shell_quote(image),
+                    home);
+    ASSERT_EQ(registered.exit_code, 0) << registered.err;
+    std::string before = catalogued(home);
+    ASSERT_NE(before.find("Read me first"), std::string::npos) << before;
+    ASSERT_NE(before.find("NOTES.DOC"), std::string::npos) << before;
+
+    TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+
+    // Esc at the question ends Update with nothing changed; a disk not registered is told.
+    std::map<std::string, std::string> files_before = folder_files(home);
+    ASSERT_NO_FATAL_FAILURE(continue_command(tmux, "M-d", DISK_MENU_SHOWN, "u"));
+    ASSERT_TRUE(tmux.wait_for(ID_QUESTION)) << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_gone(ID_QUESTION)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for(DISK_MENU_SHOWN)) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(continue_command(tmux, "M-d", DISK_MENU_SHOWN, "u"));
+    ASSERT_NO_FATAL_FAILURE(answer_disk_id(tmux, "q9"));
+    ASSERT_NO_FATAL_FAILURE(
+        wait_and_press(tmux, "Disk Q9 is not registered in the database !", "Enter"));
+    ASSERT_TRUE(tmux.wait_gone("is not registered")) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("This is disk"), std::string::npos) << tmux.screen();
+    EXPECT_EQ(folder_files(home), files_before);
+
+    // Update reads the remembered image as the diskette in the drive: the records and the
+    // remembered source come out as they were.
+    ASSERT_NO_FATAL_FAILURE(continue_command(tmux, "M-d", DISK_MENU_SHOWN, "u"));
+    ASSERT_NO_FATAL_FAILURE(answer_disk_id(tmux, "z1"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "This is disk Z1", "Enter"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "Comment for disk Z1", "Enter"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "Updating disk Z1 completed !", "Enter"));
+    ASSERT_TRUE(tmux.wait_gone("Updating disk Z1 completed !")) << tmux.screen();
+    EXPECT_EQ(catalogued(home), before);
+    EXPECT_EQ(read_file(home + "QM_SOURCES.TXT"), files_before["QM_SOURCES.TXT"]);
+    EXPECT_FALSE(fs::exists(home + "drives/A"));
+
+    // Check disk the same way reaches the disk's list.
+    ASSERT_NO_FATAL_FAILURE(continue_command(tmux, "M-o", OPTIONS_MENU_SHOWN, "c"));
+    ASSERT_NO_FATAL_FAILURE(answer_disk_id(tmux, "z1"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "This is disk Z1", "Enter"));
+    ASSERT_TRUE(tmux.wait_for(FILE_LIST_SHOWN)) << tmux.screen();
+    ASSERT_TRUE(tmux.wait_for("readme  .txt")) << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_gone(FILE_LIST_SHOWN)) << tmux.screen();
+
+    // Once the image changed it is not used: both find the drive not ready. Update is given
+    // up there; for Check disk the user inserts the diskette by hand and retries.
+    run_tool("mcopy -i " + shell_quote(image) + " " + shell_quote(descriptions) + " ::/NEW.TXT");
+    std::string changed = catalogued(home);
+    ASSERT_NO_FATAL_FAILURE(continue_command(tmux, "M-d", DISK_MENU_SHOWN, "u"));
+    ASSERT_NO_FATAL_FAILURE(answer_disk_id(tmux, "z1"));
+    ASSERT_TRUE(tmux.wait_for(" Drive A: is not ready !")) << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_gone(" is not ready !")) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("This is disk"), std::string::npos) << tmux.screen();
+    EXPECT_EQ(catalogued(home), changed);
+    ASSERT_NO_FATAL_FAILURE(continue_command(tmux, "M-o", OPTIONS_MENU_SHOWN, "c"));
+    ASSERT_NO_FATAL_FAILURE(answer_disk_id(tmux, "z1"));
+    ASSERT_TRUE(tmux.wait_for(" Drive A: is not ready !")) << tmux.screen();
+    fs::create_symlink(image, home + "drives/A");
+    tmux.keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "This is disk Z1", "Escape"));
+    ASSERT_TRUE(tmux.wait_gone("This is disk Z1")) << tmux.screen();
+
+    // With a diskette in the drive the command asks no disk ID at all.
+    ASSERT_NO_FATAL_FAILURE(continue_command(tmux, "M-o", OPTIONS_MENU_SHOWN, "c"));
+    ASSERT_TRUE(tmux.wait_for("This is disk Z1")) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find(ID_QUESTION), std::string::npos) << tmux.screen();
+    tmux.keys("Escape");
+    ASSERT_TRUE(tmux.wait_gone("This is disk Z1")) << tmux.screen();
     ASSERT_NO_FATAL_FAILURE(quit(tmux));
 }
 

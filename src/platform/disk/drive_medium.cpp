@@ -72,6 +72,11 @@ std::string drive_image_path(int drive) {
     return resolved_file_path(drive_medium_path(drive));
 }
 
+bool drive_holds_medium(int drive) {
+    struct stat info {};
+    return ::stat(drive_medium_path(drive).c_str(), &info) == 0;
+}
+
 std::string resolved_file_path(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {

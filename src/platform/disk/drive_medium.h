@@ -49,6 +49,8 @@ struct DriveOverride {
     std::string previous; // the override this one hides, or empty
 };
 bool drive_overridden(int drive);
+// False when the drive's path names nothing that exists: an access would find it not ready.
+bool drive_holds_medium(int drive);
 // The path with every link followed, absolute; empty when it names no regular file.
 std::string resolved_file_path(const std::string& path);
 // The image file the drive holds now, as an absolute path with every link followed; empty

@@ -41,4 +41,21 @@ TEST_F(DriveOverrideTest, AnOverrideWinsForItsLifeAndNestedOnesGiveWayInTurn) {
     EXPECT_EQ(drive_image_path(1), "") << "a folder is no image";
 }
 
+TEST_F(DriveOverrideTest, ADriveHoldsAMediumWhenItsPathNamesSomethingThatExists) {
+    fs::create_directory(home + "drives");
+    EXPECT_FALSE(drive_holds_medium(1)) << "no link";
+    fs::create_symlink(home + "gone.img", home + "drives/A");
+    EXPECT_FALSE(drive_holds_medium(1)) << "a link to nothing";
+    write_home_file("gone.img", "x");
+    EXPECT_TRUE(drive_holds_medium(1));
+    fs::create_directory(home + "folder");
+    {
+        DriveOverride folder(1, home + "folder");
+        EXPECT_TRUE(drive_holds_medium(1)) << "a folder is a medium too";
+        DriveOverride missing(1, home + "missing.img");
+        EXPECT_FALSE(drive_holds_medium(1)) << "the override wins over the link";
+    }
+    EXPECT_TRUE(drive_holds_medium(1));
+}
+
 } // namespace
