@@ -25,7 +25,7 @@ constexpr int DISTINCT_IMAGES = 10; // the others are copies with a volume seria
 constexpr size_t VOLUME_SERIAL_OFFSET = 39;
 constexpr int FILES_PER_IMAGE = 24;
 constexpr size_t FILE_BYTES = 52000; // 24 of them fill a 1.44 MB diskette nearly full
-constexpr int RUNS = 3;
+constexpr int RUNS = 5;
 constexpr double GOAL_EXTRA = 0.20;
 
 void run(const std::string& command) {

@@ -109,7 +109,7 @@ void store_file(RecordFile& files, const char* disk_id, const char* dir, const D
         walk.progress->stored(number);
     }
     if (scan_extras.content_hashes) {
-        hash_scanned_file(dir, record);
+        note_file_to_hash(dir, record, entry);
     }
 }
 
@@ -184,6 +184,11 @@ ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
         record_file_close(files);
     });
     walk.progress = nullptr;
+    // The files are read after the walk, the drive looked at once for all of them; a walk
+    // given up leaves its disk to be taken back, and nothing to hash.
+    if (scan_extras.content_hashes) {
+        completed ? hash_noted_files() : forget_noted_files();
+    }
     return completed && !walk.incomplete ? SCAN_COMPLETE : SCAN_INTERRUPTED;
 }
 

@@ -5,12 +5,25 @@
 #include "settings/drives.h"
 #include "tui/disk_operation.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 ScanExtras scan_extras;
 ScanHarvest scan_harvest;
 
 namespace {
+
+// Stored in this scan and not yet hashed, with where they lie on the drive.
+std::vector<ContentHash> files_to_hash;
+std::vector<FileToHash> places_to_hash;
+
+// The hashing under way and the files it is for.
+struct Hashing {
+    DriveHashingJob job;
+    std::vector<ContentHash> files;
+};
+Hashing hashing;
 
 // Larger description files are not read: no diskette's would be this long.
 constexpr uint32_t DESCRIPTION_FILE_MAX = 1 << 20;
@@ -76,20 +89,48 @@ DiskDescription read_disk_description(std::string& comment, char32_t& refused) {
                : DiskDescription::REFUSED;
 }
 
-void hash_scanned_file(const char* dir, const FileRecord& record) {
-    std::string path = std::string(dir) + "\\" + record.name;
-    ContentHash hash{record.disk_id, record.dir_path, record.name, record.size, record.date, 0};
-    bool hashed = false;
-    // A file that cannot be read costs the disk only its hash, whatever the drive answered.
+void note_file_to_hash(const char* dir, const FileRecord& record, const DosFindData& entry) {
+    files_to_hash.push_back(
+        {record.disk_id, record.dir_path, record.name, record.size, record.date, 0});
+    // The folder without its drive letter and colon: a path on the drive.
+    places_to_hash.push_back(
+        {std::string(dir + 2) + "\\" + record.name, entry.first_cluster, entry.size});
+}
+
+void forget_noted_files() {
+    files_to_hash.clear();
+    places_to_hash.clear();
+}
+
+void hash_noted_files() {
+    if (hashing.job) {
+        finish_hashing(std::move(hashing.job));
+    }
+    hashing.files = std::move(files_to_hash);
+    std::vector<FileToHash> places = std::move(places_to_hash);
+    forget_noted_files();
+    // A drive that cannot be read at all costs the disk its hashes, whatever it answered.
     run_disk_operation(
         [&] {
             select_logical_drive();
-            hashed = hash_file_content(path.c_str(), hash.hash);
+            hashing.job = start_hashing_drive_files(current_drive, places);
         },
         Busy::hidden);
-    if (hashed) {
-        scan_harvest.hashes.push_back(std::move(hash));
-    } else {
-        scan_harvest.unhashed.push_back(std::string(record.dir_path) + record.name);
+}
+
+void collect_file_hashes() {
+    std::vector<std::optional<uint64_t>> hashes(hashing.files.size());
+    if (hashing.job) {
+        hashes = finish_hashing(std::move(hashing.job));
     }
+    for (size_t i = 0; i < hashing.files.size(); ++i) {
+        ContentHash& file = hashing.files[i];
+        if (hashes[i]) {
+            file.hash = *hashes[i];
+            scan_harvest.hashes.push_back(std::move(file));
+        } else {
+            scan_harvest.unhashed.push_back(file.dir_path + file.name);
+        }
+    }
+    hashing.files.clear();
 }

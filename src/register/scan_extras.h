@@ -5,6 +5,7 @@
 
 #include "catalog/content_hashes.h"
 #include "catalog/records.h"
+#include "platform/disk/dos_types.h"
 #include "register/descriptions.h"
 
 #include <map>
@@ -25,7 +26,7 @@ struct RefusedDescription {
 };
 
 struct ScanHarvest {
-    std::vector<ContentHash> hashes;         // of the files read whole
+    std::vector<ContentHash> hashes;         // of the files read whole, once collected
     std::vector<std::string> unhashed;       // paths of files that could not be read
     std::vector<RefusedDescription> refused; // descriptions left out
     // Each folder's DESCRIPT.ION as read once in the scan, by folder ("A:", "A:\GAMES").
@@ -46,5 +47,14 @@ enum class DiskDescription { NONE, TAKEN, REFUSED };
 // The disk comment from FILE_ID.DIZ in the root of the diskette in the current drive.
 DiskDescription read_disk_description(std::string& comment, char32_t& refused);
 
-// Hashes the file of a record just stored from folder `dir` ("A:" or "A:\GAMES").
-void hash_scanned_file(const char* dir, const FileRecord& record);
+// Notes the file of a record just stored from folder `dir` ("A:" or "A:\GAMES"), as the
+// search found it, to be hashed.
+void note_file_to_hash(const char* dir, const FileRecord& record, const DosFindData& entry);
+// Starts hashing the files noted since the last call, all in one look at the current drive;
+// the reading goes on while the caller does other work. A hashing never collected is
+// dropped by the next.
+void hash_noted_files();
+void forget_noted_files();
+// Waits for the hashing started last and puts what it found into scan_harvest: the hashes,
+// and the files that could not be read whole, which cost the disk only their hashes.
+void collect_file_hashes();

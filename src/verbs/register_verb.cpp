@@ -102,6 +102,7 @@ std::string described_disk_comment(const char* id, const std::string& path) {
 // What the scan of a registered source found besides its records: the content hashes go
 // beside the catalogue, and the descriptions left out and the files not read are told.
 void keep_scan_findings(const char* id, const std::string& path) {
+    collect_file_hashes();
     for (const RefusedDescription& left_out : scan_harvest.refused) {
         std::fprintf(stderr,
                      "%s %s: the description of %s not taken: %s has no place in the "

@@ -62,6 +62,7 @@ struct DuplicatesCollection : HeadlessSession {
         scan_harvest = ScanHarvest{};
         ASSERT_EQ(scan_disk(id), SCAN_COMPLETE);
         commit_scanned_files();
+        collect_file_hashes();
         store_content_hashes(scan_harvest.hashes);
     }
 };

@@ -12,6 +12,7 @@
 #include "support/fat_tools.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include <map>
 #include <string>
@@ -58,6 +59,7 @@ TEST_F(ScanExtrasTest, EveryStoredFileIsHashedAsItsBytesAre) {
     scan_extras.content_hashes = true;
     ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
     commit_scanned_files();
+    collect_file_hashes();
 
     std::map<std::string, ContentHash> hashed;
     for (const ContentHash& hash : scan_harvest.hashes) {
@@ -80,6 +82,7 @@ TEST_F(ScanExtrasTest, EveryStoredFileIsHashedAsItsBytesAre) {
     scan_harvest = ScanHarvest{};
     ASSERT_EQ(scan_disk("T2"), SCAN_COMPLETE);
     commit_scanned_files();
+    collect_file_hashes();
     EXPECT_TRUE(scan_harvest.hashes.empty()) << "a scan not asked for hashes reads no file";
     EXPECT_EQ(records_of("T2").size(), contents.size());
 }
@@ -94,11 +97,73 @@ TEST_F(ScanExtrasTest, AFileWhoseClustersLieBeyondTheImageIsRegisteredWithoutHas
     CriticalErrorScript failing; // every device error answered Fail
     ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
     commit_scanned_files();
+    collect_file_hashes();
     EXPECT_EQ(records_of("T1").size(), 2u);
     ASSERT_EQ(scan_harvest.hashes.size(), 1u);
     EXPECT_EQ(scan_harvest.hashes[0].name, "FIRST.TXT");
     EXPECT_EQ(scan_harvest.unhashed, (std::vector<std::string>{"\\LAST.BIN"}));
     EXPECT_EQ(dos_open_file_count(), 0);
+}
+
+// The clusters mshowfat gives a file: "::/C.BIN <2-3> <5-42>" is {{2, 3}, {5, 42}}.
+std::vector<std::pair<int, int>> cluster_ranges(const std::string& image, const std::string& file) {
+    std::string shown = mtools("mshowfat", image, file);
+    std::vector<std::pair<int, int>> ranges;
+    for (size_t at = shown.find('<'); at != std::string::npos; at = shown.find('<', at + 1)) {
+        int first = std::stoi(shown.substr(at + 1));
+        size_t dash = shown.find_first_of("->", at);
+        int last = shown[dash] == '-' ? std::stoi(shown.substr(dash + 1)) : first;
+        ranges.emplace_back(first, last);
+    }
+    return ranges;
+}
+
+// Ends a file's chain at its first cluster in both FATs of a 1.44 MB FAT12 image.
+void cut_chain_after_first_cluster(const std::string& image, int cluster) {
+    constexpr long FAT_START = 512;
+    constexpr long FAT_BYTES = 9 * 512;
+    std::fstream fat(image, std::ios::in | std::ios::out | std::ios::binary);
+    for (long copy = 0; copy < 2; ++copy) {
+        long at = FAT_START + copy * FAT_BYTES + cluster * 3 / 2;
+        unsigned char pair[2];
+        fat.seekg(at);
+        fat.read(reinterpret_cast<char*>(pair), 2);
+        unsigned word = pair[0] | (pair[1] << 8);
+        word = cluster % 2 == 0 ? (word & 0xF000) | 0xFFF : (word & 0x000F) | 0xFFF0;
+        pair[0] = static_cast<unsigned char>(word & 0xFF);
+        pair[1] = static_cast<unsigned char>(word >> 8);
+        fat.seekp(at);
+        fat.write(reinterpret_cast<const char*>(pair), 2);
+    }
+}
+
+TEST_F(ScanExtrasTest, AFileInPiecesIsHashedWholeAndACutChainGivesNoHash) {
+    make_image(1440);
+    std::string pieces = patterned(20000, 4);
+    put_file("::/GAP.TXT", patterned(1024, 5));
+    put_file("::/KEEP.TXT", "keep");
+    mtools("mdel", image, "::/GAP.TXT");
+    put_file("::/PIECES.BIN", pieces); // into the gap first, then on past KEEP.TXT
+    ASSERT_EQ(cluster_ranges(image, "::/PIECES.BIN").size(), 2u) << "not in pieces";
+    put_file("::/CUT.BIN", patterned(3000, 6));
+    std::vector<std::pair<int, int>> cut = cluster_ranges(image, "::/CUT.BIN");
+    ASSERT_EQ(cut.size(), 1u);
+    ASSERT_GT(cut[0].second, cut[0].first);
+    cut_chain_after_first_cluster(image, cut[0].first);
+    scan_extras.content_hashes = true;
+    ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    commit_scanned_files();
+    collect_file_hashes();
+    std::map<std::string, uint64_t> hashed;
+    for (const ContentHash& hash : scan_harvest.hashes) {
+        hashed[hash.name] = hash.hash;
+    }
+    EXPECT_EQ(hashed.size(), 2u);
+    EXPECT_EQ(hashed["PIECES.BIN"], hash_bytes(pieces.data(), pieces.size()));
+    EXPECT_EQ(hashed["KEEP.TXT"], hash_bytes("keep", 4));
+    // Its first cluster holds only a sixth of it: no hash rather than the hash of a part.
+    EXPECT_EQ(scan_harvest.unhashed, (std::vector<std::string>{"\\CUT.BIN"}));
+    EXPECT_EQ(records_of("T1").size(), 3u);
 }
 
 TEST_F(ScanExtrasTest, AnAbandonWhileAFileIsHashedCostsOnlyThatFilesHash) {
@@ -108,11 +173,13 @@ TEST_F(ScanExtrasTest, AnAbandonWhileAFileIsHashedCostsOnlyThatFilesHash) {
     put_file("::/AFTER.TXT", "after");
     std::filesystem::resize_file(image, 100 * 1024);
     scan_extras.content_hashes = true;
-    // As the command-line verbs answer a device error: the operation is given up.
+    // As the command-line verbs answer a device error: the operation is given up. The data
+    // reads of the hashing ask no question; the walk and the other files go on.
     CriticalErrorScript giving_up;
     giving_up.answer = [](int) -> int { abandon_disk_operation(); };
     ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
     commit_scanned_files();
+    collect_file_hashes();
     // The walk goes on past the file given up: AFTER.TXT, whose data lies beyond the cut as
     // well, is stored and tried in its turn.
     EXPECT_EQ(records_of("T1").size(), 3u);

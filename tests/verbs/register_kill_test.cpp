@@ -35,7 +35,7 @@ std::string image_name(int number) {
 }
 
 std::string batch_id(int number) {
-    char id[8];
+    char id[16]; // room for any int, so that no compiler sees a cut
     std::snprintf(id, sizeof id, "T%03d", number + 1);
     return id;
 }

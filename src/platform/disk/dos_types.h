@@ -49,7 +49,8 @@ struct DosFindData {
     uint16_t date;
     uint32_t size;
     char name[13];
-    int search_slot; // internal
+    int search_slot;        // internal
+    uint32_t first_cluster; // internal: on a FAT volume, where the entry's chain starts
 };
 
 // Get Disk Free Space, values as DOS gives them.

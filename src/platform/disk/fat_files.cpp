@@ -283,6 +283,31 @@ DosError fat_write_file(FatFile& file, const void* buffer, uint32_t count, uint3
     return DOS_OK;
 }
 
+bool fat_file_runs(FatVolume& volume, uint32_t first_cluster, uint32_t size, FileRuns& file) {
+    file.size = size;
+    file.runs.clear();
+    if (size == 0) {
+        return true;
+    }
+    uint32_t sector_bytes = volume.bytes_per_sector;
+    uint32_t cluster_bytes = fat_cluster_bytes(volume);
+    uint64_t left = (uint64_t{size} + sector_bytes - 1) / sector_bytes * sector_bytes;
+    for (uint32_t cluster : fat_chain(volume, first_cluster)) {
+        if (left == 0) {
+            break;
+        }
+        uint64_t offset = uint64_t{fat_cluster_sector(volume, cluster)} * sector_bytes;
+        auto length = static_cast<uint32_t>(std::min<uint64_t>(cluster_bytes, left));
+        left -= length;
+        if (!file.runs.empty() && file.runs.back().offset + file.runs.back().length == offset) {
+            file.runs.back().length += length;
+        } else {
+            file.runs.push_back({offset, length});
+        }
+    }
+    return left == 0;
+}
+
 DosError fat_delete_file(FatVolume& volume, const char* path) {
     FatEntryRef ref;
     DosError result = find_changeable(volume, path, ref);

@@ -25,6 +25,7 @@ DosFindData fat_found_entry(const uint8_t* entry) {
         (entry[DIR_Attr] & (ATTR_DIRECTORY | ATTR_VOLUME)) ? 0 : load_32(entry + DIR_FileSize);
     std::string name = dos_fcb_to_name(entry + DIR_Name);
     std::strncpy(found.name, name.c_str(), sizeof found.name - 1);
+    found.first_cluster = fat_entry_cluster(entry);
     return found;
 }
 

@@ -30,6 +30,10 @@ void disarm_fault() {
     fault_switch = FaultSwitch{};
 }
 
+bool fault_armed() {
+    return fault_switch.armed;
+}
+
 int fault_point_calls(FaultPoint point) {
     return fault_switch.calls[index_of(point)];
 }

@@ -24,6 +24,8 @@ enum class WriteCut : bool { none, half };
 // when `cut` says so.
 void arm_fault(FaultPoint point, int nth, int error, WriteCut cut = WriteCut::none);
 void disarm_fault();
+// Whether a test has armed it: the counts are then kept, and so calls must come one by one.
+bool fault_armed();
 // Calls at the point since arming.
 int fault_point_calls(FaultPoint point);
 // Whether the armed call has come and failed.

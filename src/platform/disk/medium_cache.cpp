@@ -77,6 +77,10 @@ struct CachedDevice : SectorDevice {
     }
     std::string last_failure() const override { return inner->last_failure(); }
     std::optional<MediumIdentity> identity() const override { return inner->identity(); }
+    // File data is read past the cache anyway.
+    std::unique_ptr<SectorDevice> reader_for_thread() const override {
+        return inner->reader_for_thread();
+    }
 };
 
 // For a block device: its boot sector read again; one that differs from the kept one is a

@@ -32,6 +32,9 @@ struct DescriptorDevice : SectorDevice {
     bool writable() const override { return opened_for_write; }
     std::string last_failure() const override { return failure; }
 
+    // A descriptor of its own for the same open file, which only pread reaches through.
+    UniqueFd shared_descriptor() const { return UniqueFd{::fcntl(fd.fd, F_DUPFD_CLOEXEC, 0)}; }
+
     // The descriptor of the same open file, again and for writing.
     UniqueFd reopen_descriptor(int& error) const {
         struct stat info {};
@@ -87,6 +90,10 @@ struct ImageFile : DescriptorDevice {
         UniqueFd reopened = reopen_descriptor(error);
         return reopened.fd < 0 ? nullptr : std::make_unique<ImageFile>(std::move(reopened), true);
     }
+    std::unique_ptr<SectorDevice> reader_for_thread() const override {
+        UniqueFd reader = shared_descriptor();
+        return reader.fd < 0 ? nullptr : std::make_unique<ImageFile>(std::move(reader), false);
+    }
     std::optional<MediumIdentity> identity() const override {
         struct stat info {};
         if (::fstat(fd.fd, &info) != 0) {
@@ -112,6 +119,10 @@ struct BlockDevice : DescriptorDevice {
     std::unique_ptr<SectorDevice> reopen_for_writing(int& error) const override {
         UniqueFd reopened = reopen_descriptor(error);
         return reopened.fd < 0 ? nullptr : std::make_unique<BlockDevice>(std::move(reopened), true);
+    }
+    std::unique_ptr<SectorDevice> reader_for_thread() const override {
+        UniqueFd reader = shared_descriptor();
+        return reader.fd < 0 ? nullptr : std::make_unique<BlockDevice>(std::move(reader), false);
     }
     // The kernel drops a changed medium's size and buffers itself; the same size with new
     // content shows in the boot sector.

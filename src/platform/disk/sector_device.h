@@ -43,6 +43,9 @@ struct SectorDevice {
     virtual std::string last_failure() const = 0;
     // The medium's identity now; nullopt when it cannot be told.
     virtual std::optional<MediumIdentity> identity() const { return std::nullopt; }
+    // Another reader of the same medium, for a worker thread to read file data through
+    // while this device is used on its own thread; nullptr when the device has none.
+    virtual std::unique_ptr<SectorDevice> reader_for_thread() const { return nullptr; }
 };
 
 // Opens the image at `path` as the kind of device it is: an image file or a block device.

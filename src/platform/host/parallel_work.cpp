@@ -1,0 +1,107 @@
+#include "platform/host/parallel_work.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Waking more threads for a diskette's worth of files costs more than they save.
+constexpr size_t MOST_WORKERS = 1;
+
+struct WorkerPool {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable finished;
+    std::vector<std::thread> threads;
+    // The work under way; a thread joins it while lanes are still open.
+    std::function<void(size_t, size_t)> work;
+    size_t items = 0;
+    std::atomic<size_t> next{0};
+    size_t open_lanes = 0; // lanes beyond the caller's still to be taken
+    size_t lanes_taken = 0;
+    size_t busy = 0; // pool threads inside the work
+    uint64_t round = 0;
+
+    void take_items(size_t lane) {
+        for (size_t item = next++; item < items; item = next++) {
+            work(item, lane);
+        }
+    }
+
+    void serve() {
+        uint64_t seen = 0;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return round != seen; });
+            seen = round;
+            if (open_lanes == 0) {
+                continue;
+            }
+            --open_lanes;
+            size_t lane = ++lanes_taken;
+            ++busy;
+            lock.unlock();
+            take_items(lane);
+            lock.lock();
+            if (--busy == 0) {
+                finished.notify_all();
+            }
+        }
+    }
+};
+
+WorkerPool& pool() {
+    // Never destroyed: work still under way while the program ends must find its threads,
+    // and the threads must find the pool, until the process is gone.
+    static WorkerPool& workers = *new WorkerPool;
+    WorkerPool* started = &workers;
+    std::lock_guard lock(workers.mutex);
+    if (workers.threads.empty()) {
+        for (size_t i = 0; i < parallel_workers(); ++i) {
+            workers.threads.emplace_back([started] { started->serve(); });
+        }
+    }
+    return workers;
+}
+
+} // namespace
+
+size_t parallel_workers() {
+    static const size_t workers =
+        std::min<size_t>(std::thread::hardware_concurrency(), MOST_WORKERS + 1) - 1;
+    return workers;
+}
+
+void start_parallel_work(size_t items, size_t lanes,
+                         std::function<void(size_t item, size_t lane)> work) {
+    WorkerPool& threads = pool();
+    finish_parallel_work();
+    {
+        std::lock_guard lock(threads.mutex);
+        threads.work = std::move(work);
+        threads.items = items;
+        threads.next = 0;
+        threads.open_lanes = std::min({lanes > 0 ? lanes - 1 : 0, threads.threads.size(), items});
+        threads.lanes_taken = 0;
+        ++threads.round;
+    }
+    threads.wake.notify_all();
+}
+
+void finish_parallel_work() {
+    WorkerPool& threads = pool();
+    if (!threads.work) {
+        return;
+    }
+    threads.take_items(0);
+    std::unique_lock lock(threads.mutex);
+    // Closed first: a thread that wakes only now finds nothing to join.
+    threads.open_lanes = 0;
+    threads.finished.wait(lock, [&] { return threads.busy == 0; });
+    threads.work = nullptr;
+}
