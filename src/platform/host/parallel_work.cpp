@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -12,6 +13,10 @@ namespace {
 
 // Waking more threads for a diskette's worth of files costs more than they save.
 constexpr size_t MOST_WORKERS = 1;
+// How long a thread done with its work looks out for more before it sleeps: waking a
+// sleeping one costs about as much as the work of a diskette, and a batch of diskettes
+// brings the next within a few milliseconds.
+constexpr auto LOOK_OUT_TIME = std::chrono::milliseconds(5);
 
 struct WorkerPool {
     std::mutex mutex;
@@ -24,8 +29,9 @@ struct WorkerPool {
     std::atomic<size_t> next{0};
     size_t open_lanes = 0; // lanes beyond the caller's still to be taken
     size_t lanes_taken = 0;
-    size_t busy = 0; // pool threads inside the work
-    uint64_t round = 0;
+    size_t busy = 0;     // pool threads inside the work
+    size_t sleepers = 0; // threads waiting to be woken
+    std::atomic<uint64_t> round{0};
 
     void take_items(size_t lane) {
         for (size_t item = next++; item < items; item = next++) {
@@ -33,11 +39,23 @@ struct WorkerPool {
         }
     }
 
+    void look_out(uint64_t seen) {
+        auto until = std::chrono::steady_clock::now() + LOOK_OUT_TIME;
+        while (round == seen && std::chrono::steady_clock::now() < until) {
+            std::this_thread::yield();
+        }
+    }
+
     void serve() {
         uint64_t seen = 0;
         std::unique_lock lock(mutex);
         for (;;) {
+            lock.unlock();
+            look_out(seen);
+            lock.lock();
+            ++sleepers;
             wake.wait(lock, [&] { return round != seen; });
+            --sleepers;
             seen = round;
             if (open_lanes == 0) {
                 continue;
@@ -89,6 +107,9 @@ void start_parallel_work(size_t items, size_t lanes,
         threads.open_lanes = std::min({lanes > 0 ? lanes - 1 : 0, threads.threads.size(), items});
         threads.lanes_taken = 0;
         ++threads.round;
+        if (threads.sleepers == 0) {
+            return; // the threads are looking out and find the work themselves
+        }
     }
     threads.wake.notify_all();
 }
