@@ -3,6 +3,7 @@
 // of a disk being registered is there twice and no file record lacks its disk; once the
 // next start has settled it, each of those disks is whole (its record and every file of
 // its image once) or absent, and every other disk is as it was.
+#include "catalog/content_hashes.h"
 #include "support/kill_harness.h"
 #include "support/record_builders.h"
 #include "verb_run.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +101,29 @@ struct RegisterKill : ::testing::Test {
         std::ofstream(verbs.home + "QM_FILES.DAT", std::ios::binary) << files;
         std::filesystem::remove(verbs.home + "QM_JRNL.DAT");
         std::filesystem::remove(verbs.home + "QM_SOURCES.TXT");
+        std::filesystem::remove(verbs.home + HASHES_FILE_NAME);
+    }
+
+    // The content hashes as a kill left them: whole records, none twice, each of a file in
+    // use with the size the hash was taken at. A registration killed before its hashes were
+    // written leaves its files without them, never a hash without its file.
+    void expect_hashes_fit_files(const std::string& what) const {
+        std::string bytes = verbs.home_file(HASHES_FILE_NAME);
+        EXPECT_TRUE(holds_whole_records(bytes, HASH_RECORD_SIZE)) << what;
+        std::vector<FileRecord> live = verbs.files();
+        std::set<std::string> seen;
+        for (size_t at = 0; at + HASH_RECORD_SIZE <= bytes.size(); at += HASH_RECORD_SIZE) {
+            ContentHash hash;
+            if (!decode_hash_record(reinterpret_cast<const uint8_t*>(bytes.data() + at), hash)) {
+                continue;
+            }
+            std::string place = hash.disk_id + hash.dir_path + hash.name;
+            EXPECT_TRUE(seen.insert(place).second) << what << ": " << place << " twice";
+            bool fits = std::any_of(live.begin(), live.end(), [&](const FileRecord& file) {
+                return hash_fits_record(hash, file);
+            });
+            EXPECT_TRUE(fits) << what << ": " << place << " outlives its file";
+        }
     }
 
     // The verb as a process of its own, run in the images' folder, its output dropped.
@@ -132,6 +157,10 @@ struct RegisterKill : ::testing::Test {
             before.erase(id);
             ASSERT_EQ(registered[id].size(), size_t{2 * FOLDER_FILES + 3}) << id;
         }
+        // Unkilled, the run hashes every file it registers.
+        ASSERT_EQ(verbs.home_file(HASHES_FILE_NAME).size(),
+                  ids.size() * (2 * FOLDER_FILES + 3) * HASH_RECORD_SIZE);
+        expect_hashes_fit_files("the whole run");
         int doubled = 0;
         int orphaned = 0;
         int disks_whole = 0;
@@ -154,6 +183,7 @@ struct RegisterKill : ::testing::Test {
             // The next start settles what the kill left.
             EXPECT_EQ(verbs.run("disks").code, 0) << what;
             EXPECT_FALSE(std::filesystem::exists(verbs.home + "QM_JRNL.DAT")) << what;
+            expect_hashes_fit_files(what);
             auto now = files_by_disk(verbs);
             std::vector<std::string> listed_disks;
             for (const DiskRecord& disk : verbs.disks()) {
