@@ -90,8 +90,9 @@ WorkerPool& pool() {
 } // namespace
 
 size_t parallel_workers() {
+    // hardware_concurrency says 0 when it cannot tell: then the caller works alone.
     static const size_t workers =
-        std::min<size_t>(std::thread::hardware_concurrency(), MOST_WORKERS + 1) - 1;
+        std::clamp<size_t>(std::thread::hardware_concurrency(), 1, MOST_WORKERS + 1) - 1;
     return workers;
 }
 
