@@ -186,8 +186,10 @@ ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
     walk.progress = nullptr;
     // The files are read after the walk, the drive looked at once for all of them; a walk
     // given up leaves its disk to be taken back, and nothing to hash.
-    if (scan_extras.content_hashes) {
-        completed ? hash_noted_files() : forget_noted_files();
+    if (scan_extras.content_hashes && completed) {
+        hash_noted_files();
+    } else if (scan_extras.content_hashes) {
+        forget_noted_files();
     }
     return completed && !walk.incomplete ? SCAN_COMPLETE : SCAN_INTERRUPTED;
 }

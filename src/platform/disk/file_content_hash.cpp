@@ -11,6 +11,21 @@
 #include <span>
 #include <xxhash.h>
 
+struct DriveHashing {
+    std::vector<FileRuns> files;
+    std::vector<size_t> found; // the files whose whole chain is known, by index
+    std::vector<std::unique_ptr<SectorDevice>> readers;
+    std::vector<std::optional<uint64_t>> hashes;
+    bool on_workers = false;
+};
+
+void DriveHashingDeleter::operator()(DriveHashing* hashing) const {
+    if (hashing->on_workers) {
+        finish_parallel_work();
+    }
+    delete hashing;
+}
+
 namespace {
 
 // One read per cluster run at most a FAT volume could hand over in one go.
@@ -114,25 +129,6 @@ std::vector<std::unique_ptr<SectorDevice>> lane_readers(const SectorDevice& devi
     }
     return readers;
 }
-
-} // namespace
-
-struct DriveHashing {
-    std::vector<FileRuns> files;
-    std::vector<size_t> found; // the files whose whole chain is known, by index
-    std::vector<std::unique_ptr<SectorDevice>> readers;
-    std::vector<std::optional<uint64_t>> hashes;
-    bool on_workers = false;
-};
-
-void DriveHashingDeleter::operator()(DriveHashing* hashing) const {
-    if (hashing->on_workers) {
-        finish_parallel_work();
-    }
-    delete hashing;
-}
-
-namespace {
 
 // Follows the chains here, since the volume and the critical-error handler belong to this
 // thread; the data reads then begin on a worker, or are all done here when there is none.
