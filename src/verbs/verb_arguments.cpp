@@ -45,6 +45,20 @@ std::string describe_character(char32_t code_point, std::string_view utf8) {
     return name;
 }
 
+// An ID without digits counted up in base 36 at its last character: a Z becomes 0 and
+// carries to the character before it (TAAZ gives TAB0); nullopt when every character is Z.
+std::optional<std::string> count_up_letters(std::string id) {
+    for (size_t at = id.size(); at > 0; --at) {
+        char& c = id[at - 1];
+        if (c != 'Z') {
+            ++c;
+            return id;
+        }
+        c = '0';
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> catalogue_disk_id(std::string_view text) {
@@ -62,7 +76,7 @@ std::optional<std::string> next_disk_id(std::string_view id) {
         --end;
     }
     if (end == 0) {
-        return std::nullopt;
+        return count_up_letters(next);
     }
     // Count up from the last digit; a carry out of the run's first digit adds a "1".
     size_t at = end;
@@ -74,10 +88,13 @@ std::optional<std::string> next_disk_id(std::string_view id) {
         }
         next[at] = '0';
     }
-    next.insert(at, 1, '1');
-    if (next.size() > DISK_ID_LENGTH_MAX) {
-        return std::nullopt;
+    if (next.size() < DISK_ID_LENGTH_MAX) {
+        next.insert(at, 1, '1');
+        return next;
     }
+    // No room for another digit: the run's first character steps on into the letters, so
+    // T999 is followed by TA00 and the IDs stay in the order of their text.
+    next[at] = 'A';
     return next;
 }
 

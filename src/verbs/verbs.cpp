@@ -59,7 +59,8 @@ int run_verb(int argc, const char* const* argv) {
         "--replace", registering.replace, "replace the disk that has the ID in the catalogue");
     register_verb
         ->add_option("--first-id", registering.first_id,
-                     "register every SOURCE, under IDs counted up from this one")
+                     "register every SOURCE, under IDs counted up from this one "
+                     "(T999 is followed by TA00, TZZZ by U000)")
         ->excludes(replace);
     register_verb
         ->add_option("ID-SOURCE", registering.words, "ID SOURCE, or the SOURCEs of a batch")

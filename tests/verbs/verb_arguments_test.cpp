@@ -13,18 +13,30 @@ TEST(VerbArguments, DiskIdsAreOneToFourLettersOrDigitsInUpperCase) {
     }
 }
 
-TEST(VerbArguments, TheLastRunOfDigitsCountsUpUntilAFifthCharacterWouldBeNeeded) {
+TEST(VerbArguments, TheLastRunOfDigitsCountsUpAndFourDigitsFullGoOnIntoTheLetters) {
     struct Case {
         const char* id;
         std::optional<std::string> next;
     };
     const Case cases[] = {
-        {"T001", "T002"}, {"T009", "T010"}, {"T099", "T100"}, {"A9", "A10"},
-        {"A9B", "A10B"},  {"1A1", "1A2"},   {"99", "100"},    {"999", "1000"},
-        {"T999", {}},     {"9999", {}},     {"ABCD", {}},     {"X", {}},
+        {"T001", "T002"}, {"T009", "T010"}, {"T099", "T100"}, {"A9", "A10"},    {"A9B", "A10B"},
+        {"1A1", "1A2"},   {"99", "100"},    {"999", "1000"},  {"T999", "TA00"}, {"TA99", "TAA0"},
+        {"TAA9", "TAAA"}, {"TAAZ", "TAB0"}, {"TAZZ", "TB00"}, {"TZZZ", "U000"}, {"9999", "A000"},
+        {"A99B", "AA0B"}, {"ABCD", "ABCE"}, {"X", "Y"},       {"ZZZZ", {}},     {"Z", {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(next_disk_id(c.id), c.next) << c.id;
+    }
+}
+
+TEST(VerbArguments, OneBatchCountsPastTheDigitsThroughAHundredThousandIdsEachLargerThanTheLast) {
+    std::optional<std::string> id = "T001";
+    for (int counted = 1; counted < 100000; ++counted) {
+        std::optional<std::string> next = next_disk_id(*id);
+        ASSERT_TRUE(next) << "after " << *id << ", ID number " << counted;
+        ASSERT_EQ(catalogue_disk_id(*next), next) << *next;
+        ASSERT_GT(*next, *id);
+        id = next;
     }
 }
 
