@@ -43,8 +43,8 @@ int answer_critical_error(int error_code, uint16_t) {
         return CRIT_ANSWER_FAIL;
     }
     failure = critical_error_cause(error_code);
-    // A compressed, archived or ImageDisk source says what is wrong with it.
-    std::string packed = packed_medium_refusal(SOURCE_DRIVE);
+    // A compressed, archived, ImageDisk or hard-disk image source says what is wrong with it.
+    std::string packed = medium_refusal(SOURCE_DRIVE);
     if (!packed.empty()) {
         failure += " (" + packed + ")";
     }

@@ -2,7 +2,41 @@
 
 #include "platform/disk/medium_cache.h"
 #include "platform/disk/packed_medium.h"
+#include "platform/disk/partition_table.h"
 #include "platform/host/system.h"
+
+#include <vector>
+
+namespace {
+
+// Mounts the first FAT partition of the hard-disk image on fat.device, which holds no volume
+// itself; false when it cannot, with the reason in `refusal` if the sector is a partition
+// table, empty if it is not.
+bool mount_partition(FatVolume& fat, int drive, std::string& refusal) {
+    std::vector<uint8_t> first(SECTOR_DEVICE_UNIT);
+    if (!fat.device->read(0, first)) {
+        return false;
+    }
+    PartitionLookup partition = find_fat_partition(first, fat.device->size());
+    if (partition.finding != PartitionFinding::FOUND) {
+        refusal = partition.reason;
+        return false;
+    }
+    if (fat_mount(fat, partition_device(std::move(fat.device), partition.offset, partition.bytes),
+                  drive)) {
+        return true;
+    }
+    refusal = "a hard-disk image whose first FAT partition holds no volume";
+    return false;
+}
+
+// The volume on `device`, or on the first FAT partition of the hard-disk image there.
+bool mount_volume(FatVolume& fat, std::unique_ptr<SectorDevice> device, int drive,
+                  std::string& refusal) {
+    return fat_mount(fat, std::move(device), drive) || mount_partition(fat, drive, refusal);
+}
+
+} // namespace
 
 DriveVolume open_drive_volume(int drive, bool for_write) {
     for (;;) {
@@ -20,10 +54,15 @@ DriveVolume open_drive_volume(int drive, bool for_write) {
             return volume;
         }
         // Not a FAT volume as it lies: a compressed or archived image or a sector dump,
-        // told by its content, is mounted from memory. Plain images never come here.
+        // told by its content, is mounted from memory; a plain file may be a hard-disk image.
+        std::string why_refused;
         PackedKind kind = medium_packed_kind(*volume.fat.device, medium.path);
         if (kind == PackedKind::NONE) {
             forget_packed_medium(drive);
+            if (mount_partition(volume.fat, drive, why_refused)) {
+                return volume;
+            }
+            note_medium_refusal(drive, why_refused);
             device_error(CRIT_UNKNOWN_MEDIA, drive);
             continue;
         }
@@ -34,8 +73,11 @@ DriveVolume open_drive_volume(int drive, bool for_write) {
             device_error(refusal, drive);
             continue;
         }
-        if (fat_mount(volume.fat, std::move(device), drive)) {
+        if (mount_volume(volume.fat, std::move(device), drive, why_refused)) {
             return volume;
+        }
+        if (!why_refused.empty()) {
+            note_medium_refusal(drive, why_refused);
         }
         device_error(CRIT_UNKNOWN_MEDIA, drive);
     }

@@ -144,8 +144,12 @@ void forget_packed_refusal(int drive) {
     refusals.at(static_cast<size_t>(drive)).clear();
 }
 
-std::string packed_medium_refusal(int drive) {
+std::string medium_refusal(int drive) {
     return refusals.at(static_cast<size_t>(drive));
+}
+
+void note_medium_refusal(int drive, std::string reason) {
+    refusals.at(static_cast<size_t>(drive)) = std::move(reason);
 }
 
 std::unique_ptr<SectorDevice> open_packed_medium(int drive, const std::string& path,

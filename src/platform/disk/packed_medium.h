@@ -47,7 +47,9 @@ std::optional<uint64_t> packed_image_bytes(int drive);
 // Lets go of what the drive loaded last: its medium is no longer a packed one.
 void forget_packed_medium(int drive);
 
-// Why the drive's packed medium was refused when it was last opened; empty when it was not
-// refused, or the drive was opened anew since (forget_packed_refusal).
-std::string packed_medium_refusal(int drive);
+// Why the drive's medium was refused when it was last opened, when its content told more than
+// "unknown media" (a packed image, a hard-disk image); empty when it was not refused, or the
+// drive was opened anew since (forget_packed_refusal).
+std::string medium_refusal(int drive);
+void note_medium_refusal(int drive, std::string reason);
 void forget_packed_refusal(int drive);

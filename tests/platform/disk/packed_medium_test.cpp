@@ -125,7 +125,7 @@ TEST_F(Packed, RefusalsSayWhy) {
             ASSERT_EQ(errors.calls.size(), 1u);
             EXPECT_EQ(errors.calls[0].code, test.refusal);
         }
-        EXPECT_EQ(packed_medium_refusal(1), test.reason);
+        EXPECT_EQ(medium_refusal(1), test.reason);
     }
 }
 
