@@ -1,7 +1,9 @@
 #include "archive/header_walk.h"
 #include "platform/base/little_endian.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -63,6 +65,99 @@ bool count_extended_headers(HeaderWalk& walk, int64_t position, uint32_t next, u
     return true;
 }
 
+// The later levels, little-endian; level 3 counts in 4-byte words where level 2 has 2:
+//
+//   0  2  level 2: the whole header's size, extended headers included; level 3: 4
+//   2  5  method             7  4  packed size (the data alone)
+//  11  4  original size     15  4  modification time, seconds since 1970 (UTC)
+//  19  1  reserved          20  1  header level
+//  21  2  CRC-16            23  1  OS id
+//  24  2  level 2: the first extended header's size (0: none)
+//  24  4  level 3: the whole header's size    28  4  the first extended header's size
+//  then the extended headers, each: 1 type, data, the next one's size (2 or 4 bytes); the
+//  type 01h holds the file name (its folder is in another type)
+constexpr uint32_t LZH_TIME_STAMP = 15;
+constexpr uint8_t LZH_LEVEL_WHOLE_SIZE = 2;
+constexpr uint8_t LZH_LEVEL_WORD_SIZE = 3;
+constexpr uint32_t LZH2_FIXED_SIZE = 26;
+constexpr uint32_t LZH2_FIRST_EXTENDED = 24;
+constexpr uint32_t LZH3_FIXED_SIZE = 32;
+constexpr uint32_t LZH3_WORD = 4;
+constexpr uint32_t LZH3_HEADER_SIZE = 24;
+constexpr uint32_t LZH3_FIRST_EXTENDED = 28;
+constexpr uint8_t LZH_EXTENDED_FILE_NAME = 0x01;
+constexpr uint32_t LZH_NAME_MOST = 255;
+
+bool is_later_level(const uint8_t* header, uint32_t done) {
+    return done > LZH_LEVEL && std::memcmp(header + LZH_METHOD, "-lh", 3) == 0 &&
+           (header[LZH_LEVEL] == LZH_LEVEL_WHOLE_SIZE || header[LZH_LEVEL] == LZH_LEVEL_WORD_SIZE);
+}
+
+uint32_t load_size(const uint8_t* at, uint32_t width) {
+    return width == LZH3_WORD ? load_32(at) : load_16(at);
+}
+
+// The name from the extended headers of a level 2 or 3 header lying at walk.position with
+// `header_size` bytes in all; the chain stops where it would leave the header. False when a
+// read failed (walk.error says why).
+bool name_from_extended_headers(HeaderWalk& walk, uint32_t fixed, uint32_t header_size,
+                                uint32_t width, uint32_t next, std::string& name) {
+    uint32_t at = fixed;
+    for (int count = 0; count < LZH_EXTENDED_LIMIT && next >= 1 + width; ++count) {
+        if (next > header_size - at) {
+            break;
+        }
+        uint32_t done = 0;
+        int64_t start = walk.position + at;
+        // The type and the start of the data; the next size lies at the header's end.
+        uint32_t head = std::min(next - width, LZH_NAME_MOST + 1);
+        if (!read_header_bytes(walk, start, head, done)) {
+            return false;
+        }
+        if (done < head) {
+            break;
+        }
+        if (walk.header[0] == LZH_EXTENDED_FILE_NAME) {
+            name.assign(reinterpret_cast<const char*>(walk.header.data()) + 1, head - 1);
+        }
+        if (!read_header_bytes(walk, start + next - width, width, done)) {
+            return false;
+        }
+        if (done < width) {
+            break;
+        }
+        at += next;
+        next = load_size(walk.header.data(), width);
+    }
+    return true;
+}
+
+HeaderOutcome read_later_level_header(HeaderWalk& walk, ArchiveMember& member, uint32_t done) {
+    const uint8_t* header = walk.header.data();
+    bool words = header[LZH_LEVEL] == LZH_LEVEL_WORD_SIZE;
+    uint32_t fixed = words ? LZH3_FIXED_SIZE : LZH2_FIXED_SIZE;
+    uint32_t width = words ? LZH3_WORD : 2;
+    uint32_t header_size = words ? load_32(header + LZH3_HEADER_SIZE) : load_16(header);
+    bool whole = done >= fixed && header_size >= fixed && (!words || load_16(header) == LZH3_WORD);
+    if (!whole) {
+        return walk.first ? fail_header(walk, ARCHIVE_NOT_LZH) : HEADER_LIST_END;
+    }
+    walk.first = false;
+    uint32_t packed = load_32(header + LZH_PACKED_SIZE);
+    member.packed_size = static_cast<int32_t>(packed);
+    member.normal_size = static_cast<int32_t>(load_32(header + LZH_NORMAL_SIZE));
+    member.date = dos_date_of_unix_time(load_32(header + LZH_TIME_STAMP));
+    uint32_t next = load_size(header + (words ? LZH3_FIRST_EXTENDED : LZH2_FIRST_EXTENDED), width);
+    std::string name;
+    if (!name_from_extended_headers(walk, fixed, header_size, width, next, name)) {
+        return HEADER_FAILED;
+    }
+    walk.position += int64_t{header_size} + int64_t{packed};
+    std::memcpy(walk.header.data(), name.data(), name.size());
+    member.name = std::string_view(reinterpret_cast<const char*>(walk.header.data()), name.size());
+    return HEADER_MEMBER;
+}
+
 } // namespace
 
 HeaderOutcome read_lzh_header(HeaderWalk& walk, ArchiveMember& member) {
@@ -71,6 +166,9 @@ HeaderOutcome read_lzh_header(HeaderWalk& walk, ArchiveMember& member) {
         return HEADER_FAILED;
     }
     const uint8_t* header = walk.header.data();
+    if (is_later_level(header, done)) {
+        return read_later_level_header(walk, member, done);
+    }
     uint32_t header_size = header[0] + LZH_SIZE_FRAME;
     bool extended = header[LZH_LEVEL] == LZH_LEVEL_EXTENDED;
     uint32_t tail = extended ? LZH_EXTENDED_TAIL : LZH_PLAIN_TAIL;

@@ -125,7 +125,7 @@ TEST_F(ArchiveReader, PakReadsTheArcHeaders) {
     expect_rows_match(read("s.arc", ARCHIVE_PAK), arc_listing(scratch.path + "s.arc"));
 }
 
-TEST_F(ArchiveReader, LzhLevelZeroAndOneHeaders) {
+TEST_F(ArchiveReader, LzhLevelZeroOneAndTwoHeaders) {
     for (const char* level : {"0", "1"}) {
         std::string name = std::string("s") + level + ".lzh";
         run_in_scratch(std::string("lha a") + level + " " + name + samples() + " > /dev/null");
@@ -134,6 +134,26 @@ TEST_F(ArchiveReader, LzhLevelZeroAndOneHeaders) {
         // packed data alone, as lha does.
         expect_rows_match(read(name, ARCHIVE_LZH), lha_listing(scratch.path + name));
     }
+    // Level 2, what lha writes when not told otherwise: the name and its folder lie in
+    // extended headers of their own.
+    std::filesystem::create_directories(scratch.path + "dir/sub");
+    write_file(scratch.path + "dir/sub/LONGNAME.TEXT", "inside a folder\n");
+    run_command("touch -d '1994-05-06 07:08' " +
+                shell_quote(scratch.path + "dir/sub/LONGNAME.TEXT"));
+    run_in_scratch("lha a2 s2.lzh" + samples() + " dir/sub/LONGNAME.TEXT > /dev/null");
+    std::vector<ListedMember> listed = lha_listing(scratch.path + "s2.lzh");
+    ASSERT_EQ(listed.back().name, "dir/sub/LONGNAME.TEXT");
+    std::vector<ArchiveEntry> rows = read("s2.lzh", ARCHIVE_LZH);
+    expect_rows_match(rows, listed);
+    EXPECT_STREQ(rows.back().name, "longname.tex");
+}
+
+TEST_F(ArchiveReader, LzhLevelThreeHeadersAsLsarListsThem) {
+    write_file(scratch.path + "s3.lzh", lzh_later_level_member(3, "LONGNAME.TEXT", 500) +
+                                            lzh_later_level_member(3, "A.TXT", 0) + '\0');
+    std::vector<ListedMember> listed = lsar_listing(scratch.path + "s3.lzh");
+    ASSERT_EQ(listed.front().name, "dir/LONGNAME.TEXT");
+    expect_rows_match(read("s3.lzh", ARCHIVE_LZH), listed);
 }
 
 TEST_F(ArchiveReader, ZooWalksTheDirectoryEntries) {

@@ -256,3 +256,37 @@ std::string make_zoo(const std::vector<ZooMember>& members) {
     closing[4] = 2;
     return out + closing;
 }
+
+std::string lzh_later_level_member(int level, const std::string& name, uint32_t packed,
+                                   uint32_t whole_size) {
+    constexpr uint32_t JAN_1_93_UNIX = 725846400;
+    constexpr size_t FIXED = 24; // up to the OS id; level 3 adds its whole size
+    uint32_t width = level == 3 ? 4 : 2;
+    auto size_field = [&](size_t value) {
+        std::string field(width, '\0');
+        width == 4 ? put_32(field, 0, static_cast<uint32_t>(value))
+                   : put_16(field, 0, static_cast<uint16_t>(value));
+        return field;
+    };
+    std::string folder = std::string("\x02") + "dir\xFF";
+    std::string file = "\x01" + name;
+    std::string extended = size_field(folder.size() + width) + folder +
+                           size_field(file.size() + width) + file + size_field(0);
+    std::string fixed(FIXED, '\0');
+    fixed.replace(2, 5, "-lh0-");
+    put_32(fixed, 7, packed);
+    put_32(fixed, 11, packed);
+    put_32(fixed, 15, JAN_1_93_UNIX);
+    fixed[19] = 0x20;
+    fixed[20] = static_cast<char>(level);
+    fixed[23] = 'M';
+    size_t total = fixed.size() + (level == 3 ? 4 : 0) + extended.size();
+    uint32_t stated = whole_size != 0 ? whole_size : static_cast<uint32_t>(total);
+    if (level == 3) {
+        put_16(fixed, 0, 4);
+        fixed += size_field(stated);
+    } else {
+        put_16(fixed, 0, static_cast<uint16_t>(stated));
+    }
+    return fixed + extended + std::string(packed, 'l');
+}

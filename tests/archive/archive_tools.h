@@ -44,4 +44,11 @@ struct ZooMember {
 };
 std::string make_zoo(const std::vector<ZooMember>& members);
 
+// One LZH member under a level 2 or 3 header, which no archiver here writes at level 3:
+// the name in an extended header of type 01h after a folder "dir" in one of type 02h, then
+// `packed` bytes of stored data, dated 1993-01-01. `whole_size` replaces the header's own
+// size field when it is not 0.
+std::string lzh_later_level_member(int level, const std::string& name, uint32_t packed,
+                                   uint32_t whole_size = 0);
+
 void write_file(const std::string& path, const std::string& bytes);
