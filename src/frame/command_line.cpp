@@ -85,9 +85,12 @@ constexpr const char* HELP_AFTER_VERBS =
     "  3   the system version is too old\n"
     "  4   no terminal on standard input and output\n"
     "  64  a wrong command line\n"
-    "The verbs end with 0 when all was done, 1 when a source was skipped or failed or a list\n"
-    "could not be read or written, 2 for a disk ID or a text the catalogue cannot take, and\n"
-    "with 1 to 3 as above when the program folder is not usable.\n";
+    "The verbs end with 0 when all was done (a batch also when some sources were found\n"
+    "registered already, so a batch run again is no failure), 1 when a source failed, the\n"
+    "one source of register ID SOURCE was registered already, the disk of files --disk is\n"
+    "not in the catalogue or a list could not be read or written, 2 for a disk ID or a text\n"
+    "the catalogue cannot take, and with 1 to 3 as above when the program folder is not\n"
+    "usable.\n";
 
 bool is(const char* argument, const char* option) {
     return std::strcmp(argument, option) == 0;

@@ -116,7 +116,7 @@ char* csv_row(std::span<const std::string_view> cells, char* out) {
         }
         *out++ = '"';
     }
-    *out++ = '\r';
+    // LF, not RFC 4180's CRLF: shell tools take a line as it ends there.
     *out++ = '\n';
     return out;
 }

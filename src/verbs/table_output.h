@@ -1,6 +1,7 @@
-// Rows of a list written to standard output as aligned text columns, CSV (RFC 4180, a
-// header row) or JSON (one object a line). Rows stream out as they come, through one
-// buffer, so a long list starts at once and a closed pipe ends it at once.
+// Rows of a list written to standard output as aligned text columns, CSV (RFC 4180's
+// quoting, a header row, lines ending in LF) or JSON (one object a line). Rows stream out
+// as they come, through one buffer, so a long list starts at once and a closed pipe ends
+// it at once.
 #pragma once
 
 #include <charconv>

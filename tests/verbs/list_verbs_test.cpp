@@ -147,10 +147,23 @@ TEST_F(ListVerbs, PatternsKeywordsAndDisksSelectAsFindFilesDoesAndDeletedRecords
         {"--disk d2", {"README", "READ.ME", "A.TXT", "NOTES.TXT"}},
         {"--disk D1 --name '*.C*'", {"COMMAND.COM", "COMMAND.C"}},
         {"--disk D2 --comment e --name '*.*'", {"README", "NOTES.TXT"}},
-        {"--disk GONE", {}},
+        {"--disk D1 --name NOTHING", {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(names(c.arguments), c.expected) << c.arguments;
+    }
+}
+
+// A disk deleted from the catalogue is not in it any more.
+TEST_F(ListVerbs, ADiskTheCatalogueDoesNotHoldIsNamedOnStandardErrorWithCode1) {
+    for (const char* id : {"NOPE", "GONE", "gone", "D"}) {
+        for (const char* format : {"text", "csv", "json"}) {
+            VerbResult result = home.run(std::string("files --disk ") + id + " --format " + format);
+            EXPECT_EQ(result.code, 1) << id << " " << format;
+            EXPECT_EQ(result.out, "") << id << " " << format;
+            EXPECT_EQ(result.err, std::string("tamsolin: the catalogue holds no disk ") + id + "\n")
+                << format;
+        }
     }
 }
 
@@ -164,9 +177,9 @@ TEST_F(ListVerbs, TheDiskListShowsTheRecordsInUseWithTheirSourcesInEveryFormat) 
                             "D2           720     362496 Ąd" +
                             pad + "/images/d2, \"old\".img\n");
     VerbResult csv = home.run("disks --format csv");
-    EXPECT_EQ(csv.out, "id,capacity_kb,free_bytes,comment,source\r\n"
-                       "D1,1440,1000,\"MS-DOS, \"\"boot\"\"\",\r\n"
-                       "D2,720,362496,Ąd,\"/images/d2, \"\"old\"\".img\"\r\n");
+    EXPECT_EQ(csv.out, "id,capacity_kb,free_bytes,comment,source\n"
+                       "D1,1440,1000,\"MS-DOS, \"\"boot\"\"\",\n"
+                       "D2,720,362496,Ąd,\"/images/d2, \"\"old\"\".img\"\n");
     VerbResult json = home.run("disks --format json --comment dos");
     EXPECT_EQ(json.out, "{\"id\":\"D1\",\"capacity_kb\":1440,\"free_bytes\":1000,"
                         "\"comment\":\"MS-DOS, \\\"boot\\\"\",\"source\":\"\"}\n");
