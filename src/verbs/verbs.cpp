@@ -118,7 +118,8 @@ const Verb VERBS[] = {
     {"duplicates", "lists the files and the whole disks that stand on more than one disk",
      "Lists the files that stand on more than one disk, and the disks whose files are all\n"
      "the same. By name: the same name, size and date. By content: the same bytes, as far\n"
-     "as the register verb took their hashes; a file without one is matched by name.",
+     "as the register verb took their hashes; a file without one is matched by name, and\n"
+     "empty files are left out.",
      "--by content --format csv", define_duplicates},
 };
 
