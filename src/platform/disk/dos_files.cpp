@@ -477,14 +477,20 @@ bool dos_access_write(const char* path) {
            ::access(path, W_OK) == 0;
 }
 
-bool host_entry_exists(const char* path) {
+HostPathKind host_path_kind(const char* path) {
     struct stat info {};
-    return ::lstat(path, &info) == 0;
+    if (::lstat(path, &info) != 0) {
+        return HostPathKind::NONE;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return HostPathKind::LINK;
+    }
+    return S_ISREG(info.st_mode) ? HostPathKind::PLAIN_FILE : HostPathKind::OTHER;
 }
 
-bool host_is_regular_file(const char* path) {
+bool host_is_folder(const char* path) {
     struct stat info {};
-    return ::lstat(path, &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 int dos_open_file_count() {
