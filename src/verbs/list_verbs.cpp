@@ -125,7 +125,8 @@ void for_each_match(const ListFilter& filter, Take take) {
 // Ends the list: a write that failed is told, a closed pipe has already ended the program.
 int finish_list(TableOutput& table) {
     if (!end_table(table)) {
-        std::fputs("tamsolin: the list could not be written\n", stderr);
+        std::fprintf(stderr, "tamsolin: the list could not be written: %s\n",
+                     dos_error_text(table.failure));
         return EXIT_NOT_LISTED;
     }
     return 0;

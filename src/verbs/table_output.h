@@ -4,6 +4,8 @@
 // it at once.
 #pragma once
 
+#include "platform/disk/dos_types.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -25,7 +27,7 @@ struct TableOutput {
     std::FILE* stream = stdout;
     std::string buffer; // its first `used` bytes wait to be written
     size_t used = 0;
-    bool failed = false; // the stream refused a write
+    DosError failure = DOS_OK; // why the stream refused a write, when it did
 };
 
 // The most bytes a row takes in the format, given the byte length of each cell.

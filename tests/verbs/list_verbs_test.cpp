@@ -199,6 +199,20 @@ TEST_F(ListVerbs, TheFileListInTextHasAlignedColumns) {
                             std::string(34, ' ') + "\\SRC\\\n");
 }
 
+// /dev/full refuses every write as a full disk does.
+TEST_F(ListVerbs, AListThatCannotBeWrittenSaysWhy) {
+    for (const char* verb : {"disks", "files", "duplicates"}) {
+        int status = 0;
+        // Grouped, so that the runner's own redirection of standard error does not reach it.
+        std::string err = run_command("{ TAMSOLIN_HOME=" + shell_quote(home.home) + " " +
+                                          shell_quote(TAMSOLIN_BINARY) + " " + verb +
+                                          " --format csv >/dev/full; }",
+                                      &status);
+        EXPECT_NE(status, 0) << verb;
+        EXPECT_EQ(err, "tamsolin: the list could not be written: the disk is full\n") << verb;
+    }
+}
+
 TEST_F(ListVerbs, AClosedPipeEndsTheListAtOnceWithoutAMessage) {
     std::string many;
     for (int i = 0; i < 100000; ++i) {
