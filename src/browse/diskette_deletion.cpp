@@ -60,9 +60,7 @@ int16_t delete_file_steps(const char* dir_path, const char* name, const char* di
     BusyIndicator busy;
     // DOS deletes no read-only, hidden or system file.
     set_file_attributes(full_path, 0);
-    if (dos_delete(full_path) != DOS_OK) {
-        report_disk_error();
-    }
+    report_if_failed(dos_delete(full_path), full_path, DiskAction::DELETE);
     return 1;
 }
 

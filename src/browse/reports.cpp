@@ -71,8 +71,9 @@ void send_text(const ReportOutput& out, const char* text, uint32_t length) {
         }
     } else {
         uint32_t done = 0;
-        if (dos_write(out.handle, text, length, done) != DOS_OK || done != length) {
-            report_disk_error();
+        DosError result = dos_write(out.handle, text, length, done);
+        if (result != DOS_OK || done != length) {
+            report_disk_error(disk_error_at("", DiskAction::WRITE, result, DISK_ERROR_SHORT_WRITE));
         }
     }
 }
@@ -172,9 +173,7 @@ void finish_output(ReportOutput& out) {
     if (out.handle != PRINTER_HANDLE) {
         int handle = out.handle;
         out.handle = PRINTER_HANDLE; // closed here, not again by the destructor
-        if (dos_close(handle) != DOS_OK) {
-            report_disk_error();
-        }
+        report_if_failed(dos_close(handle), "", DiskAction::CLOSE);
     }
 }
 

@@ -46,8 +46,8 @@ const std::string& journal_path() {
 }
 
 void commit_or_fail(const DiskReplacement& change, DosFile& file) {
-    if (change.wait_for_medium && dos_commit(file.handle) != DOS_OK) {
-        report_disk_error();
+    if (change.wait_for_medium) {
+        report_if_failed(dos_commit(file.handle), file.path, DiskAction::WRITE);
     }
 }
 
@@ -59,9 +59,7 @@ void write_journal(const DiskReplacement& change) {
 }
 
 void remove_journal() {
-    if (dos_delete(journal_path().c_str()) != DOS_OK) {
-        report_disk_error();
-    }
+    report_if_failed(dos_delete(journal_path().c_str()), journal_path(), DiskAction::DELETE);
 }
 
 // What a record file holds reaches the medium before the journal says it is there.
@@ -241,15 +239,13 @@ bool committed_record_fits(const DiskReplacement& change) {
 // The whole journal file; false when there is none.
 bool read_journal(std::vector<uint8_t>& bytes) {
     int handle = -1;
-    int opened = dos_open(journal_path().c_str(), OPEN_READ | OPEN_NO_FOLLOW, handle);
+    DosError opened = dos_open(journal_path().c_str(), OPEN_READ | OPEN_NO_FOLLOW, handle);
     if (opened == DOS_ERR_FILE_NOT_FOUND) {
         return false;
     }
     DosFile file;
     file.handle = opened == DOS_OK ? handle : -1;
-    if (opened != DOS_OK) {
-        report_disk_error();
-    }
+    report_if_failed(opened, journal_path(), DiskAction::OPEN);
     uint64_t length = 0;
     uint64_t start = 0;
     if (dos_seek_long(file.handle, 0, SEEK_FROM_END, length) != DOS_OK ||

@@ -194,27 +194,25 @@ void prune_content_hashes() {
     std::string work_path;
     {
         DosFile work;
-        if (dos_create_unique(data_paths.program_dir.c_str(), ATTR_ARCHIVE, work_path,
-                              work.handle) != DOS_OK) {
-            report_disk_error();
-        }
+        report_if_failed(
+            dos_create_unique(data_paths.program_dir.c_str(), ATTR_ARCHIVE, work_path, work.handle),
+            data_paths.program_dir, DiskAction::CREATE);
         try {
             uint8_t raw[HASH_RECORD_SIZE];
             for (const ContentHash& hash : kept) {
                 encode_hash_record(hash, raw);
                 dos_file_write(work, raw, HASH_RECORD_SIZE);
             }
-            if (dos_commit(work.handle) != DOS_OK) {
-                report_disk_error();
-            }
+            report_if_failed(dos_commit(work.handle), work_path, DiskAction::WRITE);
             dos_file_close(work);
         } catch (...) {
             dos_delete(work_path.c_str());
             throw;
         }
     }
-    if (dos_replace(work_path.c_str(), content_hashes_path().c_str()) != DOS_OK) {
+    DosError replaced = dos_replace(work_path.c_str(), content_hashes_path().c_str());
+    if (replaced != DOS_OK) {
         dos_delete(work_path.c_str());
-        report_disk_error();
+        report_disk_error(disk_error_at(content_hashes_path(), DiskAction::REPLACE, replaced));
     }
 }

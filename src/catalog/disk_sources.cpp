@@ -122,7 +122,7 @@ std::string hex_digits(uint64_t value) {
 // The whole file as text; empty when it is missing.
 std::string read_sources_file() {
     int handle = -1;
-    int result = dos_open(data_paths.sources.c_str(), OPEN_READ, handle);
+    DosError result = dos_open(data_paths.sources.c_str(), OPEN_READ, handle);
     if (result == DOS_ERR_FILE_NOT_FOUND || result == DOS_ERR_PATH_NOT_FOUND) {
         return {};
     }
@@ -130,7 +130,7 @@ std::string read_sources_file() {
     file.handle = handle;
     if (result != DOS_OK) {
         file.handle = -1;
-        report_disk_error();
+        report_disk_error(disk_error_at(data_paths.sources, DiskAction::OPEN, result));
     }
     std::string text;
     std::string chunk(READ_CHUNK_SIZE, '\0');
@@ -230,20 +230,18 @@ void save_disk_sources(const std::vector<DiskSource>& sources) {
     }
     WorkFile work;
     DosFile file;
-    if (dos_create_unique(data_paths.program_dir.c_str(), ATTR_ARCHIVE, work.path, file.handle) !=
-        DOS_OK) {
+    DosError created =
+        dos_create_unique(data_paths.program_dir.c_str(), ATTR_ARCHIVE, work.path, file.handle);
+    if (created != DOS_OK) {
         file.handle = -1;
         work.path.clear();
-        report_disk_error();
+        report_disk_error(disk_error_at(data_paths.program_dir, DiskAction::CREATE, created));
     }
     dos_file_write(file, text.data(), static_cast<uint32_t>(text.size()));
-    if (dos_commit(file.handle) != DOS_OK) {
-        report_disk_error();
-    }
+    report_if_failed(dos_commit(file.handle), work.path, DiskAction::WRITE);
     dos_file_close(file);
-    if (dos_replace(work.path.c_str(), data_paths.sources.c_str()) != DOS_OK) {
-        report_disk_error();
-    }
+    report_if_failed(dos_replace(work.path.c_str(), data_paths.sources.c_str()), data_paths.sources,
+                     DiskAction::REPLACE);
     work.placed = true;
 }
 

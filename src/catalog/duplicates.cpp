@@ -111,10 +111,15 @@ DuplicateReport find_duplicates(const std::vector<CatalogueFile>& files, Duplica
         groups[at->second].files.push_back(file);
     };
     bool by_content = by == DuplicateBy::content;
+    // Every empty file holds the same nothing: by content none is a copy of another.
+    auto left_out = [&](const CatalogueFile& file) { return by_content && file.size == 0; };
     // Hashed files first, so that a file without a hash joins the content group of a file
     // with the same name, size and date.
     std::unordered_map<std::string, std::string> content_of_name;
     for (const CatalogueFile& file : files) {
+        if (left_out(file)) {
+            continue;
+        }
         if (by_content && file.hashed) {
             std::string key = content_key(file);
             content_of_name.try_emplace(name_key(file), key);
@@ -122,7 +127,7 @@ DuplicateReport find_duplicates(const std::vector<CatalogueFile>& files, Duplica
         }
     }
     for (const CatalogueFile& file : files) {
-        if (by_content && file.hashed) {
+        if (left_out(file) || (by_content && file.hashed)) {
             continue;
         }
         std::string key = name_key(file);

@@ -1,6 +1,6 @@
 // Files that stand on more than one disk, and disks whose files are all the same: grouped by
 // name, size and date, or by content where a hash was taken (a file without one is grouped
-// by name and says so).
+// by name and says so; empty files are in no group by content).
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #ifndef TAMSOLIN_VERSION
 #error "the build gives the version"
@@ -11,10 +12,19 @@
 
 namespace {
 
-constexpr const char* USAGE = "Usage: tamsolin [--help | --version]\n"
-                              "       tamsolin register | disks | files [OPTION...] [--help]\n";
+// The usage lines, the verbs taken from their table.
+std::string usage() {
+    std::string verb_names;
+    for (const Verb& verb : verbs()) {
+        verb_names += verb_names.empty() ? "" : " | ";
+        verb_names += verb.name;
+    }
+    return "Usage: tamsolin [--help | --version]\n"
+           "       tamsolin " +
+           verb_names + " [OPTION...] [--help]\n";
+}
 
-constexpr const char* HELP =
+constexpr const char* HELP_BEFORE_VERBS =
     "\n"
     "A catalogue of diskettes on an 80 x 25 terminal screen: register each diskette once,\n"
     "then list, search, comment and report on every file of every disk. The terminal must\n"
@@ -32,13 +42,17 @@ constexpr const char* HELP =
     "  -h, --help     show this help and end\n"
     "      --version  show the version and end\n"
     "\n"
-    "Verbs (no terminal needed; each answers --help):\n"
-    "  register   registers diskette images, devices or folders, one or many at a time:\n"
-    "               tamsolin register --first-id T001 ~/floppies/*.img\n"
-    "  disks      lists the registered disks and where each came from:\n"
-    "               tamsolin disks --format csv\n"
-    "  files      lists the catalogued files, by a name pattern, a comment word or a disk:\n"
-    "               tamsolin files --name '*.ZIP' --format json\n"
+    "Verbs (no terminal needed; each answers --help):\n";
+
+// Each verb's line of the help: its name, what it does, and one use.
+void put_verb_lines(FILE* out) {
+    for (const Verb& verb : verbs()) {
+        std::fprintf(out, "  %-10s %s:\n               tamsolin %s %s\n", verb.name, verb.summary,
+                     verb.name, verb.example);
+    }
+}
+
+constexpr const char* HELP_AFTER_VERBS =
     "\n"
     "Program folder: the database files QM_DISKS.DAT, QM_FILES.DAT and QM_PROGS.DAT and\n"
     "the settings file QM_CNFG.CFG live in the first of:\n"
@@ -66,14 +80,18 @@ constexpr const char* HELP =
     "\n"
     "Exit codes:\n"
     "  0   the program was quit (or --help, --version)\n"
-    "  1   a database file is missing, read-only, a link or not a plain file\n"
+    "  1   a database file is missing, read-only, a link or not a plain file, or\n"
+    "      TAMSOLIN_HOME names no folder\n"
     "  2   not enough memory\n"
     "  3   the system version is too old\n"
     "  4   no terminal on standard input and output\n"
     "  64  a wrong command line\n"
-    "The verbs end with 0 when all was done, 1 when a source was skipped or failed or a list\n"
-    "could not be read or written, 2 for a disk ID or a text the catalogue cannot take, and\n"
-    "with 1 to 3 as above when the program folder is not usable.\n";
+    "The verbs end with 0 when all was done (a batch also when some sources were found\n"
+    "registered already, so a batch run again is no failure), 1 when a source failed, the\n"
+    "one source of register ID SOURCE was registered already, the disk of files --disk is\n"
+    "not in the catalogue or a list could not be read or written, 2 for a disk ID or a text\n"
+    "the catalogue cannot take, and with 1 to 3 as above when the program folder is not\n"
+    "usable.\n";
 
 bool is(const char* argument, const char* option) {
     return std::strcmp(argument, option) == 0;
@@ -102,13 +120,15 @@ int answer_command_line(int argc, const char* const* argv) {
         }
         std::fprintf(stderr, "tamsolin: %s '%s'\n",
                      argument[0] == '-' ? "unknown option" : "unexpected argument", argument);
-        std::fputs(USAGE, stderr);
+        std::fputs(usage().c_str(), stderr);
         std::fputs("Try 'tamsolin --help' for more information.\n", stderr);
         return EXIT_USAGE;
     }
     if (is_help(decides)) {
-        std::fputs(USAGE, stdout);
-        std::fputs(HELP, stdout);
+        std::fputs(usage().c_str(), stdout);
+        std::fputs(HELP_BEFORE_VERBS, stdout);
+        put_verb_lines(stdout);
+        std::fputs(HELP_AFTER_VERBS, stdout);
     } else {
         std::printf("tamsolin %s\n", TAMSOLIN_VERSION);
     }

@@ -1,5 +1,5 @@
 // The command line of a terminal program: --help and --version answer at once, without a
-// terminal; a verb (register, disks, files) runs without one; anything else but no
+// terminal; a verb (register, disks, files, duplicates) runs without one; anything else but no
 // argument at all is a usage error.
 #pragma once
 

@@ -3,9 +3,28 @@
 #include "platform/disk/disk_error.h"
 #include "tui/dialogs.h"
 
-void show_disk_error(const DiskError& /*error*/) {
+namespace {
+
+// What follows " Disk operation error !" on the same line.
+const char* failure_words(DiskFailure kind) {
+    switch (kind) {
+    case DiskFailure::DISK_FULL:
+        return " The disk is full.";
+    case DiskFailure::DEVICE_ERROR:
+        return " Device error.";
+    case DiskFailure::ACCESS_DENIED:
+        return " Access denied.";
+    case DiskFailure::OTHER:
+        break;
+    }
+    return "";
+}
+
+} // namespace
+
+void show_disk_error(const DiskError& error) {
     set_status(0);
-    message_box(" Disk operation error !", "", "");
+    message_box(" Disk operation error !", failure_words(disk_failure_kind(error)), "");
 }
 
 int critical_error_handler(int error_code, uint16_t device_info) {

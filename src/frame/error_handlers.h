@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-// Shows " Disk operation error !" whatever failed; installed as the disk error reporter.
+// Shows " Disk operation error !", followed on the same line by what failed when it was a
+// full disk, a device error or access denied; installed as the disk error reporter.
 void show_disk_error(const DiskError& error);
 
 int critical_error_handler(int error_code, uint16_t device_info);

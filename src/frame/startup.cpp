@@ -38,7 +38,8 @@ struct StartDisplay {
 StartDisplay start_display;
 
 // The folder of the database files; an installed copy makes the user's own on a first start.
-std::string choose_program_dir(std::FILE* report) {
+// False, told, when the folder is not there.
+bool choose_program_dir(std::FILE* report) {
     ProgramFolder folder = locate_program_folder(DISKS_FILE_NAME);
     std::string failure;
     if (folder.per_user &&
@@ -46,18 +47,49 @@ std::string choose_program_dir(std::FILE* report) {
                                   failure)) {
         std::fprintf(report, "Cannot create %s\n", failure.c_str());
     }
-    return folder.path;
+    set_program_paths(folder.path);
+    // A portable copy's folder holds the program; only a named folder can be missing.
+    if (!folder.per_user && !host_is_folder(folder.path.c_str())) {
+        std::fprintf(report, "Cannot find the program folder %s (TAMSOLIN_HOME)\n",
+                     folder.path.c_str());
+        return false;
+    }
+    return true;
 }
 
-// A database file must be a plain file that may be written: a pipe would block the first
-// open, a device would read without end or swallow the records.
-bool is_usable_database_file(const char* path) {
-    return host_is_regular_file(path) && dos_access_write(path);
-}
-
-// The settings file need not be there; when it is, it must be a plain file.
-bool is_usable_settings_file(const char* path) {
-    return !host_entry_exists(path) || host_is_regular_file(path);
+// A file of the program folder must be a plain file: a link would be written through, a
+// pipe would block the first open, a device would read without end or swallow the records.
+// A database file must also be there and may be written; the settings file need not be
+// there. Tells what is wrong; true when the file may be used.
+bool check_program_file(const std::string& path, bool needed, std::FILE* report) {
+    // Written whole: a long folder must not be cut to the scratch text's size.
+    switch (host_path_kind(path.c_str())) {
+    case HostPathKind::LINK:
+        std::fprintf(report,
+                     "Cannot use %s: it is a link (set TAMSOLIN_HOME to the folder of the "
+                     "catalogue instead)\n",
+                     path.c_str());
+        return false;
+    case HostPathKind::OTHER:
+        std::fprintf(report,
+                     "Cannot use %s: it is not a plain file (set TAMSOLIN_HOME to the folder "
+                     "of the catalogue)\n",
+                     path.c_str());
+        return false;
+    case HostPathKind::NONE:
+        if (!needed) {
+            return true;
+        }
+        break;
+    case HostPathKind::PLAIN_FILE:
+        if (!needed || dos_access_write(path.c_str())) {
+            return true;
+        }
+        break;
+    }
+    // Missing or read-only: the write-access test fails on both.
+    std::fprintf(report, "Cannot find %s\n", path.c_str());
+    return false;
 }
 
 // A kill or a failure in the middle of replacing a disk's entry is mended before anything
@@ -106,20 +138,14 @@ int check_environment(std::FILE* report) {
         std::fputs("Not enough memory !\n\n", report);
         return 2;
     }
-    set_program_paths(choose_program_dir(report));
-    bool missing = false;
-    for (const std::string* path : {&data_paths.disks, &data_paths.files, &data_paths.progs}) {
-        // Written whole: a long folder must not be cut to the scratch text's size.
-        if (!is_usable_database_file(path->c_str())) {
-            std::fprintf(report, "Cannot find %s\n", path->c_str());
-            missing = true;
+    bool usable = choose_program_dir(report);
+    if (usable) {
+        for (const std::string* path : {&data_paths.disks, &data_paths.files, &data_paths.progs}) {
+            usable = check_program_file(*path, true, report) && usable;
         }
+        usable = check_program_file(data_paths.config, false, report) && usable;
     }
-    if (!is_usable_settings_file(data_paths.config.c_str())) {
-        std::fprintf(report, "Cannot find %s\n", data_paths.config.c_str());
-        missing = true;
-    }
-    bool settled = !missing && settle_catalogue(report);
+    bool settled = usable && settle_catalogue(report);
     std::fflush(report);
     return settled ? 0 : 1;
 }

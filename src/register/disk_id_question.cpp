@@ -11,15 +11,19 @@ namespace {
 
 constexpr int16_t DISK_ID_LENGTH = DISK_ID_SIZE - 1;
 
-} // namespace
-
-bool ask_registered_disk_id(char id[DISK_ID_SIZE]) {
+// The ID typed, trimmed and in upper case (empty when none was); false after Esc.
+bool type_disk_id(char id[DISK_ID_SIZE]) {
     id[0] = 0;
-    if (!edit_line(id, DISK_ID_LENGTH, " Enter disk ID ", false) || id[0] == 0) {
+    if (!edit_line(id, DISK_ID_LENGTH, " Enter disk ID ", false)) {
         return false;
     }
     trim_spaces(id);
     to_upper_ascii(id);
+    return true;
+}
+
+// True when the disk is registered; the user is told when it is not.
+bool registered_disk(const char* id) {
     bool registered = false;
     if (!run_disk_operation([&] { registered = is_disk_registered(id); })) {
         return false;
@@ -30,12 +34,26 @@ bool ask_registered_disk_id(char id[DISK_ID_SIZE]) {
     return registered;
 }
 
+} // namespace
+
+bool ask_registered_disk_id(char id[DISK_ID_SIZE]) {
+    return type_disk_id(id) && id[0] != 0 && registered_disk(id);
+}
+
 bool hold_asked_image_in_empty_drive(std::optional<RememberedImageInDrive>& held) {
     if (drive_holds_medium(current_drive) || !any_remembered_image()) {
         return true;
     }
     char id[DISK_ID_SIZE] = "";
-    if (!ask_registered_disk_id(id)) {
+    if (!type_disk_id(id)) {
+        return false;
+    }
+    // No ID: the user has put the diskette in meanwhile, and the command goes on with the
+    // drive as it is now, as Repeat at " Drive A: is not ready !" does.
+    if (id[0] == 0) {
+        return true;
+    }
+    if (!registered_disk(id)) {
         return false;
     }
     held.emplace(id);

@@ -15,6 +15,7 @@ bool ask_registered_disk_id(char id[DISK_ID_SIZE]);
 // current drive: when the drive holds no medium at all and the catalogue remembers images,
 // asks which disk it is and puts that disk's remembered image in the drive (`held`) while
 // the image is still there unchanged; otherwise the drive stays empty and the user inserts
-// the diskette as ever. False when the command is to end: the user gave up or named a disk
-// that is not registered.
+// the diskette as ever. An empty answer goes on with the drive as it is then, the user
+// having inserted the diskette meanwhile. False when the command is to end: the user gave
+// up (Esc) or named a disk that is not registered.
 bool hold_asked_image_in_empty_drive(std::optional<RememberedImageInDrive>& held);

@@ -70,9 +70,7 @@ void remove_disk_marker(const char* disk_id) {
     marker_path(disk_id, path);
     // DOS deletes no read-only file; archive alone lets it go.
     set_file_attributes(path, ATTR_ARCHIVE);
-    if (dos_delete(path) != DOS_OK) {
-        report_disk_error();
-    }
+    report_if_failed(dos_delete(path), path, DiskAction::DELETE);
 }
 
 void set_file_attributes(const char* path, uint8_t attributes) {

@@ -23,6 +23,9 @@
 namespace {
 
 const char* const NO_MEMORY = "Not enough memory for this option !";
+// An update taken back leaves the disk record as it was, with the comment it had before
+// the one typed for the update.
+const char* const OLD_STATE_KEPT = " interrupted.  Its old file list and comment are kept.";
 
 void free_table(CommentTable& table) {
     mem_free(table.entries);
@@ -63,7 +66,7 @@ void settle_after_failure(const char* id) {
     } else if (settled == Recovery::completed) {
         message_box("Updating disk ", id, " completed !");
     } else {
-        message_box("Updating disk ", id, " interrupted.  Its old file list is kept.");
+        message_box("Updating disk ", id, OLD_STATE_KEPT);
     }
 }
 
@@ -116,7 +119,7 @@ void update_steps(CommentTable& table) {
         [&] {
             if (scan_disk(id, table.entries, count, &change.new_files) != SCAN_COMPLETE) {
                 take_back(change);
-                message_box("Updating disk ", id, " interrupted.  Its old file list is kept.");
+                message_box("Updating disk ", id, OLD_STATE_KEPT);
                 return;
             }
             put_in_place(change, record);

@@ -5,6 +5,7 @@
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
 #include "catalog/records.h"
+#include "catalog/store.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_file.h"
 #include "platform/disk/dos_files.h"
@@ -124,7 +125,8 @@ void for_each_match(const ListFilter& filter, Take take) {
 // Ends the list: a write that failed is told, a closed pipe has already ended the program.
 int finish_list(TableOutput& table) {
     if (!end_table(table)) {
-        std::fputs("tamsolin: the list could not be written\n", stderr);
+        std::fprintf(stderr, "tamsolin: the list could not be written: %s\n",
+                     dos_error_text(table.failure));
         return EXIT_NOT_LISTED;
     }
     return 0;
@@ -236,6 +238,11 @@ int run_files_verb(const ListOptions& options) {
         return static_cast<int>(format_table_row(table.format, FILE_COLUMNS, cells, line));
     };
     try {
+        if (disk && !is_disk_registered(disk->c_str())) {
+            std::fprintf(stderr, "tamsolin: the catalogue holds no disk %s\n",
+                         options.disk->c_str());
+            return EXIT_NOT_LISTED;
+        }
         begin_table(table);
         OrderedLines lines(
             FILE_RECORD_SIZE, static_cast<uint32_t>(file_row_room(table.format)), file_row,

@@ -15,7 +15,8 @@ struct ListOptions {
 };
 
 // Each returns the exit code: 0 when the list was written, 1 when the catalogue could not
-// be read or the output not written, 2 for a filter the catalogue cannot take.
+// be read, the output not written or the disk asked for is not in the catalogue, 2 for a
+// filter the catalogue cannot take.
 int run_disks_verb(const ListOptions& options);
 int run_files_verb(const ListOptions& options);
 

@@ -276,7 +276,8 @@ int register_batch(const RegisterOptions& options, const std::string& comment) {
                  "%d source%s: %d registered, %d skipped as already registered, %d failed\n",
                  progress.total, progress.total == 1 ? "" : "s", counts.registered, counts.skipped,
                  counts.failed);
-    return counts.registered == progress.total ? 0 : EXIT_SOME_LEFT_OUT;
+    // A source found registered already is done: a batch run again is no failure.
+    return counts.failed == 0 ? 0 : EXIT_SOME_LEFT_OUT;
 }
 
 } // namespace

@@ -15,6 +15,8 @@ struct RegisterOptions {
     std::vector<std::string> words; // ID SOURCE, or the sources of a batch
 };
 
-// Returns the exit code: 0 when every source went in, 1 when some were skipped or failed,
-// 2 for an ID or a comment the catalogue cannot take (or an ID in use, without replace).
+// Returns the exit code: 0 when every source went in (in a batch, also when some were found
+// registered already), 1 when one failed or the one source of ID SOURCE was registered
+// already, 2 for an ID or a comment the catalogue cannot take (or an ID in use, without
+// replace).
 int run_register_verb(const RegisterOptions& options);

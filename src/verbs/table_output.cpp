@@ -21,18 +21,20 @@ constexpr size_t JSON_ESCAPE_MOST = 6;
 // Quotes, separators and the line's end around a cell, in any format.
 constexpr size_t CELL_FRAME_MOST = 8;
 
-void end_if_reader_gone() {
+// After a write the stream refused: a closed pipe ends the program, anything else is kept
+// to be told.
+void note_failed_write(TableOutput& table) {
     if (errno == EPIPE) {
         // The end a pipe's writer meets when its reader has gone, told by no message.
         std::_Exit(CLOSED_PIPE_STATUS);
     }
+    table.failure = dos_error_of_errno(errno);
 }
 
 void flush(TableOutput& table) {
     size_t written = std::fwrite(table.buffer.data(), 1, table.used, table.stream);
     if (written != table.used) {
-        end_if_reader_gone();
-        table.failed = true;
+        note_failed_write(table);
     }
     table.used = 0;
 }
@@ -116,7 +118,7 @@ char* csv_row(std::span<const std::string_view> cells, char* out) {
         }
         *out++ = '"';
     }
-    *out++ = '\r';
+    // LF, not RFC 4180's CRLF: shell tools take a line as it ends there.
     *out++ = '\n';
     return out;
 }
@@ -206,8 +208,7 @@ void write_table_text(TableOutput& table, const char* text, size_t length) {
 bool end_table(TableOutput& table) {
     flush(table);
     if (std::fflush(table.stream) != 0) {
-        end_if_reader_gone();
-        table.failed = true;
+        note_failed_write(table);
     }
-    return !table.failed;
+    return table.failure == DOS_OK;
 }

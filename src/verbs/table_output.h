@@ -1,7 +1,10 @@
-// Rows of a list written to standard output as aligned text columns, CSV (RFC 4180, a
-// header row) or JSON (one object a line). Rows stream out as they come, through one
-// buffer, so a long list starts at once and a closed pipe ends it at once.
+// Rows of a list written to standard output as aligned text columns, CSV (RFC 4180's
+// quoting, a header row, lines ending in LF) or JSON (one object a line). Rows stream out
+// as they come, through one buffer, so a long list starts at once and a closed pipe ends
+// it at once.
 #pragma once
+
+#include "platform/disk/dos_types.h"
 
 #include <charconv>
 #include <cstdint>
@@ -24,7 +27,7 @@ struct TableOutput {
     std::FILE* stream = stdout;
     std::string buffer; // its first `used` bytes wait to be written
     size_t used = 0;
-    bool failed = false; // the stream refused a write
+    DosError failure = DOS_OK; // why the stream refused a write, when it did
 };
 
 // The most bytes a row takes in the format, given the byte length of each cell.

@@ -8,12 +8,12 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int EXIT_USAGE = 64; // as the menu program's command line answers a wrong one
-
-constexpr const char* VERBS[] = {"register", "disks", "files", "duplicates"};
 
 const std::map<std::string, TableFormat> FORMATS{
     {"text", TableFormat::TEXT},
@@ -27,11 +27,112 @@ void add_format_option(CLI::App& verb, std::string& format) {
         ->option_text("text|csv|json");
 }
 
+VerbRun define_register(CLI::App& verb) {
+    auto options = std::make_shared<RegisterOptions>();
+    verb.add_option("--comment", options->comment,
+                    "the disk comment (UTF-8; Polish letters are kept)");
+    verb.add_flag("--no-marker", options->no_marker,
+                  "write no marker file: the source is left as it is");
+    verb.add_flag("--descriptions", options->descriptions,
+                  "file comments from each folder's DESCRIPT.ION, and the disk comment "
+                  "from FILE_ID.DIZ in the root unless --comment gives one");
+    CLI::Option* replace = verb.add_flag("--replace", options->replace,
+                                         "replace the disk that has the ID in the catalogue");
+    verb.add_option("--first-id", options->first_id,
+                    "register every SOURCE, under IDs counted up from this one "
+                    "(T999 is followed by TA00, TZZZ by U000)")
+        ->excludes(replace);
+    verb.add_option("ID-SOURCE", options->words, "ID SOURCE, or the SOURCEs of a batch")
+        ->required()
+        ->option_text(" ");
+    return [options] {
+        bool batch = !options->first_id.empty();
+        if (!batch && options->words.size() != 2) {
+            std::fputs("tamsolin register: give an ID and one SOURCE, or --first-id ID and the "
+                       "SOURCEs\nRun with --help for more information.\n",
+                       stderr);
+            return EXIT_USAGE;
+        }
+        return run_register_verb(*options);
+    };
+}
+
+struct ListCall {
+    ListOptions options;
+    std::string format = "text";
+};
+
+VerbRun define_disks(CLI::App& verb) {
+    auto call = std::make_shared<ListCall>();
+    verb.add_option("--comment", call->options.comment,
+                    "only disks whose comment holds WORD (as Find disks)");
+    add_format_option(verb, call->format);
+    return [call] {
+        call->options.format = FORMATS.at(call->format);
+        return run_disks_verb(call->options);
+    };
+}
+
+VerbRun define_files(CLI::App& verb) {
+    auto call = std::make_shared<ListCall>();
+    verb.add_option("--name", call->options.name, "only names that match PATTERN (as Find files)");
+    verb.add_option("--comment", call->options.comment,
+                    "only files whose comment holds WORD (as Find files)");
+    verb.add_option("--disk", call->options.disk, "only the files of disk ID");
+    add_format_option(verb, call->format);
+    return [call] {
+        call->options.format = FORMATS.at(call->format);
+        return run_files_verb(call->options);
+    };
+}
+
+VerbRun define_duplicates(CLI::App& verb) {
+    struct Call {
+        DuplicatesOptions options;
+        std::string by = "name";
+        std::string format = "text";
+    };
+    auto call = std::make_shared<Call>();
+    verb.add_option("--by", call->by, "name (the default) or content")
+        ->check(CLI::IsMember({"name", "content"}))
+        ->option_text("name|content");
+    add_format_option(verb, call->format);
+    return [call] {
+        call->options.by = call->by == "content" ? DuplicateBy::content : DuplicateBy::name;
+        call->options.format = FORMATS.at(call->format);
+        return run_duplicates_verb(call->options);
+    };
+}
+
+const Verb VERBS[] = {
+    {"register", "registers diskette images, devices or folders, one or many at a time",
+     "Registers diskettes (image files, devices or folders) with no questions.\n"
+     "  tamsolin register [--comment TEXT] [--no-marker] [--replace] ID SOURCE\n"
+     "  tamsolin register [--comment TEXT] [--no-marker] --first-id ID SOURCE...",
+     "--first-id T001 ~/floppies/*.img", define_register},
+    {"disks", "lists the registered disks and where each came from",
+     "Lists the registered disks, with the source each was registered from.",
+     "--comment games --format csv", define_disks},
+    {"files", "lists the catalogued files, by a name pattern, a comment word or a disk",
+     "Lists the catalogued files; every filter given must match.",
+     "--name '*.ZIP' --disk T001 --format json", define_files},
+    {"duplicates", "lists the files and the whole disks that stand on more than one disk",
+     "Lists the files that stand on more than one disk, and the disks whose files are all\n"
+     "the same. By name: the same name, size and date. By content: the same bytes, as far\n"
+     "as the register verb took their hashes; a file without one is matched by name, and\n"
+     "empty files are left out.",
+     "--by content --format csv", define_duplicates},
+};
+
 } // namespace
 
+std::span<const Verb> verbs() {
+    return VERBS;
+}
+
 bool is_verb(const char* word) {
-    for (const char* verb : VERBS) {
-        if (std::strcmp(word, verb) == 0) {
+    for (const Verb& verb : VERBS) {
+        if (std::strcmp(word, verb.name) == 0) {
             return true;
         }
     }
@@ -41,91 +142,23 @@ bool is_verb(const char* word) {
 int run_verb(int argc, const char* const* argv) {
     CLI::App app{"Tamsolin, a catalogue of diskettes: the command-line verbs.", "tamsolin"};
     app.require_subcommand(1, 1);
-
-    RegisterOptions registering;
-    CLI::App* register_verb = app.add_subcommand(
-        "register", "Registers diskettes (image files, devices or folders) with no questions.\n"
-                    "  tamsolin register [--comment TEXT] [--no-marker] [--replace] ID SOURCE\n"
-                    "  tamsolin register [--comment TEXT] [--no-marker] --first-id ID SOURCE...\n"
-                    "Example: tamsolin register --first-id T001 --no-marker ~/floppies/*.img");
-    register_verb->add_option("--comment", registering.comment,
-                              "the disk comment (UTF-8; Polish letters are kept)");
-    register_verb->add_flag("--no-marker", registering.no_marker,
-                            "write no marker file: the source is left as it is");
-    register_verb->add_flag("--descriptions", registering.descriptions,
-                            "file comments from each folder's DESCRIPT.ION, and the disk comment "
-                            "from FILE_ID.DIZ in the root unless --comment gives one");
-    CLI::Option* replace = register_verb->add_flag(
-        "--replace", registering.replace, "replace the disk that has the ID in the catalogue");
-    register_verb
-        ->add_option("--first-id", registering.first_id,
-                     "register every SOURCE, under IDs counted up from this one "
-                     "(T999 is followed by TA00, TZZZ by U000)")
-        ->excludes(replace);
-    register_verb
-        ->add_option("ID-SOURCE", registering.words, "ID SOURCE, or the SOURCEs of a batch")
-        ->required()
-        ->option_text(" ");
-
-    ListOptions disks;
-    std::string disks_format = "text";
-    CLI::App* disks_verb = app.add_subcommand(
-        "disks", "Lists the registered disks, with the source each was registered from.\n"
-                 "Example: tamsolin disks --comment games --format csv");
-    disks_verb->add_option("--comment", disks.comment,
-                           "only disks whose comment holds WORD (as Find disks)");
-    add_format_option(*disks_verb, disks_format);
-
-    ListOptions files;
-    std::string files_format = "text";
-    CLI::App* files_verb = app.add_subcommand(
-        "files", "Lists the catalogued files; every filter given must match.\n"
-                 "Example: tamsolin files --name '*.ZIP' --disk T001 --format json");
-    files_verb->add_option("--name", files.name, "only names that match PATTERN (as Find files)");
-    files_verb->add_option("--comment", files.comment,
-                           "only files whose comment holds WORD (as Find files)");
-    files_verb->add_option("--disk", files.disk, "only the files of disk ID");
-    add_format_option(*files_verb, files_format);
-
-    DuplicatesOptions duplicates;
-    std::string duplicates_by = "name";
-    std::string duplicates_format = "text";
-    CLI::App* duplicates_verb = app.add_subcommand(
-        "duplicates",
-        "Lists the files that stand on more than one disk, and the disks whose files are all\n"
-        "the same. By name: the same name, size and date. By content: the same bytes, as far\n"
-        "as the register verb took their hashes; a file without one is matched by name.\n"
-        "Example: tamsolin duplicates --by content --format csv");
-    duplicates_verb->add_option("--by", duplicates_by, "name (the default) or content")
-        ->check(CLI::IsMember({"name", "content"}))
-        ->option_text("name|content");
-    add_format_option(*duplicates_verb, duplicates_format);
-
+    std::vector<std::pair<CLI::App*, VerbRun>> defined;
+    for (const Verb& verb : VERBS) {
+        CLI::App* command =
+            app.add_subcommand(verb.name, std::string(verb.description) + "\nExample: tamsolin " +
+                                              verb.name + " " + verb.example);
+        defined.emplace_back(command, verb.define(*command));
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         int code = app.exit(error);
         return code == 0 ? 0 : EXIT_USAGE;
     }
-    if (register_verb->parsed()) {
-        bool batch = !registering.first_id.empty();
-        if (!batch && registering.words.size() != 2) {
-            std::fputs("tamsolin register: give an ID and one SOURCE, or --first-id ID and the "
-                       "SOURCEs\nRun with --help for more information.\n",
-                       stderr);
-            return EXIT_USAGE;
+    for (const auto& [command, run] : defined) {
+        if (command->parsed()) {
+            return run();
         }
-        return run_register_verb(registering);
     }
-    if (duplicates_verb->parsed()) {
-        duplicates.by = duplicates_by == "content" ? DuplicateBy::content : DuplicateBy::name;
-        duplicates.format = FORMATS.at(duplicates_format);
-        return run_duplicates_verb(duplicates);
-    }
-    if (disks_verb->parsed()) {
-        disks.format = FORMATS.at(disks_format);
-        return run_disks_verb(disks);
-    }
-    files.format = FORMATS.at(files_format);
-    return run_files_verb(files);
+    return EXIT_USAGE; // require_subcommand leaves none unparsed; kept for the compiler
 }

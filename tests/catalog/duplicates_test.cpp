@@ -73,6 +73,13 @@ struct DiskCase {
     std::vector<std::string> expected;
 };
 
+// Each disk holds an empty file and one of its own; C's empty file has no hash.
+const std::vector<CatalogueFile> EMPTY_FILES = {
+    file("A", "EMPTY.TXT", 0, 0xEF), file("A", "X", 1, 1),
+    file("B", "OTHER.LOG", 0, 0xEF), file("B", "Y", 2, 2),
+    file("C", "EMPTY.TXT", 0),       file("C", "Z", 3, 3),
+};
+
 TEST(Duplicates, WholeDisksAreTheSameOnlyWhenEveryFileIs) {
     const DiskCase cases[] = {
         {"a file in another folder makes another disk by name",
@@ -96,6 +103,11 @@ TEST(Duplicates, WholeDisksAreTheSameOnlyWhenEveryFileIs) {
          {file("A", "X", 1, 0, "\\", 1), file("B", "X", 1, 0, "\\", 2)},
          DuplicateBy::name,
          {}},
+        {"empty files are no copies by content, with a hash or without",
+         EMPTY_FILES,
+         DuplicateBy::content,
+         {}},
+        {"but they are by name", EMPTY_FILES, DuplicateBy::name, {"A:\\EMPTY.TXT C:\\EMPTY.TXT?"}},
         {"the same hash with another size is no copy",
          {file("A", "X", 1, 7), file("B", "Y", 2, 7)},
          DuplicateBy::content,

@@ -283,6 +283,15 @@ TEST(RememberedImageInTerminal, UpdateAndCheckDiskAskWhichDiskAnEmptyDriveShould
     ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "This is disk Z1", "Escape"));
     ASSERT_TRUE(tmux.wait_gone("This is disk Z1")) << tmux.screen();
 
+    // The diskette put in while the question is open, an empty answer goes on with it.
+    fs::remove(home + "drives/A");
+    ASSERT_NO_FATAL_FAILURE(continue_command(tmux, "M-o", OPTIONS_MENU_SHOWN, "c"));
+    ASSERT_TRUE(tmux.wait_for(ID_QUESTION)) << tmux.screen();
+    fs::create_symlink(image, home + "drives/A");
+    tmux.keys("Enter");
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "This is disk Z1", "Escape"));
+    ASSERT_TRUE(tmux.wait_gone("This is disk Z1")) << tmux.screen();
+
     // With a diskette in the drive the command asks no disk ID at all.
     ASSERT_NO_FATAL_FAILURE(continue_command(tmux, "M-o", OPTIONS_MENU_SHOWN, "c"));
     ASSERT_TRUE(tmux.wait_for("This is disk Z1")) << tmux.screen();

@@ -26,25 +26,58 @@ TEST(Startup, MissingOrReadOnlyDatabaseFilesAreNamedInOrderAndEndWithCode1) {
     remove_home(home);
 }
 
-// Special files in the place of a database file would hang the program or lose records.
+std::string link_refusal(const std::string& path) {
+    return "Cannot use " + path +
+           ": it is a link (set TAMSOLIN_HOME to the folder of the catalogue instead)\n";
+}
+
+// Special files in the place of a database file would hang the program or lose records;
+// each is told as what it is, with the way to keep the catalogue elsewhere.
 TEST(Startup, OnlyPlainFilesAreDatabaseFiles) {
     std::string home = make_home();
     std::string files = home + "QM_FILES.DAT";
-    for (const char* special : {"fifo", "/dev/zero", "/dev/null", "folder"}) {
+    const std::string not_plain = "Cannot use " + files +
+                                  ": it is not a plain file (set TAMSOLIN_HOME to the folder "
+                                  "of the catalogue)\n";
+    struct Case {
+        const char* special;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"fifo", not_plain},
+        {"folder", not_plain},
+        {"/dev/zero", link_refusal(files)},
+        {"/dev/null", link_refusal(files)},
+        {"dangling", link_refusal(files)},
+    };
+    for (const Case& c : cases) {
         std::remove(files.c_str());
-        std::string kind = special;
+        std::string kind = c.special;
         if (kind == "fifo") {
             ASSERT_EQ(mkfifo(files.c_str(), 0644), 0);
         } else if (kind == "folder") {
             ASSERT_EQ(mkdir(files.c_str(), 0755), 0);
+        } else if (kind == "dangling") {
+            ASSERT_EQ(symlink((home + "nothing").c_str(), files.c_str()), 0);
         } else {
-            ASSERT_EQ(symlink(special, files.c_str()), 0);
+            ASSERT_EQ(symlink(c.special, files.c_str()), 0);
         }
         RunResult result = run_program(home);
-        EXPECT_EQ(result.exit_code, 1) << special;
-        EXPECT_EQ(result.out, "Cannot find " + files + "\n") << special;
+        EXPECT_EQ(result.exit_code, 1) << c.special;
+        EXPECT_EQ(result.out, c.told) << c.special;
         std::remove(files.c_str());
         rmdir(files.c_str());
+    }
+    remove_home(home);
+}
+
+// A program folder named that is not there is told once, not as three files missing.
+TEST(Startup, ANamedProgramFolderThatIsNotThereIsOneLine) {
+    std::string home = make_home();
+    for (const std::string& named : {home + "no such folder/", home + "QM_DISKS.DAT/"}) {
+        RunResult result = run_program(home, "TAMSOLIN_HOME=" + shell_quote(named));
+        EXPECT_EQ(result.exit_code, 1) << named;
+        EXPECT_EQ(result.out, "Cannot find the program folder " + named + " (TAMSOLIN_HOME)\n");
     }
     remove_home(home);
 }
@@ -62,7 +95,7 @@ TEST(Startup, ALinkToAPlainFileIsRefusedAndItsTargetLeftAlone) {
         ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
         RunResult result = run_program(home);
         EXPECT_EQ(result.exit_code, 1) << name;
-        EXPECT_EQ(result.out, "Cannot find " + path + "\n") << name;
+        EXPECT_EQ(result.out, link_refusal(path)) << name;
         EXPECT_EQ(read_file(target), text) << name;
         std::remove(path.c_str());
         if (std::string(name) != "QM_CNFG.CFG") {

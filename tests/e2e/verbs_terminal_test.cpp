@@ -71,9 +71,9 @@ TEST(VerbsAndMenu, ADiskRegisteredByTheMenuProgramIsListedByTheVerbs) {
     RunResult disks = run_verb(home, "disks --format csv");
     EXPECT_EQ(disks.exit_code, 0) << disks.err;
     // New disk from an image drive remembers the image, links followed.
-    EXPECT_EQ(disks.out, "id,capacity_kb,free_bytes,comment,source\r\nM1,1440," +
+    EXPECT_EQ(disks.out, "id,capacity_kb,free_bytes,comment,source\nM1,1440," +
                              std::to_string(floppy_free_bytes(image)) + ",Letters," +
-                             std::filesystem::canonical(image).string() + "\r\n");
+                             std::filesystem::canonical(image).string() + "\n");
     RunResult files = run_verb(home, "files");
     EXPECT_EQ(files.exit_code, 0) << files.err;
     EXPECT_NE(files.out.find("M1   LETTER.TXT           28 "), std::string::npos) << files.out;

@@ -46,7 +46,11 @@ struct FullDiskTest : MaintSession {
         MaintSession::TearDown();
     }
     static void expect_disk_error() {
-        then([] { EXPECT_NE(row_text(11).find("Disk operation error !"), std::string::npos); });
+        then([] {
+            EXPECT_NE(row_text(11).find("Disk operation error ! The disk is full."),
+                      std::string::npos)
+                << row_text(11);
+        });
         key(KEY_ENTER);
     }
 };

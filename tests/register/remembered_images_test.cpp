@@ -206,6 +206,41 @@ TEST_F(RememberedImages, CheckDiskAndUpdateKnowAMarkerlessImageTheDriveHolds) {
     EXPECT_EQ(keys_left(), 0);
 }
 
+// With the drive empty both ask which disk is meant; an empty answer goes on with whatever
+// the drive holds by then, as Repeat at the not-ready question would.
+TEST_F(RememberedImages, AnEmptyDiskIdGoesOnWithTheDisketteInsertedMeanwhile) {
+    make_image(1440);
+    put_file("::/A.TXT", "a");
+    catalogue_t1(true);
+    struct Command {
+        const char* name;
+        void (*run)();
+    };
+    for (const Command& command : {Command{"Check disk", check_disk}, {"Update", update_disk}}) {
+        SCOPED_TRACE(command.name);
+        link_drive_a(nowhere);
+        answer("Insert disk for drive A:", "\r");
+        action([this] {
+            EXPECT_TRUE(contains(row_text(12), " Enter disk ID ")) << row_text(12);
+            link_drive_a(image);
+        });
+        keys("\r");
+        answer("This is disk T1", "\x1b");
+        command.run();
+        EXPECT_EQ(keys_left(), 0);
+
+        // Still empty: the drive is not ready, and Cancel there ends the command.
+        link_drive_a(nowhere);
+        answer("Insert disk for drive A:", "\r");
+        action([] { EXPECT_TRUE(contains(row_text(12), " Enter disk ID ")) << row_text(12); });
+        keys("  \r");
+        answer("Drive A: is not ready !", "\x1b");
+        command.run();
+        EXPECT_EQ(keys_left(), 0);
+    }
+    EXPECT_EQ(records_of("T1").size(), 1u);
+}
+
 TEST_F(RememberedImages, NewDiskFromAnImageDriveRemembersTheImageAndAFolderDriveDoesNot) {
     make_image(1440);
     put_file("::/A.TXT", "a");

@@ -285,11 +285,12 @@ TEST_F(UpdateDisk, AScanCutShortKeepsTheOldFileListAndSaysSo) {
     std::vector<FileRecord> old_files = records_of("AB");
     start_update();
     // The diskette leaves the drive while the user edits the comment: the scan finds no
-    // drive, and Cancel in the not-ready question ends it.
+    // drive, and Cancel in the not-ready question ends it. The comment typed goes with the
+    // update, and the message says so.
     action([this] { link_drive_a(home + "nowhere.img"); });
-    keys("\r");
+    keys(" typed\r");
     answer("Drive A: is not ready !", "\x1b");
-    answer("Updating disk AB interrupted.  Its old file list is kept.", "\r");
+    answer("Updating disk AB interrupted.  Its old file list and comment are kept.", "\r");
 
     update_disk();
 
@@ -298,6 +299,7 @@ TEST_F(UpdateDisk, AScanCutShortKeepsTheOldFileListAndSaysSo) {
     EXPECT_STREQ(now[0].name, "KEEP.TXT");
     EXPECT_STREQ(now[0].comment, "precious");
     EXPECT_EQ(disks_in_use("AB"), 1);
+    EXPECT_STREQ(disk_ab().comment, "Work");
     EXPECT_EQ(keys_left(), 0);
     EXPECT_EQ(dos_open_file_count(), 0);
 }

@@ -40,6 +40,7 @@ constexpr OutsideTool OUTSIDE_TOOLS[] = {
     {"xz", "xz-utils"},
     {"zstd", "zstd"},
     {"bzip2", "bzip2"},
+    {"strace", "strace"},
 };
 
 const OutsideTool* find_tool(const std::string& name) {

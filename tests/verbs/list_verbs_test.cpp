@@ -147,10 +147,23 @@ TEST_F(ListVerbs, PatternsKeywordsAndDisksSelectAsFindFilesDoesAndDeletedRecords
         {"--disk d2", {"README", "READ.ME", "A.TXT", "NOTES.TXT"}},
         {"--disk D1 --name '*.C*'", {"COMMAND.COM", "COMMAND.C"}},
         {"--disk D2 --comment e --name '*.*'", {"README", "NOTES.TXT"}},
-        {"--disk GONE", {}},
+        {"--disk D1 --name NOTHING", {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(names(c.arguments), c.expected) << c.arguments;
+    }
+}
+
+// A disk deleted from the catalogue is not in it any more.
+TEST_F(ListVerbs, ADiskTheCatalogueDoesNotHoldIsNamedOnStandardErrorWithCode1) {
+    for (const char* id : {"NOPE", "GONE", "gone", "D"}) {
+        for (const char* format : {"text", "csv", "json"}) {
+            VerbResult result = home.run(std::string("files --disk ") + id + " --format " + format);
+            EXPECT_EQ(result.code, 1) << id << " " << format;
+            EXPECT_EQ(result.out, "") << id << " " << format;
+            EXPECT_EQ(result.err, std::string("tamsolin: the catalogue holds no disk ") + id + "\n")
+                << format;
+        }
     }
 }
 
@@ -164,9 +177,9 @@ TEST_F(ListVerbs, TheDiskListShowsTheRecordsInUseWithTheirSourcesInEveryFormat) 
                             "D2           720     362496 Ąd" +
                             pad + "/images/d2, \"old\".img\n");
     VerbResult csv = home.run("disks --format csv");
-    EXPECT_EQ(csv.out, "id,capacity_kb,free_bytes,comment,source\r\n"
-                       "D1,1440,1000,\"MS-DOS, \"\"boot\"\"\",\r\n"
-                       "D2,720,362496,Ąd,\"/images/d2, \"\"old\"\".img\"\r\n");
+    EXPECT_EQ(csv.out, "id,capacity_kb,free_bytes,comment,source\n"
+                       "D1,1440,1000,\"MS-DOS, \"\"boot\"\"\",\n"
+                       "D2,720,362496,Ąd,\"/images/d2, \"\"old\"\".img\"\n");
     VerbResult json = home.run("disks --format json --comment dos");
     EXPECT_EQ(json.out, "{\"id\":\"D1\",\"capacity_kb\":1440,\"free_bytes\":1000,"
                         "\"comment\":\"MS-DOS, \\\"boot\\\"\",\"source\":\"\"}\n");
@@ -184,6 +197,20 @@ TEST_F(ListVerbs, TheFileListInTextHasAlignedColumns) {
                             std::string(26, ' ') + "\\\n" +
                             "D1   COMMAND.C            10 1991-04-09 Dosshell" +
                             std::string(34, ' ') + "\\SRC\\\n");
+}
+
+// /dev/full refuses every write as a full disk does.
+TEST_F(ListVerbs, AListThatCannotBeWrittenSaysWhy) {
+    for (const char* verb : {"disks", "files", "duplicates"}) {
+        int status = 0;
+        // Grouped, so that the runner's own redirection of standard error does not reach it.
+        std::string err = run_command("{ TAMSOLIN_HOME=" + shell_quote(home.home) + " " +
+                                          shell_quote(TAMSOLIN_BINARY) + " " + verb +
+                                          " --format csv >/dev/full; }",
+                                      &status);
+        EXPECT_NE(status, 0) << verb;
+        EXPECT_EQ(err, "tamsolin: the list could not be written: the disk is full\n") << verb;
+    }
 }
 
 TEST_F(ListVerbs, AClosedPipeEndsTheListAtOnceWithoutAMessage) {

@@ -190,16 +190,17 @@ TEST_F(SmallImages, WithoutAMarkerOrOnAReadOnlyImageTheBytesStayAndTheSourceIsRe
     VerbResult listed_disks = home.run("disks --format csv");
     EXPECT_EQ(listed_disks.code, 0) << listed_disks.err;
     EXPECT_NE(listed_disks.out.find("P1,1440,"), std::string::npos) << listed_disks.out;
-    EXPECT_NE(listed_disks.out.find("," + plain + "\r\n"), std::string::npos) << listed_disks.out;
-    EXPECT_NE(listed_disks.out.find("," + locked + "\r\n"), std::string::npos) << listed_disks.out;
+    EXPECT_NE(listed_disks.out.find("," + plain + "\n"), std::string::npos) << listed_disks.out;
+    EXPECT_NE(listed_disks.out.find("," + locked + "\n"), std::string::npos) << listed_disks.out;
     std::string sources = home.home_file("QM_SOURCES.TXT");
     EXPECT_EQ(sources.rfind("P1\timage\t1474560\t", 0), 0u) << sources;
 
-    // Named another way, under another ID, in a batch or alone: still the same diskettes.
+    // Named another way, under another ID, in a batch or alone: still the same diskettes. A
+    // batch run again has done its work; one ID asked for a registered source has not.
     VerbResult again = home.run(
         "register --no-marker --first-id X01 ./plain.img ../" +
         std::filesystem::path(home.dir.path).parent_path().filename().string() + "/locked.img");
-    EXPECT_EQ(again.code, 1);
+    EXPECT_EQ(again.code, 0) << again.err;
     EXPECT_NE(again.err.find("skipped " + plain +
                              ": already registered as P1 (its remembered "
                              "source)\n"),

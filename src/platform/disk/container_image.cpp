@@ -1,5 +1,7 @@
 #include "platform/disk/container_image.h"
 
+#include "platform/disk/gzip_check.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -29,11 +31,12 @@ struct Magic {
     size_t offset;
     std::string_view bytes;
     bool compressed_stream; // a filter around one stream, not an archive format
+    bool gzip = false;      // libarchive leaves its check to us
 };
 
 using namespace std::string_view_literals;
 const Magic MAGICS[] = {
-    {0, "\x1F\x8B"sv, true},                 // gzip
+    {0, "\x1F\x8B"sv, true, true},           // gzip
     {0, "BZh"sv, true},                      // bzip2
     {0, "\xFD\x37\x7A\x58\x5A\x00"sv, true}, // xz
     {0, "\x28\xB5\x2F\xFD"sv, true},         // zstd
@@ -273,5 +276,12 @@ ContainerLoad load_container(int fd, size_t limit) {
     }
     ContainerLoad load;
     read_member(reader.get(), limit, load);
+    if (load.outcome == ContainerOutcome::LOADED && magic->gzip) {
+        // A compressed tar was listed to its end, within the listing's bound, before this.
+        std::string wrong = gzip_check_failure(fd, uint64_t{limit} * (LISTING_FACTOR + 1));
+        if (!wrong.empty()) {
+            return {ContainerOutcome::DAMAGED, {}, wrong, load.bytes_decoded};
+        }
+    }
     return load;
 }

@@ -1,6 +1,7 @@
 // Diskette images kept compressed (gzip, xz, bzip2, zstd) or as the one image in an archive
-// (zip, 7z, rar, tar), read whole into memory through libarchive. A container is told by
-// its first bytes, never by its name.
+// (zip, 7z, rar, tar), read whole into memory through libarchive, and a gzip stream's
+// closing check made, which libarchive skips. A container is told by its first bytes,
+// never by its name.
 #pragma once
 
 #include <cstddef>

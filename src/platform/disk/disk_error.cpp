@@ -2,6 +2,8 @@
 
 #include "platform/base/ascii_text.h"
 
+#include <cstring>
+
 namespace {
 
 DiskErrorReporter reporter = nullptr;
@@ -21,6 +23,10 @@ const char* action_words(DiskAction action) {
         return "cannot seek in";
     case DiskAction::CLOSE:
         return "cannot close";
+    case DiskAction::DELETE:
+        return "cannot delete";
+    case DiskAction::REPLACE:
+        return "cannot replace";
     case DiskAction::ACCESS:
         break;
     }
@@ -65,6 +71,25 @@ std::string disk_error_line(const DiskError& error) {
     return line;
 }
 
+DiskFailure disk_failure_kind(const DiskError& error) {
+    switch (error.cause) {
+    case DOS_ERR_DISK_FULL:
+        return DiskFailure::DISK_FULL;
+    case DOS_ERR_GENERAL_FAILURE:
+    case DOS_ERR_FAIL:
+        return DiskFailure::DEVICE_ERROR;
+    case DOS_ERR_ACCESS_DENIED:
+        return DiskFailure::ACCESS_DENIED;
+    case DOS_OK:
+        // Each file's copy of the text lies elsewhere: compared by its letters.
+        return error.detail && std::strcmp(error.detail, DISK_ERROR_SHORT_WRITE) == 0
+                   ? DiskFailure::DISK_FULL
+                   : DiskFailure::OTHER;
+    default:
+        return DiskFailure::OTHER;
+    }
+}
+
 void install_disk_error_reporter(DiskErrorReporter installed) {
     reporter = installed;
 }
@@ -80,6 +105,12 @@ void report_disk_error(const DiskError& error) {
         reporter(error);
     }
     abandon_disk_operation();
+}
+
+void report_if_failed(DosError result, const std::string& path, DiskAction action) {
+    if (result != DOS_OK) {
+        report_disk_error(disk_error_at(path, action, result));
+    }
 }
 
 bool marker_write_in_progress() {

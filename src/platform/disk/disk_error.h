@@ -10,7 +10,7 @@
 struct DiskOperationAbandoned {};
 
 // What was being done when the failure came.
-enum class DiskAction { ACCESS, OPEN, CREATE, READ, WRITE, SEEK, CLOSE };
+enum class DiskAction { ACCESS, OPEN, CREATE, READ, WRITE, SEEK, CLOSE, DELETE, REPLACE };
 
 // One failure, as much of it as the code that met it knows.
 struct DiskError {
@@ -31,6 +31,11 @@ DiskError disk_error_at(const std::string& path, DiskAction action, DosError cau
 // A:\DISKS.DAT: access denied (DOS error 5)".
 std::string disk_error_line(const DiskError& error);
 
+// The failures a user can act on, each told as what it is; any other is a disk operation
+// error and no more.
+enum class DiskFailure { DISK_FULL, DEVICE_ERROR, ACCESS_DENIED, OTHER };
+DiskFailure disk_failure_kind(const DiskError& error);
+
 using DiskErrorReporter = void (*)(const DiskError& error);
 void install_disk_error_reporter(DiskErrorReporter reporter);
 
@@ -38,6 +43,9 @@ void install_disk_error_reporter(DiskErrorReporter reporter);
 [[noreturn]] void abandon_disk_operation();
 // Tells the reporter, then abandons.
 [[noreturn]] void report_disk_error(const DiskError& error = {});
+// The same for a call of the file services on `path` that answered `result`; nothing when
+// it answered DOS_OK.
+void report_if_failed(DosError result, const std::string& path, DiskAction action);
 
 // Set while the marker file is written; the critical-error handler then asks Retry/Abort.
 bool marker_write_in_progress();

@@ -95,17 +95,17 @@ void dos_file_replace_whole(const char* path, const void* bytes, uint32_t count,
                             bool wait_for_medium) {
     WorkFileName work;
     DosFile file;
-    if (dos_create_unique(folder_of(path).c_str(), 0, work.path, file.handle) != DOS_OK) {
+    std::string folder = folder_of(path);
+    DosError created = dos_create_unique(folder.c_str(), 0, work.path, file.handle);
+    if (created != DOS_OK) {
         file.handle = -1;
-        report_disk_error();
+        report_disk_error(disk_error_at(folder, DiskAction::CREATE, created));
     }
     dos_file_write(file, bytes, count);
-    if (wait_for_medium && dos_commit(file.handle) != DOS_OK) {
-        report_disk_error();
+    if (wait_for_medium) {
+        report_if_failed(dos_commit(file.handle), work.path, DiskAction::WRITE);
     }
     dos_file_close(file);
-    if (dos_replace(work.path.c_str(), path) != DOS_OK) {
-        report_disk_error();
-    }
+    report_if_failed(dos_replace(work.path.c_str(), path), path, DiskAction::REPLACE);
     work.placed = true;
 }

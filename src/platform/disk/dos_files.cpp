@@ -141,24 +141,6 @@ int path_drive(const char* path, const char*& rest) {
     return 0;
 }
 
-DosError errno_to_dos(int error) {
-    switch (error) {
-    case ENOENT:
-        return DOS_ERR_FILE_NOT_FOUND;
-    case ENOTDIR:
-        return DOS_ERR_PATH_NOT_FOUND;
-    case EMFILE:
-    case ENFILE:
-        return DOS_ERR_TOO_MANY_FILES;
-    case ENOMEM:
-        return DOS_ERR_NO_MEMORY;
-    case EEXIST:
-        return DOS_ERR_FILE_EXISTS;
-    default:
-        return DOS_ERR_ACCESS_DENIED;
-    }
-}
-
 constexpr int ACCESS_MODE_BITS = 3;
 
 int host_open_flags(int mode) {
@@ -191,7 +173,7 @@ DosError adopt_drive_handle(DosError result, int drive_handle, int& handle) {
 
 DosError adopt_host_descriptor(int fd, int& handle) {
     if (fd < 0) {
-        return errno_to_dos(errno);
+        return dos_error_of_errno(errno);
     }
     handle = new_handle(false, fd);
     return DOS_OK;
@@ -212,7 +194,7 @@ DosError dos_open(const char* path, int mode, int& handle) {
     }
     int fd = host_open(path, host_open_flags(mode) | O_CLOEXEC);
     if (fd < 0) {
-        return errno_to_dos(errno);
+        return dos_error_of_errno(errno);
     }
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -247,7 +229,7 @@ std::string dos_unique_name() {
 DosError dos_create_new(const char* path, uint8_t attributes, int& handle) {
     int fd = host_open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, host_mode(attributes));
     if (fd < 0) {
-        return errno == EEXIST ? DOS_ERR_FILE_EXISTS : errno_to_dos(errno);
+        return errno == EEXIST ? DOS_ERR_FILE_EXISTS : dos_error_of_errno(errno);
     }
     handle = new_handle(false, fd);
     return DOS_OK;
@@ -284,7 +266,7 @@ DosError dos_read(int handle, void* buffer, uint32_t count, uint32_t& done) {
             if (errno == EINTR) {
                 continue;
             }
-            return errno_to_dos(errno);
+            return dos_error_of_errno(errno);
         }
         if (got == 0) {
             break;
@@ -305,7 +287,8 @@ DosError dos_write(int handle, const void* buffer, uint32_t count, uint32_t& don
     }
     if (count == 0) {
         off_t here = host_seek(entry->id, 0, SEEK_CUR);
-        return here >= 0 && host_truncate(entry->id, here) == 0 ? DOS_OK : errno_to_dos(errno);
+        return here >= 0 && host_truncate(entry->id, here) == 0 ? DOS_OK
+                                                                : dos_error_of_errno(errno);
     }
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     while (done < count) {
@@ -314,7 +297,7 @@ DosError dos_write(int handle, const void* buffer, uint32_t count, uint32_t& don
             if (errno == EINTR) {
                 continue;
             }
-            return errno_to_dos(errno);
+            return dos_error_of_errno(errno);
         }
         done += static_cast<uint32_t>(put);
     }
@@ -363,7 +346,7 @@ DosError dos_close(int handle) {
     if (entry->on_drive) {
         return drive_close(entry->id);
     }
-    return ::close(entry->id) == 0 ? DOS_OK : errno_to_dos(errno);
+    return ::close(entry->id) == 0 ? DOS_OK : dos_error_of_errno(errno);
 }
 
 DosError dos_commit(int handle) {
@@ -374,7 +357,7 @@ DosError dos_commit(int handle) {
     if (entry->on_drive) {
         return DOS_ERR_INVALID_FUNCTION;
     }
-    return host_fsync(entry->id) == 0 ? DOS_OK : errno_to_dos(errno);
+    return host_fsync(entry->id) == 0 ? DOS_OK : dos_error_of_errno(errno);
 }
 
 DosError dos_delete(const char* path) {
@@ -383,7 +366,7 @@ DosError dos_delete(const char* path) {
     if (drive) {
         return drive_in_range(drive) ? drive_delete(drive, rest) : DOS_ERR_INVALID_DRIVE;
     }
-    return host_unlink(path) == 0 ? DOS_OK : errno_to_dos(errno);
+    return host_unlink(path) == 0 ? DOS_OK : dos_error_of_errno(errno);
 }
 
 DosError dos_rename(const char* from, const char* to) {
@@ -402,7 +385,7 @@ DosError dos_rename(const char* from, const char* to) {
     if (::stat(to, &info) == 0) {
         return DOS_ERR_ACCESS_DENIED; // DOS never renames over an existing file
     }
-    return host_rename(from, to) == 0 ? DOS_OK : errno_to_dos(errno);
+    return host_rename(from, to) == 0 ? DOS_OK : dos_error_of_errno(errno);
 }
 
 DosError dos_replace(const char* from, const char* to) {
@@ -414,9 +397,9 @@ DosError dos_replace(const char* from, const char* to) {
     // its content; a link in its place is replaced, so its mode means nothing here.
     struct stat old {};
     if (::lstat(to, &old) == 0 && S_ISREG(old.st_mode) && ::chmod(from, old.st_mode & 07777) != 0) {
-        return errno_to_dos(errno);
+        return dos_error_of_errno(errno);
     }
-    return host_rename(from, to) == 0 ? DOS_OK : errno_to_dos(errno);
+    return host_rename(from, to) == 0 ? DOS_OK : dos_error_of_errno(errno);
 }
 
 DosError dos_get_attributes(const char* path, uint8_t& attributes) {
@@ -428,7 +411,7 @@ DosError dos_get_attributes(const char* path, uint8_t& attributes) {
     }
     struct stat info {};
     if (::stat(path, &info) != 0) {
-        return errno_to_dos(errno);
+        return dos_error_of_errno(errno);
     }
     attributes = S_ISDIR(info.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE;
     if ((info.st_mode & 0222) == 0 || access(path, W_OK) != 0) {
@@ -457,11 +440,11 @@ DosError dos_set_attributes(const char* path, uint8_t attributes) {
     }
     struct stat info {};
     if (::stat(path, &info) != 0) {
-        return errno_to_dos(errno);
+        return dos_error_of_errno(errno);
     }
     mode_t mode = info.st_mode & 07777;
     mode = (attributes & ATTR_READ_ONLY) ? (mode & ~0222) : (mode | 0200);
-    return ::chmod(path, mode) == 0 ? DOS_OK : errno_to_dos(errno);
+    return ::chmod(path, mode) == 0 ? DOS_OK : dos_error_of_errno(errno);
 }
 
 bool dos_access_write(const char* path) {
@@ -477,14 +460,20 @@ bool dos_access_write(const char* path) {
            ::access(path, W_OK) == 0;
 }
 
-bool host_entry_exists(const char* path) {
+HostPathKind host_path_kind(const char* path) {
     struct stat info {};
-    return ::lstat(path, &info) == 0;
+    if (::lstat(path, &info) != 0) {
+        return HostPathKind::NONE;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return HostPathKind::LINK;
+    }
+    return S_ISREG(info.st_mode) ? HostPathKind::PLAIN_FILE : HostPathKind::OTHER;
 }
 
-bool host_is_regular_file(const char* path) {
+bool host_is_folder(const char* path) {
     struct stat info {};
-    return ::lstat(path, &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 int dos_open_file_count() {
@@ -528,7 +517,7 @@ DosError dos_get_free_bytes(const char* path, uint64_t& bytes) {
     }
     struct statvfs info {};
     if (::statvfs(path, &info) != 0) {
-        return errno_to_dos(errno);
+        return dos_error_of_errno(errno);
     }
     bytes = uint64_t{info.f_bavail} * info.f_frsize;
     return DOS_OK;

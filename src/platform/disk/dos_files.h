@@ -43,10 +43,11 @@ DosError dos_get_long_name(const char* path, std::string& long_name);
 DosError dos_set_attributes(const char* path, uint8_t attributes);
 // True when the file exists and may be written (the run-time's access test, mode 2).
 bool dos_access_write(const char* path);
-// True when something of that name is at the host path, a dangling link included.
-bool host_entry_exists(const char* path);
-// True when the host path itself is a plain file: no link, pipe, device or folder.
-bool host_is_regular_file(const char* path);
+// What the host path itself is, a link not followed.
+enum class HostPathKind { NONE, PLAIN_FILE, LINK, OTHER };
+HostPathKind host_path_kind(const char* path);
+// True when the host path is a folder or a link to one.
+bool host_is_folder(const char* path);
 // Number of files open through these services, for tests that check nothing leaks.
 int dos_open_file_count();
 

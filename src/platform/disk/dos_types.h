@@ -18,12 +18,17 @@ enum DosError : int {
     DOS_ERR_NO_MEMORY = 8,
     DOS_ERR_INVALID_DRIVE = 15,
     DOS_ERR_NO_MORE_FILES = 18,
+    DOS_ERR_GENERAL_FAILURE = 31,
+    DOS_ERR_DISK_FULL = 39,
     DOS_ERR_FILE_EXISTS = 80,
     DOS_ERR_FAIL = 83,
 };
 
 // The cause in words, for a report of one line.
 const char* dos_error_text(DosError error);
+// The DOS error for what a host call left in errno: a full disk and a device error as
+// what they are, any other refusal as access denied.
+DosError dos_error_of_errno(int error);
 
 constexpr uint8_t ATTR_READ_ONLY = 0x01;
 constexpr uint8_t ATTR_HIDDEN = 0x02;

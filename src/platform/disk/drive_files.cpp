@@ -73,7 +73,7 @@ DosError host_read(int fd, uint8_t* bytes, uint32_t count, uint32_t& done) {
             continue;
         }
         if (got < 0) {
-            return DOS_ERR_ACCESS_DENIED;
+            return dos_error_of_errno(errno);
         }
         if (got == 0) {
             break;
@@ -98,7 +98,8 @@ DosError host_write(int drive, int fd, const uint8_t* bytes, uint32_t count, uin
             continue;
         }
         if (put < 0) {
-            return errno == ENOSPC ? DOS_OK : DOS_ERR_ACCESS_DENIED; // a full disk writes less
+            // A full disk writes less, as DOS answers it.
+            return errno == ENOSPC ? DOS_OK : dos_error_of_errno(errno);
         }
         done += static_cast<uint32_t>(put);
     }

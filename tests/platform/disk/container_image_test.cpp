@@ -64,6 +64,9 @@ const Packing PACKINGS[] = {
      "mkdir -p sub && cp DISK.IMG sub/ && 7z a -bd DISK.7z sub/DISK.IMG"},
     {"tar", "DISK.TAR", "tar cf DISK.TAR DISK.IMG"},
     {"tar.gz", "DISK.TGZ", "tar czf DISK.TGZ DISK.IMG"},
+    {"gzip in two members", "TWO.IMG.gz",
+     "head -c 100000 DISK.IMG | gzip > TWO.IMG.gz && tail -c +100001 DISK.IMG | gzip >> "
+     "TWO.IMG.gz"},
     {"zip of another size, named as an image", "ODD.ZIP",
      "head -c 100000 DISK.IMG > ODD.IMA && zip -q ODD.ZIP ODD.IMA README.TXT"},
 };
@@ -188,6 +191,61 @@ TEST(ContainerImage, DamagedContainersAndBombsEndWithinTheCap) {
     EXPECT_EQ(small.outcome, ContainerOutcome::TOO_LARGE);
     EXPECT_EQ(small.bytes_decoded, 4097u);
     EXPECT_EQ(load_file(dir + "DISK.IMG.gz", disk.raw.size()).outcome, ContainerOutcome::LOADED);
+}
+
+// gzip streams whose closing check fails: python3 writes them, the deflate data stored so
+// that a changed byte still decompresses.
+const char* const GZIP_DAMAGE_SCRIPT = R"(
+import io, tarfile, zlib
+raw = open('DISK.IMG', 'rb').read()
+def gzip(data, level=0):
+    packer = zlib.compressobj(level, zlib.DEFLATED, 31)
+    return bytearray(packer.compress(data) + packer.flush())
+def flip(data, at):
+    data[at] ^= 0x55
+    return data
+def write(name, data):
+    open(name, 'wb').write(data)
+write('DATA.IMG.gz', flip(gzip(raw), len(raw) // 2))
+write('CRC.IMG.gz', flip(gzip(raw, 9), -8))
+write('LENGTH.IMG.gz', flip(gzip(raw, 9), -1))
+write('SECOND.IMG.gz', gzip(raw[:100000], 9) + flip(gzip(raw[100000:], 9), -6))
+tar = io.BytesIO()
+with tarfile.open(fileobj=tar, mode='w') as archive:
+    archive.add('DISK.IMG')
+write('DATA.TGZ', flip(gzip(tar.getvalue()), 512 + len(raw) // 2))
+)";
+
+TEST(ContainerImage, AGzipStreamWhoseCheckFailsIsDamaged) {
+    SampleDisk disk;
+    std::string dir = disk.scratch.path;
+    {
+        FILE* out = std::fopen((dir + "damage.py").c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fputs(GZIP_DAMAGE_SCRIPT, out);
+        std::fclose(out);
+    }
+    disk.in_scratch("python3 damage.py");
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"DATA.IMG.gz", "incorrect data check"},     {"CRC.IMG.gz", "incorrect data check"},
+        {"LENGTH.IMG.gz", "incorrect length check"}, {"SECOND.IMG.gz", "incorrect data check"},
+        {"DATA.TGZ", "incorrect data check"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        // gzip itself refuses each one, as it must.
+        int status = 0;
+        run_command("gzip -t " + shell_quote(dir + c.file) + " 2>/dev/null", &status);
+        EXPECT_NE(status, 0);
+        ContainerLoad load = load_file(dir + c.file);
+        EXPECT_EQ(load.outcome, ContainerOutcome::DAMAGED);
+        EXPECT_EQ(load.reason, c.reason);
+        EXPECT_TRUE(load.image.empty());
+    }
 }
 
 } // namespace

@@ -60,9 +60,36 @@ TEST(DiskErrorLine, SaysWhatFailedWhereAndWhy) {
         {DiskError{.drive = 1, .path = "", .action = DiskAction::ACCESS, .cause = DOS_OK},
          "disk operation failed on drive A"},
         {DiskError{}, "disk operation failed on a file"},
+        {disk_error_at("/p/QM_FILES.DAT", DiskAction::WRITE, DOS_ERR_DISK_FULL),
+         "cannot write /p/QM_FILES.DAT: the disk is full (DOS error 39)"},
+        {disk_error_at("/p/QM_JRNL.DAT", DiskAction::DELETE, DOS_ERR_GENERAL_FAILURE),
+         "cannot delete /p/QM_JRNL.DAT: device error (DOS error 31)"},
+        {disk_error_at("/p/QM_SOURCES.TXT", DiskAction::REPLACE, DOS_ERR_ACCESS_DENIED),
+         "cannot replace /p/QM_SOURCES.TXT: access denied (DOS error 5)"},
     };
     for (const LineCase& c : cases) {
         EXPECT_EQ(disk_error_line(c.error), c.line);
+    }
+}
+
+// What the menu program's dialog says beside " Disk operation error !".
+TEST(DiskErrorKind, AFullDiskADeviceErrorAndAccessDeniedAreKnown) {
+    struct Case {
+        DiskError error;
+        DiskFailure kind;
+    };
+    const Case cases[] = {
+        {disk_error_at("/x", DiskAction::WRITE, DOS_ERR_DISK_FULL), DiskFailure::DISK_FULL},
+        {disk_error_at("/x", DiskAction::WRITE, DOS_OK, DISK_ERROR_SHORT_WRITE),
+         DiskFailure::DISK_FULL},
+        {disk_error_at("/x", DiskAction::READ, DOS_ERR_GENERAL_FAILURE), DiskFailure::DEVICE_ERROR},
+        {disk_error_at("A:\\X", DiskAction::READ, DOS_ERR_FAIL), DiskFailure::DEVICE_ERROR},
+        {disk_error_at("/x", DiskAction::OPEN, DOS_ERR_ACCESS_DENIED), DiskFailure::ACCESS_DENIED},
+        {disk_error_at("/x", DiskAction::OPEN, DOS_ERR_FILE_NOT_FOUND), DiskFailure::OTHER},
+        {DiskError{}, DiskFailure::OTHER},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(disk_failure_kind(c.error), c.kind) << disk_error_line(c.error);
     }
 }
 
