@@ -215,8 +215,8 @@ void roll_back(const DiskReplacement& change, FileNameShown show_name) {
         bool old = next_old != change.old_files.end() && *next_old == n;
         FileRecord record{};
         decode_file_record(raw, record);
-        bool stored_since =
-            record.deleted == RECORD_UNCOMMITTED || (record.deleted == RECORD_IN_USE && !old);
+        bool stored_since = record.deleted == RECORD_UNCOMMITTED ||
+                            (change.new_files_in_use && record.deleted == RECORD_IN_USE && !old);
         if (!stored_since || std::strcmp(record.disk_id, change.disk_id) != 0) {
             continue;
         }
@@ -348,6 +348,7 @@ bool decode_journal(const uint8_t* bytes, size_t length, DiskReplacement& change
     }
     DiskReplacement decoded;
     decoded.state = static_cast<JournalState>(state);
+    decoded.new_files_in_use = !names_new;
     std::memcpy(decoded.disk_id, bytes + AT_DISK_ID, DISK_ID_SIZE);
     if (decoded.disk_id[DISK_ID_SIZE - 1] != 0 || decoded.disk_id[0] == 0) {
         return false;

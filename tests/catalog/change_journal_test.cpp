@@ -109,6 +109,28 @@ TEST_F(ChangeJournal, AChangeNotCommittedIsTakenBackAtTheNextStart) {
     EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::nothing);
 }
 
+// A change that stores no file records of its own (the disk record measured again after a
+// deletion) is taken back without touching the disk's files, whether or not it names them.
+TEST_F(ChangeJournal, ATakeBackDropsOnlyTheRecordsTheChangeStored) {
+    std::string files = read_home_file("QM_FILES.DAT");
+    for (bool names_old_files : {false, true}) {
+        write_home_file("QM_FILES.DAT", files);
+        shown.clear();
+        DiskReplacement change;
+        copy_text_field(change.disk_id, "AB", DISK_ID_SIZE);
+        change.old_disk_record = 1;
+        if (names_old_files) {
+            change.old_files = {0};
+        }
+        begin_disk_replacement(change); // then the kill
+        EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::rolled_back);
+        EXPECT_EQ(live_files(), (std::vector<std::string>{"AB:OLD1", "CD:KEEP", "AB:OLD2"}))
+            << names_old_files;
+        EXPECT_EQ(live_disks(), (std::vector<std::string>{"-", "AB:old", "CD:other"}));
+        EXPECT_TRUE(shown.empty()) << names_old_files;
+    }
+}
+
 // A kill at any step of putting a committed change in place: the next start does it again,
 // and doing it again changes nothing more.
 TEST_F(ChangeJournal, ACommittedChangeIsCompletedAtTheNextStartHoweverFarItGot) {
