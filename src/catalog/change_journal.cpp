@@ -1,5 +1,6 @@
 #include "catalog/change_journal.h"
 
+#include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "platform/base/little_endian.h"
@@ -195,8 +196,14 @@ void make_new_files_live(const DiskReplacement& change) {
 }
 
 // The old files go first and the new ones come last, so a file record in use always has
-// its disk record and no file is the disk's twice.
+// its disk record and no file is the disk's twice. The new records are stored without
+// content hashes, so the old ones go before the old records they describe: a break in
+// between leaves a file without its hash, never a hash that outlives its file. A change
+// that replaces no file list (the disk record measured again) keeps them.
 void complete(const DiskReplacement& change, FileNameShown show_name) {
+    if (!change.old_files.empty()) {
+        forget_disk_hashes(change.disk_id);
+    }
     drop_old_files(change, show_name);
     put_new_disk_record(change);
     make_new_files_live(change);
