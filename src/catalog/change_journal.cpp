@@ -440,3 +440,14 @@ Recovery settle_unfinished_change(FileNameShown show_name) {
     roll_back(change, show_name);
     return Recovery::rolled_back;
 }
+
+bool unfinished_change_committed() {
+    try {
+        std::vector<uint8_t> bytes;
+        DiskReplacement change;
+        return read_journal(bytes) && decode_journal(bytes.data(), bytes.size(), change) &&
+               change.state == JournalState::committed;
+    } catch (const DiskOperationAbandoned&) {
+        return false;
+    }
+}

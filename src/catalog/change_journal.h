@@ -70,3 +70,6 @@ enum class Recovery {
 };
 // Completes or takes back a change left unfinished. Disk failures go to report_disk_error.
 Recovery settle_unfinished_change(FileNameShown show_name);
+// Whether a change left unfinished is committed, so that the next settling puts it in place;
+// false when there is none, or none that can be read.
+bool unfinished_change_committed();

@@ -65,12 +65,27 @@ DosError write_disk_marker(const char* disk_id) {
     return result;
 }
 
-void remove_disk_marker(const char* disk_id) {
+namespace {
+
+// DOS deletes no read-only file; archive alone lets it go.
+DosError delete_marker(const char* disk_id) {
     char path[MARKER_PATH_SIZE];
     marker_path(disk_id, path);
-    // DOS deletes no read-only file; archive alone lets it go.
     set_file_attributes(path, ATTR_ARCHIVE);
-    if (dos_delete(path) != DOS_OK) {
+    return dos_delete(path);
+}
+
+} // namespace
+
+void remove_disk_marker(const char* disk_id) {
+    if (delete_marker(disk_id) != DOS_OK) {
+        report_disk_error();
+    }
+}
+
+void take_off_disk_marker(const char* disk_id) {
+    DosError result = delete_marker(disk_id);
+    if (result != DOS_OK && result != DOS_ERR_FILE_NOT_FOUND) {
         report_disk_error();
     }
 }
