@@ -171,7 +171,19 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
         return;
     }
 
-    // Nothing has changed so far; from here a failure takes back what was done.
+    // Nothing has changed so far; from here a failure takes back what was done. The disk
+    // replaced, or the files of an unfinished registration under this ID, stay until the new
+    // entry is whole, and the new files are seen by no one until then; a kill meanwhile is
+    // settled at the next start. Only an old entry is worth waiting for the medium at each
+    // step: a batch of fresh disks goes at the speed of the page cache. The journal comes
+    // before the marker, so that a catalogue that takes no writes (a change left unfinished
+    // that cannot be settled, a full disk) fails the source before its marker is written.
+    result.step = RegisterStep::DISK_RECORD;
+    changes.replacement = describe_disk_entry(id);
+    changes.replacement.wait_for_medium = has_old_entry(changes.replacement);
+    begin_disk_replacement(changes.replacement);
+    changes.journalled = true;
+
     result.step = RegisterStep::MARKER;
     if (marker_found && request.write_marker && !source_read_only(request.path)) {
         // Put back after a failure, also one in the middle of the removal.
@@ -181,14 +193,6 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
     result.marker = write_marker(request, changes);
 
     result.step = RegisterStep::SCAN;
-    // The disk replaced, or the files of an unfinished registration under this ID, stay
-    // until the new entry is whole, and the new files are seen by no one until then; a kill
-    // meanwhile is settled at the next start. Only an old entry is worth waiting for the
-    // medium at each step: a batch of fresh disks goes at the speed of the page cache.
-    changes.replacement = describe_disk_entry(id);
-    changes.replacement.wait_for_medium = has_old_entry(changes.replacement);
-    begin_disk_replacement(changes.replacement);
-    changes.journalled = true;
     ScanProgress counting = progress;
     counting.file = [&](const char* name) {
         ++result.files;
