@@ -195,7 +195,7 @@ TEST_F(RegisterSource, FailingAtEveryCallTheSourceIsRegisteredWholeOrLeavesNothi
                 ++registered;
                 expect_records_match_listing("T1");
                 EXPECT_EQ(disk_records().size(), 2u) << what;
-                EXPECT_TRUE(!result.remembered || find_disk_source("T1")) << what;
+                EXPECT_EQ(find_disk_source("T1").has_value(), result.remembered) << what;
                 EXPECT_EQ(marker, result.marker == MarkerState::WRITTEN ? "T1" : "") << what;
             } else {
                 EXPECT_EQ(result.outcome, SourceOutcome::FAILED) << what;
