@@ -17,6 +17,7 @@
 #include "settings/drives.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
 #include <optional>
 
@@ -229,6 +230,9 @@ SourceResult register_source(const SourceRequest& request, const ScanProgress& p
         failed = true;
     } catch (const std::bad_alloc&) {
         result.problem = "not enough memory";
+        failed = true;
+    } catch (const std::exception& error) {
+        result.problem = error.what();
         failed = true;
     }
     if (failed) {

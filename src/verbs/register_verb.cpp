@@ -14,6 +14,7 @@
 #include "verbs/verb_session.h"
 
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <new>
 #include <optional>
@@ -208,6 +209,9 @@ SourceResult register_one(const std::string& given, const ProgressLine& progress
     } catch (const std::bad_alloc&) {
         progress.clear();
         result = failed_source(path, RegisterStep::CHECKING, "not enough memory");
+    } catch (const std::exception& error) {
+        progress.clear();
+        result = failed_source(path, RegisterStep::CHECKING, error.what());
     }
     std::fflush(stderr);
     return result;
