@@ -102,8 +102,12 @@ MarkerState write_marker(const SourceRequest& request, Changes& changes) {
     if (result == DOS_OK) {
         return MarkerState::WRITTEN;
     }
-    // The source is registered without a marker; one left in part must not name it.
-    take_off_disk_marker(request.disk_id);
+    // The source is registered without a marker; one left in part must not name it. One that
+    // will not go either names the disk all the same once it is registered.
+    try {
+        take_off_disk_marker(request.disk_id);
+    } catch (const DiskOperationAbandoned&) {
+    }
     // Fail is the answer to a device error, which for a marker write is write protection.
     return result == DOS_ERR_FAIL ? MarkerState::WRITE_PROTECTED : MarkerState::NOT_WRITTEN;
 }
