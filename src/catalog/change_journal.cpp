@@ -1,5 +1,6 @@
 #include "catalog/change_journal.h"
 
+#include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "platform/base/little_endian.h"
@@ -193,8 +194,14 @@ void make_new_files_live(const DiskReplacement& change) {
 }
 
 // The old files go first and the new ones come last, so a file record in use always has
-// its disk record and no file is the disk's twice.
+// its disk record and no file is the disk's twice. The new records are stored without
+// content hashes, so the old ones go before the old records they describe: a break in
+// between leaves a file without its hash, never a hash that outlives its file. A change
+// that replaces no file list (the disk record measured again) keeps them.
 void complete(const DiskReplacement& change, FileNameShown show_name) {
+    if (!change.old_files.empty()) {
+        forget_disk_hashes(change.disk_id);
+    }
     drop_old_files(change, show_name);
     put_new_disk_record(change);
     make_new_files_live(change);
@@ -213,8 +220,8 @@ void roll_back(const DiskReplacement& change, FileNameShown show_name) {
         bool old = next_old != change.old_files.end() && *next_old == n;
         FileRecord record{};
         decode_file_record(raw, record);
-        bool stored_since =
-            record.deleted == RECORD_UNCOMMITTED || (record.deleted == RECORD_IN_USE && !old);
+        bool stored_since = record.deleted == RECORD_UNCOMMITTED ||
+                            (change.new_files_in_use && record.deleted == RECORD_IN_USE && !old);
         if (!stored_since || std::strcmp(record.disk_id, change.disk_id) != 0) {
             continue;
         }
@@ -344,6 +351,7 @@ bool decode_journal(const uint8_t* bytes, size_t length, DiskReplacement& change
     }
     DiskReplacement decoded;
     decoded.state = static_cast<JournalState>(state);
+    decoded.new_files_in_use = !names_new;
     std::memcpy(decoded.disk_id, bytes + AT_DISK_ID, DISK_ID_SIZE);
     if (decoded.disk_id[DISK_ID_SIZE - 1] != 0 || decoded.disk_id[0] == 0) {
         return false;
@@ -427,4 +435,15 @@ Recovery settle_unfinished_change(FileNameShown show_name) {
     }
     roll_back(change, show_name);
     return Recovery::rolled_back;
+}
+
+bool unfinished_change_committed() {
+    try {
+        std::vector<uint8_t> bytes;
+        DiskReplacement change;
+        return read_journal(bytes) && decode_journal(bytes.data(), bytes.size(), change) &&
+               change.state == JournalState::committed;
+    } catch (const DiskOperationAbandoned&) {
+        return false;
+    }
 }

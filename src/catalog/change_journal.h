@@ -32,6 +32,9 @@ struct DiskReplacement {
     // The file records stored uncommitted for the new entry, by record number, rising: the
     // commit makes them the disk's.
     std::vector<uint32_t> new_files;
+    // Read from a journal of the earlier layout, whose new records were stored in use: a
+    // take-back then knows them only as the disk's records in use that are not old ones.
+    bool new_files_in_use = false;
     // Each step waits until the medium holds it. A change that replaces nothing may go
     // without: a kill still leaves it whole or undone, and only a power cut could stop it
     // part-way, as it could any write the system had not yet put on the medium.
@@ -56,7 +59,7 @@ void begin_disk_replacement(DiskReplacement& change);
 void commit_disk_replacement(DiskReplacement& change, const DiskRecord& record,
                              FileNameShown show_name);
 // Takes back the file records stored for the disk since begin (those of exactly its ID that
-// are uncommitted, or in use but not old ones); the old entry stays.
+// are uncommitted); the old entry stays, every record of it.
 void roll_back_disk_replacement(const DiskReplacement& change, FileNameShown show_name);
 
 enum class Recovery {
@@ -67,3 +70,6 @@ enum class Recovery {
 };
 // Completes or takes back a change left unfinished. Disk failures go to report_disk_error.
 Recovery settle_unfinished_change(FileNameShown show_name);
+// Whether a change left unfinished is committed, so that the next settling puts it in place;
+// false when there is none, or none that can be read.
+bool unfinished_change_committed();

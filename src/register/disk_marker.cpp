@@ -65,12 +65,29 @@ DosError write_disk_marker(const char* disk_id) {
     return result;
 }
 
+namespace {
+
+// DOS deletes no read-only file; archive alone lets it go. `path` receives the marker's path.
+DosError delete_marker(const char* disk_id, char (&path)[MARKER_PATH_SIZE]) {
+    marker_path(disk_id, path);
+    set_file_attributes(path, ATTR_ARCHIVE);
+    return dos_delete(path);
+}
+
+} // namespace
+
 void remove_disk_marker(const char* disk_id) {
     char path[MARKER_PATH_SIZE];
-    marker_path(disk_id, path);
-    // DOS deletes no read-only file; archive alone lets it go.
-    set_file_attributes(path, ATTR_ARCHIVE);
-    report_if_failed(dos_delete(path), path, DiskAction::DELETE);
+    DosError result = delete_marker(disk_id, path);
+    report_if_failed(result, path, DiskAction::DELETE);
+}
+
+void take_off_disk_marker(const char* disk_id) {
+    char path[MARKER_PATH_SIZE];
+    DosError result = delete_marker(disk_id, path);
+    if (result != DOS_ERR_FILE_NOT_FOUND) {
+        report_if_failed(result, path, DiskAction::DELETE);
+    }
 }
 
 void set_file_attributes(const char* path, uint8_t attributes) {

@@ -24,5 +24,8 @@ bool create_disk_marker(const char* disk_id);
 DosError write_disk_marker(const char* disk_id);
 // Deletes the marker of disk_id; a marker that cannot be deleted is a disk error.
 void remove_disk_marker(const char* disk_id);
+// The same for a marker whose write may not have gone through: one that is not there is
+// already off.
+void take_off_disk_marker(const char* disk_id);
 // Sets a file's attributes; failure is ignored.
 void set_file_attributes(const char* path, uint8_t attributes);

@@ -1,7 +1,6 @@
 #include "register/new_disk.h"
 
 #include "catalog/change_journal.h"
-#include "catalog/content_hashes.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
 #include "platform/base/ascii_text.h"
@@ -125,8 +124,6 @@ void new_disk_steps() {
     {
         BusyIndicator busy;
         change = describe_disk_entry(new_id);
-        // Hashes of a disk that had this ID go before its records do.
-        forget_disk_hashes(new_id);
         begin_disk_replacement(change);
     }
     if (!run_disk_operation([&] { register_in_place(new_id, change); }, Busy::hidden)) {

@@ -17,6 +17,8 @@
 #include "settings/drives.h"
 
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 
 namespace {
@@ -31,7 +33,8 @@ struct Changes {
     // replaced in one step through the change journal.
     DiskReplacement replacement;
     bool journalled = false;
-    bool marker_written = false;
+    // A marker write was tried: a failed one may still have left the entry behind.
+    bool marker_tried = false;
     char old_marker[MARKER_ID_SIZE] = ""; // a marker removed to make room for the new one
 };
 
@@ -94,24 +97,45 @@ MarkerState write_marker(const SourceRequest& request, Changes& changes) {
     if (source_read_only(request.path)) {
         return MarkerState::READ_ONLY;
     }
+    changes.marker_tried = true;
     DosError result = write_disk_marker(request.disk_id);
-    changes.marker_written = result == DOS_OK;
     if (result == DOS_OK) {
         return MarkerState::WRITTEN;
+    }
+    // The source is registered without a marker; one left in part must not name it. One that
+    // will not go either names the disk all the same once it is registered.
+    try {
+        take_off_disk_marker(request.disk_id);
+    } catch (const DiskOperationAbandoned&) {
     }
     // Fail is the answer to a device error, which for a marker write is write protection.
     return result == DOS_ERR_FAIL ? MarkerState::WRITE_PROTECTED : MarkerState::NOT_WRITTEN;
 }
 
-// Takes back what a failed registration had changed, as far as the source lets it.
-void undo_changes(const SourceRequest& request, const Changes& changes) {
+// Whether the change a step failed in had been committed, and so is in place now or will be
+// at the next start: the source is then registered after all.
+bool settled_as_committed(const Changes& changes) {
+    if (!changes.journalled) {
+        return false;
+    }
     try {
-        if (changes.journalled) {
-            // Taken back unless the commit was written; then put in place, as a start would.
-            settle_unfinished_change(no_name_shown);
-        }
-        if (changes.marker_written) {
-            remove_disk_marker(request.disk_id);
+        // Taken back unless the commit was written; then put in place, as a start would.
+        return settle_unfinished_change(no_name_shown) == Recovery::completed;
+    } catch (const DiskOperationAbandoned&) {
+        // Left to the next start, which does what the journal says.
+        return unfinished_change_committed();
+    }
+}
+
+// Takes back what a failed registration had changed, as far as the source lets it; false
+// when the registration had gone through after all and stays.
+bool undo_changes(const SourceRequest& request, const Changes& changes) {
+    if (settled_as_committed(changes)) {
+        return false;
+    }
+    try {
+        if (changes.marker_tried) {
+            take_off_disk_marker(request.disk_id);
         }
         if (changes.old_marker[0] != 0) {
             write_disk_marker(changes.old_marker);
@@ -119,6 +143,7 @@ void undo_changes(const SourceRequest& request, const Changes& changes) {
     } catch (const DiskOperationAbandoned&) {
         // Told to the reporter; the catalogue keeps no disk record of this source either way.
     }
+    return true;
 }
 
 void register_steps(const SourceRequest& request, const SourceIdentity& identity,
@@ -151,23 +176,28 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
         return;
     }
 
-    // Nothing has changed so far; from here a failure takes back what was done.
-    result.step = RegisterStep::MARKER;
-    if (marker_found && request.write_marker && !source_read_only(request.path)) {
-        remove_disk_marker(old_id);
-        copy_text_field(changes.old_marker, old_id, MARKER_ID_SIZE);
-    }
-    result.marker = write_marker(request, changes);
-
-    result.step = RegisterStep::SCAN;
-    // The disk replaced, or the files of an unfinished registration under this ID, stay
-    // until the new entry is whole, and the new files are seen by no one until then; a kill
-    // meanwhile is settled at the next start. Only an old entry is worth waiting for the
-    // medium at each step: a batch of fresh disks goes at the speed of the page cache.
+    // Nothing has changed so far; from here a failure takes back what was done. The disk
+    // replaced, or the files of an unfinished registration under this ID, stay until the new
+    // entry is whole, and the new files are seen by no one until then; a kill meanwhile is
+    // settled at the next start. Only an old entry is worth waiting for the medium at each
+    // step: a batch of fresh disks goes at the speed of the page cache. The journal comes
+    // before the marker, so that a catalogue that takes no writes (a change left unfinished
+    // that cannot be settled, a full disk) fails the source before its marker is written.
+    result.step = RegisterStep::DISK_RECORD;
     changes.replacement = describe_disk_entry(id);
     changes.replacement.wait_for_medium = has_old_entry(changes.replacement);
     begin_disk_replacement(changes.replacement);
     changes.journalled = true;
+
+    result.step = RegisterStep::MARKER;
+    if (marker_found && request.write_marker && !source_read_only(request.path)) {
+        // Put back after a failure, also one in the middle of the removal.
+        copy_text_field(changes.old_marker, old_id, MARKER_ID_SIZE);
+        remove_disk_marker(old_id);
+    }
+    result.marker = write_marker(request, changes);
+
+    result.step = RegisterStep::SCAN;
     ScanProgress counting = progress;
     counting.file = [&](const char* name) {
         ++result.files;
@@ -197,12 +227,24 @@ SourceResult register_source(const SourceRequest& request, const ScanProgress& p
         return result;
     }
     Changes changes;
+    bool failed = false;
     try {
         register_steps(request, *identity, progress, result, changes);
     } catch (const DiskOperationAbandoned&) {
-        undo_changes(request, changes);
-        result.outcome = SourceOutcome::FAILED;
-        return result;
+        failed = true;
+    } catch (const std::bad_alloc&) {
+        result.problem = "not enough memory";
+        failed = true;
+    } catch (const std::exception& error) {
+        result.problem = error.what();
+        failed = true;
+    }
+    if (failed) {
+        if (undo_changes(request, changes)) {
+            result.outcome = SourceOutcome::FAILED;
+            return result;
+        }
+        result.outcome = SourceOutcome::REGISTERED;
     }
     if (result.outcome != SourceOutcome::REGISTERED) {
         return result;

@@ -52,6 +52,7 @@ struct SourceResult {
     bool remembered = true; // the source's line in QM_SOURCES.TXT was written
 };
 
-// Registers the source under request.disk_id. Disk errors do not come out: they are told to
-// the installed reporter and end this source only; what it had stored goes again.
+// Registers the source under request.disk_id. Disk errors and other failures do not come
+// out: they end this source only, disk errors told to the installed reporter, and what it
+// had stored goes again. A failure after the commit was written leaves it registered.
 SourceResult register_source(const SourceRequest& request, const ScanProgress& progress);

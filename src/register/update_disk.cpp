@@ -1,7 +1,6 @@
 #include "register/update_disk.h"
 
 #include "catalog/change_journal.h"
-#include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
@@ -111,8 +110,6 @@ void update_steps(CommentTable& table) {
     change.old_files.assign(table.records, table.records + count);
     {
         BusyIndicator busy;
-        // The new records are read without hashes; the old ones may not describe them.
-        forget_disk_hashes(id);
         begin_disk_replacement(change);
     }
     bool done = run_disk_operation(

@@ -14,6 +14,9 @@
 #include "verbs/verb_session.h"
 
 #include <cstdio>
+#include <exception>
+#include <functional>
+#include <new>
 #include <optional>
 
 namespace {
@@ -102,7 +105,13 @@ std::string described_disk_comment(const char* id, const std::string& path) {
 // What the scan of a registered source found besides its records: the content hashes go
 // beside the catalogue, and the descriptions left out and the files not read are told.
 void keep_scan_findings(const char* id, const std::string& path) {
-    collect_file_hashes();
+    try {
+        collect_file_hashes();
+        store_content_hashes(scan_harvest.hashes);
+    } catch (const DiskOperationAbandoned&) {
+        std::fprintf(stderr, "%s %s: the content hashes could not be kept: %s\n", id, path.c_str(),
+                     last_disk_failure().c_str());
+    }
     for (const RefusedDescription& left_out : scan_harvest.refused) {
         std::fprintf(stderr,
                      "%s %s: the description of %s not taken: %s has no place in the "
@@ -114,20 +123,20 @@ void keep_scan_findings(const char* id, const std::string& path) {
         std::fprintf(stderr, "%s %s: %s could not be read: no content hash\n", id, path.c_str(),
                      internal_to_utf8(unread).c_str());
     }
-    try {
-        store_content_hashes(scan_harvest.hashes);
-    } catch (const DiskOperationAbandoned&) {
-        std::fprintf(stderr, "%s %s: the content hashes could not be kept: %s\n", id, path.c_str(),
-                     last_disk_failure().c_str());
-    }
 }
 
-// Registers one source and tells what became of it in one line.
-SourceResult register_one(const char* id, const std::string& given, const RegisterOptions& options,
-                          const std::string& comment, const ProgressLine& progress,
-                          std::vector<DiskSource>* unsaved = nullptr) {
-    std::string path = absolute_source_path(given);
-    forget_disk_failure();
+// The line of a source that failed in `step`, its cause as the failure told it.
+SourceResult failed_source(const std::string& path, RegisterStep step, const std::string& cause) {
+    std::fprintf(stderr, "failed %s: %s: %s\n", path.c_str(), step_text(step),
+                 cause.empty() ? "disk operation error" : cause.c_str());
+    SourceResult failed;
+    failed.step = step;
+    return failed;
+}
+
+SourceResult register_source_at(const char* id, const std::string& path,
+                                const RegisterOptions& options, const std::string& comment,
+                                const ProgressLine& progress, std::vector<DiskSource>* unsaved) {
     std::optional<SourceIdentity> identity = identify_source(path);
     if (!identity) {
         SourceResult missing;
@@ -176,13 +185,33 @@ SourceResult register_one(const char* id, const std::string& given, const Regist
         std::fprintf(stderr,
                      "tamsolin: disk %s is already in the catalogue; --replace replaces it\n", id);
         break;
-    case SourceOutcome::FAILED: {
-        const std::string& cause =
-            last_disk_failure().empty() ? result.problem : last_disk_failure();
-        std::fprintf(stderr, "failed %s: %s: %s\n", path.c_str(), step_text(result.step),
-                     cause.empty() ? "disk operation error" : cause.c_str());
+    case SourceOutcome::FAILED:
+        failed_source(path, result.step,
+                      last_disk_failure().empty() ? result.problem : last_disk_failure());
         break;
     }
+    return result;
+}
+
+// Registers one source and tells what became of it in one line. A failure that the steps
+// do not take back themselves comes before any change (reading the source's FILE_ID.DIZ,
+// finding a free ID), so it ends this source alone.
+SourceResult register_one(const std::string& given, const ProgressLine& progress,
+                          const std::function<SourceResult(const std::string&)>& attempt) {
+    std::string path = absolute_source_path(given);
+    forget_disk_failure();
+    SourceResult result;
+    try {
+        result = attempt(path);
+    } catch (const DiskOperationAbandoned&) {
+        progress.clear();
+        result = failed_source(path, RegisterStep::CHECKING, last_disk_failure());
+    } catch (const std::bad_alloc&) {
+        progress.clear();
+        result = failed_source(path, RegisterStep::CHECKING, "not enough memory");
+    } catch (const std::exception& error) {
+        progress.clear();
+        result = failed_source(path, RegisterStep::CHECKING, error.what());
     }
     std::fflush(stderr);
     return result;
@@ -198,7 +227,9 @@ int register_single(const RegisterOptions& options, const std::string& comment) 
     ProgressLine progress;
     progress.total = 1;
     progress.number = 1;
-    SourceResult result = register_one(id->c_str(), options.words[1], options, comment, progress);
+    SourceResult result = register_one(options.words[1], progress, [&](const std::string& path) {
+        return register_source_at(id->c_str(), path, options, comment, progress, nullptr);
+    });
     switch (result.outcome) {
     case SourceOutcome::REGISTERED:
         return 0;
@@ -244,10 +275,18 @@ int register_batch(const RegisterOptions& options, const std::string& comment) {
     std::vector<DiskSource> unsaved;
     std::optional<std::string> id = first;
     std::string last_id = *first;
+    bool ids_used_up = false;
     for (const std::string& source : options.words) {
-        id = free_id_from(id);
-        if (!id) {
-            int left = progress.total - progress.number;
+        ++progress.number;
+        SourceResult result = register_one(source, progress, [&](const std::string& path) {
+            id = free_id_from(id);
+            ids_used_up = !id;
+            return ids_used_up ? SourceResult{}
+                               : register_source_at(id->c_str(), path, options, comment, progress,
+                                                    &unsaved);
+        });
+        if (ids_used_up) {
+            int left = progress.total - progress.number + 1;
             std::fprintf(stderr,
                          "tamsolin: no disk ID after %s fits in 4 characters; the batch ends "
                          "with %d source%s not registered\n",
@@ -255,9 +294,6 @@ int register_batch(const RegisterOptions& options, const std::string& comment) {
             counts.failed += left;
             break;
         }
-        ++progress.number;
-        SourceResult result =
-            register_one(id->c_str(), source, options, comment, progress, &unsaved);
         if (unsaved.size() >= SOURCES_SAVE_STEP) {
             save_remembered(unsaved);
         }

@@ -1,7 +1,7 @@
 // F8, Yes and Yes in the file list, killed at random moments (and by a hang-up at the
 // comment prompt) and failing at every call of the file layer and the image in turn: the
-// disk keeps exactly one record, the old one or the one measured anew, every file is whole
-// records, the other records are as they were, and the image stays clean.
+// disk keeps exactly one record, the old one or the one measured anew, and its other file,
+// every file is whole records, the other records are as they were, and the image stays clean.
 #include "browse/browse_commands.h"
 #include "browse/file_list.h"
 #include "catalog/change_journal.h"
@@ -89,6 +89,16 @@ struct DeletionKill : RegisterSession {
         type_text("yy");
     }
     static void run_file_list() { show_file_list(FILES_OF_DISK, "0001", DISK_FILES_CAPACITY); }
+
+    // The disk's files in use: B.TXT stays whatever comes, A.TXT goes with the deletion.
+    bool files_old_or_new() const {
+        std::vector<std::string> names;
+        for (const FileRecord& file : records_of("0001")) {
+            names.emplace_back(file.name);
+        }
+        return names == std::vector<std::string>{"A.TXT", "B.TXT"} ||
+               names == std::vector<std::string>{"B.TXT"};
+    }
 };
 
 TEST_F(DeletionKill, AHangUpAtTheCommentPromptKeepsTheDiskRecord) {
@@ -129,6 +139,7 @@ TEST_F(DeletionKill, KilledAtAnyMomentTheDiskKeepsOneRecordOldOrNew) {
         EXPECT_STREQ(now[0].comment, "Letters") << "kill " << number;
         EXPECT_TRUE(now[0].free_bytes == 1 || now[0].free_bytes == new_free) << "kill " << number;
         EXPECT_EQ(others_in_use(), size_t{OTHER_FILES}) << "kill " << number;
+        EXPECT_TRUE(files_old_or_new()) << "kill " << number;
         left_old += now[0].free_bytes == 1 ? 1 : 0;
         ++number;
     }
@@ -159,6 +170,7 @@ TEST_F(DeletionKill, FailingAtEveryCallTheDiskKeepsOneRecordOldOrNew) {
                 std::vector<DiskRecord> now = disks_0001();
                 EXPECT_EQ(now.size(), 1u) << what;
                 EXPECT_EQ(others_in_use(), size_t{OTHER_FILES}) << what;
+                EXPECT_TRUE(files_old_or_new()) << what;
                 bool measured = now.size() == 1 && now[0].free_bytes == mdir_free_bytes(image);
                 EXPECT_TRUE(now.size() == 1 && (now[0].free_bytes == 1 || measured)) << what;
                 return measured && records_of("0001").size() == 1;

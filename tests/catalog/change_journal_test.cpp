@@ -1,6 +1,7 @@
 // The journal of a disk's replacement: its bytes, and what the next start makes of it.
 #include "catalog/change_journal.h"
 
+#include "catalog/content_hashes.h"
 #include "catalog/records.h"
 #include "platform/disk/disk_error.h"
 #include "platform/terminal/keyboard.h"
@@ -107,6 +108,52 @@ TEST_F(ChangeJournal, AChangeNotCommittedIsTakenBackAtTheNextStart) {
     EXPECT_EQ(live_files(), (std::vector<std::string>{"AB:OLD1", "AB:OLD2"}));
     EXPECT_EQ(shown, (std::vector<std::string>{"NEW1", "NEW2"}));
     EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::nothing);
+}
+
+// A change that stores no file records of its own (the disk record measured again after a
+// deletion) is taken back without touching the disk's files, whether or not it names them.
+TEST_F(ChangeJournal, ATakeBackDropsOnlyTheRecordsTheChangeStored) {
+    std::string files = read_home_file("QM_FILES.DAT");
+    for (bool names_old_files : {false, true}) {
+        write_home_file("QM_FILES.DAT", files);
+        shown.clear();
+        DiskReplacement change;
+        copy_text_field(change.disk_id, "AB", DISK_ID_SIZE);
+        change.old_disk_record = 1;
+        if (names_old_files) {
+            change.old_files = {0};
+        }
+        begin_disk_replacement(change); // then the kill
+        EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::rolled_back);
+        EXPECT_EQ(live_files(), (std::vector<std::string>{"AB:OLD1", "CD:KEEP", "AB:OLD2"}))
+            << names_old_files;
+        EXPECT_EQ(live_disks(), (std::vector<std::string>{"-", "AB:old", "CD:other"}));
+        EXPECT_TRUE(shown.empty()) << names_old_files;
+    }
+}
+
+// The disk record measured again is put in place with the disk's files and their content
+// hashes as they were; a change that replaces the file list takes the old hashes with it.
+TEST_F(ChangeJournal, TheOldHashesGoOnlyWithTheOldFileList) {
+    const ContentHash old1{"AB", "\\", "OLD1", 0, 0, 1};
+    const ContentHash keep{"CD", "\\", "KEEP", 0, 0, 2};
+    store_content_hashes({old1, keep});
+    DiskReplacement measured;
+    copy_text_field(measured.disk_id, "AB", DISK_ID_SIZE);
+    measured.old_disk_record = 1;
+    begin_disk_replacement(measured);
+    DiskRecord record{};
+    copy_text_field(record.comment, "measured", DISK_COMMENT_SIZE);
+    commit_disk_replacement(measured, record, remember_name);
+    EXPECT_EQ(live_files(), (std::vector<std::string>{"AB:OLD1", "CD:KEEP", "AB:OLD2"}));
+    EXPECT_EQ(load_content_hashes(), (std::vector<ContentHash>{old1, keep}));
+
+    DiskReplacement replaced = describe_disk_entry("AB");
+    begin_disk_replacement(replaced);
+    store_new_files(replaced.new_files);
+    commit_disk_replacement(replaced, record, remember_name);
+    EXPECT_EQ(live_files(), (std::vector<std::string>{"AB:NEW1", "AB:NEW2"}));
+    EXPECT_EQ(load_content_hashes(), (std::vector<ContentHash>{keep}));
 }
 
 // A kill at any step of putting a committed change in place: the next start does it again,

@@ -158,7 +158,8 @@ TEST_F(OptimizeKill, AChangeLeftUnfinishedIsSettledBeforeTheRecordsAreRenumbered
     add_file("OLD.TXT", "AB", 1, 0, "");
     DiskReplacement change = describe_disk_entry("AB");
     begin_disk_replacement(change);
-    add_file("NEW.TXT", "AB", 1, 0, ""); // then the failure that left the journal
+    // A scan's record, stored uncommitted; then the failure that left the journal.
+    add_file("NEW.TXT", "AB", 1, 0, "", "\\", RECORD_UNCOMMITTED);
     key(KEY_ENTER);
     key(KEY_ENTER); // No at the question
     optimize_database();

@@ -1,9 +1,10 @@
 // Update and New disk killed at their prompts and at random moments, and failing at every
 // call of the file layer in turn, on a catalogue of some thousands of records: once the
 // journal is settled the disk is in its old state or its new one (its record, its files
-// once each, their comments), every file holds whole records, and no other disk's record has
-// changed.
+// once each, their comments and content hashes), every file holds whole records, and no
+// other disk's record has changed.
 #include "catalog/change_journal.h"
+#include "catalog/content_hashes.h"
 #include "catalog/records.h"
 #include "platform/terminal/keyboard.h"
 #include "register/directory_scan.h"
@@ -41,6 +42,8 @@ struct Entry {
     std::vector<std::string> files;       // its file records in use, in file order
     std::vector<std::string> other_disks; // every other record in use, as bytes
     std::vector<std::string> other_files;
+    std::vector<std::string> hashes; // its content hashes in use, in file order
+    std::vector<std::string> other_hashes;
 
     bool operator==(const Entry&) const = default;
 };
@@ -55,8 +58,9 @@ void PrintTo(const Entry& entry, std::ostream* out) {
     for (const std::string& file : entry.files) {
         *out << " [" << file << "]";
     }
-    *out << ", " << entry.other_disks.size() << " other disks, " << entry.other_files.size()
-         << " other files";
+    *out << ", " << entry.hashes.size() << " hashes, " << entry.other_disks.size()
+         << " other disks, " << entry.other_files.size() << " other files, "
+         << entry.other_hashes.size() << " other hashes";
 }
 
 std::string disk_text(const DiskRecord& disk) {
@@ -78,6 +82,7 @@ bool is_part_of(std::vector<std::string> part, std::vector<std::string> whole) {
 
 struct ReplacementKill : RegisterSession {
     std::string old_image;
+    std::string old_hashes;
 
     void mark(const char* id) {
         std::string marker = std::string("::/VRQ") + id;
@@ -107,6 +112,20 @@ struct ReplacementKill : RegisterSession {
         write_home_file("QM_DISKS.DAT", disks + read_home_file("QM_DISKS.DAT"));
     }
 
+    // A content hash of every file in use, as `tamsolin register` would have kept them.
+    void hash_every_file() {
+        std::vector<ContentHash> hashes;
+        uint64_t value = 1;
+        for (const FileRecord& file : file_records()) {
+            if (file.deleted == 0) {
+                hashes.push_back(
+                    {file.disk_id, file.dir_path, file.name, file.size, file.date, value++});
+            }
+        }
+        store_content_hashes(hashes);
+        old_hashes = read_home_file(HASHES_FILE_NAME);
+    }
+
     Entry entry_of(const char* id) const {
         Entry entry;
         for (const DiskRecord& disk : disk_records()) {
@@ -125,6 +144,12 @@ struct ReplacementKill : RegisterSession {
                 .push_back(own ? file_text(file) : std::string(file.disk_id) + file_text(file));
         }
         std::sort(entry.other_files.begin(), entry.other_files.end());
+        for (const ContentHash& hash : load_content_hashes()) {
+            (hash.disk_id == id ? entry.hashes : entry.other_hashes)
+                .push_back(hash.disk_id + hash.dir_path + hash.name + "|" +
+                           std::to_string(hash.size) + "|" + std::to_string(hash.date) + "|" +
+                           std::to_string(hash.hash));
+        }
         return entry;
     }
 
@@ -133,6 +158,7 @@ struct ReplacementKill : RegisterSession {
         write_home_file("QM_FILES.DAT", files);
         std::filesystem::remove(home + "QM_JRNL.DAT");
         write_home_file("a.img", old_image);
+        write_home_file(HASHES_FILE_NAME, old_hashes);
     }
 
     // The next start: the journal is settled, and nothing is left of it.
@@ -194,6 +220,7 @@ struct ReplacementKill : RegisterSession {
         EXPECT_FALSE(run_in_child(command, nullptr, signal)) << signal;
         EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disks) << signal;
         EXPECT_EQ(read_home_file("QM_FILES.DAT"), files) << signal;
+        EXPECT_EQ(read_home_file(HASHES_FILE_NAME), old_hashes) << signal;
         EXPECT_FALSE(std::filesystem::exists(home + "QM_JRNL.DAT")) << signal;
     }
     // Every failure point of `command`, the keys of a run without failure `typed`; the
@@ -232,6 +259,8 @@ struct ReplacementKill : RegisterSession {
                     }
                     bool part_of_new = partial && now.disks.size() == 1 &&
                                        now.other_files == old_state.other_files &&
+                                       now.hashes == new_state.hashes &&
+                                       now.other_hashes == old_state.other_hashes &&
                                        is_part_of(now.files, new_state.files);
                     EXPECT_TRUE(now == old_state || now == new_state || part_of_new)
                         << what << ": " << ::testing::PrintToString(now);
@@ -279,6 +308,7 @@ struct UpdateKill : ReplacementKill {
         for (int i = 0; i < 6; ++i) {
             put_file("::/SUB/NEW" + std::to_string(i) + ".TXT", "new");
         }
+        hash_every_file();
         mtools("mdel", image, "::/F0.TXT ::/SUB/F1.TXT");
         old_image = read_home_file("a.img");
     }
@@ -310,6 +340,10 @@ TEST_F(UpdateKill, KilledAtAnyMomentTheDiskIsInItsOldOrItsNewState) {
     ASSERT_EQ(new_state.disks.size(), 1u);
     ASSERT_NE(new_state, old_state);
     ASSERT_EQ(new_state.other_files, old_state.other_files);
+    // The new records are read without hashes, so the old ones go with the old records.
+    ASSERT_FALSE(old_state.hashes.empty());
+    ASSERT_TRUE(new_state.hashes.empty());
+    ASSERT_EQ(new_state.other_hashes, old_state.other_hashes);
     // The new state is the diskette as it is now, each file once, with its comment kept.
     std::vector<ListedFile> listed = listed_files();
     ASSERT_EQ(new_state.files.size(), listed.size());
@@ -343,6 +377,7 @@ struct NewDiskKill : ReplacementKill {
                             file_bytes({.name = "OLD2.TXT", .disk_id = "AB", .comment = "two"}));
         write_home_file("QM_DISKS.DAT", disk_bytes({.id = "AB", .comment = "The other one"}));
         surround_with_other_disks();
+        hash_every_file();
     }
 };
 
@@ -381,6 +416,8 @@ TEST_P(NewDiskKillAt, KilledAtAnyMomentTheDiskIsInItsOldOrItsNewState) {
     ASSERT_EQ(new_state.disks.size(), 1u);
     ASSERT_EQ(new_state.files.size(), listed_files().size());
     ASSERT_EQ(new_state.other_files, old_state.other_files);
+    ASSERT_TRUE(new_state.hashes.empty());
+    ASSERT_EQ(new_state.other_hashes, old_state.other_hashes);
     restore(disks, files);
 
     kill_at_random_moments(register_new_disk, c.id, old_state, new_state, 1991);

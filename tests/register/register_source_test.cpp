@@ -1,14 +1,19 @@
+#include "catalog/change_journal.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
+#include "platform/disk/injected_faults.h"
 #include "platform/host/system.h"
 #include "register/register_source.h"
 #include "register_session.h"
 #include "support/fat_tools.h"
 #include "support/record_builders.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -133,6 +138,75 @@ TEST_F(RegisterSource, TheCatalogueAndTheMarkerDecideBeforeAnythingChanges) {
     EXPECT_STREQ(known.known_id, "KEEP");
     EXPECT_EQ(read_home_file("QM_DISKS.DAT"), other_disk);
     EXPECT_EQ(read_home_file("QM_FILES.DAT"), other_files);
+}
+
+// Every call of the file layer and every sector write of the image failing in turn: a source
+// reported as failed leaves nothing of itself, its marker neither; one reported registered
+// is whole, remembered and marked. Either way no marker names a disk the catalogue lacks,
+// and nothing is left for the next start to settle.
+TEST_F(RegisterSource, FailingAtEveryCallTheSourceIsRegisteredWholeOrLeavesNothing) {
+    // Answered as the verbs answer them: told to no one, a refused marker write goes on
+    // without the marker, anything else abandons the source.
+    install_disk_error_reporter([](const DiskError&) {});
+    dos_set_handlers({nullptr, nullptr, [](int error_code, uint16_t) -> int {
+                          if (error_code == CRIT_WRITE_PROTECTED && marker_write_in_progress()) {
+                              return CRIT_ANSWER_FAIL;
+                          }
+                          abandon_disk_operation();
+                      }});
+    const std::string image_before = read_host_file(image);
+    auto restore = [&] {
+        write_home_file("QM_DISKS.DAT", other_disk);
+        write_home_file("QM_FILES.DAT", other_files);
+        std::filesystem::remove(home + "QM_SOURCES.TXT");
+        write_home_file("a.img", image_before);
+    };
+    auto marker_of_image = [&] {
+        std::string root = run_command("mdir -a -b -i " + shell_quote(image) + " ::/");
+        size_t at = root.find("VRQ");
+        return at == std::string::npos ? std::string()
+                                       : root.substr(at + 3, root.find('\n', at) - at - 3);
+    };
+    const int errors[] = {EIO, ENOSPC, EACCES};
+    int injected = 0;
+    int registered = 0;
+    for (FaultPoint point :
+         {FaultPoint::open, FaultPoint::read, FaultPoint::write, FaultPoint::seek,
+          FaultPoint::rename, FaultPoint::fsync, FaultPoint::remove, FaultPoint::sector_read,
+          FaultPoint::sector_write}) {
+        restore();
+        arm_fault(point, 0, 0);
+        ASSERT_EQ(register_source(request("T1"), {}).outcome, SourceOutcome::REGISTERED);
+        int calls = fault_point_calls(point);
+        disarm_fault();
+        for (int nth = 1; nth <= calls; ++nth) {
+            restore();
+            arm_fault(point, nth, errors[nth % 3], nth % 2 == 0 ? WriteCut::half : WriteCut::none);
+            SourceResult result = register_source(request("T1"), {});
+            bool fired = fault_has_fired();
+            disarm_fault();
+            std::string what = "call " + std::to_string(nth) + " of " + std::to_string(calls) +
+                               " at point " + std::to_string(static_cast<int>(point));
+            injected += fired ? 1 : 0;
+            EXPECT_FALSE(std::filesystem::exists(data_paths.journal)) << what;
+            EXPECT_EQ(settle_unfinished_change([](const char*) {}), Recovery::nothing) << what;
+            std::string marker = marker_of_image();
+            if (result.outcome == SourceOutcome::REGISTERED) {
+                ++registered;
+                expect_records_match_listing("T1");
+                EXPECT_EQ(disk_records().size(), 2u) << what;
+                EXPECT_EQ(find_disk_source("T1").has_value(), result.remembered) << what;
+                EXPECT_EQ(marker, result.marker == MarkerState::WRITTEN ? "T1" : "") << what;
+            } else {
+                EXPECT_EQ(result.outcome, SourceOutcome::FAILED) << what;
+                expect_catalogue_as_before();
+                EXPECT_EQ(marker, "") << what;
+            }
+            EXPECT_EQ(dos_open_file_count(), 0) << what;
+        }
+    }
+    std::printf("%d failures injected, %d of them registered all the same\n", injected, registered);
+    EXPECT_GT(injected, 0);
 }
 
 } // namespace

@@ -273,6 +273,37 @@ TEST_F(SmallImages, ATakenIdIsRefusedUnlessReplacedAndABadIdIsRefused) {
     EXPECT_NE(json.out.find("\"comment\":\"Żółw and ąę\""), std::string::npos) << json.out;
 }
 
+// Sources that hold no FAT volume among good ones: with --descriptions too each fails alone
+// with the line it gets without, the batch goes on to its summary, and every disk it did
+// register is remembered, so that a second run skips them.
+TEST_F(SmallImages, ASourceThatIsNoFatVolumeFailsAloneAndTheBatchGoesOn) {
+    std::string first = image("first.img", {"ONE.TXT"});
+    std::string second = image("second.img", {"TWO.TXT"});
+    std::ofstream(home.dir.path + "text.img") << "no volume here\n";
+    std::ofstream(home.dir.path + "zeros.img") << std::string(1440 * 1024, '\0');
+    const std::string batch = "first.img text.img zeros.img second.img";
+    VerbResult plain = home.run("register --no-marker --first-id P01 text.img zeros.img");
+    EXPECT_EQ(plain.code, 1);
+    ASSERT_EQ(std::count(plain.err.begin(), plain.err.end(), '\n'), 3) << plain.err;
+    std::string failures = plain.err.substr(0, plain.err.find("2 sources"));
+    EXPECT_EQ(failures.rfind("failed " + home.dir.path + "text.img: ", 0), 0u) << failures;
+
+    VerbResult described = home.run("register --descriptions --first-id T001 " + batch);
+    EXPECT_EQ(described.code, 1) << described.err;
+    EXPECT_EQ(described.err, "T001 " + first + ": 1 file\n" + failures + "T002 " + second +
+                                 ": 1 file\n4 sources: 2 registered, 0 skipped as already "
+                                 "registered, 2 failed\n");
+    std::string sources = home.home_file("QM_SOURCES.TXT");
+    EXPECT_EQ(std::count(sources.begin(), sources.end(), '\n'), 2) << sources;
+
+    VerbResult again = home.run("register --no-marker --descriptions --first-id T001 " + batch);
+    EXPECT_EQ(again.err, "skipped " + first + ": already registered as T001 (its marker)\n" +
+                             failures + "skipped " + second +
+                             ": already registered as T002 (its marker)\n4 sources: 0 "
+                             "registered, 2 skipped as already registered, 2 failed\n");
+    EXPECT_EQ(home.disks().size(), 2u);
+}
+
 TEST_F(SmallImages, AMissingSourceOrAMissingCatalogueIsToldOnStandardError) {
     VerbResult missing = home.run("register A1 nowhere.img");
     EXPECT_EQ(missing.code, 1);
