@@ -26,6 +26,23 @@ struct ArchiveReader : ::testing::Test {
         return rows;
     }
 
+    // dir/sub/LONGNAME.TEXT, for the archivers that keep a member's folders.
+    static constexpr const char* NESTED = "dir/sub/LONGNAME.TEXT";
+    void make_nested_file() {
+        std::filesystem::create_directories(scratch.path + "dir/sub");
+        write_file(scratch.path + NESTED, "inside a folder\n");
+        run_command("touch -d '1994-05-06 07:08' " + shell_quote(scratch.path + NESTED));
+    }
+    // The archive's rows are what the tool lists, the nested member last under its last
+    // path component.
+    void expect_nested_listing(const std::string& name, ArchiveFormat format,
+                               const std::vector<ListedMember>& listed) {
+        ASSERT_EQ(listed.back().name, NESTED);
+        std::vector<ArchiveEntry> rows = read(name, format);
+        expect_rows_match(rows, listed);
+        EXPECT_STREQ(rows.back().name, "longname.tex");
+    }
+
     static std::string samples() {
         std::string list;
         for (const std::string& name : sample_names()) {
@@ -36,16 +53,9 @@ struct ArchiveReader : ::testing::Test {
 };
 
 TEST_F(ArchiveReader, ZipListsEveryLocalHeaderUnderItsLastPathComponent) {
-    std::filesystem::create_directories(scratch.path + "dir/sub");
-    write_file(scratch.path + "dir/sub/LONGNAME.TEXT", "inside a folder\n");
-    run_command("touch -d '1994-05-06 07:08' " +
-                shell_quote(scratch.path + "dir/sub/LONGNAME.TEXT"));
-    run_in_scratch("zip -q -X -D s.zip" + samples() + " dir/sub/LONGNAME.TEXT");
-    std::vector<ListedMember> listed = unzip_listing(scratch.path + "s.zip");
-    ASSERT_EQ(listed.back().name, "dir/sub/LONGNAME.TEXT");
-    std::vector<ArchiveEntry> rows = read("s.zip", ARCHIVE_ZIP);
-    expect_rows_match(rows, listed);
-    EXPECT_STREQ(rows.back().name, "longname.tex");
+    make_nested_file();
+    run_in_scratch("zip -q -X -D s.zip" + samples() + " " + NESTED);
+    expect_nested_listing("s.zip", ARCHIVE_ZIP, unzip_listing(scratch.path + "s.zip"));
 }
 
 // Local headers that leave the sizes to a descriptor after the data: the central
@@ -136,16 +146,9 @@ TEST_F(ArchiveReader, LzhLevelZeroOneAndTwoHeaders) {
     }
     // Level 2, what lha writes when not told otherwise: the name and its folder lie in
     // extended headers of their own.
-    std::filesystem::create_directories(scratch.path + "dir/sub");
-    write_file(scratch.path + "dir/sub/LONGNAME.TEXT", "inside a folder\n");
-    run_command("touch -d '1994-05-06 07:08' " +
-                shell_quote(scratch.path + "dir/sub/LONGNAME.TEXT"));
-    run_in_scratch("lha a2 s2.lzh" + samples() + " dir/sub/LONGNAME.TEXT > /dev/null");
-    std::vector<ListedMember> listed = lha_listing(scratch.path + "s2.lzh");
-    ASSERT_EQ(listed.back().name, "dir/sub/LONGNAME.TEXT");
-    std::vector<ArchiveEntry> rows = read("s2.lzh", ARCHIVE_LZH);
-    expect_rows_match(rows, listed);
-    EXPECT_STREQ(rows.back().name, "longname.tex");
+    make_nested_file();
+    run_in_scratch("lha a2 s2.lzh" + samples() + " " + NESTED + " > /dev/null");
+    expect_nested_listing("s2.lzh", ARCHIVE_LZH, lha_listing(scratch.path + "s2.lzh"));
 }
 
 TEST_F(ArchiveReader, LzhLevelThreeHeadersAsLsarListsThem) {

@@ -21,12 +21,7 @@ struct PackedSources : ::testing::Test {
     std::string raw_path = dir + "disk.img";
 
     void SetUp() override {
-        make_fat_image(raw_path, 1440, 12);
-        make_host_file(dir + "GAME.EXE", 40000, "1991-07-15 08:05");
-        make_host_file(dir + "NOTES.TXT", 700, "1994-03-01 10:20");
-        mtools("mmd", raw_path, "::SUB");
-        mtools("mcopy -m", raw_path, shell_quote(dir + "GAME.EXE") + " ::GAME.EXE");
-        mtools("mcopy -m", raw_path, shell_quote(dir + "NOTES.TXT") + " ::SUB/NOTES.TXT");
+        make_two_file_diskette(raw_path, dir);
         std::ofstream(dir + "disk.imd", std::ios::binary)
             << imd_from_raw(read_host_file(raw_path), {.sectors_per_track = 18}).file;
         run_command("cd " + shell_quote(dir) +

@@ -32,12 +32,7 @@ struct PartitionedSources : ::testing::Test {
         if (run_command("command -v sfdisk").empty()) {
             GTEST_SKIP() << "sfdisk is not installed (Debian package fdisk)";
         }
-        make_fat_image(bare, 1440, 12);
-        make_host_file(dir + "GAME.EXE", 40000, "1991-07-15 08:05");
-        make_host_file(dir + "NOTES.TXT", 700, "1994-03-01 10:20");
-        mtools("mmd", bare, "::SUB");
-        mtools("mcopy -m", bare, shell_quote(dir + "GAME.EXE") + " ::GAME.EXE");
-        mtools("mcopy -m", bare, shell_quote(dir + "NOTES.TXT") + " ::SUB/NOTES.TXT");
+        make_two_file_diskette(bare, dir);
         // The bare volume as the first partition, a Linux one after it.
         make_partitioned_image(disk, 4,
                                std::string("start=") + PARTITION_START +

@@ -62,3 +62,12 @@ std::vector<FileRecord> files_of(const std::vector<FileRecord>& files, const std
     }
     return found;
 }
+
+void make_two_file_diskette(const std::string& image, const std::string& dir) {
+    make_fat_image(image, 1440, 12);
+    make_host_file(dir + "GAME.EXE", 40000, "1991-07-15 08:05");
+    make_host_file(dir + "NOTES.TXT", 700, "1994-03-01 10:20");
+    mtools("mmd", image, "::SUB");
+    mtools("mcopy -m", image, shell_quote(dir + "GAME.EXE") + " ::GAME.EXE");
+    mtools("mcopy -m", image, shell_quote(dir + "NOTES.TXT") + " ::SUB/NOTES.TXT");
+}

@@ -27,5 +27,9 @@ struct VerbHome {
     std::string home_file(const std::string& name) const;
 };
 
+// A 1.44 MB FAT12 image at `image` holding GAME.EXE (40000 bytes, 1991-07-15 08:05) and
+// SUB/NOTES.TXT (700 bytes, 1994-03-01 10:20), whose host files are left in `dir`.
+void make_two_file_diskette(const std::string& image, const std::string& dir);
+
 // The records in use of one disk, in file order.
 std::vector<FileRecord> files_of(const std::vector<FileRecord>& files, const std::string& disk_id);
