@@ -209,12 +209,12 @@ SourceResult register_source(const SourceRequest& request, const ScanProgress& p
     }
     // The identity of the source as registered: with its marker, when one was written.
     try {
-        std::optional<SourceIdentity> now = identify_source(request.path);
+        std::optional<DiskSource> now = source_as_it_is(request.disk_id, request.path);
         result.remembered = now.has_value();
         if (now && request.unsaved) {
-            request.unsaved->push_back({request.disk_id, *now, request.path});
+            request.unsaved->push_back(std::move(*now));
         } else if (now) {
-            remember_disk_source({request.disk_id, *now, request.path});
+            remember_disk_source(*now);
         }
     } catch (const DiskOperationAbandoned&) {
         result.remembered = false;

@@ -12,8 +12,8 @@
 namespace {
 
 bool unchanged(const DiskSource& source) {
-    std::optional<SourceIdentity> now = identify_source(source.path);
-    return source.identity.kind == SourceKind::image && now && same_identity(*now, source.identity);
+    return source.identity.kind == SourceKind::image &&
+           remembered_source_state(source) == SourceState::unchanged;
 }
 
 // The disk whose remembered image is the image file the current drive holds, unchanged.
@@ -64,12 +64,12 @@ bool diskette_is(const char* disk_id) {
 
 void remember_drive_source(const char* disk_id) {
     std::string image = drive_image_path(current_drive);
-    std::optional<SourceIdentity> identity;
+    std::optional<DiskSource> source;
     if (!image.empty()) {
-        identity = identify_source(image);
+        source = source_as_it_is(disk_id, image);
     }
-    if (identity && identity->kind == SourceKind::image) {
-        remember_disk_source({disk_id, *identity, image});
+    if (source && source->identity.kind == SourceKind::image) {
+        remember_disk_source(*source);
     } else {
         forget_disk_source(disk_id);
     }

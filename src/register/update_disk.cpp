@@ -80,7 +80,7 @@ void take_back(const DiskReplacement& change) {
     roll_back_disk_replacement(change, show_progress_file_name);
 }
 
-void update_steps(CommentTable& table) {
+void update_steps(DiskUpdate& update) {
     char id[MARKER_ID_SIZE] = "";
     if (!identify_diskette(id) || !is_disk_registered(id)) {
         message_box("This disk is not registered in database.", " Use 'New disk'.", "");
@@ -89,32 +89,26 @@ void update_steps(CommentTable& table) {
     if (ask_pair("This is disk ", id, "", PAIR_REGISTER_CANCEL) != 1) {
         return;
     }
-    int count = collect_file_comments(table, id);
-    if (count < 0) {
+    if (!prepare_disk_update(id, update)) {
         message_box(NO_MEMORY, "", "");
         return;
     }
     // Every answer is in before the catalogue changes.
-    DiskReplacement change;
-    copy_text_field(change.disk_id, id, DISK_ID_SIZE);
+    DiskReplacement& change = update.change;
+    const CommentTable& table = update.table;
     DiskRecord record{};
     {
         BusyIndicator busy;
-        DiskRecord old{};
-        change.old_disk_record = find_disk_record(id, old);
-        record = measure_disk_record(id, old.comment);
+        record = measure_disk_record(id, update.old_record.comment);
     }
     ask_disk_comment(record);
-    change.old_files.assign(table.records, table.records + count);
     {
         BusyIndicator busy;
-        // The new records are read without hashes; the old ones may not describe them.
-        forget_disk_hashes(id);
-        begin_disk_replacement(change);
+        begin_disk_update(update);
     }
     bool done = run_disk_operation(
         [&] {
-            if (scan_disk(id, table.entries, count, &change.new_files) != SCAN_COMPLETE) {
+            if (scan_disk(id, table.entries, update.count, &change.new_files) != SCAN_COMPLETE) {
                 take_back(change);
                 message_box("Updating disk ", id, " interrupted.  Its old file list is kept.");
                 return;
@@ -178,9 +172,29 @@ int collect_file_comments(CommentTable& table, const char* disk_id) {
     return count;
 }
 
+bool prepare_disk_update(const char* disk_id, DiskUpdate& update) {
+    if (update.table.capacity == 0 && !allocate_comment_table(update.table, COMMENT_TABLE_START)) {
+        return false;
+    }
+    update.count = collect_file_comments(update.table, disk_id);
+    if (update.count < 0) {
+        return false;
+    }
+    update.change = DiskReplacement{};
+    copy_text_field(update.change.disk_id, disk_id, DISK_ID_SIZE);
+    update.change.old_disk_record = find_disk_record(disk_id, update.old_record);
+    update.change.old_files.assign(update.table.records, update.table.records + update.count);
+    return true;
+}
+
+void begin_disk_update(DiskUpdate& update) {
+    forget_disk_hashes(update.change.disk_id);
+    begin_disk_replacement(update.change);
+}
+
 void update_disk() {
-    CommentTable table;
-    if (!allocate_comment_table(table, COMMENT_TABLE_START)) {
+    DiskUpdate update;
+    if (!allocate_comment_table(update.table, COMMENT_TABLE_START)) {
         message_box(NO_MEMORY, "", "");
         return;
     }
@@ -194,7 +208,7 @@ void update_disk() {
             // An empty drive may be given a remembered image, for the whole update.
             std::optional<RememberedImageInDrive> image;
             if (hold_asked_image_in_empty_drive(image)) {
-                update_steps(table);
+                update_steps(update);
             }
         },
         Busy::hidden);
