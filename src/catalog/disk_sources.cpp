@@ -5,7 +5,7 @@
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_file.h"
 #include "platform/disk/dos_files.h"
-#include "platform/disk/file_content_hash.h"
+#include "platform/disk/image_content.h"
 
 #include <algorithm>
 #include <array>
@@ -313,7 +313,7 @@ std::optional<DiskSource> source_as_it_is(std::string_view disk_id, const std::s
     }
     DiskSource source{to_upper_ascii(std::string(disk_id)), *identity, path, std::nullopt};
     if (identity->kind == SourceKind::image) {
-        source.content = hash_host_file(path);
+        source.content = image_content_hash(path);
     }
     return source;
 }
@@ -331,7 +331,7 @@ SourceState remembered_source_state(const DiskSource& source) {
                        source.identity.kind == SourceKind::image &&
                        now->size == source.identity.size &&
                        now->fingerprint == source.identity.fingerprint;
-    if (may_be_same && hash_host_file(source.path) == source.content) {
+    if (may_be_same && image_content_hash(source.path) == source.content) {
         return SourceState::unchanged;
     }
     return SourceState::changed;

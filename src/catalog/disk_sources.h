@@ -15,8 +15,8 @@ struct DiskSource {
     std::string disk_id;     // upper case, 1 to 4 letters or digits
     SourceIdentity identity; // kind, size, mtime_ns, fingerprint
     std::string path;        // absolute host path
-    // The hash of the whole image as registered; none for a folder, a device, or a line
-    // written before such hashes were kept.
+    // The hash of the whole image as registered (of the image inside a compressed or
+    // archived one); none for a folder, a device, or a line written before such hashes.
     std::optional<uint64_t> content = std::nullopt;
     bool operator==(const DiskSource&) const = default;
 };

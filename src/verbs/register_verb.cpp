@@ -111,8 +111,8 @@ SourceResult register_one(const char* id, const std::string& given, const Regist
         nullptr,
     };
     progress.show(id, path, 0);
-    SourceRequest request{id,     disk_comment.c_str(), !options.no_marker, options.replace, path,
-                          unsaved};
+    SourceRequest request{id,      disk_comment.c_str(), !options.no_marker, options.replace, path,
+                          unsaved, options.copies};
     SourceResult result = register_source(request, shown);
     if (result.marker == MarkerState::NOT_WRITTEN && marker_write_refused()) {
         result.marker = MarkerState::WRITE_PROTECTED;
@@ -129,6 +129,14 @@ SourceResult register_one(const char* id, const std::string& given, const Regist
         std::fprintf(stderr, "skipped %s: already registered as %s (%s)\n", path.c_str(),
                      result.known_id,
                      result.known_by_marker ? "its marker" : "its remembered source");
+        break;
+    case SourceOutcome::COPY:
+        std::fprintf(stderr, "skipped %s: a copy of %s (%s); --copies registers it\n", path.c_str(),
+                     result.known_id, result.known_path.c_str());
+        break;
+    case SourceOutcome::CHANGED:
+        std::fprintf(stderr, "skipped %s: changed since registered as %s: tamsolin update %s\n",
+                     path.c_str(), result.known_id, result.known_id);
         break;
     case SourceOutcome::ID_TAKEN:
         std::fprintf(stderr,
@@ -223,7 +231,9 @@ int register_batch(const RegisterOptions& options, const std::string& comment) {
             ++counts.registered;
             last_id = *id;
             id = next_disk_id(*id);
-        } else if (result.outcome == SourceOutcome::ALREADY_REGISTERED) {
+        } else if (result.outcome == SourceOutcome::ALREADY_REGISTERED ||
+                   result.outcome == SourceOutcome::COPY ||
+                   result.outcome == SourceOutcome::CHANGED) {
             ++counts.skipped;
         } else {
             ++counts.failed;

@@ -3,6 +3,8 @@
 #include "verbs/duplicates_verb.h"
 #include "verbs/list_verbs.h"
 #include "verbs/register_verb.h"
+#include "verbs/status_verb.h"
+#include "verbs/update_verb.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,7 +15,7 @@ namespace {
 
 constexpr int EXIT_USAGE = 64; // as the menu program's command line answers a wrong one
 
-constexpr const char* VERBS[] = {"register", "disks", "files", "duplicates"};
+constexpr const char* VERBS[] = {"register", "update", "status", "disks", "files", "duplicates"};
 
 const std::map<std::string, TableFormat> FORMATS{
     {"text", TableFormat::TEXT},
@@ -56,7 +58,11 @@ int run_verb(int argc, const char* const* argv) {
                             "file comments from each folder's DESCRIPT.ION, and the disk comment "
                             "from FILE_ID.DIZ in the root unless --comment gives one");
     CLI::Option* replace = register_verb->add_flag(
-        "--replace", registering.replace, "replace the disk that has the ID in the catalogue");
+        "--replace", registering.replace,
+        "replace the disk that has the ID in the catalogue, keeping the comments of the files "
+        "that stayed and the disk comment unless --comment gives one, as update does");
+    register_verb->add_flag("--copies", registering.copies,
+                            "register an image that is a copy of a registered disk's image too");
     register_verb
         ->add_option("--first-id", registering.first_id,
                      "register every SOURCE, under IDs counted up from this one "
@@ -66,6 +72,42 @@ int run_verb(int argc, const char* const* argv) {
         ->add_option("ID-SOURCE", registering.words, "ID SOURCE, or the SOURCEs of a batch")
         ->required()
         ->option_text(" ");
+
+    UpdateOptions updating;
+    CLI::App* update_verb = app.add_subcommand(
+        "update", "Reads registered disks anew from their sources, as Update does: the comments\n"
+                  "of the files that stayed are kept, new files get none, removed files go.\n"
+                  "An image unchanged since it was read is left as it is.\n"
+                  "  tamsolin update [--comment TEXT] [--descriptions] ID... | SOURCE...\n"
+                  "  tamsolin update [--descriptions] --all\n"
+                  "Example: tamsolin update --all");
+    update_verb->add_option("--comment", updating.comment,
+                            "a new disk comment (UTF-8) instead of the one kept");
+    update_verb->add_flag("--descriptions", updating.descriptions,
+                          "comments of new files from each folder's DESCRIPT.ION, and a disk "
+                          "without a comment gets FILE_ID.DIZ's; no comment given is replaced");
+    CLI::Option* update_all = update_verb->add_flag(
+        "--all", updating.all, "every disk whose source the catalogue remembers");
+    update_verb
+        ->add_option("ID-SOURCE", updating.words,
+                     "disk IDs, or the image files, devices or folders of registered disks")
+        ->excludes(update_all)
+        ->option_text(" ");
+
+    StatusOptions status;
+    std::string status_format = "text";
+    CLI::App* status_verb = app.add_subcommand(
+        "status", "Tells for each registered disk whether its remembered source is unchanged (the\n"
+                  "same bytes, whatever its times), changed, moved (found under a --search\n"
+                  "folder), missing, or unknown (no source remembered).\n"
+                  "Example: tamsolin status --search ~/floppies --relocate");
+    CLI::Option* search = status_verb->add_option(
+        "--search", status.search, "folders (and the folders in them) to look for moved images in");
+    status_verb
+        ->add_flag("--relocate", status.relocate, "remember the new place of each moved image")
+        ->needs(search);
+    add_format_option(*status_verb, status_format);
+    status_verb->add_option("ID", status.ids, "only these disks")->option_text(" ");
 
     ListOptions disks;
     std::string disks_format = "text";
@@ -116,6 +158,19 @@ int run_verb(int argc, const char* const* argv) {
             return EXIT_USAGE;
         }
         return run_register_verb(registering);
+    }
+    if (update_verb->parsed()) {
+        if (!updating.all && updating.words.empty()) {
+            std::fputs("tamsolin update: give disk IDs or SOURCEs, or --all\n"
+                       "Run with --help for more information.\n",
+                       stderr);
+            return EXIT_USAGE;
+        }
+        return run_update_verb(updating);
+    }
+    if (status_verb->parsed()) {
+        status.format = FORMATS.at(status_format);
+        return run_status_verb(status);
     }
     if (duplicates_verb->parsed()) {
         duplicates.by = duplicates_by == "content" ? DuplicateBy::content : DuplicateBy::name;

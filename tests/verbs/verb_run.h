@@ -6,6 +6,7 @@
 #include "support/fat_tools.h"
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct VerbResult {
@@ -25,7 +26,18 @@ struct VerbHome {
     std::vector<DiskRecord> disks() const;
     std::vector<FileRecord> files() const;
     std::string home_file(const std::string& name) const;
+    // Gives every live record of the disk's file `name` the comment, as F5 would.
+    void type_file_comment(const std::string& disk_id, const std::string& name,
+                           const std::string& comment) const;
 };
 
 // The records in use of one disk, in file order.
 std::vector<FileRecord> files_of(const std::vector<FileRecord>& files, const std::string& disk_id);
+
+// A file of the catalogue or of an mdir listing: folder, name, size, date.
+using Entry = std::tuple<std::string, std::string, uint32_t, std::string>;
+// The records as entries, sorted.
+std::vector<Entry> catalogued(const std::vector<FileRecord>& files);
+// Every file mdir lists in the image, sorted, the marker aside; the marker's name is handed
+// back.
+std::vector<Entry> listed(const std::string& image, std::string& marker);
