@@ -1,5 +1,6 @@
 #include "verbs/status_verb.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/disk_sources.h"
 #include "catalog/source_search.h"
 #include "platform/disk/disk_error.h"
@@ -99,6 +100,7 @@ bool relocate(const std::vector<DiskStatus>& statuses) {
         }
     }
     try {
+        CatalogueChangeLock held;
         remember_disk_sources(moved);
     } catch (const DiskOperationAbandoned&) {
         std::fprintf(stderr, "tamsolin: the new places could not be remembered: %s\n",

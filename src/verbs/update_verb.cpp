@@ -1,5 +1,6 @@
 #include "verbs/update_verb.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/disk_sources.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/source_identity.h"
@@ -75,7 +76,8 @@ std::optional<std::string> described_comment_unless_given(const UpkeepTarget& ta
     return described.empty() ? std::nullopt : std::optional(described);
 }
 
-// Brings one disk up to date and tells what became of it in one line.
+// Brings one disk up to date and tells what became of it in one line. The catalogue is
+// held for the whole look and change, so that two programs never read one disk at once.
 void update_one(const UpkeepTarget& target, const std::optional<std::string>& comment,
                 UpdateCounts& counts) {
     forget_disk_failure();
@@ -84,29 +86,31 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
         ++counts.failed;
         return;
     }
+    std::optional<CatalogueChangeLock> held;
+    std::optional<std::string> disk_comment = comment;
     try {
+        held.emplace();
         if (!comment && still_as_remembered(target)) {
             std::fprintf(stderr, "unchanged %s %s\n", target.disk_id.c_str(), target.path.c_str());
             ++counts.unchanged;
             return;
         }
+        if (!identify_source(target.path)) {
+            tell_failure(target, "missing: no image file, device or folder that can be read "
+                                 "(tamsolin status --search DIR finds a moved one)");
+            ++counts.failed;
+            return;
+        }
+        insert_source(target.path);
+        if (!disk_comment && scan_extras.descriptions) {
+            disk_comment = described_comment_unless_given(target);
+        }
     } catch (const DiskOperationAbandoned&) {
-        tell_failure(target, "its place could not be remembered: " + last_disk_failure());
+        tell_failure(target, last_disk_failure());
         ++counts.failed;
         return;
     }
-    if (!identify_source(target.path)) {
-        tell_failure(target, "missing: no image file, device or folder that can be read "
-                             "(tamsolin status --search DIR finds a moved one)");
-        ++counts.failed;
-        return;
-    }
-    insert_source(target.path);
     scan_harvest = ScanHarvest{};
-    std::optional<std::string> disk_comment = comment;
-    if (!disk_comment && scan_extras.descriptions) {
-        disk_comment = described_comment_unless_given(target);
-    }
     UpdateRequest request{target.disk_id.c_str(), disk_comment ? disk_comment->c_str() : nullptr,
                           target.path};
     UpdateResult result = update_source(request, ScanProgress{});

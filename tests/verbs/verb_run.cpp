@@ -1,9 +1,12 @@
 #include "verb_run.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 VerbHome::VerbHome() {
     std::filesystem::create_directories(home);
@@ -107,4 +110,23 @@ std::vector<Entry> listed(const std::string& image, std::string& marker) {
     }
     std::sort(entries.begin(), entries.end());
     return entries;
+}
+
+std::function<void()> verb_process(const VerbHome& verbs, const std::string& dir,
+                                   const std::vector<std::string>& arguments) {
+    return [home = verbs.home, dir, arguments] {
+        std::vector<char*> argv{const_cast<char*>(TAMSOLIN_BINARY)};
+        for (const std::string& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        if (chdir(dir.c_str()) != 0 || setenv("TAMSOLIN_HOME", home.c_str(), 1) != 0) {
+            _exit(126);
+        }
+        execv(TAMSOLIN_BINARY, argv.data());
+        _exit(127);
+    };
 }

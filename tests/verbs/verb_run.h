@@ -5,6 +5,7 @@
 #include "catalog/records.h"
 #include "support/fat_tools.h"
 
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -41,3 +42,8 @@ std::vector<Entry> catalogued(const std::vector<FileRecord>& files);
 // Every file mdir lists in the image, sorted, the marker aside; the marker's name is handed
 // back.
 std::vector<Entry> listed(const std::string& image, std::string& marker);
+
+// The verb as a process of its own, run in `dir` on the home's catalogue, its output
+// dropped: the work a kill harness runs in a child.
+std::function<void()> verb_process(const VerbHome& verbs, const std::string& dir,
+                                   const std::vector<std::string>& arguments);
