@@ -102,6 +102,23 @@ void mark_deleted(uint8_t* raw) {
     store_16(raw, RECORD_DELETED);
 }
 
+// Marks the old disk record deleted while it still is the disk's.
+void drop_old_disk_record(const DiskReplacement& change, RecordFile& file, uint32_t count) {
+    if (change.old_disk_record == NO_RECORD || change.old_disk_record >= count) {
+        return;
+    }
+    uint8_t raw[DISK_RECORD_SIZE];
+    record_file_seek_record(file, change.old_disk_record);
+    read_or_fail(file, raw);
+    DiskRecord old{};
+    decode_disk_record(raw, old);
+    if (old.deleted == 0 && disk_ids_equal(old.disk_id, change.disk_id)) {
+        mark_deleted(raw);
+        record_file_back_one(file);
+        record_file_write(file, raw);
+    }
+}
+
 // The committed disk record in place and the old one gone, the old one first, so that the
 // disk never has two; done again after a kill, it changes nothing more.
 void put_new_disk_record(const DiskReplacement& change) {
@@ -109,6 +126,12 @@ void put_new_disk_record(const DiskReplacement& change) {
     record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
     uint32_t count = record_file_count(file);
     uint8_t raw[DISK_RECORD_SIZE];
+    if (change.new_disk_slot == NO_RECORD) {
+        drop_old_disk_record(change, file, count);
+        commit_or_fail(change, file.file);
+        record_file_close(file);
+        return;
+    }
     if (change.new_disk_slot > count) {
         report_disk_error(); // the journal does not belong to this file
     }
@@ -121,17 +144,8 @@ void put_new_disk_record(const DiskReplacement& change) {
             report_disk_error();
         }
     }
-    if (change.old_disk_record != NO_RECORD && change.old_disk_record != change.new_disk_slot &&
-        change.old_disk_record < count) {
-        record_file_seek_record(file, change.old_disk_record);
-        read_or_fail(file, raw);
-        DiskRecord old{};
-        decode_disk_record(raw, old);
-        if (old.deleted == 0 && disk_ids_equal(old.disk_id, change.disk_id)) {
-            mark_deleted(raw);
-            record_file_back_one(file);
-            record_file_write(file, raw);
-        }
+    if (change.old_disk_record != change.new_disk_slot) {
+        drop_old_disk_record(change, file, count);
     }
     record_file_seek_record(file, change.new_disk_slot);
     record_file_write(file, change.new_disk);
@@ -230,12 +244,16 @@ void roll_back(const DiskReplacement& change, FileNameShown show_name) {
     remove_journal();
 }
 
-// A committed journal carries a record in use of its own disk.
+// A committed journal carries a record in use of its own disk, or for a removal none at
+// all and no new files.
 bool committed_record_fits(const DiskReplacement& change) {
+    if (change.new_disk_slot == NO_RECORD) {
+        return std::all_of(std::begin(change.new_disk), std::end(change.new_disk),
+                           [](uint8_t byte) { return byte == 0; });
+    }
     DiskRecord record{};
     decode_disk_record(change.new_disk, record);
-    return change.new_disk_slot != NO_RECORD && record.deleted == 0 &&
-           std::strcmp(record.disk_id, change.disk_id) == 0;
+    return record.deleted == 0 && std::strcmp(record.disk_id, change.disk_id) == 0;
 }
 
 // The whole journal file; false when there is none.
@@ -406,6 +424,16 @@ void commit_disk_replacement(DiskReplacement& change, const DiskRecord& record,
     stored.deleted = 0;
     copy_text_field(stored.disk_id, change.disk_id, DISK_ID_SIZE);
     encode_disk_record(stored, change.new_disk);
+    change.state = JournalState::committed;
+    write_journal(change);
+    complete(change, show_name);
+}
+
+void commit_disk_removal(DiskReplacement& change, FileNameShown show_name) {
+    settle_unfinished_change([](const char*) {});
+    change.new_files.clear();
+    change.new_disk_slot = NO_RECORD;
+    std::fill(std::begin(change.new_disk), std::end(change.new_disk), uint8_t{0});
     change.state = JournalState::committed;
     write_journal(change);
     complete(change, show_name);

@@ -3,6 +3,7 @@
 #include "verbs/duplicates_verb.h"
 #include "verbs/list_verbs.h"
 #include "verbs/register_verb.h"
+#include "verbs/remove_verb.h"
 #include "verbs/status_verb.h"
 #include "verbs/update_verb.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 constexpr int EXIT_USAGE = 64; // as the menu program's command line answers a wrong one
 
-constexpr const char* VERBS[] = {"register", "update", "status", "disks", "files", "duplicates"};
+constexpr const char* VERBS[] = {"register", "update", "status",    "remove",
+                                 "disks",    "files",  "duplicates"};
 
 const std::map<std::string, TableFormat> FORMATS{
     {"text", TableFormat::TEXT},
@@ -109,6 +111,16 @@ int run_verb(int argc, const char* const* argv) {
     add_format_option(*status_verb, status_format);
     status_verb->add_option("ID", status.ids, "only these disks")->option_text(" ");
 
+    RemoveOptions removing;
+    CLI::App* remove_verb = app.add_subcommand(
+        "remove", "Removes disks from the catalogue with their files, content hashes and\n"
+                  "remembered sources, as F8 in the disk list does.\n"
+                  "Example: tamsolin remove --marker T014 T015");
+    remove_verb->add_flag("--marker", removing.marker,
+                          "also take the marker off each disk's remembered image, when it may "
+                          "be written");
+    remove_verb->add_option("ID", removing.ids, "the disks")->required()->option_text(" ");
+
     ListOptions disks;
     std::string disks_format = "text";
     CLI::App* disks_verb = app.add_subcommand(
@@ -167,6 +179,9 @@ int run_verb(int argc, const char* const* argv) {
             return EXIT_USAGE;
         }
         return run_update_verb(updating);
+    }
+    if (remove_verb->parsed()) {
+        return run_remove_verb(removing);
     }
     if (status_verb->parsed()) {
         status.format = FORMATS.at(status_format);

@@ -138,6 +138,39 @@ TEST_F(ChangeJournal, ACommittedChangeIsCompletedAtTheNextStartHoweverFarItGot) 
     }
 }
 
+// A removal names no new record: its files go, then its disk record, and a journal of it
+// left by a kill is completed at the next start, as often as it comes.
+TEST_F(ChangeJournal, ARemovalDropsTheWholeEntryAndIsCompletedAtTheNextStart) {
+    DiskReplacement change = describe_disk_entry("AB");
+    std::string files = read_home_file("QM_FILES.DAT");
+    std::string disks = read_home_file("QM_DISKS.DAT");
+    commit_disk_removal(change, remember_name);
+    EXPECT_FALSE(journal_exists());
+    EXPECT_EQ(live_disks(), (std::vector<std::string>{"-", "-", "CD:other"}));
+    EXPECT_EQ(live_files(), (std::vector<std::string>{"CD:KEEP"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"OLD1", "OLD2"}));
+
+    std::vector<uint8_t> journal = encode_journal(change);
+    DiskReplacement decoded;
+    ASSERT_TRUE(decode_journal(journal.data(), journal.size(), decoded));
+    EXPECT_EQ(decoded.new_disk_slot, NO_RECORD);
+    // A removal journal whose record bytes are not all zero is not one.
+    DiskReplacement odd = change;
+    odd.new_disk[DISK_COMMENT] = 'x';
+    std::vector<uint8_t> odd_bytes = encode_journal(odd);
+    EXPECT_FALSE(decode_journal(odd_bytes.data(), odd_bytes.size(), decoded));
+    for (int settles = 1; settles <= 2; ++settles) {
+        write_home_file("QM_FILES.DAT", files);
+        write_home_file("QM_DISKS.DAT", disks);
+        for (int round = 0; round < settles; ++round) {
+            write_home_file("QM_JRNL.DAT", std::string(journal.begin(), journal.end()));
+            EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::completed);
+        }
+        EXPECT_EQ(live_disks(), (std::vector<std::string>{"-", "-", "CD:other"})) << settles;
+        EXPECT_EQ(live_files(), (std::vector<std::string>{"CD:KEEP"})) << settles;
+    }
+}
+
 TEST_F(ChangeJournal, ADamagedJournalIsRefusedAndRemovedLeavingTheFilesAlone) {
     DiskReplacement change = describe_disk_entry("AB");
     std::vector<uint8_t> good = encode_journal(change);

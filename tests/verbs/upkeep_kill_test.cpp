@@ -218,4 +218,8 @@ TEST_F(UpkeepKill, UpdateKilledAtAnyMomentLeavesTheOldEntryOrTheNewOneWithItsCom
     kill_at_random_moments({"update", "T001"}, {"T001"}, 31);
 }
 
+TEST_F(UpkeepKill, RemoveKilledAtAnyMomentLeavesTheDiskWholeOrGoneAndItsMarkerOnOrOff) {
+    kill_at_random_moments({"remove", "--marker", "T001"}, {"T001"}, 32);
+}
+
 } // namespace
