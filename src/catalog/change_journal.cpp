@@ -13,6 +13,8 @@
 namespace {
 
 constexpr char JOURNAL_MAGIC[8] = {'Q', 'M', 'J', 'R', 'N', 'L', '2', 0};
+// A rename's journal: the same, with the ID of the old entry before the checksum.
+constexpr char JOURNAL_MAGIC_RENAME[8] = {'Q', 'M', 'J', 'R', 'N', 'L', '3', 0};
 // A journal left by a build whose new records were stored in use: it names no new ones.
 constexpr char JOURNAL_MAGIC_WITHOUT_NEW[8] = {'Q', 'M', 'J', 'R', 'N', 'L', '1', 0};
 // The journal's layout: a fixed head, the old file records' numbers, the count and the
@@ -102,6 +104,11 @@ void mark_deleted(uint8_t* raw) {
     store_16(raw, RECORD_DELETED);
 }
 
+// The ID whose records the change replaces.
+const char* old_entry_id(const DiskReplacement& change) {
+    return change.renamed_from[0] != 0 ? change.renamed_from : change.disk_id;
+}
+
 // Marks the old disk record deleted while it still is the disk's.
 void drop_old_disk_record(const DiskReplacement& change, RecordFile& file, uint32_t count) {
     if (change.old_disk_record == NO_RECORD || change.old_disk_record >= count) {
@@ -112,7 +119,7 @@ void drop_old_disk_record(const DiskReplacement& change, RecordFile& file, uint3
     read_or_fail(file, raw);
     DiskRecord old{};
     decode_disk_record(raw, old);
-    if (old.deleted == 0 && disk_ids_equal(old.disk_id, change.disk_id)) {
+    if (old.deleted == 0 && disk_ids_equal(old.disk_id, old_entry_id(change))) {
         mark_deleted(raw);
         record_file_back_one(file);
         record_file_write(file, raw);
@@ -186,7 +193,7 @@ void drop_old_files(const DiskReplacement& change, FileNameShown show_name) {
     rewrite_file_records(change, change.old_files, [&](uint8_t* raw) {
         FileRecord old{};
         decode_file_record(raw, old);
-        if (old.deleted != 0 || !disk_ids_equal(old.disk_id, change.disk_id)) {
+        if (old.deleted != 0 || !disk_ids_equal(old.disk_id, old_entry_id(change))) {
             return false;
         }
         show_name(old.name);
@@ -274,8 +281,8 @@ bool read_journal(std::vector<uint8_t>& bytes) {
         dos_seek_long(file.handle, 0, SEEK_FROM_START, start) != DOS_OK) {
         report_disk_error();
     }
-    constexpr uint64_t LONGEST =
-        HEAD_SIZE + 2 * uint64_t{FILE_COUNT_MAX} * NUMBER_SIZE + COUNT_SIZE + CHECKSUM_SIZE;
+    constexpr uint64_t LONGEST = HEAD_SIZE + 2 * uint64_t{FILE_COUNT_MAX} * NUMBER_SIZE +
+                                 COUNT_SIZE + DISK_ID_SIZE + CHECKSUM_SIZE;
     bytes.assign(static_cast<size_t>(std::min(length, LONGEST + 1)), 0);
     uint32_t got = dos_file_read(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
     bytes.resize(got);
@@ -286,10 +293,12 @@ bool read_journal(std::vector<uint8_t>& bytes) {
 } // namespace
 
 std::vector<uint8_t> encode_journal(const DiskReplacement& change) {
+    bool rename = change.renamed_from[0] != 0;
     std::vector<uint8_t> bytes(HEAD_SIZE + change.old_files.size() * NUMBER_SIZE + COUNT_SIZE +
-                               change.new_files.size() * NUMBER_SIZE + CHECKSUM_SIZE);
+                               change.new_files.size() * NUMBER_SIZE + (rename ? DISK_ID_SIZE : 0) +
+                               CHECKSUM_SIZE);
     uint8_t* out = bytes.data();
-    std::memcpy(out, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC);
+    std::memcpy(out, rename ? JOURNAL_MAGIC_RENAME : JOURNAL_MAGIC, sizeof JOURNAL_MAGIC);
     store_16(out + AT_STATE, static_cast<uint16_t>(change.state));
     std::memcpy(out + AT_DISK_ID, change.disk_id, DISK_ID_SIZE);
     store_32(out + AT_OLD_DISK, change.old_disk_record);
@@ -306,6 +315,10 @@ std::vector<uint8_t> encode_journal(const DiskReplacement& change) {
     for (uint32_t number : change.new_files) {
         store_32(out + at, number);
         at += NUMBER_SIZE;
+    }
+    if (rename) {
+        std::memcpy(out + at, change.renamed_from, DISK_ID_SIZE);
+        at += DISK_ID_SIZE;
     }
     store_32(out + at, checksum_of(out, at));
     return bytes;
@@ -331,7 +344,8 @@ bool decode_journal(const uint8_t* bytes, size_t length, DiskReplacement& change
     if (length < HEAD_SIZE + CHECKSUM_SIZE) {
         return false;
     }
-    bool names_new = std::memcmp(bytes, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) == 0;
+    bool rename = std::memcmp(bytes, JOURNAL_MAGIC_RENAME, sizeof JOURNAL_MAGIC_RENAME) == 0;
+    bool names_new = rename || std::memcmp(bytes, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) == 0;
     if (!names_new &&
         std::memcmp(bytes, JOURNAL_MAGIC_WITHOUT_NEW, sizeof JOURNAL_MAGIC_WITHOUT_NEW) != 0) {
         return false;
@@ -352,7 +366,8 @@ bool decode_journal(const uint8_t* bytes, size_t length, DiskReplacement& change
         }
     }
     size_t new_at = new_count_at + (names_new ? COUNT_SIZE : 0);
-    if (length != new_at + size_t{new_files} * NUMBER_SIZE + CHECKSUM_SIZE) {
+    size_t renamed_at = new_at + size_t{new_files} * NUMBER_SIZE;
+    if (length != renamed_at + (rename ? DISK_ID_SIZE : 0) + CHECKSUM_SIZE) {
         return false;
     }
     size_t sum_at = length - CHECKSUM_SIZE;
@@ -369,6 +384,12 @@ bool decode_journal(const uint8_t* bytes, size_t length, DiskReplacement& change
     std::memcpy(decoded.disk_id, bytes + AT_DISK_ID, DISK_ID_SIZE);
     if (decoded.disk_id[DISK_ID_SIZE - 1] != 0 || decoded.disk_id[0] == 0) {
         return false;
+    }
+    if (rename) {
+        std::memcpy(decoded.renamed_from, bytes + renamed_at, DISK_ID_SIZE);
+        if (decoded.renamed_from[DISK_ID_SIZE - 1] != 0 || decoded.renamed_from[0] == 0) {
+            return false;
+        }
     }
     decoded.old_disk_record = load_32(bytes + AT_OLD_DISK);
     decoded.new_disk_slot = load_32(bytes + AT_NEW_SLOT);

@@ -26,6 +26,9 @@ struct DiskReplacement {
     // NO_RECORD) and the file records in use, rising.
     uint32_t old_disk_record = NO_RECORD;
     std::vector<uint32_t> old_files;
+    // Set when the old entry is that of another ID, which disk_id takes over (a rename);
+    // empty when the old entry is disk_id's own.
+    char renamed_from[DISK_ID_SIZE] = "";
     // Set once committed: where the new disk record goes, and its bytes; NO_RECORD and no
     // bytes when the disk is removed.
     uint32_t new_disk_slot = NO_RECORD;

@@ -4,6 +4,7 @@
 #include "verbs/list_verbs.h"
 #include "verbs/register_verb.h"
 #include "verbs/remove_verb.h"
+#include "verbs/rename_verb.h"
 #include "verbs/status_verb.h"
 #include "verbs/update_verb.h"
 
@@ -16,8 +17,8 @@ namespace {
 
 constexpr int EXIT_USAGE = 64; // as the menu program's command line answers a wrong one
 
-constexpr const char* VERBS[] = {"register", "update", "status",    "remove",
-                                 "disks",    "files",  "duplicates"};
+constexpr const char* VERBS[] = {"register", "update", "status", "rename",
+                                 "remove",   "disks",  "files",  "duplicates"};
 
 const std::map<std::string, TableFormat> FORMATS{
     {"text", TableFormat::TEXT},
@@ -111,6 +112,16 @@ int run_verb(int argc, const char* const* argv) {
     add_format_option(*status_verb, status_format);
     status_verb->add_option("ID", status.ids, "only these disks")->option_text(" ");
 
+    std::vector<std::string> renaming;
+    CLI::App* rename_verb = app.add_subcommand(
+        "rename", "Gives a disk another ID: its records, comments, hashes and remembered source\n"
+                  "move to it, and the marker of a writable remembered source is rewritten.\n"
+                  "Example: tamsolin rename T014 GAM1");
+    rename_verb->add_option("OLD-NEW", renaming, "the disk's ID and the new one")
+        ->required()
+        ->expected(2)
+        ->option_text(" ");
+
     RemoveOptions removing;
     CLI::App* remove_verb = app.add_subcommand(
         "remove", "Removes disks from the catalogue with their files, content hashes and\n"
@@ -179,6 +190,9 @@ int run_verb(int argc, const char* const* argv) {
             return EXIT_USAGE;
         }
         return run_update_verb(updating);
+    }
+    if (rename_verb->parsed()) {
+        return run_rename_verb(renaming[0], renaming[1]);
     }
     if (remove_verb->parsed()) {
         return run_remove_verb(removing);

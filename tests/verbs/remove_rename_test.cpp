@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -119,6 +121,90 @@ TEST_F(DiskSet, RemoveTakesTheDiskItsFilesHashesAndSourceAndWithMarkerItsMarker)
 
     EXPECT_EQ(home.run("remove T-1").code, 2);
     EXPECT_EQ(home.run("remove").code, 64);
+}
+
+std::vector<std::string> hashes_of(const std::string& bytes, const std::string& id) {
+    std::vector<std::string> found;
+    for (size_t at = 0; at + HASH_RECORD_SIZE <= bytes.size(); at += HASH_RECORD_SIZE) {
+        ContentHash hash;
+        if (decode_hash_record(reinterpret_cast<const uint8_t*>(bytes.data() + at), hash) &&
+            hash.disk_id == id) {
+            found.push_back(hash.dir_path + hash.name + "|" + std::to_string(hash.hash));
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A file record without its disk ID, to compare one disk's records under two IDs.
+std::vector<std::string> records_without_id(const std::vector<FileRecord>& files) {
+    std::vector<std::string> texts;
+    for (const FileRecord& file : files) {
+        texts.push_back(std::string(file.dir_path) + file.name + "|" + std::to_string(file.size) +
+                        "|" + std::to_string(file.date) + "|" + file.comment);
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+TEST_F(DiskSet, RenameMovesEveryRecordHashAndSourceAndRewritesAWritableMarker) {
+    registered("a.img", "T001", true);
+    registered("b.img", "T002", false);
+    registered("c.img", "T003", true);
+    chmod(path("c.img").c_str(), 0444);
+    home.type_file_comment("T001", "ONE.TXT", "typed one");
+    home.type_file_comment("T002", "TWO.TXT", "typed two");
+    std::vector<FileRecord> files = home.files();
+    std::string hashes = home.home_file(HASHES_FILE_NAME);
+
+    struct Case {
+        const char* old_id;
+        const char* new_id;
+        const char* image;
+        std::string note;   // the end of the line
+        const char* marker; // on the image afterwards
+    };
+    const Case cases[] = {
+        {"T001", "GAM1", "a.img", ", its marker rewritten on " + path("a.img"), "VRQGAM1"},
+        {"t002", "x2", "b.img", ", " + path("b.img") + " carries no marker of it", ""},
+        {"T003", "T300", "c.img",
+         ", its marker left: " + path("c.img") + " is read-only and still says T003", "VRQT003"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.old_id);
+        std::string old_id = test.old_id;
+        std::transform(old_id.begin(), old_id.end(), old_id.begin(), ::toupper);
+        std::string new_id = test.new_id;
+        std::transform(new_id.begin(), new_id.end(), new_id.begin(), ::toupper);
+        VerbResult renamed = home.run(std::string("rename ") + test.old_id + " " + test.new_id);
+        EXPECT_EQ(renamed.code, 0) << renamed.err;
+        EXPECT_EQ(renamed.err, "renamed " + old_id + " to " + new_id + test.note + "\n");
+        EXPECT_EQ(records_without_id(files_of(home.files(), new_id)),
+                  records_without_id(files_of(files, old_id)));
+        EXPECT_TRUE(files_of(home.files(), old_id).empty());
+        EXPECT_EQ(hashes_of(home.home_file(HASHES_FILE_NAME), new_id), hashes_of(hashes, old_id));
+        EXPECT_TRUE(hashes_of(home.home_file(HASHES_FILE_NAME), old_id).empty());
+        EXPECT_EQ(source_paths().count(old_id), 0u);
+        EXPECT_EQ(source_paths()[new_id], path(test.image));
+        EXPECT_EQ(marker_of(test.image), test.marker);
+        EXPECT_EQ(disk_ids().count(old_id), 0u);
+        EXPECT_EQ(disk_ids().count(new_id), 1u);
+    }
+    EXPECT_EQ(disk_ids(), (std::set<std::string>{"GAM1", "X2", "T300"}));
+    EXPECT_STREQ(files_of(home.files(), "GAM1")[0].comment, "typed one");
+    // The rewritten marker and the remembered source agree: the image is still known.
+    EXPECT_EQ(home.run("status --format csv GAM1").out,
+              "id,status,source,found\r\nGAM1,unchanged," + path("a.img") + ",\r\n");
+    EXPECT_EQ(home.run("register T009 a.img").err,
+              "skipped " + path("a.img") + ": already registered as GAM1 (its marker)\n");
+
+    // A taken or invalid new ID is refused, an unknown old one fails; nothing changes.
+    std::string disks = home.home_file("QM_DISKS.DAT");
+    EXPECT_EQ(home.run("rename GAM1 X2").code, 2);
+    EXPECT_EQ(home.run("rename GAM1 TOOLONG").code, 2);
+    EXPECT_EQ(home.run("rename NONE T5").code, 1);
+    EXPECT_EQ(home.run("rename GAM1").code, 64);
+    EXPECT_EQ(home.home_file("QM_DISKS.DAT"), disks);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // marker are each as before the verb or as after it, and every content hash left is one
 // of a file in use, once.
 #include "catalog/content_hashes.h"
+#include "catalog/disk_sources.h"
 #include "support/kill_harness.h"
 #include "support/record_builders.h"
 #include "verb_run.h"
@@ -155,7 +156,17 @@ struct UpkeepKill : ::testing::Test {
                                   std::to_string(file.date) + "|" + file.comment);
         }
         std::sort(now.records.begin(), now.records.end());
-        now.sources = sorted_lines(verbs.home_file("QM_SOURCES.TXT"));
+        // A marker rewritten by one run or another leaves the image with other times: a
+        // source is its disk, kind, size, leading bytes and place.
+        for (const std::string& line : sorted_lines(verbs.home_file("QM_SOURCES.TXT"))) {
+            std::optional<DiskSource> source = parse_disk_source_line(line);
+            EXPECT_TRUE(source) << line;
+            if (source) {
+                now.sources.push_back(
+                    source->disk_id + "|" + std::to_string(source->identity.size) + "|" +
+                    std::to_string(source->identity.fingerprint) + "|" + source->path);
+            }
+        }
         std::string bytes = verbs.home_file(HASHES_FILE_NAME);
         EXPECT_TRUE(holds_whole_records(bytes, HASH_RECORD_SIZE));
         for (size_t at = 0; at + HASH_RECORD_SIZE <= bytes.size(); at += HASH_RECORD_SIZE) {
@@ -220,6 +231,10 @@ TEST_F(UpkeepKill, UpdateKilledAtAnyMomentLeavesTheOldEntryOrTheNewOneWithItsCom
 
 TEST_F(UpkeepKill, RemoveKilledAtAnyMomentLeavesTheDiskWholeOrGoneAndItsMarkerOnOrOff) {
     kill_at_random_moments({"remove", "--marker", "T001"}, {"T001"}, 32);
+}
+
+TEST_F(UpkeepKill, RenameKilledAtAnyMomentLeavesTheDiskWholeUnderOneOfItsIds) {
+    kill_at_random_moments({"rename", "T001", "GAM1"}, {"T001", "GAM1"}, 33);
 }
 
 } // namespace
