@@ -1,5 +1,6 @@
 #include "verbs/verbs.h"
 
+#include "verbs/comment_verb.h"
 #include "verbs/duplicates_verb.h"
 #include "verbs/list_verbs.h"
 #include "verbs/register_verb.h"
@@ -17,8 +18,8 @@ namespace {
 
 constexpr int EXIT_USAGE = 64; // as the menu program's command line answers a wrong one
 
-constexpr const char* VERBS[] = {"register", "update", "status", "rename",
-                                 "remove",   "disks",  "files",  "duplicates"};
+constexpr const char* VERBS[] = {"register", "update", "status", "rename",    "remove",
+                                 "comment",  "disks",  "files",  "duplicates"};
 
 const std::map<std::string, TableFormat> FORMATS{
     {"text", TableFormat::TEXT},
@@ -132,6 +133,19 @@ int run_verb(int argc, const char* const* argv) {
                           "be written");
     remove_verb->add_option("ID", removing.ids, "the disks")->required()->option_text(" ");
 
+    CommentOptions commenting;
+    std::string file_path;
+    CLI::App* comment_verb = app.add_subcommand(
+        "comment", "Sets the comment of a disk, or with --file of one of its files; an empty\n"
+                   "TEXT clears it.\n"
+                   "  tamsolin comment ID TEXT\n"
+                   "  tamsolin comment ID --file DOS-PATH TEXT\n"
+                   "Example: tamsolin comment T014 --file '\\GAMES\\RUN.EXE' 'the game itself'");
+    CLI::Option* file_option = comment_verb->add_option(
+        "--file", file_path, "the file's path on the disk, such as \\GAMES\\RUN.EXE");
+    comment_verb->add_option("ID", commenting.disk, "the disk")->required();
+    comment_verb->add_option("TEXT", commenting.text, "the comment (UTF-8)")->required();
+
     ListOptions disks;
     std::string disks_format = "text";
     CLI::App* disks_verb = app.add_subcommand(
@@ -190,6 +204,12 @@ int run_verb(int argc, const char* const* argv) {
             return EXIT_USAGE;
         }
         return run_update_verb(updating);
+    }
+    if (comment_verb->parsed()) {
+        if (file_option->count() > 0) {
+            commenting.file = file_path;
+        }
+        return run_comment_verb(commenting);
     }
     if (rename_verb->parsed()) {
         return run_rename_verb(renaming[0], renaming[1]);

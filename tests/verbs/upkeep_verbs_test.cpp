@@ -1,5 +1,5 @@
-// remove and rename on the records, the content hashes, QM_SOURCES.TXT and the markers of
-// the images, checked with mdir.
+// remove, rename and comment on the records, the content hashes, QM_SOURCES.TXT and the
+// markers of the images, checked with mdir.
 #include "catalog/content_hashes.h"
 #include "catalog/disk_sources.h"
 #include "verb_run.h"
@@ -205,6 +205,62 @@ TEST_F(DiskSet, RenameMovesEveryRecordHashAndSourceAndRewritesAWritableMarker) {
     EXPECT_EQ(home.run("rename NONE T5").code, 1);
     EXPECT_EQ(home.run("rename GAM1").code, 64);
     EXPECT_EQ(home.home_file("QM_DISKS.DAT"), disks);
+}
+
+TEST_F(DiskSet, CommentSetsADiskOrAFileCommentThatAnUpdateKeeps) {
+    make_fat_image(path("a.img"), 720, 12);
+    mtools("mmd", path("a.img"), "::/GAMES");
+    std::ofstream(path("RUN.EXE")) << "run";
+    mtools("mcopy", path("a.img"), shell_quote(path("RUN.EXE")) + " ::/GAMES/RUN.EXE");
+    ASSERT_EQ(home.run("register T001 a.img").code, 0);
+
+    struct Case {
+        const char* arguments;
+        int code;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"T001 'Zażółć gęślą'", 0, "comment of T001 set\n"},
+        {"t001 --file games/run.exe 'the game, ą'", 0, "comment of T001 \\GAMES\\RUN.EXE set\n"},
+        {"T001 --file '\\RUN.EXE' x", 1, "failed T001: no file \\RUN.EXE on the disk\n"},
+        {"T404 x", 1, "failed T404: no such disk in the catalogue\n"},
+        {"T-1 x", 2, "tamsolin: 'T-1' is no disk ID: 1 to 4 letters or digits\n"},
+        {"T001 '€'", 2, nullptr},
+        {"T001 --file GAMES/RUN.EXE 0123456789012345678901234567890123456789AB", 2,
+         "tamsolin: the comment has 42 characters; the catalogue keeps at most 41\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.arguments);
+        VerbResult result = home.run(std::string("comment ") + test.arguments);
+        EXPECT_EQ(result.code, test.code) << result.err;
+        if (test.line) {
+            EXPECT_EQ(result.err, test.line);
+        }
+    }
+    ASSERT_EQ(home.disks().size(), 1u);
+    EXPECT_EQ(home.run("disks --format csv").out,
+              "id,capacity_kb,free_bytes,comment,source\r\nT001," +
+                  std::to_string(home.disks()[0].capacity_kb) + "," +
+                  std::to_string(home.disks()[0].free_bytes) + ",Zażółć gęślą," + path("a.img") +
+                  "\r\n");
+    std::vector<FileRecord> files = home.files();
+    ASSERT_EQ(files.size(), 1u);
+    std::string disk_comment = home.disks()[0].comment;
+
+    // Both comments stay over an update of the changed image, and an empty text clears one.
+    std::ofstream(path("NEW.TXT")) << "new";
+    mtools("mcopy", path("a.img"), shell_quote(path("NEW.TXT")) + " ::/NEW.TXT");
+    EXPECT_EQ(home.run("update T001").code, 0);
+    EXPECT_STREQ(home.disks()[0].comment, disk_comment.c_str());
+    for (const FileRecord& file : home.files()) {
+        EXPECT_EQ(std::string(file.comment),
+                  std::string(file.name) == "RUN.EXE" ? files[0].comment : "")
+            << file.name;
+    }
+    EXPECT_NE(home.run("files --disk T001 --format csv").out.find(",\"the game, ą\","),
+              std::string::npos);
+    EXPECT_EQ(home.run("comment T001 ''").code, 0);
+    EXPECT_STREQ(home.disks()[0].comment, "");
 }
 
 } // namespace
