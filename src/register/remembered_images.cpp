@@ -1,6 +1,7 @@
 #include "register/remembered_images.h"
 
 #include "catalog/disk_sources.h"
+#include "catalog/store.h"
 #include "platform/disk/source_identity.h"
 #include "settings/drives.h"
 
@@ -37,6 +38,33 @@ RememberedImageInDrive::RememberedImageInDrive(const char* disk_id) {
     if (source && unchanged(*source)) {
         held.emplace(current_drive, source->path);
     }
+}
+
+NamedImageInDrive::NamedImageInDrive(const char* disk_id) {
+    std::optional<DiskSource> source = find_disk_source(disk_id);
+    if (!source || source->identity.kind != SourceKind::image) {
+        return;
+    }
+    SourceState state = remembered_source_state(*source);
+    if (state != SourceState::missing) {
+        changed = state == SourceState::changed;
+        held.emplace(current_drive, source->path);
+    }
+}
+
+bool disk_remembered_at_drive_image(char id_out[MARKER_ID_SIZE]) {
+    std::string image = drive_image_path(current_drive);
+    if (image.empty()) {
+        return false;
+    }
+    for (const DiskSource& source : load_disk_sources()) {
+        if (source.identity.kind == SourceKind::image && resolved_file_path(source.path) == image &&
+            is_disk_registered(source.disk_id.c_str())) {
+            std::snprintf(id_out, MARKER_ID_SIZE, "%s", source.disk_id.c_str());
+            return true;
+        }
+    }
+    return false;
 }
 
 bool any_remembered_image() {

@@ -80,9 +80,45 @@ void take_back(const DiskReplacement& change) {
     roll_back_disk_replacement(change, show_progress_file_name);
 }
 
-void update_steps(DiskUpdate& update) {
+// The disk in the drive: its marker's, the one whose remembered image it holds unchanged,
+// the one the user named, or the one whose remembered image lies where the drive's image
+// file is, changed or not (a diskette that can carry no marker).
+bool identify_for_update(const char* named, char id[MARKER_ID_SIZE]) {
+    if (identify_diskette(id)) {
+        return true;
+    }
+    if (named[0] != 0) {
+        copy_text_field(id, named, MARKER_ID_SIZE);
+        return true;
+    }
+    return disk_remembered_at_drive_image(id);
+}
+
+// Update from an empty drive: the user names the disk, and its remembered image goes into
+// the drive, a changed one once the user has said to read it anew. False when the command
+// is to end; `named` is the disk the user named, or empty.
+bool hold_named_image(std::optional<NamedImageInDrive>& image, char named[DISK_ID_SIZE]) {
+    named[0] = 0;
+    if (drive_holds_medium(current_drive) || !any_remembered_image()) {
+        return true;
+    }
+    if (!ask_registered_disk_id(named)) {
+        return false;
+    }
+    image.emplace(named);
+    if (image->changed &&
+        ask_pair("The image of disk ", named, " has changed.  Read it anew ?", PAIR_YES_NO) != 1) {
+        return false;
+    }
+    if (!image->held) {
+        named[0] = 0; // no image: the drive stays empty, as for a diskette not inserted
+    }
+    return true;
+}
+
+void update_steps(DiskUpdate& update, const char* named) {
     char id[MARKER_ID_SIZE] = "";
-    if (!identify_diskette(id) || !is_disk_registered(id)) {
+    if (!identify_for_update(named, id) || !is_disk_registered(id)) {
         message_box("This disk is not registered in database.", " Use 'New disk'.", "");
         return;
     }
@@ -206,9 +242,10 @@ void update_disk() {
     run_disk_operation(
         [&] {
             // An empty drive may be given a remembered image, for the whole update.
-            std::optional<RememberedImageInDrive> image;
-            if (hold_asked_image_in_empty_drive(image)) {
-                update_steps(update);
+            std::optional<NamedImageInDrive> image;
+            char named[DISK_ID_SIZE] = "";
+            if (hold_named_image(image, named)) {
+                update_steps(update, named);
             }
         },
         Busy::hidden);
