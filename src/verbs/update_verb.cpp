@@ -13,6 +13,7 @@
 #include "verbs/verb_session.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,7 @@ struct UpdateCounts {
     int updated = 0;
     int unchanged = 0;
     int failed = 0;
+    std::vector<DiskSource> refreshed; // sources whose new times are to be remembered
 };
 
 const char* plural(uint32_t count) {
@@ -33,19 +35,25 @@ void tell_failure(const UpkeepTarget& target, const std::string& why) {
                  why.c_str());
 }
 
-// A source whose bytes are still the ones remembered: nothing to read, and only a changed
-// time (a copy from a backup) to note.
-bool still_as_remembered(const UpkeepTarget& target) {
+// A source just as remembered, by its size, times and first sectors: nothing to read or
+// write, nor to hold the catalogue for.
+bool exactly_as_remembered(const UpkeepTarget& target) {
+    if (!target.remembered || target.remembered->path != target.path) {
+        return false;
+    }
+    std::optional<SourceIdentity> now = identify_source(target.path);
+    return now && same_identity(*now, target.remembered->identity);
+}
+
+// A source whose bytes are still the ones remembered though its times are not (a copy from
+// a backup): nothing to read, only its identity to note, with the others at the end.
+bool same_bytes_as_remembered(const UpkeepTarget& target, UpdateCounts& counts) {
     if (!target.remembered || target.remembered->path != target.path ||
         remembered_source_state(*target.remembered) != SourceState::unchanged) {
         return false;
     }
-    std::optional<SourceIdentity> now = identify_source(target.path);
-    if (now && !same_identity(*now, target.remembered->identity)) {
-        std::optional<DiskSource> source = source_as_it_is(target.disk_id, target.path);
-        if (source) {
-            remember_disk_source(*source);
-        }
+    if (std::optional<DiskSource> source = source_as_it_is(target.disk_id, target.path)) {
+        counts.refreshed.push_back(std::move(*source));
     }
     return true;
 }
@@ -89,12 +97,13 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
     std::optional<CatalogueChangeLock> held;
     std::optional<std::string> disk_comment = comment;
     try {
-        held.emplace();
-        if (!comment && still_as_remembered(target)) {
+        if (!comment &&
+            (exactly_as_remembered(target) || same_bytes_as_remembered(target, counts))) {
             std::fprintf(stderr, "unchanged %s %s\n", target.disk_id.c_str(), target.path.c_str());
             ++counts.unchanged;
             return;
         }
+        held.emplace();
         if (!identify_source(target.path)) {
             tell_failure(target, "missing: no image file, device or folder that can be read "
                                  "(tamsolin status --search DIR finds a moved one)");
@@ -186,6 +195,15 @@ int run_update_verb(const UpdateOptions& options) {
     UpdateCounts counts;
     for (const UpkeepTarget& target : targets) {
         update_one(target, comment, counts);
+    }
+    try {
+        if (!counts.refreshed.empty()) {
+            CatalogueChangeLock held;
+            remember_disk_sources(counts.refreshed);
+        }
+    } catch (const DiskOperationAbandoned&) {
+        std::fprintf(stderr, "tamsolin: the new times of %zu sources could not be remembered: %s\n",
+                     counts.refreshed.size(), last_disk_failure().c_str());
     }
     size_t total = targets.size();
     std::fprintf(stderr, "%zu disk%s: %d updated, %d unchanged, %d failed\n", total,
