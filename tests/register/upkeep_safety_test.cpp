@@ -31,6 +31,7 @@ namespace {
 
 constexpr int OTHER_DISKS = 20;
 constexpr int OTHER_FILES = 200;
+constexpr int FREE_SLOTS = 10;
 constexpr int ERRORS[] = {EIO, ENOSPC, EACCES};
 
 void no_report(const DiskError&) {}
@@ -51,18 +52,8 @@ struct UpkeepSafety : RegisterSession {
             put_file((i % 2 ? "::/SUB/F" : "::/F") + std::to_string(i) + ".TXT",
                      std::string(static_cast<size_t>(i) * 300, 'x'));
         }
-        std::string other_files;
-        for (int i = 0; i < OTHER_FILES; ++i) {
-            std::string name = "O" + std::to_string(i) + ".DAT";
-            std::string id = "D" + std::to_string(i % OTHER_DISKS);
-            other_files += file_bytes({.name = name.c_str(), .disk_id = id.c_str()});
-        }
-        std::string other_disks;
-        for (int i = 0; i < OTHER_DISKS; ++i) {
-            std::string id = "D" + std::to_string(i);
-            other_disks += disk_bytes({.id = id.c_str(), .comment = "other disk"});
-        }
-        write_home_file("QM_FILES.DAT", other_files);
+        OtherDisks other = other_disks(OTHER_DISKS, OTHER_FILES, FREE_SLOTS);
+        write_home_file("QM_FILES.DAT", other.files);
         ASSERT_EQ(scan_disk("AB"), SCAN_COMPLETE);
         commit_scanned_files();
         std::string bytes = read_home_file("QM_FILES.DAT");
@@ -81,7 +72,7 @@ struct UpkeepSafety : RegisterSession {
         }
         write_home_file("QM_FILES.DAT", bytes);
         write_home_file("QM_DISKS.DAT",
-                        other_disks + disk_bytes({.id = "AB", .comment = "Work disk"}));
+                        other.disks + disk_bytes({.id = "AB", .comment = "Work disk"}));
         store_content_hashes(kept);
         put_file("::/SUB/NEW.TXT", "new");
         mtools("mdel", image, "::/F0.TXT");

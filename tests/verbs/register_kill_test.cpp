@@ -62,18 +62,9 @@ struct RegisterKill : ::testing::Test {
     // Other disks around the new ones, with free slots among their files; images of some
     // tens of files each, in folders.
     void SetUp() override {
-        for (int i = 0; i < OTHER_FILES; ++i) {
-            std::string name = "O" + std::to_string(i) + ".DAT";
-            std::string id = "D" + std::to_string(i % OTHER_DISKS);
-            files +=
-                file_bytes({.name = name.c_str(),
-                            .disk_id = id.c_str(),
-                            .deleted = static_cast<uint16_t>(i % (OTHER_FILES / FREE_SLOTS) == 5)});
-        }
-        for (int i = 0; i < OTHER_DISKS; ++i) {
-            std::string id = "D" + std::to_string(i);
-            disks += disk_bytes({.id = id.c_str(), .comment = "other disk"});
-        }
+        OtherDisks other = other_disks(OTHER_DISKS, OTHER_FILES, FREE_SLOTS);
+        disks = other.disks;
+        files = other.files;
         std::string script = "set -e; mkdir -p " + shell_quote(originals) + "; cd " +
                              shell_quote(originals) +
                              "\nmkfs.fat -C -n KILL base.img 720 >/dev/null\n"

@@ -72,22 +72,9 @@ struct UpkeepKill : ::testing::Test {
     // Other disks around T001, with free slots among their files; T001 registered from an
     // image of some tens of files in folders, with typed comments, then changed.
     void SetUp() override {
-        std::string files;
-        std::string disks;
-        for (int i = 0; i < OTHER_FILES; ++i) {
-            std::string name = "O" + std::to_string(i) + ".DAT";
-            std::string id = "D" + std::to_string(i % OTHER_DISKS);
-            files +=
-                file_bytes({.name = name.c_str(),
-                            .disk_id = id.c_str(),
-                            .deleted = static_cast<uint16_t>(i % (OTHER_FILES / FREE_SLOTS) == 5)});
-        }
-        for (int i = 0; i < OTHER_DISKS; ++i) {
-            std::string id = "D" + std::to_string(i);
-            disks += disk_bytes({.id = id.c_str(), .comment = "other disk"});
-        }
-        std::ofstream(verbs.home + "QM_DISKS.DAT", std::ios::binary) << disks;
-        std::ofstream(verbs.home + "QM_FILES.DAT", std::ios::binary) << files;
+        OtherDisks other = other_disks(OTHER_DISKS, OTHER_FILES, FREE_SLOTS);
+        std::ofstream(verbs.home + "QM_DISKS.DAT", std::ios::binary) << other.disks;
+        std::ofstream(verbs.home + "QM_FILES.DAT", std::ios::binary) << other.files;
         std::string script = "set -e; mkdir -p " + shell_quote(images) + "; cd " +
                              shell_quote(images) +
                              "\nmkfs.fat -C -n KILL disk.img 720 >/dev/null\n"
