@@ -62,7 +62,9 @@ RememberedMatch match_remembered(const std::string& path, const SourceIdentity& 
         if (!source.content || identity.kind != SourceKind::image) {
             return same_identity(source.identity, identity);
         }
-        if (source.identity.size != identity.size) {
+        // A copy byte for byte begins with the same sectors: only then is it read whole.
+        if (source.identity.size != identity.size ||
+            source.identity.fingerprint != identity.fingerprint) {
             return false;
         }
         if (!hashed) {
