@@ -88,8 +88,9 @@ int run_verb(int argc, const char* const* argv) {
     update_verb->add_option("--comment", updating.comment,
                             "a new disk comment (UTF-8) instead of the one kept");
     update_verb->add_flag("--descriptions", updating.descriptions,
-                          "comments of new files from each folder's DESCRIPT.ION, and a disk "
-                          "without a comment gets FILE_ID.DIZ's; no comment given is replaced");
+                          "comments of new files from each folder's DESCRIPT.ION, and "
+                          "FILE_ID.DIZ's for a disk without a comment; a comment already there "
+                          "is kept");
     CLI::Option* update_all = update_verb->add_flag(
         "--all", updating.all, "every disk whose source the catalogue remembers");
     update_verb

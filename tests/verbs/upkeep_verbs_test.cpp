@@ -10,6 +10,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -261,6 +262,36 @@ TEST_F(DiskSet, CommentSetsADiskOrAFileCommentThatAnUpdateKeeps) {
               std::string::npos);
     EXPECT_EQ(home.run("comment T001 ''").code, 0);
     EXPECT_STREQ(home.disks()[0].comment, "");
+}
+
+// With --descriptions the comments of DESCRIPT.ION and FILE_ID.DIZ come in where the
+// catalogue has none; a comment already there wins.
+TEST_F(DiskSet, UpdateWithDescriptionsFillsOnlyTheCommentsThatAreEmpty) {
+    registered("a.img", "T001", false);
+    registered("b.img", "T002", false);
+    home.type_file_comment("T001", "ONE.TXT", "typed one");
+    ASSERT_EQ(home.run("comment T001 ''").code, 0);
+    std::ofstream(path("DESCRIPT.ION")) << "ONE.TXT described one\r\nTWO.TXT described two\r\n";
+    std::ofstream(path("FILE_ID.DIZ")) << "Described disk\r\n";
+    for (const char* image : {"a.img", "b.img"}) {
+        mtools("mcopy", path(image),
+               shell_quote(path("DESCRIPT.ION")) + " " + shell_quote(path("FILE_ID.DIZ")) + " ::/");
+    }
+    VerbResult updated = home.run("update --descriptions T001 T002");
+    EXPECT_EQ(updated.code, 0) << updated.err;
+    std::map<std::string, std::string> comments;
+    for (const FileRecord& file : home.files()) {
+        comments[std::string(file.disk_id) + " " + file.name] = file.comment;
+    }
+    EXPECT_EQ(comments["T001 ONE.TXT"], "typed one");
+    EXPECT_EQ(comments["T001 TWO.TXT"], "described two");
+    EXPECT_EQ(comments["T002 ONE.TXT"], "described one");
+    std::map<std::string, std::string> disk_comments;
+    for (const DiskRecord& disk : home.disks()) {
+        disk_comments[disk.disk_id] = disk.comment;
+    }
+    EXPECT_EQ(disk_comments["T001"], "Described disk");
+    EXPECT_EQ(disk_comments["T002"], "disk T002");
 }
 
 } // namespace
