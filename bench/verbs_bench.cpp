@@ -1,6 +1,10 @@
 // Times the command-line verbs against their peers, in the same run:
 //   - `tamsolin register --first-id` over 500 1.44 MB images made by mkfs.fat and mtools,
 //     against `mdir -/ -a` over the same 500 images (target: registering is faster);
+//   - `tamsolin status` over the 500 registered, unchanged images against `stat` of each
+//     (target: within 1.2x), and `tamsolin update --all` over them against that status
+//     (target: within 1.2x): an unchanged image is known by its size, times and first
+//     sectors, its whole content hashed only when its times differ;
 //   - `tamsolin files` of the generated 1 000 000-record catalogue to /dev/null, in each
 //     format, against the file report of every file written to /dev/null (target: the
 //     text list within twice the report's time).
@@ -27,6 +31,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int IMAGES = 500;
 constexpr int REGISTER_RUNS = 3;
 constexpr int LIST_RUNS = 5;
+constexpr int UPKEEP_RUNS = 5;
+constexpr double UPKEEP_FACTOR = 1.2;
 
 double time_ms(const std::function<void()>& work) {
     auto start = Clock::now();
@@ -118,6 +124,31 @@ int main(int argc, char** argv) {
     std::printf("mdir -/ -a over the same images:                %9.1f ms   faster: %s\n", mdir_ms,
                 verdict(register_ms < mdir_ms && registered == IMAGES));
 
+    // The images of the last run stay registered and unchanged.
+    std::string verb = "cd " + in_quotes(images) + " && TAMSOLIN_HOME=" + in_quotes(home) + " " +
+                       in_quotes(binary);
+    std::vector<double> stat_times;
+    std::vector<double> status_times;
+    std::vector<double> update_times;
+    for (int run = 0; run < UPKEEP_RUNS; ++run) {
+        stat_times.push_back(time_ms([&] {
+            shell("cd " + in_quotes(images) +
+                  " && for f in i*.img; do stat \"$f\"; done >/dev/null");
+        }));
+        status_times.push_back(time_ms([&] { shell(verb + " status >/dev/null"); }));
+        update_times.push_back(time_ms([&] { shell(verb + " update --all 2>/dev/null"); }));
+    }
+    double stat_ms = median(stat_times);
+    double status_ms = median(status_times);
+    double update_ms = median(update_times);
+    bool status_within = status_ms <= UPKEEP_FACTOR * stat_ms;
+    bool update_within = update_ms <= UPKEEP_FACTOR * status_ms;
+    std::printf("stat of each of the %d images:                %9.1f ms\n", IMAGES, stat_ms);
+    std::printf("status over them, all unchanged:                %9.1f ms   %.2fx  <=1.2x: %s\n",
+                status_ms, status_ms / stat_ms, verdict(status_within));
+    std::printf("update --all over them:                         %9.1f ms   %.2fx  <=1.2x: %s\n",
+                update_ms, update_ms / status_ms, verdict(update_within));
+
     if (!std::filesystem::exists(dir + "QM_FILES.DAT")) {
         std::printf("generating 10000 disks and 1000000 file records in %s\n", dir.c_str());
         if (!generate_catalogue(dir, CatalogueShape{}, "")) {
@@ -138,6 +169,7 @@ int main(int argc, char** argv) {
     double report_ms = median(report_times);
     std::printf("file report of every file to /dev/null:         %9.1f ms\n", report_ms);
     int missed = register_ms < mdir_ms && registered == IMAGES ? 0 : 1;
+    missed += (status_within ? 0 : 1) + (update_within ? 0 : 1);
     for (const char* format : {"text", "csv", "json"}) {
         std::vector<double> times;
         for (int run = 0; run < LIST_RUNS; ++run) {

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr char JOURNAL_MAGIC[8] = {'Q', 'M', 'J', 'R', 'N', 'L', '2', 0};
+// A rename's journal: the same, with the ID of the old entry before the checksum.
+constexpr char JOURNAL_MAGIC_RENAME[8] = {'Q', 'M', 'J', 'R', 'N', 'L', '3', 0};
 // A journal left by a build whose new records were stored in use: it names no new ones.
 constexpr char JOURNAL_MAGIC_WITHOUT_NEW[8] = {'Q', 'M', 'J', 'R', 'N', 'L', '1', 0};
 // The journal's layout: a fixed head, the old file records' numbers, the count and the
@@ -101,6 +103,28 @@ void mark_deleted(uint8_t* raw) {
     store_16(raw, RECORD_DELETED);
 }
 
+// The ID whose records the change replaces.
+const char* old_entry_id(const DiskReplacement& change) {
+    return change.renamed_from[0] != 0 ? change.renamed_from : change.disk_id;
+}
+
+// Marks the old disk record deleted while it still is the disk's.
+void drop_old_disk_record(const DiskReplacement& change, RecordFile& file, uint32_t count) {
+    if (change.old_disk_record == NO_RECORD || change.old_disk_record >= count) {
+        return;
+    }
+    uint8_t raw[DISK_RECORD_SIZE];
+    record_file_seek_record(file, change.old_disk_record);
+    read_or_fail(file, raw);
+    DiskRecord old{};
+    decode_disk_record(raw, old);
+    if (old.deleted == 0 && disk_ids_equal(old.disk_id, old_entry_id(change))) {
+        mark_deleted(raw);
+        record_file_back_one(file);
+        record_file_write(file, raw);
+    }
+}
+
 // The committed disk record in place and the old one gone, the old one first, so that the
 // disk never has two; done again after a kill, it changes nothing more.
 void put_new_disk_record(const DiskReplacement& change) {
@@ -108,6 +132,12 @@ void put_new_disk_record(const DiskReplacement& change) {
     record_file_open(file, data_paths.disks.c_str(), OPEN_READ_WRITE, DISK_RECORD_SIZE);
     uint32_t count = record_file_count(file);
     uint8_t raw[DISK_RECORD_SIZE];
+    if (change.new_disk_slot == NO_RECORD) {
+        drop_old_disk_record(change, file, count);
+        commit_or_fail(change, file.file);
+        record_file_close(file);
+        return;
+    }
     if (change.new_disk_slot > count) {
         report_disk_error(); // the journal does not belong to this file
     }
@@ -120,17 +150,8 @@ void put_new_disk_record(const DiskReplacement& change) {
             report_disk_error();
         }
     }
-    if (change.old_disk_record != NO_RECORD && change.old_disk_record != change.new_disk_slot &&
-        change.old_disk_record < count) {
-        record_file_seek_record(file, change.old_disk_record);
-        read_or_fail(file, raw);
-        DiskRecord old{};
-        decode_disk_record(raw, old);
-        if (old.deleted == 0 && disk_ids_equal(old.disk_id, change.disk_id)) {
-            mark_deleted(raw);
-            record_file_back_one(file);
-            record_file_write(file, raw);
-        }
+    if (change.old_disk_record != change.new_disk_slot) {
+        drop_old_disk_record(change, file, count);
     }
     record_file_seek_record(file, change.new_disk_slot);
     record_file_write(file, change.new_disk);
@@ -171,7 +192,7 @@ void drop_old_files(const DiskReplacement& change, FileNameShown show_name) {
     rewrite_file_records(change, change.old_files, [&](uint8_t* raw) {
         FileRecord old{};
         decode_file_record(raw, old);
-        if (old.deleted != 0 || !disk_ids_equal(old.disk_id, change.disk_id)) {
+        if (old.deleted != 0 || !disk_ids_equal(old.disk_id, old_entry_id(change))) {
             return false;
         }
         show_name(old.name);
@@ -235,12 +256,16 @@ void roll_back(const DiskReplacement& change, FileNameShown show_name) {
     remove_journal();
 }
 
-// A committed journal carries a record in use of its own disk.
+// A committed journal carries a record in use of its own disk, or for a removal none at
+// all and no new files.
 bool committed_record_fits(const DiskReplacement& change) {
+    if (change.new_disk_slot == NO_RECORD) {
+        return std::all_of(std::begin(change.new_disk), std::end(change.new_disk),
+                           [](uint8_t byte) { return byte == 0; });
+    }
     DiskRecord record{};
     decode_disk_record(change.new_disk, record);
-    return change.new_disk_slot != NO_RECORD && record.deleted == 0 &&
-           std::strcmp(record.disk_id, change.disk_id) == 0;
+    return record.deleted == 0 && std::strcmp(record.disk_id, change.disk_id) == 0;
 }
 
 // The whole journal file; false when there is none.
@@ -259,8 +284,8 @@ bool read_journal(std::vector<uint8_t>& bytes) {
         dos_seek_long(file.handle, 0, SEEK_FROM_START, start) != DOS_OK) {
         report_disk_error();
     }
-    constexpr uint64_t LONGEST =
-        HEAD_SIZE + 2 * uint64_t{FILE_COUNT_MAX} * NUMBER_SIZE + COUNT_SIZE + CHECKSUM_SIZE;
+    constexpr uint64_t LONGEST = HEAD_SIZE + 2 * uint64_t{FILE_COUNT_MAX} * NUMBER_SIZE +
+                                 COUNT_SIZE + DISK_ID_SIZE + CHECKSUM_SIZE;
     bytes.assign(static_cast<size_t>(std::min(length, LONGEST + 1)), 0);
     uint32_t got = dos_file_read(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
     bytes.resize(got);
@@ -271,10 +296,12 @@ bool read_journal(std::vector<uint8_t>& bytes) {
 } // namespace
 
 std::vector<uint8_t> encode_journal(const DiskReplacement& change) {
+    bool rename = change.renamed_from[0] != 0;
     std::vector<uint8_t> bytes(HEAD_SIZE + change.old_files.size() * NUMBER_SIZE + COUNT_SIZE +
-                               change.new_files.size() * NUMBER_SIZE + CHECKSUM_SIZE);
+                               change.new_files.size() * NUMBER_SIZE + (rename ? DISK_ID_SIZE : 0) +
+                               CHECKSUM_SIZE);
     uint8_t* out = bytes.data();
-    std::memcpy(out, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC);
+    std::memcpy(out, rename ? JOURNAL_MAGIC_RENAME : JOURNAL_MAGIC, sizeof JOURNAL_MAGIC);
     store_16(out + AT_STATE, static_cast<uint16_t>(change.state));
     std::memcpy(out + AT_DISK_ID, change.disk_id, DISK_ID_SIZE);
     store_32(out + AT_OLD_DISK, change.old_disk_record);
@@ -291,6 +318,10 @@ std::vector<uint8_t> encode_journal(const DiskReplacement& change) {
     for (uint32_t number : change.new_files) {
         store_32(out + at, number);
         at += NUMBER_SIZE;
+    }
+    if (rename) {
+        std::memcpy(out + at, change.renamed_from, DISK_ID_SIZE);
+        at += DISK_ID_SIZE;
     }
     store_32(out + at, checksum_of(out, at));
     return bytes;
@@ -316,7 +347,8 @@ bool decode_journal(const uint8_t* bytes, size_t length, DiskReplacement& change
     if (length < HEAD_SIZE + CHECKSUM_SIZE) {
         return false;
     }
-    bool names_new = std::memcmp(bytes, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) == 0;
+    bool rename = std::memcmp(bytes, JOURNAL_MAGIC_RENAME, sizeof JOURNAL_MAGIC_RENAME) == 0;
+    bool names_new = rename || std::memcmp(bytes, JOURNAL_MAGIC, sizeof JOURNAL_MAGIC) == 0;
     if (!names_new &&
         std::memcmp(bytes, JOURNAL_MAGIC_WITHOUT_NEW, sizeof JOURNAL_MAGIC_WITHOUT_NEW) != 0) {
         return false;
@@ -337,7 +369,8 @@ bool decode_journal(const uint8_t* bytes, size_t length, DiskReplacement& change
         }
     }
     size_t new_at = new_count_at + (names_new ? COUNT_SIZE : 0);
-    if (length != new_at + size_t{new_files} * NUMBER_SIZE + CHECKSUM_SIZE) {
+    size_t renamed_at = new_at + size_t{new_files} * NUMBER_SIZE;
+    if (length != renamed_at + (rename ? DISK_ID_SIZE : 0) + CHECKSUM_SIZE) {
         return false;
     }
     size_t sum_at = length - CHECKSUM_SIZE;
@@ -355,6 +388,12 @@ bool decode_journal(const uint8_t* bytes, size_t length, DiskReplacement& change
     std::memcpy(decoded.disk_id, bytes + AT_DISK_ID, DISK_ID_SIZE);
     if (decoded.disk_id[DISK_ID_SIZE - 1] != 0 || decoded.disk_id[0] == 0) {
         return false;
+    }
+    if (rename) {
+        std::memcpy(decoded.renamed_from, bytes + renamed_at, DISK_ID_SIZE);
+        if (decoded.renamed_from[DISK_ID_SIZE - 1] != 0 || decoded.renamed_from[0] == 0) {
+            return false;
+        }
     }
     decoded.old_disk_record = load_32(bytes + AT_OLD_DISK);
     decoded.new_disk_slot = load_32(bytes + AT_NEW_SLOT);
@@ -410,6 +449,16 @@ void commit_disk_replacement(DiskReplacement& change, const DiskRecord& record,
     stored.deleted = 0;
     copy_text_field(stored.disk_id, change.disk_id, DISK_ID_SIZE);
     encode_disk_record(stored, change.new_disk);
+    change.state = JournalState::committed;
+    write_journal(change);
+    complete(change, show_name);
+}
+
+void commit_disk_removal(DiskReplacement& change, FileNameShown show_name) {
+    settle_unfinished_change([](const char*) {});
+    change.new_files.clear();
+    change.new_disk_slot = NO_RECORD;
+    std::fill(std::begin(change.new_disk), std::end(change.new_disk), uint8_t{0});
     change.state = JournalState::committed;
     write_journal(change);
     complete(change, show_name);

@@ -26,7 +26,11 @@ struct DiskReplacement {
     // NO_RECORD) and the file records in use, rising.
     uint32_t old_disk_record = NO_RECORD;
     std::vector<uint32_t> old_files;
-    // Set once committed: where the new disk record goes, and its bytes.
+    // Set when the old entry is that of another ID, which disk_id takes over (a rename);
+    // empty when the old entry is disk_id's own.
+    char renamed_from[DISK_ID_SIZE] = "";
+    // Set once committed: where the new disk record goes, and its bytes; NO_RECORD and no
+    // bytes when the disk is removed.
     uint32_t new_disk_slot = NO_RECORD;
     uint8_t new_disk[DISK_RECORD_SIZE] = {};
     // The file records stored uncommitted for the new entry, by record number, rising: the
@@ -58,6 +62,10 @@ void begin_disk_replacement(DiskReplacement& change);
 // in place. At no moment does a file record in use lack its disk record, or a disk have two.
 void commit_disk_replacement(DiskReplacement& change, const DiskRecord& record,
                              FileNameShown show_name);
+// Drops the disk's whole entry, its disk record and the file records of `change` (as
+// describe_disk_entry gives them), in one journalled step: the files go first, so that a
+// kill leaves no file without its disk, and the next start finishes what a kill began.
+void commit_disk_removal(DiskReplacement& change, FileNameShown show_name);
 // Takes back the file records stored for the disk since begin (those of exactly its ID that
 // are uncommitted); the old entry stays, every record of it.
 void roll_back_disk_replacement(const DiskReplacement& change, FileNameShown show_name);

@@ -5,6 +5,7 @@
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_file.h"
 #include "platform/disk/dos_files.h"
+#include "platform/disk/image_content.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr char FIELD_SEPARATOR = '\t';
 constexpr int FIELD_COUNT = 6;
+// With the content hash of the whole image before the path.
+constexpr int FIELD_COUNT_WITH_CONTENT = 7;
 constexpr size_t DISK_ID_LENGTH_MAX = 4;
 constexpr size_t FINGERPRINT_DIGITS = 16;
 constexpr int HEX_BASE = 16;
@@ -165,6 +168,10 @@ std::string format_disk_source_line(const DiskSource& source) {
     line += FIELD_SEPARATOR;
     line += hex_digits(source.identity.fingerprint);
     line += FIELD_SEPARATOR;
+    if (source.content) {
+        line += hex_digits(*source.content);
+        line += FIELD_SEPARATOR;
+    }
     line += escape_path(source.path);
     return line;
 }
@@ -173,28 +180,36 @@ std::optional<DiskSource> parse_disk_source_line(std::string_view line) {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
-    std::array<std::string_view, FIELD_COUNT> fields;
-    for (int field = 0; field < FIELD_COUNT - 1; ++field) {
+    // The path holds no TAB of its own, so their count tells the two forms apart.
+    auto tabs = std::count(line.begin(), line.end(), FIELD_SEPARATOR);
+    bool with_content = tabs == FIELD_COUNT_WITH_CONTENT - 1;
+    if (!with_content && tabs != FIELD_COUNT - 1) {
+        return std::nullopt;
+    }
+    std::array<std::string_view, FIELD_COUNT_WITH_CONTENT> fields;
+    int count = with_content ? FIELD_COUNT_WITH_CONTENT : FIELD_COUNT;
+    for (int field = 0; field < count - 1; ++field) {
         size_t tab = line.find(FIELD_SEPARATOR);
-        if (tab == std::string_view::npos) {
-            return std::nullopt;
-        }
         fields[field] = line.substr(0, tab);
         line.remove_prefix(tab + 1);
     }
-    fields[FIELD_COUNT - 1] = line;
+    fields[count - 1] = line;
+    auto hex_field = [](std::string_view text) {
+        return text.size() <= FINGERPRINT_DIGITS ? parse_number<uint64_t>(text, HEX_BASE)
+                                                 : std::nullopt;
+    };
     std::optional<SourceKind> kind = kind_of_name(fields[1]);
     std::optional<uint64_t> size = parse_number<uint64_t>(fields[2]);
     std::optional<int64_t> mtime_ns = parse_number<int64_t>(fields[3]);
-    std::optional<uint64_t> fingerprint = fields[4].size() <= FINGERPRINT_DIGITS
-                                              ? parse_number<uint64_t>(fields[4], HEX_BASE)
-                                              : std::nullopt;
-    std::optional<std::string> path = unescape_path(fields[5]);
+    std::optional<uint64_t> fingerprint = hex_field(fields[4]);
+    std::optional<uint64_t> content = with_content ? hex_field(fields[5]) : std::nullopt;
+    std::optional<std::string> path = unescape_path(fields[count - 1]);
     if (!valid_disk_id(fields[0]) || !kind || !size || !mtime_ns || !fingerprint || !path ||
-        path->empty() || path->front() != '/') {
+        path->empty() || path->front() != '/' || (with_content && !content)) {
         return std::nullopt;
     }
-    return DiskSource{std::string(fields[0]), {*kind, *size, *mtime_ns, *fingerprint}, *path};
+    return DiskSource{
+        std::string(fields[0]), {*kind, *size, *mtime_ns, *fingerprint}, *path, content};
 }
 
 std::vector<DiskSource> load_disk_sources() {
@@ -287,4 +302,35 @@ std::optional<DiskSource> find_disk_source(std::string_view disk_id) {
         }
     }
     return std::nullopt;
+}
+
+std::optional<DiskSource> source_as_it_is(std::string_view disk_id, const std::string& path) {
+    std::optional<SourceIdentity> identity = identify_source(path);
+    if (!identity) {
+        return std::nullopt;
+    }
+    DiskSource source{to_upper_ascii(std::string(disk_id)), *identity, path, std::nullopt};
+    if (identity->kind == SourceKind::image) {
+        source.content = image_content_hash(path);
+    }
+    return source;
+}
+
+SourceState remembered_source_state(const DiskSource& source) {
+    std::optional<SourceIdentity> now = identify_source(source.path);
+    if (!now) {
+        return SourceState::missing;
+    }
+    if (same_identity(*now, source.identity)) {
+        return SourceState::unchanged;
+    }
+    // Other leading bytes or another size are another content: no need to read it all.
+    bool may_be_same = now->kind == SourceKind::image && source.content &&
+                       source.identity.kind == SourceKind::image &&
+                       now->size == source.identity.size &&
+                       now->fingerprint == source.identity.fingerprint;
+    if (may_be_same && image_content_hash(source.path) == source.content) {
+        return SourceState::unchanged;
+    }
+    return SourceState::changed;
 }

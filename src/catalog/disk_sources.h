@@ -1,6 +1,7 @@
 // Where each registered disk came from: the host path of its image, device or folder and
-// what identified its content then, kept one line per disk ID in QM_SOURCES.TXT in the
-// program folder. A damaged line is ignored, the others still count.
+// what identified its content then (for an image also a hash of all its bytes), kept one
+// line per disk ID in QM_SOURCES.TXT in the program folder. A damaged line is ignored, the
+// others still count.
 #pragma once
 
 #include "platform/disk/source_identity.h"
@@ -14,12 +15,16 @@ struct DiskSource {
     std::string disk_id;     // upper case, 1 to 4 letters or digits
     SourceIdentity identity; // kind, size, mtime_ns, fingerprint
     std::string path;        // absolute host path
+    // The hash of the whole image as registered (of the image inside a compressed or
+    // archived one); none for a folder, a device, or a line written before such hashes.
+    std::optional<uint64_t> content = std::nullopt;
     bool operator==(const DiskSource&) const = default;
 };
 
 // One line of the file, without its newline:
-//   ID TAB kind TAB size TAB mtime_ns TAB fingerprint TAB path
-// with backslash, TAB and newline in the path written as \\, \t and \n.
+//   ID TAB kind TAB size TAB mtime_ns TAB fingerprint [TAB content] TAB path
+// with backslash, TAB and newline in the path written as \\, \t and \n, so that the TABs
+// tell whether the content hash is there.
 std::string format_disk_source_line(const DiskSource& source);
 // nullopt for a line that does not parse.
 std::optional<DiskSource> parse_disk_source_line(std::string_view line);
@@ -37,3 +42,17 @@ void remember_disk_sources(const std::vector<DiskSource>& sources);
 // Drops the ID's line; the file is left as it is when there is none.
 void forget_disk_source(std::string_view disk_id);
 std::optional<DiskSource> find_disk_source(std::string_view disk_id);
+
+// The source as it is at its path now, with the hash of its whole content for an image;
+// nullopt when nothing that can be read is there.
+std::optional<DiskSource> source_as_it_is(std::string_view disk_id, const std::string& path);
+
+enum class SourceState {
+    unchanged, // the same bytes as when remembered
+    changed,   // something else is there now
+    missing,   // nothing that can be read is there
+};
+// Whether the remembered source still holds what it held. The size, times and leading
+// bytes are a shortcut; an image that differs in its times only is hashed whole and
+// compared with the content remembered, so a copy from a backup still counts.
+SourceState remembered_source_state(const DiskSource& source);

@@ -54,6 +54,15 @@ void put_verb_lines(FILE* out) {
 
 constexpr const char* HELP_AFTER_VERBS =
     "\n"
+    "Upkeep of a collection:\n"
+    "  status     tells which remembered sources are unchanged, changed, moved, missing:\n"
+    "               tamsolin status --search ~/floppies --relocate\n"
+    "  update     reads changed disks anew, keeping their comments: tamsolin update --all\n"
+    "  rename     gives a disk another ID, comments kept: tamsolin rename T014 GAM1\n"
+    "  remove     takes disks out of the catalogue: tamsolin remove --marker T015\n"
+    "  comment    sets a disk's or a file's comment:\n"
+    "               tamsolin comment GAM1 --file '\\RUN.EXE' 'the game'\n"
+    "\n"
     "Program folder: the database files QM_DISKS.DAT, QM_FILES.DAT and QM_PROGS.DAT and\n"
     "the settings file QM_CNFG.CFG live in the first of:\n"
     "  $TAMSOLIN_HOME\n"

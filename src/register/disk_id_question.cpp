@@ -40,22 +40,24 @@ bool ask_registered_disk_id(char id[DISK_ID_SIZE]) {
     return type_disk_id(id) && id[0] != 0 && registered_disk(id);
 }
 
+bool ask_disk_of_empty_drive(char id[DISK_ID_SIZE]) {
+    if (!type_disk_id(id)) {
+        return false;
+    }
+    // No ID: the diskette is in the drive by now.
+    return id[0] == 0 || registered_disk(id);
+}
+
 bool hold_asked_image_in_empty_drive(std::optional<RememberedImageInDrive>& held) {
     if (drive_holds_medium(current_drive) || !any_remembered_image()) {
         return true;
     }
     char id[DISK_ID_SIZE] = "";
-    if (!type_disk_id(id)) {
+    if (!ask_disk_of_empty_drive(id)) {
         return false;
     }
-    // No ID: the user has put the diskette in meanwhile, and the command goes on with the
-    // drive as it is now, as Repeat at " Drive A: is not ready !" does.
-    if (id[0] == 0) {
-        return true;
+    if (id[0] != 0) {
+        held.emplace(id);
     }
-    if (!registered_disk(id)) {
-        return false;
-    }
-    held.emplace(id);
     return true;
 }

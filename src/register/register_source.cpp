@@ -10,10 +10,12 @@
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 #include "platform/disk/fat_boot.h"
+#include "platform/disk/image_content.h"
 #include "platform/disk/packed_medium.h"
 #include "platform/disk/source_identity.h"
 #include "register/disk_store.h"
 #include "register/new_disk_decision.h"
+#include "register/update_disk.h"
 #include "settings/drives.h"
 
 #include <cstring>
@@ -42,23 +44,59 @@ bool has_old_entry(const DiskReplacement& entry) {
     return entry.old_disk_record != NO_RECORD || !entry.old_files.empty();
 }
 
-// The disk whose remembered source this is, still in the catalogue: the same content at
-// the same path, or for an image or a device the same content anywhere.
-bool remembered_as(const std::string& path, const SourceIdentity& identity,
-                   const std::vector<DiskSource>* unsaved, char id_out[MARKER_ID_SIZE]) {
-    std::vector<DiskSource> sources = load_disk_sources();
-    if (unsaved) {
-        sources.insert(sources.end(), unsaved->begin(), unsaved->end());
-    }
+// What the remembered sources of disks still in the catalogue say of this source.
+struct RememberedMatch {
+    SourceOutcome outcome = SourceOutcome::REGISTERED; // REGISTERED: nothing is known of it
+    const DiskSource* source = nullptr;
+};
+
+// A folder is the same source at the same path with the same identity. An image or a
+// device is the same when it is a copy byte for byte: the same size, and an image whose
+// content hashes as remembered (its times aside), or for a line without that hash the
+// remembered identity. So a compressed form of an image is a source of its own.
+RememberedMatch match_remembered(const std::string& path, const SourceIdentity& identity,
+                                 const std::vector<DiskSource>& sources) {
+    std::optional<uint64_t> content;
+    bool hashed = false;
+    auto same_content = [&](const DiskSource& source) {
+        if (identity.kind == SourceKind::folder) {
+            return source.path == path && same_identity(source.identity, identity);
+        }
+        if (!source.content || identity.kind != SourceKind::image) {
+            return same_identity(source.identity, identity);
+        }
+        // A copy byte for byte begins with the same sectors: only then is it read whole.
+        if (source.identity.size != identity.size ||
+            source.identity.fingerprint != identity.fingerprint) {
+            return false;
+        }
+        if (!hashed) {
+            content = image_content_hash(path);
+            hashed = true;
+        }
+        return content == source.content;
+    };
+    RememberedMatch copy;
     for (const DiskSource& source : sources) {
-        bool same_place = source.path == path || identity.kind != SourceKind::folder;
-        if (same_place && same_identity(source.identity, identity) &&
-            is_disk_registered(source.disk_id.c_str())) {
-            copy_text_field(id_out, source.disk_id.c_str(), MARKER_ID_SIZE);
-            return true;
+        if (!same_content(source) || !is_disk_registered(source.disk_id.c_str())) {
+            continue;
+        }
+        if (source.path == path) {
+            return {SourceOutcome::ALREADY_REGISTERED, &source};
+        }
+        if (!copy.source) {
+            copy = {SourceOutcome::COPY, &source};
         }
     }
-    return false;
+    if (copy.source) {
+        return copy;
+    }
+    for (const DiskSource& source : sources) {
+        if (source.path == path && is_disk_registered(source.disk_id.c_str())) {
+            return {SourceOutcome::CHANGED, &source};
+        }
+    }
+    return {};
 }
 
 // The bytes of the volume the boot sector describes; 0 when it cannot be read.
@@ -157,14 +195,37 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
     bool same_id = marker_found && std::strcmp(old_id, id) == 0;
     NewDiskDecision decision =
         decide_new_disk(marker_found, new_id_registered, same_id, old_id_registered);
-    if (decision == NEW_DISK_ALREADY_REGISTERED || decision == NEW_DISK_OTHER_DISK) {
-        result.outcome = SourceOutcome::ALREADY_REGISTERED;
-        result.known_by_marker = true;
-        copy_text_field(result.known_id, old_id, MARKER_ID_SIZE);
-        return;
+    std::vector<DiskSource> sources = load_disk_sources();
+    if (request.unsaved) {
+        sources.insert(sources.end(), request.unsaved->begin(), request.unsaved->end());
     }
-    if (remembered_as(request.path, identity, request.unsaved, result.known_id)) {
-        result.outcome = SourceOutcome::ALREADY_REGISTERED;
+    RememberedMatch remembered = match_remembered(request.path, identity, sources);
+    if (decision == NEW_DISK_ALREADY_REGISTERED || decision == NEW_DISK_OTHER_DISK) {
+        // The marker's disk, remembered here and changed since: Update's work, which a
+        // replace of the disk by its own ID does too.
+        bool changed_here = remembered.outcome == SourceOutcome::CHANGED &&
+                            disk_ids_equal(remembered.source->disk_id.c_str(), old_id);
+        copy_text_field(result.known_id, old_id, MARKER_ID_SIZE);
+        if (changed_here && !(request.replace && same_id)) {
+            result.outcome = SourceOutcome::CHANGED;
+            result.known_path = remembered.source->path;
+            return;
+        }
+        if (!changed_here) {
+            result.outcome = SourceOutcome::ALREADY_REGISTERED;
+            result.known_by_marker = true;
+            return;
+        }
+        remembered = {};
+    }
+    // A changed source given its own ID to replace is read anew, its comments kept.
+    bool replacing_itself = remembered.outcome == SourceOutcome::CHANGED && request.replace &&
+                            disk_ids_equal(remembered.source->disk_id.c_str(), id);
+    bool copy_wanted = remembered.outcome == SourceOutcome::COPY && request.copies;
+    if (remembered.source && !replacing_itself && !copy_wanted) {
+        result.outcome = remembered.outcome;
+        copy_text_field(result.known_id, remembered.source->disk_id.c_str(), MARKER_ID_SIZE);
+        result.known_path = remembered.source->path;
         return;
     }
     if (decision == NEW_DISK_ASK_OVERWRITE && !request.replace) {
@@ -174,6 +235,25 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
     result.problem = truncation_problem(identity);
     if (!result.problem.empty()) {
         return;
+    }
+
+    // A disk replaced keeps the comments of its files that stayed, as Update keeps them,
+    // and its own comment unless another is given.
+    CommentTable saved;
+    int saved_count = 0;
+    char comment[DISK_COMMENT_SIZE] = "";
+    copy_text_field(comment, request.comment, DISK_COMMENT_SIZE);
+    if (new_id_registered) {
+        saved_count = allocate_comment_table(saved, COMMENT_TABLE_START)
+                          ? collect_file_comments(saved, id)
+                          : -1;
+        if (saved_count < 0) {
+            result.problem = "more files than a replace can keep the comments of";
+            return;
+        }
+        if (comment[0] == 0) {
+            previous_disk_comment(id, comment);
+        }
     }
 
     // Nothing has changed so far; from here a failure takes back what was done. The disk
@@ -206,13 +286,13 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
         }
     };
     counting.stored = [&](uint32_t number) { changes.replacement.new_files.push_back(number); };
-    if (scan_disk_with(id, counting) != SCAN_COMPLETE) {
+    if (scan_disk_with(id, counting, saved.entries, saved_count) != SCAN_COMPLETE) {
         result.problem = "the directory tree could not be read whole";
         abandon_disk_operation();
     }
 
     result.step = RegisterStep::DISK_RECORD;
-    DiskRecord record = measure_disk_record(id, request.comment);
+    DiskRecord record = measure_disk_record(id, comment);
     commit_disk_replacement(changes.replacement, record, no_name_shown);
     result.outcome = SourceOutcome::REGISTERED;
 }
@@ -251,12 +331,12 @@ SourceResult register_source(const SourceRequest& request, const ScanProgress& p
     }
     // The identity of the source as registered: with its marker, when one was written.
     try {
-        std::optional<SourceIdentity> now = identify_source(request.path);
+        std::optional<DiskSource> now = source_as_it_is(request.disk_id, request.path);
         result.remembered = now.has_value();
         if (now && request.unsaved) {
-            request.unsaved->push_back({request.disk_id, *now, request.path});
+            request.unsaved->push_back(std::move(*now));
         } else if (now) {
-            remember_disk_source({request.disk_id, *now, request.path});
+            remember_disk_source(*now);
         }
     } catch (const DiskOperationAbandoned&) {
         result.remembered = false;

@@ -21,11 +21,15 @@ struct SourceRequest {
     // A batch keeps the sources it registers here, for the caller to remember them many at
     // a time; they count as remembered meanwhile. Null: each is remembered at once.
     std::vector<DiskSource>* unsaved = nullptr;
+    // A copy of a registered disk's image at another place is registered too.
+    bool copies = false;
 };
 
 enum class SourceOutcome {
     REGISTERED,
     ALREADY_REGISTERED, // as known_id, by its marker or by the remembered source
+    COPY,               // the same bytes as known_id's image at known_path
+    CHANGED,            // known_id's remembered source, changed since it was read
     ID_TAKEN,           // another disk has the ID, and replacing it was not asked for
     FAILED,             // nothing of the source stays in the catalogue
 };
@@ -45,6 +49,7 @@ struct SourceResult {
     SourceOutcome outcome = SourceOutcome::FAILED;
     char known_id[MARKER_ID_SIZE] = "";
     bool known_by_marker = false;
+    std::string known_path; // COPY, CHANGED: the remembered source of known_id
     MarkerState marker = MarkerState::NOT_ASKED;
     uint32_t files = 0;
     RegisterStep step = RegisterStep::CHECKING; // where a failure came

@@ -1,6 +1,7 @@
 #include "register/remembered_images.h"
 
 #include "catalog/disk_sources.h"
+#include "catalog/store.h"
 #include "platform/disk/source_identity.h"
 #include "settings/drives.h"
 
@@ -12,8 +13,8 @@
 namespace {
 
 bool unchanged(const DiskSource& source) {
-    std::optional<SourceIdentity> now = identify_source(source.path);
-    return source.identity.kind == SourceKind::image && now && same_identity(*now, source.identity);
+    return source.identity.kind == SourceKind::image &&
+           remembered_source_state(source) == SourceState::unchanged;
 }
 
 // The disk whose remembered image is the image file the current drive holds, unchanged.
@@ -37,6 +38,33 @@ RememberedImageInDrive::RememberedImageInDrive(const char* disk_id) {
     if (source && unchanged(*source)) {
         held.emplace(current_drive, source->path);
     }
+}
+
+NamedImageInDrive::NamedImageInDrive(const char* disk_id) {
+    std::optional<DiskSource> source = find_disk_source(disk_id);
+    if (!source || source->identity.kind != SourceKind::image) {
+        return;
+    }
+    SourceState state = remembered_source_state(*source);
+    if (state != SourceState::missing) {
+        changed = state == SourceState::changed;
+        held.emplace(current_drive, source->path);
+    }
+}
+
+bool disk_remembered_at_drive_image(char id_out[MARKER_ID_SIZE]) {
+    std::string image = drive_image_path(current_drive);
+    if (image.empty()) {
+        return false;
+    }
+    for (const DiskSource& source : load_disk_sources()) {
+        if (source.identity.kind == SourceKind::image && resolved_file_path(source.path) == image &&
+            is_disk_registered(source.disk_id.c_str())) {
+            std::snprintf(id_out, MARKER_ID_SIZE, "%s", source.disk_id.c_str());
+            return true;
+        }
+    }
+    return false;
 }
 
 bool any_remembered_image() {
@@ -64,12 +92,12 @@ bool diskette_is(const char* disk_id) {
 
 void remember_drive_source(const char* disk_id) {
     std::string image = drive_image_path(current_drive);
-    std::optional<SourceIdentity> identity;
+    std::optional<DiskSource> source;
     if (!image.empty()) {
-        identity = identify_source(image);
+        source = source_as_it_is(disk_id, image);
     }
-    if (identity && identity->kind == SourceKind::image) {
-        remember_disk_source({disk_id, *identity, image});
+    if (source && source->identity.kind == SourceKind::image) {
+        remember_disk_source(*source);
     } else {
         forget_disk_source(disk_id);
     }

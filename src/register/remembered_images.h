@@ -17,6 +17,20 @@ struct RememberedImageInDrive {
     std::optional<DriveOverride> held;
 };
 
+// Puts disk_id's remembered image in the current drive for the guard's life even when it
+// has changed since it was remembered, for Update of the disk the user named; nothing when
+// no image is remembered for it or none is there.
+struct NamedImageInDrive {
+    explicit NamedImageInDrive(const char* disk_id);
+    std::optional<DriveOverride> held;
+    bool changed = false; // the image is not what was remembered
+};
+
+// The disk whose remembered image lies where the current drive's image file is, whatever
+// has become of it: for Update of a diskette that carries no marker (a packed or read-only
+// image). False when the drive holds no image file remembered for a registered disk.
+bool disk_remembered_at_drive_image(char id_out[MARKER_ID_SIZE]);
+
 // True when the catalogue remembers the image of at least one disk.
 bool any_remembered_image();
 

@@ -82,39 +82,75 @@ void take_back(const DiskReplacement& change) {
     roll_back_disk_replacement(change, show_progress_file_name);
 }
 
-void update_steps(CommentTable& table) {
+// The disk in the drive: its marker's, the one whose remembered image it holds unchanged,
+// the one the user named, or the one whose remembered image lies where the drive's image
+// file is, changed or not (a diskette that can carry no marker).
+bool identify_for_update(const char* named, char id[MARKER_ID_SIZE]) {
+    if (identify_diskette(id)) {
+        return true;
+    }
+    if (named[0] != 0) {
+        copy_text_field(id, named, MARKER_ID_SIZE);
+        return true;
+    }
+    return disk_remembered_at_drive_image(id);
+}
+
+// Update from an empty drive: the user names the disk, and its remembered image goes into
+// the drive, a changed one once the user has said to read it anew; no name goes on with
+// the diskette put in meanwhile. False when the command is to end; `named` is the disk the
+// user named, or empty.
+bool hold_named_image(std::optional<NamedImageInDrive>& image, char named[DISK_ID_SIZE]) {
+    named[0] = 0;
+    if (drive_holds_medium(current_drive) || !any_remembered_image()) {
+        return true;
+    }
+    if (!ask_disk_of_empty_drive(named)) {
+        return false;
+    }
+    if (named[0] == 0) {
+        return true;
+    }
+    image.emplace(named);
+    if (image->changed &&
+        ask_pair("The image of disk ", named, " has changed.  Read it anew ?", PAIR_YES_NO) != 1) {
+        return false;
+    }
+    if (!image->held) {
+        named[0] = 0; // no image: the drive stays empty, as for a diskette not inserted
+    }
+    return true;
+}
+
+void update_steps(DiskUpdate& update, const char* named) {
     char id[MARKER_ID_SIZE] = "";
-    if (!identify_diskette(id) || !is_disk_registered(id)) {
+    if (!identify_for_update(named, id) || !is_disk_registered(id)) {
         message_box("This disk is not registered in database.", " Use 'New disk'.", "");
         return;
     }
     if (ask_pair("This is disk ", id, "", PAIR_REGISTER_CANCEL) != 1) {
         return;
     }
-    int count = collect_file_comments(table, id);
-    if (count < 0) {
+    if (!prepare_disk_update(id, update)) {
         message_box(NO_MEMORY, "", "");
         return;
     }
     // Every answer is in before the catalogue changes.
-    DiskReplacement change;
-    copy_text_field(change.disk_id, id, DISK_ID_SIZE);
+    DiskReplacement& change = update.change;
+    const CommentTable& table = update.table;
     DiskRecord record{};
     {
         BusyIndicator busy;
-        DiskRecord old{};
-        change.old_disk_record = find_disk_record(id, old);
-        record = measure_disk_record(id, old.comment);
+        record = measure_disk_record(id, update.old_record.comment);
     }
     ask_disk_comment(record);
-    change.old_files.assign(table.records, table.records + count);
     {
         BusyIndicator busy;
-        begin_disk_replacement(change);
+        begin_disk_replacement(update.change);
     }
     bool done = run_disk_operation(
         [&] {
-            if (scan_disk(id, table.entries, count, &change.new_files) != SCAN_COMPLETE) {
+            if (scan_disk(id, table.entries, update.count, &change.new_files) != SCAN_COMPLETE) {
                 take_back(change);
                 message_box("Updating disk ", id, OLD_STATE_KEPT);
                 return;
@@ -178,9 +214,24 @@ int collect_file_comments(CommentTable& table, const char* disk_id) {
     return count;
 }
 
+bool prepare_disk_update(const char* disk_id, DiskUpdate& update) {
+    if (update.table.capacity == 0 && !allocate_comment_table(update.table, COMMENT_TABLE_START)) {
+        return false;
+    }
+    update.count = collect_file_comments(update.table, disk_id);
+    if (update.count < 0) {
+        return false;
+    }
+    update.change = DiskReplacement{};
+    copy_text_field(update.change.disk_id, disk_id, DISK_ID_SIZE);
+    update.change.old_disk_record = find_disk_record(disk_id, update.old_record);
+    update.change.old_files.assign(update.table.records, update.table.records + update.count);
+    return true;
+}
+
 void update_disk() {
-    CommentTable table;
-    if (!allocate_comment_table(table, COMMENT_TABLE_START)) {
+    DiskUpdate update;
+    if (!allocate_comment_table(update.table, COMMENT_TABLE_START)) {
         message_box(NO_MEMORY, "", "");
         return;
     }
@@ -192,9 +243,10 @@ void update_disk() {
     run_disk_operation(
         [&] {
             // An empty drive may be given a remembered image, for the whole update.
-            std::optional<RememberedImageInDrive> image;
-            if (hold_asked_image_in_empty_drive(image)) {
-                update_steps(table);
+            std::optional<NamedImageInDrive> image;
+            char named[DISK_ID_SIZE] = "";
+            if (hold_named_image(image, named)) {
+                update_steps(update, named);
             }
         },
         Busy::hidden);

@@ -6,10 +6,10 @@
 #include "platform/disk/disk_error.h"
 #include "platform/disk/source_identity.h"
 #include "platform/host/command_output.h"
-#include "platform/terminal/cp437_utf8.h"
 #include "register/disk_store.h"
 #include "register/register_source.h"
 #include "register/scan_extras.h"
+#include "verbs/scan_findings.h"
 #include "verbs/verb_arguments.h"
 #include "verbs/verb_session.h"
 
@@ -83,48 +83,6 @@ const char* marker_note(MarkerState marker) {
     return "";
 }
 
-// The character as U+XXXX, for a message that names one the catalogue cannot hold.
-std::string code_point_text(char32_t refused) {
-    char text[sizeof "U+10FFFF"];
-    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(refused));
-    return text;
-}
-
-// The disk comment FILE_ID.DIZ offers the source in drive A:; empty when it offers none or
-// one the catalogue cannot hold (which is told).
-std::string described_disk_comment(const char* id, const std::string& path) {
-    std::string comment;
-    char32_t refused = 0;
-    if (read_disk_description(comment, refused) == DiskDescription::REFUSED) {
-        std::fprintf(stderr, "%s %s: FILE_ID.DIZ not taken: %s has no place in the catalogue\n", id,
-                     path.c_str(), code_point_text(refused).c_str());
-    }
-    return comment;
-}
-
-// What the scan of a registered source found besides its records: the content hashes go
-// beside the catalogue, and the descriptions left out and the files not read are told.
-void keep_scan_findings(const char* id, const std::string& path) {
-    try {
-        collect_file_hashes();
-        store_content_hashes(scan_harvest.hashes);
-    } catch (const DiskOperationAbandoned&) {
-        std::fprintf(stderr, "%s %s: the content hashes could not be kept: %s\n", id, path.c_str(),
-                     last_disk_failure().c_str());
-    }
-    for (const RefusedDescription& left_out : scan_harvest.refused) {
-        std::fprintf(stderr,
-                     "%s %s: the description of %s not taken: %s has no place in the "
-                     "catalogue\n",
-                     id, path.c_str(), internal_to_utf8(left_out.path).c_str(),
-                     code_point_text(left_out.refused).c_str());
-    }
-    for (const std::string& unread : scan_harvest.unhashed) {
-        std::fprintf(stderr, "%s %s: %s could not be read: no content hash\n", id, path.c_str(),
-                     internal_to_utf8(unread).c_str());
-    }
-}
-
 // The line of a source that failed in `step`, its cause as the failure told it.
 SourceResult failed_source(const std::string& path, RegisterStep step, const std::string& cause) {
     std::fprintf(stderr, "failed %s: %s: %s\n", path.c_str(), step_text(step),
@@ -162,8 +120,8 @@ SourceResult register_source_at(const char* id, const std::string& path,
         nullptr,
     };
     progress.show(id, path, 0);
-    SourceRequest request{id,     disk_comment.c_str(), !options.no_marker, options.replace, path,
-                          unsaved};
+    SourceRequest request{id,      disk_comment.c_str(), !options.no_marker, options.replace, path,
+                          unsaved, options.copies};
     SourceResult result = register_source(request, shown);
     if (result.marker == MarkerState::NOT_WRITTEN && marker_write_refused()) {
         result.marker = MarkerState::WRITE_PROTECTED;
@@ -180,6 +138,14 @@ SourceResult register_source_at(const char* id, const std::string& path,
         std::fprintf(stderr, "skipped %s: already registered as %s (%s)\n", path.c_str(),
                      result.known_id,
                      result.known_by_marker ? "its marker" : "its remembered source");
+        break;
+    case SourceOutcome::COPY:
+        std::fprintf(stderr, "skipped %s: a copy of %s (%s); --copies registers it\n", path.c_str(),
+                     result.known_id, result.known_path.c_str());
+        break;
+    case SourceOutcome::CHANGED:
+        std::fprintf(stderr, "skipped %s: changed since registered as %s: tamsolin update %s\n",
+                     path.c_str(), result.known_id, result.known_id);
         break;
     case SourceOutcome::ID_TAKEN:
         std::fprintf(stderr,
@@ -301,7 +267,9 @@ int register_batch(const RegisterOptions& options, const std::string& comment) {
             ++counts.registered;
             last_id = *id;
             id = next_disk_id(*id);
-        } else if (result.outcome == SourceOutcome::ALREADY_REGISTERED) {
+        } else if (result.outcome == SourceOutcome::ALREADY_REGISTERED ||
+                   result.outcome == SourceOutcome::COPY ||
+                   result.outcome == SourceOutcome::CHANGED) {
             ++counts.skipped;
         } else {
             ++counts.failed;

@@ -1,8 +1,13 @@
 #include "verbs/verbs.h"
 
+#include "verbs/comment_verb.h"
 #include "verbs/duplicates_verb.h"
 #include "verbs/list_verbs.h"
 #include "verbs/register_verb.h"
+#include "verbs/remove_verb.h"
+#include "verbs/rename_verb.h"
+#include "verbs/status_verb.h"
+#include "verbs/update_verb.h"
 
 #include <CLI/CLI.hpp>
 
@@ -36,8 +41,12 @@ VerbRun define_register(CLI::App& verb) {
     verb.add_flag("--descriptions", options->descriptions,
                   "file comments from each folder's DESCRIPT.ION, and the disk comment "
                   "from FILE_ID.DIZ in the root unless --comment gives one");
-    CLI::Option* replace = verb.add_flag("--replace", options->replace,
-                                         "replace the disk that has the ID in the catalogue");
+    CLI::Option* replace = verb.add_flag(
+        "--replace", options->replace,
+        "replace the disk that has the ID in the catalogue, keeping the comments of the files "
+        "that stayed and the disk comment unless --comment gives one, as update does");
+    verb.add_flag("--copies", options->copies,
+                  "register an image that is a copy of a registered disk's image too");
     verb.add_option("--first-id", options->first_id,
                     "register every SOURCE, under IDs counted up from this one "
                     "(T999 is followed by TA00, TZZZ by U000)")
@@ -54,6 +63,86 @@ VerbRun define_register(CLI::App& verb) {
             return EXIT_USAGE;
         }
         return run_register_verb(*options);
+    };
+}
+
+VerbRun define_update(CLI::App& verb) {
+    auto options = std::make_shared<UpdateOptions>();
+    verb.add_option("--comment", options->comment,
+                    "a new disk comment (UTF-8) instead of the one kept");
+    verb.add_flag("--descriptions", options->descriptions,
+                  "comments of new files from each folder's DESCRIPT.ION, and FILE_ID.DIZ's for "
+                  "a disk without a comment; a comment already there is kept");
+    CLI::Option* all =
+        verb.add_flag("--all", options->all, "every disk whose source the catalogue remembers");
+    verb.add_option("ID-SOURCE", options->words,
+                    "disk IDs, or the image files, devices or folders of registered disks")
+        ->excludes(all)
+        ->option_text(" ");
+    return [options] {
+        if (!options->all && options->words.empty()) {
+            std::fputs("tamsolin update: give disk IDs or SOURCEs, or --all\n"
+                       "Run with --help for more information.\n",
+                       stderr);
+            return EXIT_USAGE;
+        }
+        return run_update_verb(*options);
+    };
+}
+
+VerbRun define_status(CLI::App& verb) {
+    struct Call {
+        StatusOptions options;
+        std::string format = "text";
+    };
+    auto call = std::make_shared<Call>();
+    CLI::Option* search =
+        verb.add_option("--search", call->options.search,
+                        "folders (and the folders in them) to look for moved images in");
+    verb.add_flag("--relocate", call->options.relocate,
+                  "remember the new place of each moved image")
+        ->needs(search);
+    add_format_option(verb, call->format);
+    verb.add_option("ID", call->options.ids, "only these disks")->option_text(" ");
+    return [call] {
+        call->options.format = FORMATS.at(call->format);
+        return run_status_verb(call->options);
+    };
+}
+
+VerbRun define_rename(CLI::App& verb) {
+    auto ids = std::make_shared<std::vector<std::string>>();
+    verb.add_option("OLD-NEW", *ids, "the disk's ID and the new one")
+        ->required()
+        ->expected(2)
+        ->option_text(" ");
+    return [ids] { return run_rename_verb((*ids)[0], (*ids)[1]); };
+}
+
+VerbRun define_remove(CLI::App& verb) {
+    auto options = std::make_shared<RemoveOptions>();
+    verb.add_flag("--marker", options->marker,
+                  "also take the marker off each disk's remembered image, when it may be written");
+    verb.add_option("ID", options->ids, "the disks")->required()->option_text(" ");
+    return [options] { return run_remove_verb(*options); };
+}
+
+VerbRun define_comment(CLI::App& verb) {
+    struct Call {
+        CommentOptions options;
+        std::string file_path;
+        CLI::Option* file = nullptr;
+    };
+    auto call = std::make_shared<Call>();
+    call->file = verb.add_option("--file", call->file_path,
+                                 "the file's path on the disk, such as \\GAMES\\RUN.EXE");
+    verb.add_option("ID", call->options.disk, "the disk")->required();
+    verb.add_option("TEXT", call->options.text, "the comment (UTF-8)")->required();
+    return [call] {
+        if (call->file->count() > 0) {
+            call->options.file = call->file_path;
+        }
+        return run_comment_verb(call->options);
     };
 }
 
@@ -110,6 +199,32 @@ const Verb VERBS[] = {
      "  tamsolin register [--comment TEXT] [--no-marker] [--replace] ID SOURCE\n"
      "  tamsolin register [--comment TEXT] [--no-marker] --first-id ID SOURCE...",
      "--first-id T001 ~/floppies/*.img", define_register},
+    {"update", "reads registered disks anew from their sources, keeping their comments",
+     "Reads registered disks anew from their sources, as Update does: the comments\n"
+     "of the files that stayed are kept, new files get none, removed files go.\n"
+     "An image unchanged since it was read is left as it is.\n"
+     "  tamsolin update [--comment TEXT] [--descriptions] ID... | SOURCE...\n"
+     "  tamsolin update [--descriptions] --all",
+     "--all", define_update},
+    {"status", "tells which remembered sources are unchanged, changed, moved or missing",
+     "Tells for each registered disk whether its remembered source is unchanged (the\n"
+     "same bytes, whatever its times), changed, moved (found under a --search\n"
+     "folder), missing, or unknown (no source remembered).",
+     "--search ~/floppies --relocate", define_status},
+    {"rename", "gives a disk another ID, its comments, hashes and source with it",
+     "Gives a disk another ID: its records, comments, hashes and remembered source\n"
+     "move to it, and the marker of a writable remembered source is rewritten.",
+     "T014 GAM1", define_rename},
+    {"remove", "removes disks with their files, hashes and remembered sources",
+     "Removes disks from the catalogue with their files, content hashes and\n"
+     "remembered sources, as F8 in the disk list does.",
+     "--marker T014 T015", define_remove},
+    {"comment", "sets the comment of a disk or of one of its files",
+     "Sets the comment of a disk, or with --file of one of its files; an empty\n"
+     "TEXT clears it.\n"
+     "  tamsolin comment ID TEXT\n"
+     "  tamsolin comment ID --file DOS-PATH TEXT",
+     "T014 --file '\\GAMES\\RUN.EXE' 'the game itself'", define_comment},
     {"disks", "lists the registered disks and where each came from",
      "Lists the registered disks, with the source each was registered from.",
      "--comment games --format csv", define_disks},

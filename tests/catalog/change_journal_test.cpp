@@ -185,6 +185,72 @@ TEST_F(ChangeJournal, ACommittedChangeIsCompletedAtTheNextStartHoweverFarItGot) 
     }
 }
 
+// A removal names no new record: its files go, then its disk record, and a journal of it
+// left by a kill is completed at the next start, as often as it comes.
+TEST_F(ChangeJournal, ARemovalDropsTheWholeEntryAndIsCompletedAtTheNextStart) {
+    DiskReplacement change = describe_disk_entry("AB");
+    std::string files = read_home_file("QM_FILES.DAT");
+    std::string disks = read_home_file("QM_DISKS.DAT");
+    commit_disk_removal(change, remember_name);
+    EXPECT_FALSE(journal_exists());
+    EXPECT_EQ(live_disks(), (std::vector<std::string>{"-", "-", "CD:other"}));
+    EXPECT_EQ(live_files(), (std::vector<std::string>{"CD:KEEP"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"OLD1", "OLD2"}));
+
+    std::vector<uint8_t> journal = encode_journal(change);
+    DiskReplacement decoded;
+    ASSERT_TRUE(decode_journal(journal.data(), journal.size(), decoded));
+    EXPECT_EQ(decoded.new_disk_slot, NO_RECORD);
+    // A removal journal whose record bytes are not all zero is not one.
+    DiskReplacement odd = change;
+    odd.new_disk[DISK_COMMENT] = 'x';
+    std::vector<uint8_t> odd_bytes = encode_journal(odd);
+    EXPECT_FALSE(decode_journal(odd_bytes.data(), odd_bytes.size(), decoded));
+    for (int settles = 1; settles <= 2; ++settles) {
+        write_home_file("QM_FILES.DAT", files);
+        write_home_file("QM_DISKS.DAT", disks);
+        for (int round = 0; round < settles; ++round) {
+            write_home_file("QM_JRNL.DAT", std::string(journal.begin(), journal.end()));
+            EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::completed);
+        }
+        EXPECT_EQ(live_disks(), (std::vector<std::string>{"-", "-", "CD:other"})) << settles;
+        EXPECT_EQ(live_files(), (std::vector<std::string>{"CD:KEEP"})) << settles;
+    }
+}
+
+// A rename's journal names the ID of the old entry: the commit drops that entry and makes
+// the copies under the new ID live; taken back, the copies go and the old entry stays.
+TEST_F(ChangeJournal, ARenameReplacesTheEntryOfTheOldIdAndIsTakenBackWhole) {
+    for (bool committed : {false, true}) {
+        SetUp();
+        DiskReplacement change = describe_disk_entry("AB");
+        copy_text_field(change.renamed_from, "AB", DISK_ID_SIZE);
+        copy_text_field(change.disk_id, "EF", DISK_ID_SIZE);
+        std::string files = read_home_file("QM_FILES.DAT");
+        write_home_file(
+            "QM_FILES.DAT",
+            files + file_bytes({.name = "OLD1", .disk_id = "EF", .deleted = RECORD_UNCOMMITTED}) +
+                file_bytes({.name = "OLD2", .disk_id = "EF", .deleted = RECORD_UNCOMMITTED}));
+        change.new_files = {3, 4};
+        std::vector<uint8_t> bytes = encode_journal(change);
+        DiskReplacement decoded;
+        ASSERT_TRUE(decode_journal(bytes.data(), bytes.size(), decoded));
+        EXPECT_STREQ(decoded.renamed_from, "AB");
+        if (!committed) {
+            begin_disk_replacement(change);
+            EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::rolled_back);
+            EXPECT_EQ(live_disks(), (std::vector<std::string>{"-", "AB:old", "CD:other"}));
+            EXPECT_EQ(live_files(), (std::vector<std::string>{"AB:OLD1", "CD:KEEP", "AB:OLD2"}));
+            continue;
+        }
+        DiskRecord record{};
+        copy_text_field(record.comment, "old", DISK_COMMENT_SIZE);
+        commit_disk_replacement(change, record, remember_name);
+        EXPECT_EQ(live_disks(), (std::vector<std::string>{"EF:old", "-", "CD:other"}));
+        EXPECT_EQ(live_files(), (std::vector<std::string>{"CD:KEEP", "EF:OLD1", "EF:OLD2"}));
+    }
+}
+
 TEST_F(ChangeJournal, ADamagedJournalIsRefusedAndRemovedLeavingTheFilesAlone) {
     DiskReplacement change = describe_disk_entry("AB");
     std::vector<uint8_t> good = encode_journal(change);

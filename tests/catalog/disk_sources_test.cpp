@@ -2,10 +2,12 @@
 #include "catalog/disk_sources.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
+#include "support/fat_tools.h"
 #include "support/headless_session.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,44 @@ TEST_F(DiskSources, AFailedSaveKeepsTheOldFileAndIsADiskError) {
         ++entries;
     }
     EXPECT_EQ(entries, 5u); // three database files, the sources file and the folder
+    EXPECT_EQ(dos_open_file_count(), 0);
+}
+
+TEST(DiskSourceLine, AWholeImageHashStandsBeforeThePathAndALineWithoutOneStillReads) {
+    DiskSource hashed = image_source("T7", "/a\tb.img", 5);
+    hashed.content = 0x0123456789abcdef;
+    std::string line = format_disk_source_line(hashed);
+    EXPECT_EQ(line, "T7\timage\t1474560\t1700000000123456789\t0000000000000005\t"
+                    "0123456789abcdef\t/a\\tb.img");
+    EXPECT_EQ(parse_disk_source_line(line), hashed);
+    // The older line of six fields has no hash; a seventh field must be one.
+    EXPECT_EQ(parse_disk_source_line("AB\timage\t9\t8\t1f\t/x.img")->content, std::nullopt);
+    EXPECT_EQ(parse_disk_source_line("AB\timage\t9\t8\t1f\tzz\t/x.img"), std::nullopt);
+    EXPECT_EQ(parse_disk_source_line("AB\timage\t9\t8\t1f\t1\t2\t/x.img"), std::nullopt);
+}
+
+TEST_F(DiskSources, ARememberedImageIsUnchangedByItsBytesWhateverItsTimes) {
+    std::string image = home + "disk.img";
+    make_host_file(image, 4096, "2020-01-01 10:00");
+    std::optional<DiskSource> remembered = source_as_it_is("t1", image);
+    ASSERT_TRUE(remembered && remembered->content);
+    EXPECT_EQ(remembered->disk_id, "T1");
+    EXPECT_EQ(remembered_source_state(*remembered), SourceState::unchanged);
+    // A copy from a backup: the same bytes, a new time.
+    std::string copy = read_host_file(image);
+    std::filesystem::remove(image);
+    std::ofstream(image, std::ios::binary) << copy;
+    EXPECT_EQ(remembered_source_state(*remembered), SourceState::unchanged);
+    // Without the hash of an older line, only the times can tell, and they differ.
+    DiskSource older = *remembered;
+    older.content.reset();
+    EXPECT_EQ(remembered_source_state(older), SourceState::changed);
+    // One byte in the middle changed, the size and the leading bytes as they were.
+    copy[2048] ^= 1;
+    std::ofstream(image, std::ios::binary) << copy;
+    EXPECT_EQ(remembered_source_state(*remembered), SourceState::changed);
+    std::filesystem::remove(image);
+    EXPECT_EQ(remembered_source_state(*remembered), SourceState::missing);
     EXPECT_EQ(dos_open_file_count(), 0);
 }
 

@@ -91,7 +91,8 @@ TEST(Options, AWrongCommandLineGivesTheUsageOnStandardErrorAndCode64) {
         EXPECT_EQ(result.out, "") << c.arguments;
         EXPECT_EQ(result.err, std::string(c.complaint) +
                                   "Usage: tamsolin [--help | --version]\n"
-                                  "       tamsolin register | disks | files | duplicates "
+                                  "       tamsolin register | update | status | rename | remove | "
+                                  "comment | disks | files | duplicates "
                                   "[OPTION...] [--help]\n"
                                   "Try 'tamsolin --help' for more information.\n")
             << c.arguments;

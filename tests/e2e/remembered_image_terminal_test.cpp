@@ -264,15 +264,16 @@ TEST(RememberedImageInTerminal, UpdateAndCheckDiskAskWhichDiskAnEmptyDriveShould
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.wait_gone(FILE_LIST_SHOWN)) << tmux.screen();
 
-    // Once the image changed it is not used: both find the drive not ready. Update is given
-    // up there; for Check disk the user inserts the diskette by hand and retries.
+    // Once the image changed it is not used unasked: Update asks whether to read it anew,
+    // and No ends it with nothing changed; Check disk finds the drive not ready, and the
+    // user inserts the diskette by hand and retries.
     run_tool("mcopy -i " + shell_quote(image) + " " + shell_quote(descriptions) + " ::/NEW.TXT");
     std::string changed = catalogued(home);
     ASSERT_NO_FATAL_FAILURE(continue_command(tmux, "M-d", DISK_MENU_SHOWN, "u"));
     ASSERT_NO_FATAL_FAILURE(answer_disk_id(tmux, "z1"));
-    ASSERT_TRUE(tmux.wait_for(" Drive A: is not ready !")) << tmux.screen();
-    tmux.keys("Escape");
-    ASSERT_TRUE(tmux.wait_gone(" is not ready !")) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(
+        wait_and_press(tmux, "The image of disk Z1 has changed.  Read it anew ?", "n"));
+    ASSERT_TRUE(tmux.wait_gone("has changed")) << tmux.screen();
     EXPECT_EQ(tmux.screen().find("This is disk"), std::string::npos) << tmux.screen();
     EXPECT_EQ(catalogued(home), changed);
     ASSERT_NO_FATAL_FAILURE(continue_command(tmux, "M-o", OPTIONS_MENU_SHOWN, "c"));
@@ -298,6 +299,61 @@ TEST(RememberedImageInTerminal, UpdateAndCheckDiskAskWhichDiskAnEmptyDriveShould
     EXPECT_EQ(tmux.screen().find(ID_QUESTION), std::string::npos) << tmux.screen();
     tmux.keys("Escape");
     ASSERT_TRUE(tmux.wait_gone("This is disk Z1")) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(quit(tmux));
+}
+
+// A changed image without a marker, named through the disk ID question, is read anew once
+// the user says so, every comment of the files that stayed kept; a changed packed image
+// in the drive is known by its remembered place.
+TEST(RememberedImageInTerminal, UpdateReadsAChangedImageTheUserNamedAndAPackedOneInTheDrive) {
+    ScratchHome scratch;
+    const std::string& home = scratch.path;
+    write_file(home + "QM_CNFG.CFG", settings_without_clock());
+    fs::create_directories(home + "drives");
+    std::string image = home + "images/plain.img";
+    make_floppy(image, {"README.TXT", "GOES.TXT"});
+    std::string packed = home + "images/packed.img";
+    make_floppy(packed, {"INSIDE.TXT"});
+    run_tool("gzip " + shell_quote(packed));
+    std::string verb = "TAMSOLIN_HOME=" + shell_quote(home) + " " + TAMSOLIN_BINARY;
+    run_tool(verb + " register --no-marker Z2 " + shell_quote(image));
+    run_tool(verb + " register Z3 " + shell_quote(packed + ".gz"));
+    run_tool(verb + " comment Z2 --file README.TXT 'Read me first'");
+    run_tool(verb + " comment Z2 'Plain disk'");
+    std::string descriptions = home + "new.txt";
+    write_file(descriptions, "new");
+    run_tool("mcopy -i " + shell_quote(image) + " " + shell_quote(descriptions) + " ::/NEW.TXT");
+    run_tool("mdel -i " + shell_quote(image) + " ::/GOES.TXT");
+    // The packed image changed where it is remembered: unpacked, a file added, packed again.
+    run_tool("cd " + shell_quote(home + "images") + " && gunzip packed.img.gz && mcopy -i " +
+             "packed.img " + shell_quote(descriptions) + " ::/MORE.TXT && gzip packed.img");
+
+    TmuxSession tmux(home, "TAMSOLIN_MOUSE=0");
+    ASSERT_TRUE(tmux.wait_for(MENU_SHOWN)) << tmux.screen();
+    ASSERT_NO_FATAL_FAILURE(continue_command(tmux, "M-d", DISK_MENU_SHOWN, "u"));
+    ASSERT_NO_FATAL_FAILURE(answer_disk_id(tmux, "z2"));
+    ASSERT_NO_FATAL_FAILURE(
+        wait_and_press(tmux, "The image of disk Z2 has changed.  Read it anew ?", "y"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "This is disk Z2", "Enter"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "Comment for disk Z2", "Enter"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "Updating disk Z2 completed !", "Enter"));
+    ASSERT_TRUE(tmux.wait_gone("Updating disk Z2 completed !")) << tmux.screen();
+    std::string after = catalogued(home);
+    EXPECT_NE(after.find("Z2,1440,"), std::string::npos) << after;
+    EXPECT_NE(after.find("Plain disk"), std::string::npos) << after;
+    EXPECT_NE(after.find("Z2,README.TXT,"), std::string::npos) << after;
+    EXPECT_NE(after.find("Read me first"), std::string::npos) << after;
+    EXPECT_NE(after.find("Z2,NEW.TXT,"), std::string::npos) << after;
+    EXPECT_EQ(after.find("GOES.TXT"), std::string::npos) << after;
+    EXPECT_NE(run_tool(verb + " status --format csv Z2").find("Z2,unchanged,"), std::string::npos);
+
+    fs::create_symlink(packed + ".gz", home + "drives/A");
+    ASSERT_NO_FATAL_FAILURE(continue_command(tmux, "M-d", DISK_MENU_SHOWN, "u"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "This is disk Z3", "Enter"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "Comment for disk Z3", "Enter"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(tmux, "Updating disk Z3 completed !", "Enter"));
+    ASSERT_TRUE(tmux.wait_gone("Updating disk Z3 completed !")) << tmux.screen();
+    EXPECT_NE(catalogued(home).find("Z3,MORE.TXT,"), std::string::npos) << catalogued(home);
     ASSERT_NO_FATAL_FAILURE(quit(tmux));
 }
 

@@ -38,3 +38,20 @@ std::string program_bytes(const ProgramFields& fields) {
     bytes.replace(35, std::strlen(fields.command), fields.command);
     return bytes;
 }
+
+OtherDisks other_disks(int disks, int files, int free_slots) {
+    OtherDisks other;
+    for (int i = 0; i < files; ++i) {
+        std::string name = "O" + std::to_string(i) + ".DAT";
+        std::string id = "D" + std::to_string(i % disks);
+        other.files +=
+            file_bytes({.name = name.c_str(),
+                        .disk_id = id.c_str(),
+                        .deleted = static_cast<uint16_t>(i % (files / free_slots) == 5)});
+    }
+    for (int i = 0; i < disks; ++i) {
+        std::string id = "D" + std::to_string(i);
+        other.disks += disk_bytes({.id = id.c_str(), .comment = "other disk"});
+    }
+    return other;
+}

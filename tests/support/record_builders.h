@@ -34,3 +34,13 @@ struct ProgramFields {
 std::string disk_bytes(const DiskFields& fields);
 std::string file_bytes(const FileFields& fields);
 std::string program_bytes(const ProgramFields& fields);
+
+// The records of other disks for a catalogue a test changes one disk of: `disks` disks
+// D0, D1, ... with the comment "other disk", and `files` files O0.DAT, O1.DAT, ... spread
+// over them, every (files / free_slots)-th of them deleted, so that new records fill
+// free slots among them.
+struct OtherDisks {
+    std::string disks; // the bytes of QM_DISKS.DAT
+    std::string files; // the bytes of QM_FILES.DAT
+};
+OtherDisks other_disks(int disks, int files, int free_slots);

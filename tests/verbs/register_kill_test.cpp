@@ -13,13 +13,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
-#include <unistd.h>
 
 namespace {
 
@@ -65,18 +62,9 @@ struct RegisterKill : ::testing::Test {
     // Other disks around the new ones, with free slots among their files; images of some
     // tens of files each, in folders.
     void SetUp() override {
-        for (int i = 0; i < OTHER_FILES; ++i) {
-            std::string name = "O" + std::to_string(i) + ".DAT";
-            std::string id = "D" + std::to_string(i % OTHER_DISKS);
-            files +=
-                file_bytes({.name = name.c_str(),
-                            .disk_id = id.c_str(),
-                            .deleted = static_cast<uint16_t>(i % (OTHER_FILES / FREE_SLOTS) == 5)});
-        }
-        for (int i = 0; i < OTHER_DISKS; ++i) {
-            std::string id = "D" + std::to_string(i);
-            disks += disk_bytes({.id = id.c_str(), .comment = "other disk"});
-        }
+        OtherDisks other = other_disks(OTHER_DISKS, OTHER_FILES, FREE_SLOTS);
+        disks = other.disks;
+        files = other.files;
         std::string script = "set -e; mkdir -p " + shell_quote(originals) + "; cd " +
                              shell_quote(originals) +
                              "\nmkfs.fat -C -n KILL base.img 720 >/dev/null\n"
@@ -126,30 +114,11 @@ struct RegisterKill : ::testing::Test {
         }
     }
 
-    // The verb as a process of its own, run in the images' folder, its output dropped.
-    std::function<void()> command(const std::vector<std::string>& arguments) const {
-        return [this, arguments] {
-            std::vector<char*> argv{const_cast<char*>(TAMSOLIN_BINARY)};
-            for (const std::string& argument : arguments) {
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            }
-            argv.push_back(nullptr);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            dup2(null, STDERR_FILENO);
-            if (chdir(images.c_str()) != 0 || setenv("TAMSOLIN_HOME", verbs.home.c_str(), 1) != 0) {
-                _exit(126);
-            }
-            execv(TAMSOLIN_BINARY, argv.data());
-            _exit(127);
-        };
-    }
-
     // Kills the verb at random moments, SIGKILL and SIGHUP by turns, and checks the
     // catalogue as each kill leaves it and as the next start settles it.
     void kill_at_random_moments(const std::vector<std::string>& arguments,
                                 const std::vector<std::string>& ids, unsigned seed) {
-        std::function<void()> run = command(arguments);
+        std::function<void()> run = verb_process(verbs, images, arguments);
         Microseconds whole = time_in_child(run);
         auto registered = files_by_disk(verbs);
         auto before = registered;

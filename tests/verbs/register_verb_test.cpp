@@ -13,40 +13,6 @@ namespace {
 
 constexpr int BATCH_IMAGES = 200;
 
-// A file of the catalogue or of an mdir listing: folder, name, size, date.
-using Entry = std::tuple<std::string, std::string, uint32_t, std::string>;
-
-std::vector<Entry> catalogued(const std::vector<FileRecord>& files) {
-    std::vector<Entry> entries;
-    for (const FileRecord& record : files) {
-        entries.emplace_back(record.dir_path, record.name, record.size,
-                             dos_stamp_text(record.date, 0).substr(0, 10));
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
-// Every file mdir lists, the marker aside; the marker's name is handed back.
-std::vector<Entry> listed(const std::string& image, std::string& marker) {
-    std::vector<Entry> entries;
-    for (const auto& [folder, rows] : mdir_tree(image)) {
-        std::string dir_path = folder == "/" ? "\\" : folder + "/";
-        std::replace(dir_path.begin(), dir_path.end(), '/', '\\');
-        for (const ListedEntry& entry : rows) {
-            if (entry.directory) {
-                continue;
-            }
-            if (entry.name.rfind("VRQ", 0) == 0 && entry.name.find('.') == std::string::npos) {
-                marker = entry.name;
-                continue;
-            }
-            entries.emplace_back(dir_path, entry.name, entry.size, entry.stamp.substr(0, 10));
-        }
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
 std::string image_name(int number) {
     char name[16];
     std::snprintf(name, sizeof name, "d%03d.img", number);

@@ -192,6 +192,14 @@ std::vector<std::optional<uint64_t>> finish_hashing(DriveHashingJob job) {
     return std::move(job->hashes);
 }
 
+std::optional<uint64_t> hash_host_file(const std::string& path) {
+    uint64_t hash = 0;
+    if (!hash_file_content(path.c_str(), hash)) {
+        return std::nullopt;
+    }
+    return hash;
+}
+
 uint64_t hash_bytes(const void* bytes, uint64_t count) {
     return XXH3_64bits(bytes, count);
 }

@@ -31,5 +31,8 @@ DriveHashingJob start_hashing_drive_files(int drive, const std::vector<FileToHas
 // not be read whole.
 std::vector<std::optional<uint64_t>> finish_hashing(DriveHashingJob job);
 
+// The hash of a whole host file (an image as it lies, packed or not); nullopt when it cannot
+// be opened or read to its end.
+std::optional<uint64_t> hash_host_file(const std::string& path);
 // The hash of bytes held in memory, the same as a file of those bytes gets.
 uint64_t hash_bytes(const void* bytes, uint64_t count);
