@@ -25,9 +25,13 @@ function(run_compile expected_to_pass source root what)
          -I${INCLUDE_ROOTS}/${root} ${scratch}/src/${source})
 endfunction()
 
-function(fresh_copy)
-  file(REMOVE_RECURSE ${scratch})
-  file(COPY ${SOURCE_DIR}/src DESTINATION ${scratch})
+# One copy serves every case: each case's line goes into one file, which is then put back.
+file(REMOVE_RECURSE ${scratch})
+file(COPY ${SOURCE_DIR}/src DESTINATION ${scratch})
+run_check(TRUE "the sources as they are")
+
+function(put_back source)
+  file(COPY_FILE ${SOURCE_DIR}/src/${source} ${scratch}/src/${source})
 endfunction()
 
 # source|line added to it
@@ -56,14 +60,13 @@ foreach(case "catalog/store.cpp|#include \"frame/main_menu.h\""
   string(SUBSTRING "${case}" 0 ${bar} source)
   math(EXPR after "${bar} + 1")
   string(SUBSTRING "${case}" ${after} -1 line)
-  fresh_copy()
-  run_check(TRUE "the sources as they are")
   file(APPEND ${scratch}/src/${source} "${line}\n")
   run_check(FALSE "${source} with ${line}")
+  put_back(${source})
 endforeach()
+run_check(TRUE "the sources put back")
 
 # A screen call from catalogue code, through the windows' header.
-fresh_copy()
 run_compile(TRUE catalog/store.cpp catalog "the catalogue as it is")
 file(APPEND ${scratch}/src/catalog/store.cpp
      "#include <tui/screen.h>\nuint8_t desktop_colour() { return ui_attr(UiAttr::DESKTOP); }\n")
