@@ -3,6 +3,7 @@
 // buffer, so a long list starts at once and a closed pipe ends it at once.
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,18 @@
 #include <string_view>
 
 enum class TableFormat { TEXT, CSV, JSON };
+
+// Each format's name on the command line, and what the help says of it beside the name.
+struct TableFormatName {
+    const char* name;
+    TableFormat format;
+    const char* note;
+};
+constexpr std::array<TableFormatName, 3> TABLE_FORMAT_NAMES = {{
+    {"text", TableFormat::TEXT, "aligned columns, the default"},
+    {"csv", TableFormat::CSV, nullptr},
+    {"json", TableFormat::JSON, nullptr},
+}};
 
 struct TableColumn {
     const char* name; // the text and CSV header, the JSON key

@@ -7,7 +7,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cstring>
-#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -15,16 +16,31 @@ constexpr int EXIT_USAGE = 64; // as the menu program's command line answers a w
 
 constexpr const char* VERBS[] = {"register", "disks", "files", "duplicates"};
 
-const std::map<std::string, TableFormat> FORMATS{
-    {"text", TableFormat::TEXT},
-    {"csv", TableFormat::CSV},
-    {"json", TableFormat::JSON},
-};
-
-void add_format_option(CLI::App& verb, std::string& format) {
-    verb.add_option("--format", format, "text (aligned columns, the default), csv or json")
-        ->check(CLI::IsMember({"text", "csv", "json"}))
-        ->option_text("text|csv|json");
+// --format NAME sets `format`; the help lists the names: "text (...), csv or json".
+void add_format_option(CLI::App& verb, TableFormat& format) {
+    std::vector<std::string> names;
+    std::string help;
+    std::string choices;
+    for (const TableFormatName& named : TABLE_FORMAT_NAMES) {
+        bool first = names.empty();
+        bool last = names.size() + 1 == TABLE_FORMAT_NAMES.size();
+        help += std::string(first ? "" : (last ? " or " : ", ")) + named.name;
+        if (named.note) {
+            help += std::string(" (") + named.note + ")";
+        }
+        choices += (first ? "" : "|") + std::string(named.name);
+        names.emplace_back(named.name);
+    }
+    auto set = [&format](const std::string& name) {
+        for (const TableFormatName& named : TABLE_FORMAT_NAMES) {
+            if (name == named.name) {
+                format = named.format;
+            }
+        }
+    };
+    verb.add_option_function<std::string>("--format", set, help)
+        ->check(CLI::IsMember(names))
+        ->option_text(choices);
 }
 
 } // namespace
@@ -68,16 +84,14 @@ int run_verb(int argc, const char* const* argv) {
         ->option_text(" ");
 
     ListOptions disks;
-    std::string disks_format = "text";
     CLI::App* disks_verb = app.add_subcommand(
         "disks", "Lists the registered disks, with the source each was registered from.\n"
                  "Example: tamsolin disks --comment games --format csv");
     disks_verb->add_option("--comment", disks.comment,
                            "only disks whose comment holds WORD (as Find disks)");
-    add_format_option(*disks_verb, disks_format);
+    add_format_option(*disks_verb, disks.format);
 
     ListOptions files;
-    std::string files_format = "text";
     CLI::App* files_verb = app.add_subcommand(
         "files", "Lists the catalogued files; every filter given must match.\n"
                  "Example: tamsolin files --name '*.ZIP' --disk T001 --format json");
@@ -85,11 +99,10 @@ int run_verb(int argc, const char* const* argv) {
     files_verb->add_option("--comment", files.comment,
                            "only files whose comment holds WORD (as Find files)");
     files_verb->add_option("--disk", files.disk, "only the files of disk ID");
-    add_format_option(*files_verb, files_format);
+    add_format_option(*files_verb, files.format);
 
     DuplicatesOptions duplicates;
     std::string duplicates_by = "name";
-    std::string duplicates_format = "text";
     CLI::App* duplicates_verb = app.add_subcommand(
         "duplicates",
         "Lists the files that stand on more than one disk, and the disks whose files are all\n"
@@ -99,7 +112,7 @@ int run_verb(int argc, const char* const* argv) {
     duplicates_verb->add_option("--by", duplicates_by, "name (the default) or content")
         ->check(CLI::IsMember({"name", "content"}))
         ->option_text("name|content");
-    add_format_option(*duplicates_verb, duplicates_format);
+    add_format_option(*duplicates_verb, duplicates.format);
 
     try {
         app.parse(argc, argv);
@@ -119,13 +132,10 @@ int run_verb(int argc, const char* const* argv) {
     }
     if (duplicates_verb->parsed()) {
         duplicates.by = duplicates_by == "content" ? DuplicateBy::content : DuplicateBy::name;
-        duplicates.format = FORMATS.at(duplicates_format);
         return run_duplicates_verb(duplicates);
     }
     if (disks_verb->parsed()) {
-        disks.format = FORMATS.at(disks_format);
         return run_disks_verb(disks);
     }
-    files.format = FORMATS.at(files_format);
     return run_files_verb(files);
 }
