@@ -147,7 +147,7 @@ void delete_entry(MenuState& state) {
         return;
     }
     const ProgramItem& item = state.list[selected_program];
-    if (ask_pair("Delete ", item.description, " ?", PAIR_YES_NO) != 1) {
+    if (ask_pair("Delete ", item.description, " ?", ButtonPair::YES_NO) != 1) {
         return;
     }
     delete_program(item.record_index);

@@ -86,7 +86,7 @@ void update_steps(CommentTable& table) {
         message_box("This disk is not registered in database.", " Use 'New disk'.", "");
         return;
     }
-    if (ask_pair("This is disk ", id, "", PAIR_REGISTER_CANCEL) != 1) {
+    if (ask_pair("This is disk ", id, "", ButtonPair::REGISTER_CANCEL) != 1) {
         return;
     }
     int count = collect_file_comments(table, id);
@@ -184,8 +184,8 @@ void update_disk() {
         message_box(NO_MEMORY, "", "");
         return;
     }
-    if (ask_pair("Insert disk for drive ", current_drive_text().text, "", PAIR_CONTINUE_CANCEL) !=
-        1) {
+    if (ask_pair("Insert disk for drive ", current_drive_text().text, "",
+                 ButtonPair::CONTINUE_CANCEL) != 1) {
         return;
     }
     // A failure is reported; one before the scan leaves the catalogue as it was.

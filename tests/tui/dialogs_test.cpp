@@ -157,7 +157,7 @@ TEST_F(DialogTest, ConfirmQuitAnswersByHotLetterEnterAndEsc) {
 
 TEST_F(DialogTest, AskPairShowsEveryPairAndAnswersByHotLetter) {
     struct Case {
-        int pair;
+        ButtonPair pair;
         const char* first;
         int first_hot;
         const char* second;
@@ -168,20 +168,21 @@ TEST_F(DialogTest, AskPairShowsEveryPairAndAnswersByHotLetter) {
         int second_column;
     };
     const Case cases[] = {
-        {PAIR_YES_NO, " Yes ", 1, " No ", 1, 31, 50, 34, 43},
-        {PAIR_CONTINUE_CANCEL, " Continue ", 4, " Cancel ", 1, 27, 55, 30, 44},
-        {PAIR_OVERWRITE_CANCEL, " Register and overwite old", 1, " Cancel ", 1, 19, 63, 22, 52},
-        {PAIR_REGISTER_CANCEL, " Register ", 1, " Cancel ", 1, 27, 55, 30, 44},
-        {PAIR_CHANGE_DISK_CANCEL, " Change disk ", 8, " Cancel ", 1, 25, 56, 28, 45},
-        {PAIR_REPEAT_CANCEL, " Repeat ", 1, " Cancel ", 1, 28, 54, 31, 43},
-        {PAIR_LIST_CANCEL, " List ", 1, " Cancel ", 1, 29, 53, 32, 42},
-        {PAIR_NO_YES, " No ", 1, " Yes ", 1, 31, 50, 34, 42},
-        {PAIR_NEXT_END, " Next ", 1, " End ", 1, 30, 51, 33, 43},
+        {ButtonPair::YES_NO, " Yes ", 1, " No ", 1, 31, 50, 34, 43},
+        {ButtonPair::CONTINUE_CANCEL, " Continue ", 4, " Cancel ", 1, 27, 55, 30, 44},
+        {ButtonPair::OVERWRITE_CANCEL, " Register and overwite old", 1, " Cancel ", 1, 19, 63, 22,
+         52},
+        {ButtonPair::REGISTER_CANCEL, " Register ", 1, " Cancel ", 1, 27, 55, 30, 44},
+        {ButtonPair::CHANGE_DISK_CANCEL, " Change disk ", 8, " Cancel ", 1, 25, 56, 28, 45},
+        {ButtonPair::REPEAT_CANCEL, " Repeat ", 1, " Cancel ", 1, 28, 54, 31, 43},
+        {ButtonPair::LIST_CANCEL, " List ", 1, " Cancel ", 1, 29, 53, 32, 42},
+        {ButtonPair::NO_YES, " No ", 1, " Yes ", 1, 31, 50, 34, 42},
+        {ButtonPair::NEXT_END, " Next ", 1, " End ", 1, 30, 51, 33, 43},
     };
     auto lower = [](char c) { return static_cast<char>(c | 0x20); };
     auto upper = [](char c) { return static_cast<char>(c & ~0x20); };
     for (const Case& c : cases) {
-        std::string what = "pair " + std::to_string(c.pair);
+        std::string what = "pair " + std::to_string(static_cast<int>(c.pair));
         std::string first = c.first;
         std::string second = c.second;
         headless_push_action([&] {
@@ -216,31 +217,43 @@ TEST_F(DialogTest, AskPairShowsEveryPairAndAnswersByHotLetter) {
 TEST_F(DialogTest, AskPairFocusFollowsTheArrowsAndStopsAtTheEndsWithTheMouse) {
     struct Case {
         const char* name;
-        int pair;
+        ButtonPair pair;
         bool mouse;
         std::vector<Key> keys;
         int16_t answer;
     };
     const Case cases[] = {
-        {"Enter on the first focus of No/Yes means No", PAIR_NO_YES, false, {KEY_ENTER}, 1},
-        {"Right then Enter", PAIR_NO_YES, false, {KEY_RIGHT, KEY_ENTER}, 0},
-        {"Left wraps round", PAIR_YES_NO, false, {KEY_LEFT, KEY_ENTER}, 0},
-        {"Right twice wraps round", PAIR_YES_NO, false, {KEY_RIGHT, KEY_RIGHT, KEY_ENTER}, 1},
-        {"Left stops with the mouse", PAIR_YES_NO, true, {KEY_LEFT, KEY_ENTER}, 1},
+        {"Enter on the first focus of No/Yes means No", ButtonPair::NO_YES, false, {KEY_ENTER}, 1},
+        {"Right then Enter", ButtonPair::NO_YES, false, {KEY_RIGHT, KEY_ENTER}, 0},
+        {"Left wraps round", ButtonPair::YES_NO, false, {KEY_LEFT, KEY_ENTER}, 0},
+        {"Right twice wraps round",
+         ButtonPair::YES_NO,
+         false,
+         {KEY_RIGHT, KEY_RIGHT, KEY_ENTER},
+         1},
+        {"Left stops with the mouse", ButtonPair::YES_NO, true, {KEY_LEFT, KEY_ENTER}, 1},
         {"Right twice stops with the mouse",
-         PAIR_YES_NO,
+         ButtonPair::YES_NO,
          true,
          {KEY_RIGHT, KEY_RIGHT, KEY_ENTER},
          0},
-        {"Right then Left with the mouse", PAIR_YES_NO, true, {KEY_RIGHT, KEY_LEFT, KEY_ENTER}, 1},
+        {"Right then Left with the mouse",
+         ButtonPair::YES_NO,
+         true,
+         {KEY_RIGHT, KEY_LEFT, KEY_ENTER},
+         1},
         {"other extended keys do nothing",
-         PAIR_YES_NO,
+         ButtonPair::YES_NO,
          false,
          {KEY_UP, KEY_DOWN, KEY_F10, KEY_ENTER},
          1},
-        {"a scan code is not a hot letter", PAIR_YES_NO, false, {scan_key('N'), KEY_ENTER}, 1},
+        {"a scan code is not a hot letter",
+         ButtonPair::YES_NO,
+         false,
+         {scan_key('N'), KEY_ENTER},
+         1},
         {"other letters do nothing",
-         PAIR_YES_NO,
+         ButtonPair::YES_NO,
          false,
          {char_key('z'), char_key(' '), KEY_BACKSPACE, KEY_ENTER},
          1},
@@ -366,7 +379,7 @@ TEST_F(DialogTest, MouseMotionMovesTheFocusWithoutWrapping) {
     move(100);
     move(100);
     headless_push_key(KEY_ENTER);
-    EXPECT_EQ(ask_pair("Go on ?", "", "", PAIR_YES_NO), 0);
+    EXPECT_EQ(ask_pair("Go on ?", "", "", ButtonPair::YES_NO), 0);
     expect_restored("mouse");
 }
 
@@ -451,7 +464,7 @@ TEST_F(DialogTest, ChoiceDialogsCutLongTexts) {
         expect_screen({{11, box_row(11, 2, 79, {{4, long_text.substr(0, 71)}})}});
     });
     headless_push_char('y');
-    EXPECT_EQ(ask_pair(long_text.c_str(), "more", "and more", PAIR_YES_NO), 1);
+    EXPECT_EQ(ask_pair(long_text.c_str(), "more", "and more", ButtonPair::YES_NO), 1);
     expect_restored("ask_pair");
 
     headless_push_action([&] { expect_frame(2, 79); });
@@ -478,7 +491,7 @@ TEST_F(DialogTest, DialogsShowTheMainHintsWhenTheyClose) {
     show_quit_hint();
     headless_push_action([&] { expect_screen({{23, hints_row(NO_HINTS)}}); });
     headless_push_key(KEY_ENTER);
-    ask_pair("Sure ?", "", "", PAIR_YES_NO);
+    ask_pair("Sure ?", "", "", ButtonPair::YES_NO);
     expect_screen({{23, hints_row(MAIN_HINTS)}});
     expect_restored("hints");
 }
