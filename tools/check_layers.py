@@ -2,12 +2,13 @@
 """Fails when a source under src/ includes a header of a layer above its own.
 
 Layers, lowest first; a folder may include its own layer and those below it:
-  platform < settings < (catalog, tui) < commands < frame
+  platform < settings < (catalog, tui) < commands < verbs < frame
 catalog and tui stand side by side, so neither may include the other. The platform is
 itself layered, by sub-folder: base < terminal < host < disk; the layers above it may include
 any of them. Inside the commands layer each folder may include only the folders it names in
 the table SRC_DIR/command_folders.txt, each of which stands above it there, and what those
-may include in turn. Below the windows only the terminal reaches the screen.
+may include in turn. Below the windows only the terminal reaches the screen, and the verbs,
+which have no terminal, do not reach it either.
 Both spellings count, "folder/x.h" and <folder/x.h>.
 
 With --roots, it also writes one include root per layer into ROOTS_DIR: a folder of links to
@@ -65,7 +66,8 @@ def layers(command_folders):
         ("catalog", ["catalog"]),
         ("tui", ["tui"]),
         ("commands", list(command_folders)),
-        ("frame", ["frame", "verbs"]),
+        ("verbs", ["verbs"]),
+        ("frame", ["frame"]),
     ]
 
 
@@ -83,11 +85,12 @@ ALLOWED = {
     "catalog": {"catalog"} | PLATFORM,
     "tui": {"tui", "settings"} | PLATFORM,
     "commands": {"commands", "catalog", "tui", "settings"} | PLATFORM,
-    "frame": {"frame", "commands", "catalog", "tui", "settings"} | PLATFORM,
+    "verbs": {"verbs", "commands", "catalog", "tui", "settings"} | PLATFORM,
+    "frame": {"frame", "verbs", "commands", "catalog", "tui", "settings"} | PLATFORM,
 }
 
 # The screen itself: below the windows only the terminal draws, so the disks, the host, the
-# settings and the catalogue may not reach it either.
+# settings and the catalogue may not reach it either, nor the verbs, which have no terminal.
 SCREEN_HEADERS = {"platform/terminal/video.h", "platform/terminal/screen_presenter.h"}
 DRAWING_LAYERS = {"platform/terminal", "tui", "commands", "frame"}
 

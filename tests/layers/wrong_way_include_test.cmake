@@ -1,7 +1,7 @@
 # The layer check passes on the sources as they are and fails on a scratch copy given an
 # include that reaches the wrong way, quoted or angled: upward, across between the catalogue
 # and the windows, between the platform's own libraries, against the order of the command
-# folders, or to the screen from below the windows; and on a table of the command folders
+# folders, or to the screen from below the windows or from the verbs; and on a table of the command folders
 # whose order turns round. A screen call from catalogue code fails the compile as well: the
 # catalogue's include root does not hold the windows' headers.
 set(scratch ${WORK_DIR}/layer_check_scratch)
@@ -56,7 +56,10 @@ foreach(case "catalog/store.cpp|#include \"frame/main_menu.h\""
              "about/about_box.cpp|#include <maint/compaction.h>"
              "catalog/store.cpp|#include <platform/terminal/video.h>"
              "settings/settings.cpp|#include \"platform/terminal/video.h\""
-             "platform/disk/drive.cpp|#include \"platform/terminal/screen_presenter.h\"")
+             "platform/disk/drive.cpp|#include \"platform/terminal/screen_presenter.h\""
+             "verbs/verb_session.cpp|#include \"frame/startup.h\""
+             "verbs/verbs.cpp|#include <platform/terminal/video.h>"
+             "startup/environment_check.cpp|#include \"verbs/verbs.h\"")
   string(FIND "${case}" "|" bar)
   string(SUBSTRING "${case}" 0 ${bar} source)
   math(EXPR after "${bar} + 1")
