@@ -1,9 +1,9 @@
 # The layer check passes on the sources as they are and fails on a scratch copy given an
 # include that reaches the wrong way, quoted or angled: upward, across between the catalogue
 # and the windows, between the platform's own libraries, against the order of the command
-# folders, or to the screen from below the windows or from the verbs; and on a table of the command folders
-# whose order turns round. A screen call from catalogue code fails the compile as well: the
-# catalogue's include root does not hold the windows' headers.
+# folders, or to the screen from below the windows or from the verbs; and on a table of the
+# command folders whose order turns round. A screen call from catalogue code fails the
+# compile as well: the catalogue's include root does not hold the windows' headers.
 set(scratch ${WORK_DIR}/layer_check_scratch)
 
 # Runs the command after `what`; fails the test unless it passes or fails as expected.
