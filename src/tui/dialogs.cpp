@@ -60,7 +60,7 @@ struct Button {
 };
 
 char hot_letter(const Button& button) {
-    return button.hot_index < 0 ? 0 : upper_ascii(button.text[button.hot_index]);
+    return button.hot_index < 0 ? '\0' : upper_ascii(button.text[button.hot_index]);
 }
 
 // Copies a button text from text up to end (or its NUL), taking out the "~" and "@" marks.
@@ -282,7 +282,7 @@ void set_status(int busy) {
     goto_xy(72, 23);
     uint8_t attribute = busy ? ATTR_WAIT : ui_attr(UiAttr::BAR);
     char text[8] = {static_cast<char>(CH_ARROW_LEFT)};
-    std::memcpy(text + 1, busy ? "WAIT " : "READY", 5);
+    std::copy_n(busy ? "WAIT " : "READY", 5, text + 1);
     text[6] = static_cast<char>(CH_ARROW_RIGHT);
     put_text(text, attribute);
     load_window_rect(saved);
