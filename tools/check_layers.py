@@ -55,8 +55,8 @@ def below_in_table(graph):
     return reached
 
 
-# The folders of each layer, lowest first; the commands layer's come from its table.
 def layers(command_folders):
+    """The folders of each layer, lowest first; the commands layer's come from its table."""
     return [
         ("platform/base", ["platform/base"]),
         ("platform/terminal", ["platform/terminal"]),
@@ -96,6 +96,7 @@ DRAWING_LAYERS = {"platform/terminal", "tui", "commands", "frame"}
 
 
 def layer_of_folder(command_folders):
+    """The layer of each source folder."""
     return {folder: layer for layer, folders in layers(command_folders) for folder in folders}
 
 
