@@ -2,11 +2,13 @@
 """Fails when a source under src/ includes a header of a layer above its own.
 
 Layers, lowest first; a folder may include its own layer and those below it:
-  platform < settings < (catalog, tui) < commands < frame
+  platform < settings < (catalog, tui) < commands < verbs < frame
 catalog and tui stand side by side, so neither may include the other. The platform is
 itself layered, by sub-folder: base < terminal < host < disk; the layers above it may include
-any of them. Inside the commands layer each folder may include only the folders below it in
-COMMAND_GRAPH, which has no cycle. Below the windows only the terminal reaches the screen.
+any of them. Inside the commands layer each folder may include only the folders it names in
+the table SRC_DIR/command_folders.txt, each of which stands above it there, and what those
+may include in turn. Below the windows only the terminal reaches the screen, and the verbs,
+which have no terminal, do not reach it either.
 Both spellings count, "folder/x.h" and <folder/x.h>.
 
 With --roots, it also writes one include root per layer into ROOTS_DIR: a folder of links to
@@ -22,19 +24,52 @@ import re
 import shutil
 import sys
 
-# The folders of each layer, lowest first.
-LAYERS = [
-    ("platform/base", ["platform/base"]),
-    ("platform/terminal", ["platform/terminal"]),
-    ("platform/host", ["platform/host"]),
-    ("platform/disk", ["platform/disk"]),
-    ("settings", ["settings"]),
-    ("catalog", ["catalog"]),
-    ("tui", ["tui"]),
-    ("commands", ["formats", "about", "config", "register", "maint", "progmenu", "archive",
-                  "browse"]),
-    ("frame", ["frame", "verbs"]),
-]
+COMMAND_TABLE = "command_folders.txt"
+
+
+def read_command_table(path):
+    """The command folders in the table's order, each with the folders it names; fails on a
+    folder listed twice."""
+    graph = {}
+    for line in path.read_text(encoding="utf-8").splitlines():
+        line = line.split("#", 1)[0].strip()
+        if not line:
+            continue
+        folder, _, named = line.partition(":")
+        folder = folder.strip()
+        if folder in graph:
+            raise ValueError(f"{COMMAND_TABLE}: {folder} stands in it twice")
+        graph[folder] = set(named.split())
+    return graph
+
+
+def below_in_table(graph):
+    """Every folder each command folder reaches; fails on a folder that names one not above it."""
+    reached = {}
+    for folder, named in graph.items():
+        for lower in sorted(named):
+            if lower not in reached:
+                raise ValueError(f"{COMMAND_TABLE}: {folder} names {lower}, which does not "
+                                 "stand above it")
+        reached[folder] = set().union(*({lower} | reached[lower] for lower in named))
+    return reached
+
+
+def layers(command_folders):
+    """The folders of each layer, lowest first; the commands layer's come from its table."""
+    return [
+        ("platform/base", ["platform/base"]),
+        ("platform/terminal", ["platform/terminal"]),
+        ("platform/host", ["platform/host"]),
+        ("platform/disk", ["platform/disk"]),
+        ("settings", ["settings"]),
+        ("catalog", ["catalog"]),
+        ("tui", ["tui"]),
+        ("commands", list(command_folders)),
+        ("verbs", ["verbs"]),
+        ("frame", ["frame"]),
+    ]
+
 
 # The layers each layer may include, itself among them.
 PLATFORM_BASE = {"platform/base"}
@@ -50,48 +85,22 @@ ALLOWED = {
     "catalog": {"catalog"} | PLATFORM,
     "tui": {"tui", "settings"} | PLATFORM,
     "commands": {"commands", "catalog", "tui", "settings"} | PLATFORM,
-    "frame": {"frame", "commands", "catalog", "tui", "settings"} | PLATFORM,
-}
-
-# Inside the commands layer: the folders each command folder includes directly.
-COMMAND_GRAPH = {
-    "formats": set(),
-    "about": set(),
-    "config": set(),
-    "register": set(),
-    "maint": set(),
-    "progmenu": {"config"},
-    "archive": {"formats", "register"},
-    "browse": {"formats", "register", "archive"},
+    "verbs": {"verbs", "commands", "catalog", "tui", "settings"} | PLATFORM,
+    "frame": {"frame", "verbs", "commands", "catalog", "tui", "settings"} | PLATFORM,
 }
 
 # The screen itself: below the windows only the terminal draws, so the disks, the host, the
-# settings and the catalogue may not reach it either.
+# settings and the catalogue may not reach it either, nor the verbs, which have no terminal.
 SCREEN_HEADERS = {"platform/terminal/video.h", "platform/terminal/screen_presenter.h"}
 DRAWING_LAYERS = {"platform/terminal", "tui", "commands", "frame"}
 
-LAYER_OF_FOLDER = {folder: layer for layer, folders in LAYERS for folder in folders}
+
+def layer_of_folder(command_folders):
+    """The layer of each source folder."""
+    return {folder: layer for layer, folders in layers(command_folders) for folder in folders}
+
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', re.MULTILINE)
-
-
-def below_in_graph(graph):
-    """Every folder each command folder reaches; fails on a cycle in the graph."""
-    reached = {}
-
-    def reach(folder, path):
-        if folder in path:
-            raise ValueError("the commands graph has a cycle: " + " > ".join(path + [folder]))
-        if folder not in reached:
-            below = set()
-            for lower in graph[folder]:
-                below |= {lower} | reach(lower, path + [folder])
-            reached[folder] = below
-        return reached[folder]
-
-    for folder in graph:
-        reach(folder, [])
-    return reached
 
 
 def folder_of(parts) -> str:
@@ -101,10 +110,10 @@ def folder_of(parts) -> str:
     return parts[0]
 
 
-def may_include(folder, parts, reached) -> bool:
-    layer = LAYER_OF_FOLDER[folder]
+def may_include(folder, parts, reached, layer_of) -> bool:
+    layer = layer_of[folder]
     target_folder = folder_of(parts)
-    target = LAYER_OF_FOLDER.get(target_folder)
+    target = layer_of.get(target_folder)
     if "/".join(parts) in SCREEN_HEADERS and layer not in DRAWING_LAYERS:
         return False
     if target is None or target not in ALLOWED[layer]:
@@ -129,14 +138,14 @@ def included_parts(src, path, quoted, name):
     return parts
 
 
-def check(src, reached):
+def check(src, reached, layer_of):
     faults = []
     src = src.resolve()
     for path in sorted(src.rglob("*")):
         if path.suffix not in (".cpp", ".h"):
             continue
         folder = folder_of(path.relative_to(src).parts)
-        if folder not in LAYER_OF_FOLDER:
+        if folder not in layer_of:
             faults.append(f"{path}: folder '{folder}' belongs to no layer")
             continue
         text = path.read_text(encoding="utf-8", errors="replace")
@@ -147,21 +156,22 @@ def check(src, reached):
             if parts is None or len(parts) < 2:
                 continue
             target_folder = folder_of(parts)
-            if not quoted and target_folder not in LAYER_OF_FOLDER:
+            if not quoted and target_folder not in layer_of:
                 continue  # a system header such as <sys/stat.h>
-            if not may_include(folder, parts, reached):
+            if not may_include(folder, parts, reached, layer_of):
                 line = text.count("\n", 0, match.start()) + 1
                 faults.append(f"{path}:{line}: {folder} includes \"{target_folder}/...\"")
     return faults
 
 
-def write_roots(src, roots):
+def write_roots(src, roots, command_folders):
     """One folder per layer, holding a link to each source folder the layer may see."""
     src = src.resolve()
-    for layer, _ in LAYERS:
+    layer_of = layer_of_folder(command_folders)
+    for layer, _ in layers(command_folders):
         root = roots / layer.replace("/", "_")
         shutil.rmtree(root, ignore_errors=True)  # links only: the sources stay
-        for folder, folder_layer in sorted(LAYER_OF_FOLDER.items()):
+        for folder, folder_layer in sorted(layer_of.items()):
             if folder_layer in ALLOWED[layer] and (src / folder).is_dir():
                 link = root / folder
                 link.parent.mkdir(parents=True, exist_ok=True)
@@ -179,14 +189,15 @@ def main() -> int:
         return 2
     src = pathlib.Path(args[0])
     try:
-        reached = below_in_graph(COMMAND_GRAPH)
+        graph = read_command_table(src / COMMAND_TABLE)
+        reached = below_in_table(graph)
     except ValueError as fault:
         print(fault, file=sys.stderr)
         return 1
     if roots is not None:
-        write_roots(src, roots)
+        write_roots(src, roots, graph)
         return 0
-    faults = check(src, reached)
+    faults = check(src, reached, layer_of_folder(graph))
     for fault in faults:
         print(fault, file=sys.stderr)
     return 1 if faults else 0

@@ -96,7 +96,7 @@ void draw_archive_window() {
 }
 
 void draw_archive_row(const std::vector<ArchiveEntry>& rows, int top, int line) {
-    const ArchiveEntry& row = rows[static_cast<size_t>(top + line)];
+    const ArchiveEntry& row = rows[static_cast<size_t>(top) + static_cast<size_t>(line)];
     int16_t y = static_cast<int16_t>(FIRST_LIST_ROW + line);
     blank_column(y, NAME_COLUMN);
     put_at(NAME_COLUMN.x, y, row.name, attr());

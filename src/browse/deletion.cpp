@@ -48,7 +48,7 @@ void delete_disk_entry(const DiskListEntry& entry) {
 }
 
 bool delete_file_entry(const FileListEntry& entry) {
-    if (ask_pair("Delete file ", entry.name, " from database ?", PAIR_YES_NO) != 1) {
+    if (ask_pair("Delete file ", entry.name, " from database ?", ButtonPair::YES_NO) != 1) {
         return false;
     }
     std::optional<RememberedImageInDrive> image; // for the deletion and the measuring

@@ -49,7 +49,7 @@ bool open_cursor_disk(DiskList& list) {
 
 bool delete_cursor_disk(DiskList& list) {
     const DiskListEntry& entry = list.cursor_row();
-    if (ask_pair("Delete disk ", entry.disk_id, " from database ?", PAIR_YES_NO) != 1) {
+    if (ask_pair("Delete disk ", entry.disk_id, " from database ?", ButtonPair::YES_NO) != 1) {
         return true;
     }
     delete_disk_entry(entry);

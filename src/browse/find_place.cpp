@@ -114,7 +114,7 @@ int16_t show_suggestion(const char* comment, const char* disk_id, uint32_t free_
     put_text(free_text, ui_attr(UiAttr::DISK_LIST));
     goto_xy(2, 3);
     put_text(comment, ui_attr(UiAttr::DISK_LIST_CURSOR));
-    int16_t answer = ask_pair("Find next disk ?", "", "", PAIR_NEXT_END);
+    int16_t answer = ask_pair("Find next disk ?", "", "", ButtonPair::NEXT_END);
     close_box(under);
     load_window_rect(remembered);
     return answer;

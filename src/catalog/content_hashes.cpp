@@ -17,7 +17,7 @@ namespace {
 
 void store_text(uint8_t* field, const std::string& text, int size) {
     std::memset(field, 0, size);
-    std::memcpy(field, text.data(), std::min<size_t>(text.size(), size - 1));
+    std::copy_n(text.data(), std::min<size_t>(text.size(), size - 1), field);
 }
 
 std::string load_text(const uint8_t* field, int size) {

@@ -37,7 +37,7 @@ int16_t toggled(int16_t value) {
 // The drive picked, starting at `start`; 0 when the user cancelled.
 int16_t pick_drive(int16_t start) {
     int16_t index = 0;
-    return choose_drive(start, index) ? equipment.removable_drives[index] : 0;
+    return choose_drive(start, index) ? equipment.removable_drives[index] : int16_t{0};
 }
 
 } // namespace

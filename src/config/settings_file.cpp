@@ -9,6 +9,7 @@
 #include "tui/disk_operation.h"
 #include "tui/input.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -29,11 +30,11 @@ constexpr int WORD_SAVE_ON_EXIT = 14;
 constexpr int WORD_CHECKSUM = 15;
 
 uint16_t load_word(const uint8_t* data, int word) {
-    return load_16(data + word * 2);
+    return load_16(data + static_cast<std::ptrdiff_t>(word) * 2);
 }
 
 void store_word(uint8_t* data, int word, int16_t value) {
-    store_16(data + word * 2, static_cast<uint16_t>(value));
+    store_16(data + static_cast<std::ptrdiff_t>(word) * 2, static_cast<uint16_t>(value));
 }
 
 uint16_t checksum_of(const uint8_t* data) {

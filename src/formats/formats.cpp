@@ -13,7 +13,7 @@ namespace {
 // "00" to "99", so that numbers are written two digits at a time.
 constexpr std::array<char, 200> make_digit_pairs() {
     std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
+    for (size_t i = 0; i < 100; ++i) {
         pairs[2 * i] = static_cast<char>('0' + i / 10);
         pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
@@ -22,7 +22,7 @@ constexpr std::array<char, 200> make_digit_pairs() {
 constexpr auto DIGIT_PAIRS = make_digit_pairs();
 
 void put_two_digits(char* out, unsigned value) {
-    std::memcpy(out, DIGIT_PAIRS.data() + 2 * (value % 100), 2);
+    std::memcpy(out, DIGIT_PAIRS.data() + size_t{2} * (value % 100), 2);
 }
 
 constexpr int BASE_COLUMNS = 8;
@@ -103,7 +103,7 @@ int put_display_name(const char* field, char out[12]) {
     uint64_t base = keep_bytes(lower_ascii_word(head), end);
     std::memcpy(out, &base, WORD_BYTES);
     if ((from_end & 0xFF) != '.') {
-        std::memcpy(out + EXTENSION_COLUMN, "    ", 4);
+        std::memset(out + EXTENSION_COLUMN, ' ', 4);
         return BASE_COLUMNS;
     }
     // The bytes after the dot, lowest first.

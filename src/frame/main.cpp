@@ -1,6 +1,7 @@
 #include "frame/command_line.h"
 #include "frame/startup.h"
 #include "platform/terminal/video.h"
+#include "startup/environment_check.h"
 
 #include <cstdio>
 

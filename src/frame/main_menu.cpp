@@ -302,7 +302,7 @@ void write_yes_no(MenuItem& item, int16_t value) {
 
 void write_number(MenuItem& item, int16_t value) {
     char* slot = item.text + item.value_column;
-    std::memcpy(slot, "   ", 3);
+    std::memset(slot, ' ', 3);
     char digits[8];
     int length = std::snprintf(digits, sizeof digits, "%d", value);
     // The item texts have room for three digits before their closing blank.

@@ -1,15 +1,11 @@
 #include "frame/startup.h"
 
-#include "catalog/change_journal.h"
-#include "catalog/data_paths.h"
 #include "config/settings_file.h"
 #include "frame/error_handlers.h"
 #include "frame/main_menu.h"
 #include "frame/window_keys.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
-#include "platform/host/program_folder.h"
-#include "platform/host/system.h"
 #include "platform/terminal/mouse.h"
 #include "platform/terminal/video.h"
 #include "settings/drives.h"
@@ -21,12 +17,8 @@
 #include "tui/window_keys.h"
 
 #include <cstdio>
-#include <cstring>
-#include <string>
 
 namespace {
-
-constexpr uint32_t MIN_FREE_MEMORY = 40960;
 
 // The display mode as the program found it, given back at the end; the screen found is
 // kept in dos_screen.
@@ -36,74 +28,6 @@ struct StartDisplay {
     bool restore_needed = false;
 };
 StartDisplay start_display;
-
-// The folder of the database files; an installed copy makes the user's own on a first start.
-// False, told, when the folder is not there.
-bool choose_program_dir(std::FILE* report) {
-    ProgramFolder folder = locate_program_folder(DISKS_FILE_NAME);
-    std::string failure;
-    if (folder.per_user &&
-        !create_first_start_files(folder.path, {DISKS_FILE_NAME, FILES_FILE_NAME, PROGS_FILE_NAME},
-                                  failure)) {
-        std::fprintf(report, "Cannot create %s\n", failure.c_str());
-    }
-    set_program_paths(folder.path);
-    // A portable copy's folder holds the program; only a named folder can be missing.
-    if (!folder.per_user && !host_is_folder(folder.path.c_str())) {
-        std::fprintf(report, "Cannot find the program folder %s (TAMSOLIN_HOME)\n",
-                     folder.path.c_str());
-        return false;
-    }
-    return true;
-}
-
-// A file of the program folder must be a plain file: a link would be written through, a
-// pipe would block the first open, a device would read without end or swallow the records.
-// A database file must also be there and may be written; the settings file need not be
-// there. Tells what is wrong; true when the file may be used.
-bool check_program_file(const std::string& path, bool needed, std::FILE* report) {
-    // Written whole: a long folder must not be cut to the scratch text's size.
-    switch (host_path_kind(path.c_str())) {
-    case HostPathKind::LINK:
-        std::fprintf(report,
-                     "Cannot use %s: it is a link (set TAMSOLIN_HOME to the folder of the "
-                     "catalogue instead)\n",
-                     path.c_str());
-        return false;
-    case HostPathKind::OTHER:
-        std::fprintf(report,
-                     "Cannot use %s: it is not a plain file (set TAMSOLIN_HOME to the folder "
-                     "of the catalogue)\n",
-                     path.c_str());
-        return false;
-    case HostPathKind::NONE:
-        if (!needed) {
-            return true;
-        }
-        break;
-    case HostPathKind::PLAIN_FILE:
-        if (!needed || dos_access_write(path.c_str())) {
-            return true;
-        }
-        break;
-    }
-    // Missing or read-only: the write-access test fails on both.
-    std::fprintf(report, "Cannot find %s\n", path.c_str());
-    return false;
-}
-
-// A kill or a failure in the middle of replacing a disk's entry is mended before anything
-// reads the catalogue.
-bool settle_catalogue(std::FILE* report) {
-    try {
-        settle_unfinished_change([](const char*) {});
-    } catch (const DiskOperationAbandoned&) {
-        std::fprintf(report, "Cannot complete the unfinished change in %s\n",
-                     data_paths.journal.c_str());
-        return false;
-    }
-    return true;
-}
 
 void report_destroyed_settings() {
     const char* text = "The configuration file is destroyed. Hit Esc.";
@@ -121,34 +45,6 @@ void report_destroyed_settings() {
 }
 
 } // namespace
-
-int check_environment(std::FILE* report) {
-    DosVersion version = dos_version();
-    if (version.major < 3 || (version.major == 3 && version.minor < 30)) {
-        std::fputs("MS/PC DOS version 3.30 or higher required\n", report);
-        return 3;
-    }
-    if (free_memory() < MIN_FREE_MEMORY) {
-        std::fputs("Not enough memory !\n\n", report);
-        return 2;
-    }
-    save_areas.dialog = static_cast<uint8_t*>(mem_alloc(SAVE_AREA_SIZE));
-    save_areas.work = static_cast<uint8_t*>(mem_alloc(SAVE_AREA_SIZE));
-    if (!save_areas.dialog || !save_areas.work) {
-        std::fputs("Not enough memory !\n\n", report);
-        return 2;
-    }
-    bool usable = choose_program_dir(report);
-    if (usable) {
-        for (const std::string* path : {&data_paths.disks, &data_paths.files, &data_paths.progs}) {
-            usable = check_program_file(*path, true, report) && usable;
-        }
-        usable = check_program_file(data_paths.config, false, report) && usable;
-    }
-    bool settled = usable && settle_catalogue(report);
-    std::fflush(report);
-    return settled ? 0 : 1;
-}
 
 void load_settings() {
     if (read_settings_file() == SettingsRead::destroyed) {

@@ -127,7 +127,7 @@ void merge_numbers(const DiskSort& sort, const uint8_t* records, const uint32_t*
 // in bounds whatever the comparisons answer. The order ends in `order`.
 void sort_piece(const DiskSort& sort, const uint8_t* records, uint32_t low, uint32_t high,
                 uint32_t* order, uint32_t* spare) {
-    std::vector<char> keys(2 * (sort.record_size + 1));
+    std::vector<char> keys(2 * (size_t{sort.record_size} + 1));
     char* const spare_keys[2] = {keys.data(), keys.data() + sort.record_size + 1};
     for (uint32_t i = low; i < high; ++i) {
         order[i] = i;
@@ -181,7 +181,7 @@ uint32_t* sort_block(const DiskSort& sort, const uint8_t* records, uint32_t coun
             uint32_t low = bounds[first];
             uint32_t middle = bounds[std::min(first + 1, bounds.size() - 1)];
             uint32_t high = bounds[std::min(first + 2, bounds.size() - 1)];
-            std::vector<char> keys(2 * (sort.record_size + 1));
+            std::vector<char> keys(2 * (size_t{sort.record_size} + 1));
             char* const spare_keys[2] = {keys.data(), keys.data() + sort.record_size + 1};
             merge_numbers(sort, records, order, spare, low, middle, high, spare_keys);
         });

@@ -97,7 +97,7 @@ int16_t load_program_list(ProgramItem* list, int16_t capacity) {
         }
         dos_file_close(file);
     });
-    return read ? count : 0;
+    return read ? count : int16_t{0};
 }
 
 void append_program(const char* description, const char* command) {

@@ -120,7 +120,8 @@ void select(MenuState& state, int16_t index) {
     if (state.count > 0) {
         draw_program_item(state.list, selected_program);
     }
-    selected_program = std::clamp<int16_t>(index, 0, std::max<int16_t>(state.count - 1, 0));
+    selected_program =
+        std::clamp<int16_t>(index, 0, std::max<int16_t>(static_cast<int16_t>(state.count - 1), 0));
 }
 
 void add_entry(MenuState& state) {
@@ -147,13 +148,13 @@ void delete_entry(MenuState& state) {
         return;
     }
     const ProgramItem& item = state.list[selected_program];
-    if (ask_pair("Delete ", item.description, " ?", PAIR_YES_NO) != 1) {
+    if (ask_pair("Delete ", item.description, " ?", ButtonPair::YES_NO) != 1) {
         return;
     }
     delete_program(item.record_index);
     reload(state);
-    selected_program =
-        std::clamp<int16_t>(selected_program, 0, std::max<int16_t>(state.count - 1, 0));
+    selected_program = std::clamp<int16_t>(
+        selected_program, 0, std::max<int16_t>(static_cast<int16_t>(state.count - 1), 0));
 }
 
 void edit_entry(ProgramItem& item) {
@@ -220,8 +221,8 @@ void program_menu(int mode) {
         return;
     }
     // The file may have been changed from outside since the last opening.
-    selected_program =
-        std::clamp<int16_t>(selected_program, 0, std::max<int16_t>(state.count - 1, 0));
+    selected_program = std::clamp<int16_t>(
+        selected_program, 0, std::max<int16_t>(static_cast<int16_t>(state.count - 1), 0));
     state.open = draw_program_window(state.window, mode, state.count);
     if (!state.open) {
         message_box("  Not enough memory for this option !", "", "");

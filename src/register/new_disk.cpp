@@ -40,11 +40,11 @@ bool registered(const char* disk_id) {
 
 // Asks whether the catalogued disk that holds new_id is to be replaced.
 bool overwrite_catalogued_disk(const char* new_id) {
-    if (!ask_pair("Disk ", new_id, " is already in the database.", PAIR_OVERWRITE_CANCEL)) {
+    if (!ask_pair("Disk ", new_id, " is already in the database.", ButtonPair::OVERWRITE_CANCEL)) {
         return false;
     }
     return ask_pair("Insert the disk for drive ", current_drive_text().text, "",
-                    PAIR_CONTINUE_CANCEL);
+                    ButtonPair::CONTINUE_CANCEL);
 }
 
 // Scans the diskette into new records and, once the comment is in, makes them the entry of
@@ -90,7 +90,8 @@ void new_disk_steps() {
         return;
     }
     bool new_id_registered = registered(new_id);
-    if (!ask_pair("Insert disk for drive ", current_drive_text().text, "", PAIR_CONTINUE_CANCEL)) {
+    if (!ask_pair("Insert disk for drive ", current_drive_text().text, "",
+                  ButtonPair::CONTINUE_CANCEL)) {
         return;
     }
     char old_id[MARKER_ID_SIZE] = "";

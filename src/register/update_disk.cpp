@@ -113,7 +113,7 @@ bool hold_named_image(std::optional<NamedImageInDrive>& image, char named[DISK_I
     }
     image.emplace(named);
     if (image->changed &&
-        ask_pair("The image of disk ", named, " has changed.  Read it anew ?", PAIR_YES_NO) != 1) {
+        ask_pair("The image of disk ", named, " has changed.  Read it anew ?", ButtonPair::YES_NO) != 1) {
         return false;
     }
     if (!image->held) {
@@ -128,7 +128,7 @@ void update_steps(DiskUpdate& update, const char* named) {
         message_box("This disk is not registered in database.", " Use 'New disk'.", "");
         return;
     }
-    if (ask_pair("This is disk ", id, "", PAIR_REGISTER_CANCEL) != 1) {
+    if (ask_pair("This is disk ", id, "", ButtonPair::REGISTER_CANCEL) != 1) {
         return;
     }
     if (!prepare_disk_update(id, update)) {
@@ -235,8 +235,8 @@ void update_disk() {
         message_box(NO_MEMORY, "", "");
         return;
     }
-    if (ask_pair("Insert disk for drive ", current_drive_text().text, "", PAIR_CONTINUE_CANCEL) !=
-        1) {
+    if (ask_pair("Insert disk for drive ", current_drive_text().text, "",
+                 ButtonPair::CONTINUE_CANCEL) != 1) {
         return;
     }
     // A failure is reported; one before the scan leaves the catalogue as it was.

@@ -41,7 +41,7 @@ void clock_tick() {
         block.countdown = TICKS_PER_UPDATE;
         char text[CLOCK_CELLS + 1];
         format_clock(bios_tick_count(), text);
-        for (int i = 0; i < CLOCK_CELLS; ++i) {
+        for (size_t i = 0; i < CLOCK_CELLS; ++i) {
             block.cells[i * 2] = static_cast<uint8_t>(text[i]);
         }
         std::memcpy(block.screen + CLOCK_OFFSET, block.cells, sizeof block.cells);
@@ -70,7 +70,7 @@ void install_clock() {
         return;
     }
     if (!block_ready) {
-        for (int i = 0; i < CLOCK_CELLS; ++i) {
+        for (size_t i = 0; i < CLOCK_CELLS; ++i) {
             block.cells[i * 2] = ' ';
             block.cells[i * 2 + 1] = ui_attr(UiAttr::BAR);
         }

@@ -7,6 +7,8 @@
 #include "tui/screen.h"
 #include "tui/window.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -30,7 +32,8 @@ constexpr int MESSAGE_LINE_MIN = 4;
 // Keeps W = T + 2 within ASK_LINE_MAX; buttons that would not fit are left out.
 constexpr int BUTTONS_TOTAL_MAX = ASK_LINE_MAX - 2;
 
-constexpr const char* PAIR_TEXTS[9][2] = {
+// Each pair's two buttons, in the order of ButtonPair.
+constexpr std::array<std::array<const char*, 2>, BUTTON_PAIR_COUNT> PAIR_TEXTS = {{
     {" ~Yes ", " ~No "},
     {" Con~tinue ", " ~Cancel "},
     {" ~Register and overwite old", " ~Cancel "},
@@ -40,7 +43,9 @@ constexpr const char* PAIR_TEXTS[9][2] = {
     {" ~List ", " ~Cancel "},
     {" ~No ", " ~Yes "},
     {" ~Next ", " ~End "},
-};
+}};
+static_assert(std::ranges::all_of(PAIR_TEXTS, [](const auto& pair) { return pair[0] && pair[1]; }),
+              "every button pair has its two texts");
 
 constexpr const char* MAIN_HINTS = "         F3 Execute    F10 Quit";
 constexpr const char* QUIT_HINT = "                       F10 Quit";
@@ -55,7 +60,7 @@ struct Button {
 };
 
 char hot_letter(const Button& button) {
-    return button.hot_index < 0 ? 0 : upper_ascii(button.text[button.hot_index]);
+    return button.hot_index < 0 ? '\0' : upper_ascii(button.text[button.hot_index]);
 }
 
 // Copies a button text from text up to end (or its NUL), taking out the "~" and "@" marks.
@@ -215,12 +220,13 @@ void message_box(const char* s1, const char* s2, const char* s3) {
     close_dialog(saved);
 }
 
-int16_t ask_pair(const char* s1, const char* s2, const char* s3, int pair) {
+int16_t ask_pair(const char* s1, const char* s2, const char* s3, ButtonPair pair) {
     char line[ASK_LINE_MAX + 1];
     int16_t length = join_line(s1, s2, s3, line, ASK_LINE_MAX);
     Button buttons[2];
-    parse_button(PAIR_TEXTS[pair][0], 0, buttons[0]);
-    parse_button(PAIR_TEXTS[pair][1], 0, buttons[1]);
+    const auto& texts = PAIR_TEXTS[static_cast<size_t>(pair)];
+    parse_button(texts[0], 0, buttons[0]);
+    parse_button(texts[1], 0, buttons[1]);
     bool hot_in_force = hot_letter(buttons[0]) != hot_letter(buttons[1]);
     int16_t both = static_cast<int16_t>(buttons[0].length + buttons[1].length + 2);
     int16_t width = length > both ? length : static_cast<int16_t>(both + 2);
@@ -276,7 +282,7 @@ void set_status(int busy) {
     goto_xy(72, 23);
     uint8_t attribute = busy ? ATTR_WAIT : ui_attr(UiAttr::BAR);
     char text[8] = {static_cast<char>(CH_ARROW_LEFT)};
-    std::memcpy(text + 1, busy ? "WAIT " : "READY", 5);
+    std::copy_n(busy ? "WAIT " : "READY", 5, text + 1);
     text[6] = static_cast<char>(CH_ARROW_RIGHT);
     put_text(text, attribute);
     load_window_rect(saved);

@@ -2,17 +2,23 @@
 // share save_areas.dialog, so they never nest.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-constexpr int PAIR_YES_NO = 0;
-constexpr int PAIR_CONTINUE_CANCEL = 1;
-constexpr int PAIR_OVERWRITE_CANCEL = 2;
-constexpr int PAIR_REGISTER_CANCEL = 3;
-constexpr int PAIR_CHANGE_DISK_CANCEL = 4;
-constexpr int PAIR_REPEAT_CANCEL = 5;
-constexpr int PAIR_LIST_CANCEL = 6;
-constexpr int PAIR_NO_YES = 7;
-constexpr int PAIR_NEXT_END = 8;
+// The pairs of buttons a question offers, first button first.
+enum class ButtonPair : uint8_t {
+    YES_NO,
+    CONTINUE_CANCEL,
+    OVERWRITE_CANCEL,
+    REGISTER_CANCEL,
+    CHANGE_DISK_CANCEL,
+    REPEAT_CANCEL,
+    LIST_CANCEL,
+    NO_YES,
+    NEXT_END,
+};
+// NEXT_END is the last pair.
+constexpr size_t BUTTON_PAIR_COUNT = static_cast<size_t>(ButtonPair::NEXT_END) + 1;
 
 // Throws away the keys typed in advance.
 void discard_waiting_keys();
@@ -22,7 +28,7 @@ void message_box(const char* s1, const char* s2, const char* s3);
 constexpr int ASK_LINE_MAX = 71;
 
 // 1 for the first button of the pair, 0 for the second or Esc.
-int16_t ask_pair(const char* s1, const char* s2, const char* s3, int pair);
+int16_t ask_pair(const char* s1, const char* s2, const char* s3, ButtonPair pair);
 // The number (from 1) of the chosen button; Esc gives the default button.
 int16_t ask_buttons(const char* s1, const char* s2, const char* s3, const char* buttons);
 // 1 shows "WAIT ", 0 "READY".

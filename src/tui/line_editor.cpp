@@ -70,7 +70,7 @@ void redraw(const Field& field) {
 
 // Takes n characters off the front of the text after the cursor.
 void drop_after_front(Field& field, int16_t n) {
-    std::memmove(field.after, field.after + n, static_cast<size_t>(field.after_length - n + 1));
+    std::memmove(field.after, field.after + n, static_cast<size_t>(field.after_length - n) + 1);
     field.after_length = static_cast<int16_t>(field.after_length - n);
 }
 

@@ -169,7 +169,7 @@ int16_t choose_from_list(int16_t x, int16_t y, int16_t initial, const char* cons
     if (selection < 0 || selection >= list.count) {
         selection = 0;
     }
-    int16_t result = list.count > 0 ? pick_item(list, selection) : 0;
+    int16_t result = list.count > 0 ? pick_item(list, selection) : int16_t{0};
     close_box(saved);
     load_window_rect(caller);
     return result;

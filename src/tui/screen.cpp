@@ -76,12 +76,12 @@ void put_cell(int column, int row, uint8_t character, uint8_t attribute) {
         return;
     }
     uint8_t* memory = video_memory();
-    memory[cell * 2] = character;
-    memory[cell * 2 + 1] = attribute;
+    memory[static_cast<size_t>(cell) * 2] = character;
+    memory[static_cast<size_t>(cell) * 2 + 1] = attribute;
 }
 
 uint8_t cell_char(int column, int row) {
-    return video_memory()[(row * VIDEO_COLS + column) * 2];
+    return video_memory()[static_cast<size_t>(row * VIDEO_COLS + column) * 2];
 }
 
 uint8_t cell_attr(int column, int row) {

@@ -5,6 +5,7 @@
 #include "platform/terminal/video.h"
 #include "tui/screen.h"
 
+#include <cstddef>
 #include <cstring>
 
 SaveAreas save_areas;
@@ -18,7 +19,7 @@ int window_bytes() {
 }
 
 uint8_t* cell_address(int column, int row) {
-    return video_memory() + (row * VIDEO_COLS + column) * 2;
+    return video_memory() + static_cast<std::ptrdiff_t>(row * VIDEO_COLS + column) * 2;
 }
 
 } // namespace

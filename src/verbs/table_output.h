@@ -6,6 +6,7 @@
 
 #include "platform/disk/dos_types.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,18 @@
 #include <string_view>
 
 enum class TableFormat { TEXT, CSV, JSON };
+
+// Each format's name on the command line, and what the help says of it beside the name.
+struct TableFormatName {
+    const char* name;
+    TableFormat format;
+    const char* note;
+};
+constexpr std::array<TableFormatName, 3> TABLE_FORMAT_NAMES = {{
+    {"text", TableFormat::TEXT, "aligned columns, the default"},
+    {"csv", TableFormat::CSV, nullptr},
+    {"json", TableFormat::JSON, nullptr},
+}};
 
 struct TableColumn {
     const char* name; // the text and CSV header, the JSON key

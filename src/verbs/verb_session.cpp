@@ -1,12 +1,12 @@
 #include "verbs/verb_session.h"
 
-#include "frame/startup.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/packed_medium.h"
 #include "platform/host/command_output.h"
 #include "platform/host/spawn.h"
 #include "platform/host/system.h"
 #include "settings/drives.h"
+#include "startup/environment_check.h"
 
 #include <cstdint>
 

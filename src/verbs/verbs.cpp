@@ -12,24 +12,39 @@
 #include <CLI/CLI.hpp>
 
 #include <cstring>
-#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int EXIT_USAGE = 64; // as the menu program's command line answers a wrong one
 
-const std::map<std::string, TableFormat> FORMATS{
-    {"text", TableFormat::TEXT},
-    {"csv", TableFormat::CSV},
-    {"json", TableFormat::JSON},
-};
-
-void add_format_option(CLI::App& verb, std::string& format) {
-    verb.add_option("--format", format, "text (aligned columns, the default), csv or json")
-        ->check(CLI::IsMember({"text", "csv", "json"}))
-        ->option_text("text|csv|json");
+// --format NAME sets `format`; the help lists the names: "text (...), csv or json".
+void add_format_option(CLI::App& verb, TableFormat& format) {
+    std::vector<std::string> names;
+    std::string help;
+    std::string choices;
+    for (const TableFormatName& named : TABLE_FORMAT_NAMES) {
+        bool first = names.empty();
+        bool last = names.size() + 1 == TABLE_FORMAT_NAMES.size();
+        help += std::string(first ? "" : (last ? " or " : ", ")) + named.name;
+        if (named.note) {
+            help += std::string(" (") + named.note + ")";
+        }
+        choices += (first ? "" : "|") + std::string(named.name);
+        names.emplace_back(named.name);
+    }
+    auto set = [&format](const std::string& name) {
+        for (const TableFormatName& named : TABLE_FORMAT_NAMES) {
+            if (name == named.name) {
+                format = named.format;
+            }
+        }
+    };
+    verb.add_option_function<std::string>("--format", set, help)
+        ->check(CLI::IsMember(names))
+        ->option_text(choices);
 }
 
 VerbRun define_register(CLI::App& verb) {
@@ -91,23 +106,15 @@ VerbRun define_update(CLI::App& verb) {
 }
 
 VerbRun define_status(CLI::App& verb) {
-    struct Call {
-        StatusOptions options;
-        std::string format = "text";
-    };
-    auto call = std::make_shared<Call>();
+    auto options = std::make_shared<StatusOptions>();
     CLI::Option* search =
-        verb.add_option("--search", call->options.search,
+        verb.add_option("--search", options->search,
                         "folders (and the folders in them) to look for moved images in");
-    verb.add_flag("--relocate", call->options.relocate,
-                  "remember the new place of each moved image")
+    verb.add_flag("--relocate", options->relocate, "remember the new place of each moved image")
         ->needs(search);
-    add_format_option(verb, call->format);
-    verb.add_option("ID", call->options.ids, "only these disks")->option_text(" ");
-    return [call] {
-        call->options.format = FORMATS.at(call->format);
-        return run_status_verb(call->options);
-    };
+    add_format_option(verb, options->format);
+    verb.add_option("ID", options->ids, "only these disks")->option_text(" ");
+    return [options] { return run_status_verb(*options); };
 }
 
 VerbRun define_rename(CLI::App& verb) {
@@ -146,49 +153,36 @@ VerbRun define_comment(CLI::App& verb) {
     };
 }
 
-struct ListCall {
-    ListOptions options;
-    std::string format = "text";
-};
-
 VerbRun define_disks(CLI::App& verb) {
-    auto call = std::make_shared<ListCall>();
-    verb.add_option("--comment", call->options.comment,
+    auto options = std::make_shared<ListOptions>();
+    verb.add_option("--comment", options->comment,
                     "only disks whose comment holds WORD (as Find disks)");
-    add_format_option(verb, call->format);
-    return [call] {
-        call->options.format = FORMATS.at(call->format);
-        return run_disks_verb(call->options);
-    };
+    add_format_option(verb, options->format);
+    return [options] { return run_disks_verb(*options); };
 }
 
 VerbRun define_files(CLI::App& verb) {
-    auto call = std::make_shared<ListCall>();
-    verb.add_option("--name", call->options.name, "only names that match PATTERN (as Find files)");
-    verb.add_option("--comment", call->options.comment,
+    auto options = std::make_shared<ListOptions>();
+    verb.add_option("--name", options->name, "only names that match PATTERN (as Find files)");
+    verb.add_option("--comment", options->comment,
                     "only files whose comment holds WORD (as Find files)");
-    verb.add_option("--disk", call->options.disk, "only the files of disk ID");
-    add_format_option(verb, call->format);
-    return [call] {
-        call->options.format = FORMATS.at(call->format);
-        return run_files_verb(call->options);
-    };
+    verb.add_option("--disk", options->disk, "only the files of disk ID");
+    add_format_option(verb, options->format);
+    return [options] { return run_files_verb(*options); };
 }
 
 VerbRun define_duplicates(CLI::App& verb) {
     struct Call {
         DuplicatesOptions options;
         std::string by = "name";
-        std::string format = "text";
     };
     auto call = std::make_shared<Call>();
     verb.add_option("--by", call->by, "name (the default) or content")
         ->check(CLI::IsMember({"name", "content"}))
         ->option_text("name|content");
-    add_format_option(verb, call->format);
+    add_format_option(verb, call->options.format);
     return [call] {
         call->options.by = call->by == "content" ? DuplicateBy::content : DuplicateBy::name;
-        call->options.format = FORMATS.at(call->format);
         return run_duplicates_verb(call->options);
     };
 }

@@ -47,8 +47,9 @@ TEST_F(DiskListTest, FiveDisksLeaveTheOtherRowsBlankWithTheirColumnLines) {
     add_disks(5);
     then([] {
         EXPECT_EQ(page_row(5), "    │        │         │" + std::string(54, ' '));
-        EXPECT_EQ(row_text(2, 1, 4), "Disk");
-        EXPECT_EQ(row_text(2, 47, 7), "Comment");
+        const std::string bar = "\xB3"; // │
+        expect_screen({{2, bar + "Disk" + bar + "  Type  " + bar + "  Free   " + bar +
+                               std::string(22, ' ') + "Comment" + std::string(25, ' ') + bar}});
         EXPECT_EQ(cell_char(5, 1), 0xD1);
         EXPECT_EQ(cell_char(5, 22), 0xCF);
     });

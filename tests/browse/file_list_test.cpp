@@ -161,11 +161,14 @@ TEST_F(FileListTest, RowsShowNameDiskSizeDateAndComment) {
         EXPECT_EQ(page_row(0),
                   "command .com│ AB1│    47845│04-09-91│MS-DOS 5.0" + std::string(31, ' '));
         EXPECT_EQ(file_name_at(1), "readme");
-        EXPECT_EQ(row_text(5, 1, 12), "readme      ");
         // Polish letters reach the screen through its code page (none: plain s).
         EXPECT_EQ(page_row(2), "zas     .doc│ AB1│999999999│12-31-99│" + std::string(41, 'c'));
-        EXPECT_EQ(row_text(2, 4, 4), "Name");
-        EXPECT_EQ(row_text(2, 52, 7), "Comment");
+        const std::string bar = "\xB3"; // │
+        expect_screen(
+            {{2, bar + "   Name     " + bar + "Disk" + bar + "   Size  " + bar + "  Date  " + bar +
+                     std::string(14, ' ') + "Comment" + std::string(20, ' ') + bar},
+             {5, bar + "readme      " + bar + " AB1" + bar + "        0" + bar + "01-01-80" + bar +
+                     std::string(41, ' ') + bar}});
     });
     key(KEY_ESC);
     show_file_list(FILES_OF_DISK, "ab1", DISK_FILES_CAPACITY);

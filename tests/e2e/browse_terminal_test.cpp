@@ -168,11 +168,21 @@ struct ScrollingList {
         write_file(home + "QM_FILES.DAT", files);
         return home;
     }
-    // The bytes one key sends to the terminal once the screen has settled.
+    // What the stream held when it last fell quiet: each key's own settle is the next one's
+    // start, so one wait per key.
+    size_t settled = 0;
+
+    // Starts recording what the program sends, once the screen is quiet.
+    void record() {
+        tmux.pipe_output(stream);
+        settled = settled_size(stream, 0, 150);
+    }
+    // The bytes one key sends to the terminal, up to the screen settling again.
     size_t bytes_of_key(const char* key) {
-        size_t before = settled_size(stream, 0, 150);
+        size_t before = settled;
         tmux.keys(key);
-        return settled_size(stream, before + 1, 150) - before;
+        settled = settled_size(stream, before + 1, 150);
+        return settled - before;
     }
 };
 
@@ -185,7 +195,7 @@ void scroll_and_compare(const std::string& env, size_t budget) {
     tmux.keys("a");
     const std::string first = file_name(0, true);
     ASSERT_TRUE(tmux.wait_for(first)) << tmux.screen();
-    tmux.pipe_output(list.stream);
+    list.record();
     int page_rows = 0;
     for (; tmux.screen().find(first) != std::string::npos && page_rows < 40; ++page_rows) {
         list.bytes_of_key("Down");
@@ -202,9 +212,8 @@ void scroll_and_compare(const std::string& env, size_t budget) {
     }
     std::string scrolled = tmux.screen_with_colours();
     // A resize redraws every cell from the screen buffer.
-    size_t before = settled_size(list.stream, 0, 150);
     tmux.resize(81, 25);
-    size_t grown = settled_size(list.stream, before + 1, 200);
+    size_t grown = settled_size(list.stream, list.settled + 1, 200);
     tmux.resize(80, 25);
     settled_size(list.stream, grown + VIDEO_CELLS, 300);
     tmux.pipe_output("");

@@ -149,7 +149,11 @@ TEST_F(MainMenu, QuitAnsweredNoKeepsTheMenuAndTheScreenComesBackAtTheEnd) {
     quit();
     run_main_menu();
     EXPECT_EQ(box, "║   Are you sure ? ");
-    EXPECT_EQ(row_text(5, 0, 26), "klmnopqrstuvwxyzabcdefghij") << "rows 0-23 restored";
+    std::string row_5;
+    for (int i = 5 * 80; i < 6 * 80; ++i) {
+        row_5 += static_cast<char>('a' + i % 26);
+    }
+    expect_screen({{5, row_5}}, "rows 0-23 restored");
 }
 
 TEST_F(MainMenu, MenuItemsShowTheSettings) {

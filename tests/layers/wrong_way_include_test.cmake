@@ -1,8 +1,9 @@
 # The layer check passes on the sources as they are and fails on a scratch copy given an
 # include that reaches the wrong way, quoted or angled: upward, across between the catalogue
 # and the windows, between the platform's own libraries, against the order of the command
-# folders, or to the screen from below the windows. A screen call from catalogue code fails
-# the compile as well: the catalogue's include root does not hold the windows' headers.
+# folders, or to the screen from below the windows or from the verbs; and on a table of the
+# command folders whose order turns round. A screen call from catalogue code fails the
+# compile as well: the catalogue's include root does not hold the windows' headers.
 set(scratch ${WORK_DIR}/layer_check_scratch)
 
 # Runs the command after `what`; fails the test unless it passes or fails as expected.
@@ -25,9 +26,13 @@ function(run_compile expected_to_pass source root what)
          -I${INCLUDE_ROOTS}/${root} ${scratch}/src/${source})
 endfunction()
 
-function(fresh_copy)
-  file(REMOVE_RECURSE ${scratch})
-  file(COPY ${SOURCE_DIR}/src DESTINATION ${scratch})
+# One copy serves every case: each case's line goes into one file, which is then put back.
+file(REMOVE_RECURSE ${scratch})
+file(COPY ${SOURCE_DIR}/src DESTINATION ${scratch})
+run_check(TRUE "the sources as they are")
+
+function(put_back source)
+  file(COPY_FILE ${SOURCE_DIR}/src/${source} ${scratch}/src/${source})
 endfunction()
 
 # source|line added to it
@@ -51,19 +56,38 @@ foreach(case "catalog/store.cpp|#include \"frame/main_menu.h\""
              "about/about_box.cpp|#include <maint/compaction.h>"
              "catalog/store.cpp|#include <platform/terminal/video.h>"
              "settings/settings.cpp|#include \"platform/terminal/video.h\""
-             "platform/disk/drive.cpp|#include \"platform/terminal/screen_presenter.h\"")
+             "platform/disk/drive.cpp|#include \"platform/terminal/screen_presenter.h\""
+             "verbs/verb_session.cpp|#include \"frame/startup.h\""
+             "verbs/verbs.cpp|#include <platform/terminal/video.h>"
+             "startup/environment_check.cpp|#include \"verbs/verbs.h\"")
   string(FIND "${case}" "|" bar)
   string(SUBSTRING "${case}" 0 ${bar} source)
   math(EXPR after "${bar} + 1")
   string(SUBSTRING "${case}" ${after} -1 line)
-  fresh_copy()
-  run_check(TRUE "the sources as they are")
   file(APPEND ${scratch}/src/${source} "${line}\n")
   run_check(FALSE "${source} with ${line}")
+  put_back(${source})
 endforeach()
+run_check(TRUE "the sources put back")
+
+# The table of the command folders: a folder that names one standing below it, or stands in
+# the table twice, would let the order turn round.
+set(table ${scratch}/src/command_folders.txt)
+file(READ ${table} original_table)
+foreach(case "archive: formats register|archive: formats register browse"
+             "browse: formats register archive|browse: formats register archive\nformats: browse")
+  string(FIND "${case}" "|" bar)
+  string(SUBSTRING "${case}" 0 ${bar} line)
+  math(EXPR after "${bar} + 1")
+  string(SUBSTRING "${case}" ${after} -1 changed)
+  string(REPLACE "${line}" "${changed}" changed_table "${original_table}")
+  file(WRITE ${table} "${changed_table}")
+  run_check(FALSE "the table with ${changed}")
+  put_back(command_folders.txt)
+endforeach()
+run_check(TRUE "the table put back")
 
 # A screen call from catalogue code, through the windows' header.
-fresh_copy()
 run_compile(TRUE catalog/store.cpp catalog "the catalogue as it is")
 file(APPEND ${scratch}/src/catalog/store.cpp
      "#include <tui/screen.h>\nuint8_t desktop_colour() { return ui_attr(UiAttr::DESKTOP); }\n")

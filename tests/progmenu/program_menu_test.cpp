@@ -66,7 +66,7 @@ TEST_F(ProgramMenu, TheWindowFitsTheListAndShowsTheKeysOfItsMode) {
     EXPECT_EQ(seen[2], "╘════════════════════════════════╛");
     EXPECT_EQ(seen[3].substr(24, 35), "F7-Add   F8-Del  <Enter>-Edit      ");
     EXPECT_EQ(highlight, ui_attr(UiAttr::DISK_LIST_CURSOR)) << "the first entry is highlighted";
-    EXPECT_EQ(row_text(3, 20, 34), std::string(34, ' ')) << "the window is gone";
+    expect_screen({{3, ""}}, "the window is gone");
 }
 
 TEST_F(ProgramMenu, AnEmptyListIsReportedInRunModeAndOneBlankLineInEditMode) {

@@ -38,6 +38,16 @@ void clear_drive_variables() {
     }
 }
 
+// A row of cells as the terminal shows them, numbered and between bars so that blanks at
+// its end show.
+std::string picture_row(int row, const std::string& cells) {
+    std::string picture = (row < 10 ? " " : "") + std::to_string(row) + " |";
+    for (char cell : cells) {
+        picture += screen_glyph(static_cast<uint8_t>(cell), CODE_PAGE_NONE);
+    }
+    return picture + "|\n";
+}
+
 } // namespace
 
 void HeadlessSession::SetUp() {
@@ -102,6 +112,34 @@ std::string HeadlessSession::row_picture(int row, int from, int count) {
         picture += screen_glyph(cell_char(column, row), CODE_PAGE_NONE);
     }
     return picture;
+}
+
+void HeadlessSession::expect_screen(const std::vector<ScreenRow>& rows, const std::string& what,
+                                    const char* file, int line) {
+    std::vector<bool> differs(SCREEN_ROWS, false);
+    std::string expected_picture;
+    bool any = false;
+    for (const ScreenRow& expected : rows) {
+        std::string cells = expected.cells;
+        if (cells.size() < SCREEN_COLS) {
+            cells.resize(SCREEN_COLS, ' ');
+        }
+        bool same = row_text(expected.row) == cells;
+        differs[expected.row] = !same;
+        any = any || !same;
+        expected_picture += (same ? "   " : " > ") + picture_row(expected.row, cells);
+    }
+    if (!any) {
+        return;
+    }
+    std::string screen_picture;
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        screen_picture += (differs[row] ? " > " : "   ") + picture_row(row, row_text(row));
+    }
+    ADD_FAILURE_AT(file, line) << what << (what.empty() ? "" : ": ")
+                               << "the screen differs in the rows marked >\nexpected rows:\n"
+                               << expected_picture << "the screen:\n"
+                               << screen_picture;
 }
 
 void HeadlessSession::write_home_file(const std::string& name, const std::string& bytes) const {

@@ -6,6 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+// One row of an expected screen: its number and its cells as row_text gives them, all 80 of
+// them; a shorter text stands for the row with blanks to its end.
+struct ScreenRow {
+    int row;
+    std::string cells;
+};
 
 struct HeadlessSession : ::testing::Test {
     std::string home; // the program directory, ending with '/'
@@ -20,6 +28,11 @@ struct HeadlessSession : ::testing::Test {
     static std::string row_text(int row, int from = 0, int count = 80);
     // The same cells as the terminal shows them, code page 437 glyphs in UTF-8 ("┌──┐").
     static std::string row_picture(int row, int from = 0, int count = 80);
+    // Compares each given row whole with the screen. A difference fails the test at the
+    // caller's line with both pictures: the expected rows, and the whole screen as it is with
+    // the rows that differ marked.
+    static void expect_screen(const std::vector<ScreenRow>& rows, const std::string& what = "",
+                              const char* file = __builtin_FILE(), int line = __builtin_LINE());
     // Writes a file in the program directory (host path).
     void write_home_file(const std::string& name, const std::string& bytes) const;
     std::string read_home_file(const std::string& name) const;

@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr int CLOCK_COLUMN = 71;
+
 int chained_ticks = 0;
 void counting_handler() {
     ++chained_ticks;
@@ -82,19 +84,16 @@ TEST_F(ClockTest, ShowsTheTimeEveryNinthTickAndChains) {
     headless_set_ticks(786520 - 9);
     blank_clock_cells();
     headless_run_ticks(8);
-    EXPECT_EQ(row_text(0, 71, 8), "????????");
+    expect_screen({{0, std::string(CLOCK_COLUMN, ' ') + "????????"}});
     headless_run_ticks(1);
-    EXPECT_EQ(row_text(0, 71, 8), "12:00.00");
-    EXPECT_EQ(chained_ticks, first + 9);
     // Only the eight cells are written.
-    EXPECT_EQ(cell_char(70, 0), ' ');
-    EXPECT_EQ(cell_char(79, 0), ' ');
-    EXPECT_EQ(cell_char(71, 1), ' ');
+    expect_screen({{0, std::string(CLOCK_COLUMN, ' ') + "12:00.00"}, {1, ""}});
+    EXPECT_EQ(chained_ticks, first + 9);
 
     headless_set_ticks(1573040 - 1 - 9);
     blank_clock_cells();
     headless_run_ticks(9);
-    EXPECT_EQ(row_text(0, 71, 8), "24:00.01");
+    expect_screen({{0, std::string(CLOCK_COLUMN, ' ') + "24:00.01"}});
     EXPECT_EQ(run_to_next_update(), 9);
     EXPECT_EQ(chained_ticks, first + 27);
 

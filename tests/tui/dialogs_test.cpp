@@ -30,6 +30,9 @@ constexpr uint8_t TOP_RIGHT = 0xBB;
 constexpr uint8_t BOTTOM_LEFT = 0xC8;
 constexpr uint8_t BOTTOM_RIGHT = 0xBC;
 
+constexpr int HINTS_COLUMN = 20;
+constexpr size_t STATUS_COLUMN = 72;
+
 const std::string NO_HINTS(31, ' ');
 const std::string MAIN_HINTS = "         F3 Execute    F10 Quit";
 const std::string QUIT_HINT = "                       F10 Quit";
@@ -84,6 +87,16 @@ struct DialogTest : HeadlessSession {
         EXPECT_EQ(headless_keys_left(), 0) << what;
     }
 
+    // A row as it was before the dialog with a row of the dialog's box over it.
+    std::string box_row(int row, int left, int right,
+                        const std::vector<std::pair<int, std::string>>& texts = {}) const {
+        return boxed_row(before, row, left, right, texts);
+    }
+    // The bottom bar as it was with other hints.
+    std::string hints_row(const std::string& hints) const {
+        return laid_over(snapshot_row(before, 23), {{HINTS_COLUMN, hints}});
+    }
+
     // The double frame of a dialog from column left to right on rows 10 to 14, and the
     // cells just outside it untouched.
     void expect_frame(int left, int right) {
@@ -92,9 +105,8 @@ struct DialogTest : HeadlessSession {
         EXPECT_EQ(cell_char(left, 14), BOTTOM_LEFT) << "left " << left;
         EXPECT_EQ(cell_char(right, 14), BOTTOM_RIGHT) << "right " << right;
         EXPECT_EQ(cell_attr(left, 12), BOX);
-        EXPECT_EQ(row_text(12, left + 1, right - left - 1), std::string(right - left - 1, ' '));
+        expect_screen({{12, box_row(12, left, right)}, {23, hints_row(NO_HINTS)}});
         EXPECT_EQ(changes_outside_rows(before, screen_bytes(), 10, 14), "");
-        EXPECT_EQ(row_text(23, 20, 31), NO_HINTS);
         if (left > 0) {
             EXPECT_EQ(cell_char(left - 1, 10), before[(10 * 80 + left - 1) * 2]);
         }
@@ -107,9 +119,8 @@ struct DialogTest : HeadlessSession {
 TEST_F(DialogTest, ConfirmQuitShowsItsBoxAndButtons) {
     headless_push_action([&] {
         expect_frame(29, 52);
-        EXPECT_EQ(row_text(11, 31, 17), "  Are you sure ? ");
-        EXPECT_EQ(row_text(13, 32, 5), " Yes ");
-        EXPECT_EQ(row_text(13, 41, 4), " No ");
+        expect_screen({{11, box_row(11, 29, 52, {{31, "  Are you sure ? "}})},
+                       {13, box_row(13, 29, 52, {{32, " Yes "}, {41, " No "}})}});
         EXPECT_EQ(attrs_of(13, 31, 16),
                   (std::vector<uint8_t>{BOX, FOCUS, HOT, FOCUS, FOCUS, FOCUS, BOX, BOX, BOX, BOX,
                                         BOX, HOT, BOX, BOX, BOX, BOX}));
@@ -146,7 +157,7 @@ TEST_F(DialogTest, ConfirmQuitAnswersByHotLetterEnterAndEsc) {
 
 TEST_F(DialogTest, AskPairShowsEveryPairAndAnswersByHotLetter) {
     struct Case {
-        int pair;
+        ButtonPair pair;
         const char* first;
         int first_hot;
         const char* second;
@@ -157,28 +168,29 @@ TEST_F(DialogTest, AskPairShowsEveryPairAndAnswersByHotLetter) {
         int second_column;
     };
     const Case cases[] = {
-        {PAIR_YES_NO, " Yes ", 1, " No ", 1, 31, 50, 34, 43},
-        {PAIR_CONTINUE_CANCEL, " Continue ", 4, " Cancel ", 1, 27, 55, 30, 44},
-        {PAIR_OVERWRITE_CANCEL, " Register and overwite old", 1, " Cancel ", 1, 19, 63, 22, 52},
-        {PAIR_REGISTER_CANCEL, " Register ", 1, " Cancel ", 1, 27, 55, 30, 44},
-        {PAIR_CHANGE_DISK_CANCEL, " Change disk ", 8, " Cancel ", 1, 25, 56, 28, 45},
-        {PAIR_REPEAT_CANCEL, " Repeat ", 1, " Cancel ", 1, 28, 54, 31, 43},
-        {PAIR_LIST_CANCEL, " List ", 1, " Cancel ", 1, 29, 53, 32, 42},
-        {PAIR_NO_YES, " No ", 1, " Yes ", 1, 31, 50, 34, 42},
-        {PAIR_NEXT_END, " Next ", 1, " End ", 1, 30, 51, 33, 43},
+        {ButtonPair::YES_NO, " Yes ", 1, " No ", 1, 31, 50, 34, 43},
+        {ButtonPair::CONTINUE_CANCEL, " Continue ", 4, " Cancel ", 1, 27, 55, 30, 44},
+        {ButtonPair::OVERWRITE_CANCEL, " Register and overwite old", 1, " Cancel ", 1, 19, 63, 22,
+         52},
+        {ButtonPair::REGISTER_CANCEL, " Register ", 1, " Cancel ", 1, 27, 55, 30, 44},
+        {ButtonPair::CHANGE_DISK_CANCEL, " Change disk ", 8, " Cancel ", 1, 25, 56, 28, 45},
+        {ButtonPair::REPEAT_CANCEL, " Repeat ", 1, " Cancel ", 1, 28, 54, 31, 43},
+        {ButtonPair::LIST_CANCEL, " List ", 1, " Cancel ", 1, 29, 53, 32, 42},
+        {ButtonPair::NO_YES, " No ", 1, " Yes ", 1, 31, 50, 34, 42},
+        {ButtonPair::NEXT_END, " Next ", 1, " End ", 1, 30, 51, 33, 43},
     };
     auto lower = [](char c) { return static_cast<char>(c | 0x20); };
     auto upper = [](char c) { return static_cast<char>(c & ~0x20); };
     for (const Case& c : cases) {
-        std::string what = "pair " + std::to_string(c.pair);
+        std::string what = "pair " + std::to_string(static_cast<int>(c.pair));
         std::string first = c.first;
         std::string second = c.second;
         headless_push_action([&] {
             expect_frame(c.left, c.right);
-            EXPECT_EQ(row_text(11, c.left + 2, 9), "Question?") << what;
-            EXPECT_EQ(row_text(13, c.first_column, static_cast<int>(first.size())), first) << what;
-            EXPECT_EQ(row_text(13, c.second_column, static_cast<int>(second.size())), second)
-                << what;
+            expect_screen({{11, box_row(11, c.left, c.right, {{c.left + 2, "Question?"}})},
+                           {13, box_row(13, c.left, c.right,
+                                        {{c.first_column, first}, {c.second_column, second}})}},
+                          what);
             for (int i = 0; i < static_cast<int>(first.size()); ++i) {
                 EXPECT_EQ(cell_attr(c.first_column + i, 13), i == c.first_hot ? HOT : FOCUS)
                     << what << " first button, cell " << i;
@@ -205,31 +217,43 @@ TEST_F(DialogTest, AskPairShowsEveryPairAndAnswersByHotLetter) {
 TEST_F(DialogTest, AskPairFocusFollowsTheArrowsAndStopsAtTheEndsWithTheMouse) {
     struct Case {
         const char* name;
-        int pair;
+        ButtonPair pair;
         bool mouse;
         std::vector<Key> keys;
         int16_t answer;
     };
     const Case cases[] = {
-        {"Enter on the first focus of No/Yes means No", PAIR_NO_YES, false, {KEY_ENTER}, 1},
-        {"Right then Enter", PAIR_NO_YES, false, {KEY_RIGHT, KEY_ENTER}, 0},
-        {"Left wraps round", PAIR_YES_NO, false, {KEY_LEFT, KEY_ENTER}, 0},
-        {"Right twice wraps round", PAIR_YES_NO, false, {KEY_RIGHT, KEY_RIGHT, KEY_ENTER}, 1},
-        {"Left stops with the mouse", PAIR_YES_NO, true, {KEY_LEFT, KEY_ENTER}, 1},
+        {"Enter on the first focus of No/Yes means No", ButtonPair::NO_YES, false, {KEY_ENTER}, 1},
+        {"Right then Enter", ButtonPair::NO_YES, false, {KEY_RIGHT, KEY_ENTER}, 0},
+        {"Left wraps round", ButtonPair::YES_NO, false, {KEY_LEFT, KEY_ENTER}, 0},
+        {"Right twice wraps round",
+         ButtonPair::YES_NO,
+         false,
+         {KEY_RIGHT, KEY_RIGHT, KEY_ENTER},
+         1},
+        {"Left stops with the mouse", ButtonPair::YES_NO, true, {KEY_LEFT, KEY_ENTER}, 1},
         {"Right twice stops with the mouse",
-         PAIR_YES_NO,
+         ButtonPair::YES_NO,
          true,
          {KEY_RIGHT, KEY_RIGHT, KEY_ENTER},
          0},
-        {"Right then Left with the mouse", PAIR_YES_NO, true, {KEY_RIGHT, KEY_LEFT, KEY_ENTER}, 1},
+        {"Right then Left with the mouse",
+         ButtonPair::YES_NO,
+         true,
+         {KEY_RIGHT, KEY_LEFT, KEY_ENTER},
+         1},
         {"other extended keys do nothing",
-         PAIR_YES_NO,
+         ButtonPair::YES_NO,
          false,
          {KEY_UP, KEY_DOWN, KEY_F10, KEY_ENTER},
          1},
-        {"a scan code is not a hot letter", PAIR_YES_NO, false, {scan_key('N'), KEY_ENTER}, 1},
+        {"a scan code is not a hot letter",
+         ButtonPair::YES_NO,
+         false,
+         {scan_key('N'), KEY_ENTER},
+         1},
         {"other letters do nothing",
-         PAIR_YES_NO,
+         ButtonPair::YES_NO,
          false,
          {char_key('z'), char_key(' '), KEY_BACKSPACE, KEY_ENTER},
          1},
@@ -248,9 +272,8 @@ TEST_F(DialogTest, AskButtonsStartsOnTheDefaultAndAnswersByNumber) {
     // (the division truncates toward zero) and 2 + 9 + 1 = 12.
     headless_push_action([&] {
         expect_frame(29, 53);
-        EXPECT_EQ(row_text(11, 31, 18), "Drive A: not ready");
-        EXPECT_EQ(row_text(13, 31, 9), "  Retry  ");
-        EXPECT_EQ(row_text(13, 41, 9), "  Abort  ");
+        expect_screen({{11, box_row(11, 29, 53, {{31, "Drive A: not ready"}})},
+                       {13, box_row(13, 29, 53, {{31, "  Retry  "}, {41, "  Abort  "}})}});
         EXPECT_EQ(attrs_of(13, 30, 21),
                   (std::vector<uint8_t>{BOX,   BOX,   BOX,   HOT,   BOX,   BOX,   BOX,
                                         BOX,   BOX,   BOX,   BOX,   FOCUS, FOCUS, HOT,
@@ -289,7 +312,7 @@ TEST_F(DialogTest, AskButtonsStartsOnTheDefaultAndAnswersByNumber) {
         }
         headless_push_action([&] {
             expect_frame(g.left, g.right);
-            EXPECT_EQ(row_text(13, g.left + 1, g.right - g.left - 1), row) << g.text;
+            expect_screen({{13, box_row(13, g.left, g.right, {{g.left + 1, row}})}}, g.text);
         });
         headless_push_key(KEY_ENTER);
         ask_buttons(g.text, "", "", g.buttons);
@@ -356,7 +379,7 @@ TEST_F(DialogTest, MouseMotionMovesTheFocusWithoutWrapping) {
     move(100);
     move(100);
     headless_push_key(KEY_ENTER);
-    EXPECT_EQ(ask_pair("Go on ?", "", "", PAIR_YES_NO), 0);
+    EXPECT_EQ(ask_pair("Go on ?", "", "", ButtonPair::YES_NO), 0);
     expect_restored("mouse");
 }
 
@@ -381,8 +404,9 @@ TEST_F(DialogTest, MessageBoxGeometry) {
         std::string line = (c.s1 + c.s2 + c.s3).substr(0, 76);
         headless_push_action([&] {
             expect_frame(c.left, c.right);
-            EXPECT_EQ(row_text(11, c.left + 2, static_cast<int>(line.size())), line);
-            EXPECT_EQ(row_text(13, c.enter_column, 7), " Enter ");
+            expect_screen({{11, box_row(11, c.left, c.right, {{c.left + 2, line}})},
+                           {13, box_row(13, c.left, c.right, {{c.enter_column, " Enter "}})}},
+                          line);
             EXPECT_EQ(attrs_of(13, c.enter_column, 7), std::vector<uint8_t>(7, FOCUS));
         });
         type_key(KEY_ENTER);
@@ -429,7 +453,7 @@ TEST_F(DialogTest, MessageBoxWaitsAfterThrowingAwayTheKeysTypedBefore) {
     headless_push_key(KEY_ENTER);
     EXPECT_THROW(message_box("Copied", "", ""), KeyQueueExhausted);
     EXPECT_EQ(cell_char(35, 10), TOP_LEFT);
-    EXPECT_EQ(row_text(11, 37, 6), "Copied");
+    expect_screen({{11, box_row(11, 35, 44, {{37, "Copied"}})}});
 }
 
 TEST_F(DialogTest, ChoiceDialogsCutLongTexts) {
@@ -437,10 +461,10 @@ TEST_F(DialogTest, ChoiceDialogsCutLongTexts) {
     std::string long_text(100, 'q');
     headless_push_action([&] {
         expect_frame(2, 79);
-        EXPECT_EQ(row_text(11, 4, 71), long_text.substr(0, 71));
+        expect_screen({{11, box_row(11, 2, 79, {{4, long_text.substr(0, 71)}})}});
     });
     headless_push_char('y');
-    EXPECT_EQ(ask_pair(long_text.c_str(), "more", "and more", PAIR_YES_NO), 1);
+    EXPECT_EQ(ask_pair(long_text.c_str(), "more", "and more", ButtonPair::YES_NO), 1);
     expect_restored("ask_pair");
 
     headless_push_action([&] { expect_frame(2, 79); });
@@ -456,8 +480,7 @@ TEST_F(DialogTest, ChoiceDialogsCutLongTexts) {
     // T = 41 and L = 4: W = 43, the box from 16 to 65, the button at 16 + 1 + 3.
     headless_push_action([&] {
         expect_frame(16, 65);
-        EXPECT_EQ(row_text(13, 20, 39), "A" + std::string(38, '.'));
-        EXPECT_EQ(cell_char(59, 13), ' ');
+        expect_screen({{13, box_row(13, 16, 65, {{20, "A" + std::string(38, '.')}})}});
     });
     push_keys({char_key('b'), KEY_RIGHT, KEY_ENTER});
     EXPECT_EQ(ask_buttons("Pick", "", "", wide.c_str()), 1);
@@ -466,10 +489,10 @@ TEST_F(DialogTest, ChoiceDialogsCutLongTexts) {
 
 TEST_F(DialogTest, DialogsShowTheMainHintsWhenTheyClose) {
     show_quit_hint();
-    headless_push_action([] { EXPECT_EQ(HeadlessSession::row_text(23, 20, 31), NO_HINTS); });
+    headless_push_action([&] { expect_screen({{23, hints_row(NO_HINTS)}}); });
     headless_push_key(KEY_ENTER);
-    ask_pair("Sure ?", "", "", PAIR_YES_NO);
-    EXPECT_EQ(row_text(23, 20, 31), MAIN_HINTS);
+    ask_pair("Sure ?", "", "", ButtonPair::YES_NO);
+    expect_screen({{23, hints_row(MAIN_HINTS)}});
     expect_restored("hints");
 }
 
@@ -484,7 +507,7 @@ TEST_F(HeadlessSession, HintsAndStatusOnTheBottomBar) {
         {show_main_hints, MAIN_HINTS}, {show_quit_hint, QUIT_HINT}, {clear_hints, NO_HINTS}};
     for (const HintCase& c : hints) {
         c.show();
-        EXPECT_EQ(row_text(23, 20, 31), c.text);
+        expect_screen({{23, std::string(HINTS_COLUMN, ' ') + c.text}});
         EXPECT_EQ(attrs_of(23, 20, 31), std::vector<uint8_t>(31, 0x30));
         EXPECT_EQ(cell_attr(19, 23), 0x07);
         EXPECT_EQ(cell_attr(51, 23), 0x07);
@@ -497,7 +520,9 @@ TEST_F(HeadlessSession, HintsAndStatusOnTheBottomBar) {
     const StatusCase statuses[] = {{1, "WAIT ", 159}, {0, "READY", 0x30}};
     for (const StatusCase& c : statuses) {
         set_status(c.busy);
-        EXPECT_EQ(row_text(23, 72, 7), "\x11" + std::string(c.word) + "\x10");
+        expect_screen({{23, std::string(HINTS_COLUMN, ' ') + NO_HINTS +
+                                std::string(STATUS_COLUMN - HINTS_COLUMN - NO_HINTS.size(), ' ') +
+                                "\x11" + c.word + "\x10"}});
         EXPECT_EQ(attrs_of(23, 72, 7), std::vector<uint8_t>(7, c.attribute));
         EXPECT_EQ(cell_attr(71, 23), 0x07);
         EXPECT_EQ(cell_attr(79, 23), 0x07);

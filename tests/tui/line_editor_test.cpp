@@ -255,27 +255,24 @@ TEST_F(LineEditorTest, BoxFieldAndCursor) {
         const std::string offer = "ABC";
         const int n = static_cast<int>(offer.size());
         headless_push_action([&] {
-            EXPECT_EQ(cell_char(c.left, 12), 0xC9) << what;
-            EXPECT_EQ(cell_char(c.right, 12), 0xBB) << what;
             EXPECT_EQ(cell_char(c.left, 14), 0xC8) << what;
             EXPECT_EQ(cell_char(c.right, 14), 0xBC) << what;
             EXPECT_EQ(cell_attr(c.right, 13), BOX) << what;
             EXPECT_EQ(changes_outside_rows(before, screen_bytes(), 12, 14), "") << what;
-            EXPECT_EQ(cell_char(c.left - 1, 12), before[(12 * 80 + c.left - 1) * 2]) << what;
-            EXPECT_EQ(cell_char(c.right + 1, 12), before[(12 * 80 + c.right + 1) * 2]) << what;
-            EXPECT_EQ(row_text(12, c.prompt_column, prompt_length), c.prompt) << what;
+            const std::string top = "\xC9" + std::string(c.right - c.left - 1, '\xCD') + "\xBB";
+            const std::string field_cells =
+                offer + std::string(c.max_len - n, static_cast<char>(FIELD));
+            expect_screen({{12, laid_over(snapshot_row(before, 12),
+                                          {{c.left, top}, {c.prompt_column, c.prompt}})},
+                           {13, boxed_row(before, 13, c.left, c.right, {{field, field_cells}})}},
+                          what);
             EXPECT_EQ(attrs_of(12, c.prompt_column, prompt_length),
                       std::vector<uint8_t>(prompt_length, EDITED))
                 << what;
-            EXPECT_EQ(row_text(13, field, n), offer) << what;
             EXPECT_EQ(attrs_of(13, field, n), std::vector<uint8_t>(n, OFFERED)) << what;
-            EXPECT_EQ(row_text(13, field + n, c.max_len - n),
-                      std::string(c.max_len - n, static_cast<char>(FIELD)))
-                << what;
             EXPECT_EQ(attrs_of(13, field + n, c.max_len - n),
                       std::vector<uint8_t>(c.max_len - n, BOX))
                 << what;
-            EXPECT_EQ(cell_char(field + c.max_len, 13), ' ') << what;
             int column = 0;
             int row = 0;
             video_get_cursor(column, row);
@@ -285,9 +282,10 @@ TEST_F(LineEditorTest, BoxFieldAndCursor) {
         headless_push_char('x');
         headless_push_action([&] {
             // The first key cleared the field and drew the text in the edited colour.
-            EXPECT_EQ(row_text(13, field, c.max_len),
-                      "x" + std::string(c.max_len - 1, static_cast<char>(FIELD)))
-                << what;
+            expect_screen({{13, boxed_row(before, 13, c.left, c.right,
+                                          {{field, "x" + std::string(c.max_len - 1,
+                                                                     static_cast<char>(FIELD))}})}},
+                          what);
             EXPECT_EQ(attrs_of(13, field, 2), (std::vector<uint8_t>{EDITED, BOX})) << what;
             int column = 0;
             int row = 0;
@@ -321,8 +319,8 @@ TEST_F(LineEditorTest, AFullFieldLeavesTheCellAfterItAlone) {
     // inside the box, past the field.
     headless_push_action([] { EXPECT_EQ(cell_char(41, 13), ' '); });
     push_keys({KEY_END, char_key('x')});
-    headless_push_action([] {
-        EXPECT_EQ(HeadlessSession::row_text(13, 37, 5), "ABCD ");
+    headless_push_action([this] {
+        HeadlessSession::expect_screen({{13, boxed_row(before, 13, 35, 45, {{37, "ABCD"}})}});
         EXPECT_EQ(attrs_of(13, 37, 5), (std::vector<uint8_t>{EDITED, EDITED, EDITED, EDITED, BOX}));
     });
     push_keys({KEY_BACKSPACE});

@@ -9,6 +9,7 @@
 #include "tui/pickers.h"
 #include "tui/quit_request.h"
 #include "tui/screen.h"
+#include "tui/screen_snapshot.h"
 #include "tui/window.h"
 
 #include <cstring>
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace {
+
+// The drive letters stand four columns apart.
+constexpr int DRIVE_STEP = 4;
 
 struct PickerTest : BrowseSession {
     std::vector<uint8_t> before;
@@ -69,8 +73,14 @@ TEST_F(PickerTest, DriveBoxWidthAndPlace) {
         then([&] {
             EXPECT_EQ(cell_char(c.left, 10), 0xC9);
             EXPECT_EQ(cell_char(c.right, 13), 0xBC);
-            EXPECT_EQ(row_text(11, c.left + 2, 14), "Select drive: ");
-            EXPECT_EQ(row_text(12, c.left + 5, 3), " A ");
+            std::vector<std::pair<int, std::string>> letters;
+            for (size_t i = 0; i < c.drives.size(); ++i) {
+                letters.push_back({c.left + 5 + DRIVE_STEP * static_cast<int>(i),
+                                   std::string(" ") + static_cast<char>('A' + i) + " "});
+            }
+            expect_screen(
+                {{11, boxed_row(before, 11, c.left, c.right, {{c.left + 2, "Select drive: "}})},
+                 {12, boxed_row(before, 12, c.left, c.right, letters)}});
             EXPECT_EQ(cell_attr(c.left + 6, 12), 0x0F);
         });
         key(KEY_ESC);
@@ -130,9 +140,12 @@ TEST_F(PickerTest, ChoiceListMovesWrapsOnlyWithoutTheMouse) {
     };
     for (const Case& c : cases) {
         change_setting(&Settings::mouse_active, c.mouse ? 1 : 0);
-        then([] {
+        then([this] {
+            const std::string line(14, '\xC4');
+            expect_screen(
+                {{10, laid_over(snapshot_row(before, 10), {{20, "\xDA" + line + "\xBF"}})},
+                 {12, laid_over(snapshot_row(before, 12), {{20, "\xB3 Second item  \xB3"}})}});
             EXPECT_EQ(row_picture(10, 20, 16), "┌──────────────┐");
-            EXPECT_EQ(row_text(12, 21, 14), " Second item  ");
         });
         for (Key code : c.keys) {
             key(code);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 using ScreenBytes = std::vector<uint8_t>;
@@ -42,6 +43,34 @@ inline std::string changes_outside_rows(const ScreenBytes& before, const ScreenB
         }
     }
     return changed;
+}
+
+// The characters of one row of a snapshot, as HeadlessSession::row_text gives them.
+inline std::string snapshot_row(const ScreenBytes& snapshot, int row) {
+    std::string cells;
+    for (int column = 0; column < SCREEN_COLS; ++column) {
+        cells += static_cast<char>(snapshot[(row * SCREEN_COLS + column) * 2]);
+    }
+    return cells;
+}
+
+// A row's cells with texts laid over them, each from its column on.
+inline std::string laid_over(std::string cells,
+                             const std::vector<std::pair<int, std::string>>& texts) {
+    for (const auto& [column, text] : texts) {
+        cells.replace(column, text.size(), text);
+    }
+    return cells;
+}
+
+// A row of the snapshot with a row of a box drawn in double lines over columns left to
+// right: its side bars, blanks between them, and the texts at their columns.
+inline std::string boxed_row(const ScreenBytes& snapshot, int row, int left, int right,
+                             const std::vector<std::pair<int, std::string>>& texts = {}) {
+    const std::string side = "\xBA";
+    std::string cells = snapshot_row(snapshot, row);
+    cells.replace(left, right - left + 1, side + std::string(right - left - 1, ' ') + side);
+    return laid_over(cells, texts);
 }
 
 // The attributes of a run of cells on one row.

@@ -85,7 +85,7 @@ TEST_F(ScreenTest, FramesOfTheSmallestWindowAreCornersOnly) {
 TEST_F(ScreenTest, KeyHelpSwitchesAttributesAndGivesTheRowBack) {
     put_cell(3, 24, 'Q', 0x42);
     uint8_t* saved = put_key_help("Press \x14<Enter>\x14 now", 0x0F, 0x70);
-    EXPECT_EQ(HeadlessSession::row_text(24, 0, 17), "Press <Enter> now");
+    HeadlessSession::expect_screen({{24, "Press <Enter> now"}});
     EXPECT_EQ(cell_attr(0, 24), 0x70);
     EXPECT_EQ(cell_attr(6, 24), 0x0F);
     EXPECT_EQ(cell_attr(14, 24), 0x70);

@@ -3,6 +3,7 @@
 #include "platform/base/ascii_text.h"
 #include "platform/disk/dos_files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -43,7 +44,7 @@ bool is_short_name_char(unsigned char c) {
 void dos_name_to_fcb(const std::string& name, uint8_t fcb[DOS_NAME_BYTES]) {
     std::memset(fcb, ' ', DOS_NAME_BYTES);
     if (name == "." || name == "..") {
-        std::memcpy(fcb, name.data(), name.size());
+        std::copy(name.begin(), name.end(), fcb);
         return;
     }
     size_t dot = name.find('.');

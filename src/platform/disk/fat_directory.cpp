@@ -44,7 +44,7 @@ uint32_t fat_dir_entry_count(const FatVolume& volume, const FatDir& dir) {
 uint8_t* fat_dir_entry(FatVolume& volume, const FatDir& dir, uint32_t index) {
     uint32_t per_sector = volume.bytes_per_sector / DIR_ENTRY_SIZE;
     uint8_t* window = fat_window(volume, dir.sectors[index / per_sector]);
-    return window + (index % per_sector) * DIR_ENTRY_SIZE;
+    return window + size_t{index % per_sector} * DIR_ENTRY_SIZE;
 }
 
 uint32_t fat_entry_cluster(const uint8_t* entry) {

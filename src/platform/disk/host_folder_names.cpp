@@ -42,6 +42,9 @@ std::string alias_part(const std::string& part, size_t width) {
     size_t at = 0;
     while (at < part.size() && kept.size() < width) {
         char32_t code_point = 0;
+        // A broken sequence and a letter no short name holds both become '_', for different
+        // reasons.
+        // NOLINTNEXTLINE(bugprone-branch-clone)
         if (!next_utf8_character(part, at, code_point)) {
             kept += '_';
         } else if (code_point < ASCII_END) {

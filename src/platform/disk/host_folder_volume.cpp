@@ -302,7 +302,7 @@ void host_folder_boot_sector(const std::string& root, uint8_t sector[512]) {
     sector[BS_JmpBoot] = 0xEB;
     sector[BS_JmpBoot + 1] = 0x3C;
     sector[BS_JmpBoot + 2] = 0x90;
-    std::memcpy(sector + BS_OEMName, "TAMSOLIN", 8);
+    std::copy_n("TAMSOLIN", 8, sector + BS_OEMName);
     store_16(sector + BPB_BytsPerSec, SECTOR_BYTES);
     sector[BPB_SecPerClus] = static_cast<uint8_t>(per_cluster);
     store_16(sector + BPB_RsvdSecCnt, 1);

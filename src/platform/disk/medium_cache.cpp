@@ -48,7 +48,7 @@ struct CachedDevice : SectorDevice {
         if (all_kept) {
             for (size_t i = 0; i < count; ++i) {
                 const Unit& unit = cache->units.at(first + i);
-                std::copy(unit.begin(), unit.end(), out.begin() + i * SECTOR_DEVICE_UNIT);
+                std::copy(unit.begin(), unit.end(), out.subspan(i * SECTOR_DEVICE_UNIT).begin());
             }
             return true;
         }
@@ -57,7 +57,8 @@ struct CachedDevice : SectorDevice {
         }
         for (size_t i = 0; i < count && cache->units.size() < MEDIUM_CACHE_UNITS; ++i) {
             Unit& unit = cache->units[first + i];
-            std::copy_n(out.begin() + i * SECTOR_DEVICE_UNIT, SECTOR_DEVICE_UNIT, unit.begin());
+            std::copy_n(out.subspan(i * SECTOR_DEVICE_UNIT).begin(), SECTOR_DEVICE_UNIT,
+                        unit.begin());
         }
         return true;
     }

@@ -22,7 +22,8 @@ uint32_t host_tick_count() {
     time_t seconds = now.tv_sec;
     localtime_r(&seconds, &local);
     uint64_t micros =
-        (static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) *
+        (static_cast<uint64_t>(local.tm_hour) * 3600 + static_cast<uint64_t>(local.tm_min) * 60 +
+         static_cast<uint64_t>(local.tm_sec)) *
             1000000ULL +
         static_cast<uint64_t>(now.tv_usec);
     // 1193180 / 65536 ticks a second, as the timer chip counts them.

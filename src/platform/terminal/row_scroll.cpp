@@ -1,10 +1,11 @@
 #include "platform/terminal/row_scroll.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
-constexpr int ROW_BYTES = VIDEO_COLS * 2;
+constexpr std::ptrdiff_t ROW_BYTES = std::ptrdiff_t{VIDEO_COLS} * 2;
 // Costs in cells' worth: setting the region, scrolling and resetting the region; moving the
 // cursor to the start of a run of changed cells.
 constexpr int SCROLL_OVERHEAD = 16;

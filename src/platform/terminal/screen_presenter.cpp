@@ -116,8 +116,8 @@ void scroll_rows(ShownScreen& shown, const RowScroll& scroll, bool* stale, std::
     out += "\x1b[r";
     // Setting and resetting the region sends the cursor home.
     shown.cursor_known = false;
-    constexpr int ROW_BYTES = VIDEO_COLS * 2;
-    int kept = scroll.bottom - scroll.top + 1 - moved;
+    constexpr size_t ROW_BYTES = size_t{VIDEO_COLS} * 2;
+    auto kept = static_cast<size_t>(scroll.bottom - scroll.top + 1 - moved);
     uint8_t* region = shown.cells + scroll.top * ROW_BYTES;
     if (scroll.shift > 0) {
         std::memmove(region, region + moved * ROW_BYTES, kept * ROW_BYTES);

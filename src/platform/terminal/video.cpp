@@ -4,6 +4,7 @@
 #include "platform/terminal/terminal.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -29,9 +30,10 @@ void clear_cells(uint8_t* target) {
 }
 
 void scroll_up(uint8_t* target) {
-    std::memmove(target, target + VIDEO_COLS * 2, (VIDEO_ROWS - 1) * VIDEO_COLS * 2);
+    std::memmove(target, target + std::ptrdiff_t{VIDEO_COLS} * 2,
+                 size_t{VIDEO_ROWS - 1} * VIDEO_COLS * 2);
     for (int col = 0; col < VIDEO_COLS; ++col) {
-        target[((VIDEO_ROWS - 1) * VIDEO_COLS + col) * 2] = ' ';
+        target[static_cast<size_t>((VIDEO_ROWS - 1) * VIDEO_COLS + col) * 2] = ' ';
         target[((VIDEO_ROWS - 1) * VIDEO_COLS + col) * 2 + 1] = 0x07;
     }
 }
@@ -46,7 +48,8 @@ void teletype(char ch) {
     } else if (ch == '\r') {
         cursor_col = 0;
     } else {
-        cells[(cursor_row * VIDEO_COLS + cursor_col) * 2] = static_cast<uint8_t>(ch);
+        cells[static_cast<size_t>(cursor_row * VIDEO_COLS + cursor_col) * 2] =
+            static_cast<uint8_t>(ch);
         if (++cursor_col == VIDEO_COLS) {
             cursor_col = 0;
             ++cursor_row;
@@ -198,7 +201,7 @@ void headless_dump_screen(const char* why) {
     for (int row = 0; row < VIDEO_ROWS; ++row) {
         char line[VIDEO_COLS + 1];
         for (int col = 0; col < VIDEO_COLS; ++col) {
-            uint8_t ch = cells[(row * VIDEO_COLS + col) * 2];
+            uint8_t ch = cells[static_cast<size_t>(row * VIDEO_COLS + col) * 2];
             line[col] = (ch >= 0x20 && ch < 0x7F) ? static_cast<char>(ch) : '.';
         }
         line[VIDEO_COLS] = 0;
