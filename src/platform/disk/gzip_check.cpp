@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr size_t BLOCK = 64 * 1024;
+constexpr size_t BLOCK = size_t{64} * 1024;
 // zlib's window bits, with 16 added: a gzip header and trailer around the deflate data.
 constexpr int GZIP_WINDOW_BITS = 16 + MAX_WBITS;
 constexpr unsigned char GZIP_ID1 = 0x1F;
