@@ -20,8 +20,6 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
-const char* const SORT_QUESTION = "Sort list of files ? (possibly long time !)";
-
 struct OptimizeTest : MaintSession {
     std::vector<std::string> program_names() const {
         std::vector<std::string> names;
