@@ -202,8 +202,10 @@ SourceResult register_source(const SourceRequest& request, const ScanProgress& p
     Changes changes;
     try {
         // The checks that decide and the change they decide, one program at a time: no two
-        // take one ID or one image.
+        // take one ID or one image. The catalogue is held alone throughout, the scan of the
+        // source included: a reader waits a moment, and the many small steps cost one hold.
         DiskEntryLock entries;
+        CatalogueChangeLock changing;
         try {
             register_steps(request, *identity, progress, result, changes);
         } catch (const DiskOperationAbandoned&) {
