@@ -198,6 +198,11 @@ void open_catalogue() {
     }
 }
 
+bool catalogue_shared() {
+    have_handles();
+    return first_holder(locks.open_handle) != 0;
+}
+
 void close_catalogue() {
     forget_handles();
 }

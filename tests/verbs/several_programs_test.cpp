@@ -45,18 +45,22 @@ TEST(SeveralPrograms, TwoBatchesAtOnceRegisterEveryImageOnceAndLoseNothing) {
         const char* what;
         int second_from; // the second batch's images: [second_from, second_from + BATCH)
         int images;      // how many images the two register between them
+        const char* options;
     };
     const Case cases[] = {
-        {"disjoint images", BATCH, 2 * BATCH},
-        {"the same images", 0, BATCH},
+        {"disjoint images", BATCH, 2 * BATCH, ""},
+        {"the same images", 0, BATCH, ""},
+        // No marker tells the other batch: the remembered sources do.
+        {"the same images without markers", 0, BATCH, " --no-marker"},
     };
     for (const Case& c : cases) {
         for (int run = 0; run < RUNS; ++run) {
             SCOPED_TRACE(std::string(c.what) + ", run " + std::to_string(run));
             many.restore();
+            std::string options = c.options;
             std::vector<Ran> ran = run_at_once(
-                many.verbs, {"register --first-id A001" + many.image_words(0, BATCH),
-                             "register --first-id B001" +
+                many.verbs, {"register --first-id A001" + options + many.image_words(0, BATCH),
+                             "register --first-id B001" + options +
                                  many.image_words(c.second_from, c.second_from + BATCH, true)});
             Summary first = summary_of(ran[0].err);
             Summary second = summary_of(ran[1].err);
@@ -65,7 +69,7 @@ TEST(SeveralPrograms, TwoBatchesAtOnceRegisterEveryImageOnceAndLoseNothing) {
             EXPECT_EQ(first.registered + second.registered, c.images);
             EXPECT_EQ(first.skipped + second.skipped, 2 * BATCH - c.images);
             std::vector<std::string> registered = many.image_paths(0, c.images);
-            EXPECT_EQ(many.check(registered), "clean");
+            EXPECT_EQ(many.check(registered, options.empty()), "clean");
             VerbResult next = many.verbs.run("disks --format csv");
             EXPECT_EQ(next.code, 0) << next.err;
         }
