@@ -283,6 +283,12 @@ uint64_t catalogue_change_count() {
 }
 
 CatalogueAlone::CatalogueAlone() {
+    have_handles();
+    holder_pid_ = first_holder(locks.open_handle);
+    if (holder_pid_ != 0) {
+        return;
+    }
+    change_.emplace();
     // Under the change lock no other program can be taking the catalogue alone, so a failed
     // try, which leaves the open lock free for a moment, loses it to no one.
     if (lock_file_try(locks.open_handle, LockMode::exclusive)) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // The lock file, which also keeps the change counter. The open lock is a lock on the program
 // folder itself, which Optimize never replaces.
@@ -93,7 +94,7 @@ uint64_t catalogue_change_count();
 
 // The catalogue for this program alone, for Optimize and Sort: held with the change lock
 // when no other program has the catalogue open. When one has, nothing is held and
-// `holder_pid` names it.
+// `holder_pid` names it; that is told at once, without waiting for the change lock.
 class CatalogueAlone {
   public:
     CatalogueAlone();
@@ -104,7 +105,7 @@ class CatalogueAlone {
     int holder_pid() const { return holder_pid_; }
 
   private:
-    CatalogueChangeLock change_;
+    std::optional<CatalogueChangeLock> change_;
     bool taken_ = false;
     int holder_pid_ = 0;
 };

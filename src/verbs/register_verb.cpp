@@ -1,5 +1,6 @@
 #include "verbs/register_verb.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
@@ -305,6 +306,8 @@ int run_register_verb(const RegisterOptions& options) {
         sweep_left_work_files(data_paths.program_dir.c_str());
     } catch (const DiskOperationAbandoned&) {
         // Left for the next start or Optimize; the registration does not need the room.
+    } catch (const CatalogueBusy&) {
+        // The same: another program that has just begun holds the catalogue.
     }
     // Every file is read to hash its content, so that duplicates can be found by it.
     scan_extras.content_hashes = options.content_hashes;
