@@ -20,8 +20,9 @@ std::string image_name(int number) {
 
 // Terminal 1 registers a diskette and sits at its comment prompt, holding the registration
 // of disks; a batch started meanwhile waits for it (and says so); Optimize in terminal 2
-// names a program that has the catalogue open and changes nothing. Once terminal 1 has its
-// comment and the batch has ended, Optimize in terminal 2 runs.
+// names a program that has the catalogue open and changes nothing, and an Update there
+// shows WAIT until terminal 1 has its comment. Once the batch has ended, Optimize in
+// terminal 2 runs.
 TEST(SeveralProgramsTerminal, OptimizeIsRefusedWhileABatchRunsAndRunsOnceItHasEnded) {
     ScratchHome home;
     std::string images = home.path + "images/";
@@ -64,9 +65,19 @@ TEST(SeveralProgramsTerminal, OptimizeIsRefusedWhileABatchRunsAndRunsOnceItHasEn
     ASSERT_TRUE(second.wait_gone("The catalogue is open")) << second.screen();
     EXPECT_EQ(read_file(home.path + "QM_FILES.DAT"), files_before);
 
+    // An Update in terminal 2 waits for terminal 1's registration, showing WAIT, and goes on
+    // by itself once that is in.
+    second.keys("M-d");
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(second, " Optimize    ", "u"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(second, "Insert disk for drive A:", "Enter"));
+    ASSERT_TRUE(poll_until([&] { return second.line(23).find("WAIT") != std::string::npos; }, 5000))
+        << second.screen();
+    EXPECT_EQ(second.screen().find("This is disk"), std::string::npos) << second.screen();
     first.keys("Enter");
     ASSERT_NO_FATAL_FAILURE(
         wait_and_press(first, "Disk M001 has been successfuly registered.", "Enter"));
+    ASSERT_NO_FATAL_FAILURE(wait_and_press(second, "This is disk M001", "Escape"));
+    ASSERT_TRUE(second.wait_gone("This is disk M001")) << second.screen();
     ASSERT_TRUE(poll_until(
         [&] { return read_file(batch_err).find("sources:") != std::string::npos; }, 60000));
     EXPECT_NE(read_file(batch_err).find(std::to_string(IMAGES) +
