@@ -194,13 +194,15 @@ void open_catalogue() {
     have_handles();
     if (!locks.open_held) {
         take(locks.open_handle, LockMode::shared, true);
+        // The cheap sign for catalogue_shared, which a batch asks at every disk.
+        lock_file_mark_presence(locks.change_handle);
         locks.open_held = true;
     }
 }
 
 bool catalogue_shared() {
     have_handles();
-    return first_holder(locks.open_handle) != 0;
+    return lock_file_others_present(locks.change_handle);
 }
 
 void close_catalogue() {

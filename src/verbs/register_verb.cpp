@@ -158,7 +158,19 @@ SourceResult register_one(const char* id, const std::string& given, const Regist
     progress.show(id, path, 0);
     SourceRequest request{id,     disk_comment.c_str(), !options.no_marker, options.replace, path,
                           unsaved};
-    SourceResult result = register_source(request, shown);
+    // One hold of the catalogue for the source and what its scan found (the disk entries
+    // first, as every program takes them): the many small steps of a batch cost one hold.
+    SourceResult result;
+    std::optional<DiskEntryLock> entries;
+    std::optional<CatalogueChangeLock> changing;
+    try {
+        entries.emplace();
+        changing.emplace();
+        result = register_source(request, shown);
+    } catch (const CatalogueBusy& busy) {
+        result.outcome = SourceOutcome::FAILED;
+        result.problem = catalogue_busy_text(busy);
+    }
     if (result.marker == MarkerState::NOT_WRITTEN && marker_write_refused()) {
         result.marker = MarkerState::WRITE_PROTECTED;
     }

@@ -28,6 +28,11 @@ bool lock_file_try_second(int handle);
 void lock_file_release_second(int handle);
 // The process that holds the second lock, 0 when none does or the system does not tell.
 int lock_file_second_holder(int handle);
+// A mark of presence on the file's second byte, also a record lock of the process: each
+// program sets it while it uses the file, and one look tells whether another program has
+// it set.
+bool lock_file_mark_presence(int handle);
+bool lock_file_others_present(int handle);
 // The counter at the start of the file: 0 for an empty file. A write that fails is false.
 uint64_t lock_file_read_counter(int handle);
 bool lock_file_write_counter(int handle, uint64_t value);
