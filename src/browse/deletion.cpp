@@ -2,6 +2,7 @@
 
 #include "browse/diskette_deletion.h"
 #include "browse/record_edit.h"
+#include "catalog/catalogue_lock.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
@@ -32,15 +33,20 @@ bool mark_file_record_deleted(uint32_t record_number) {
 }
 
 void delete_disk_entry(const DiskListEntry& entry) {
-    if (!mark_disk_record_deleted(static_cast<uint32_t>(entry.record_index))) {
-        return;
-    }
-    bool removed = run_disk_operation([&] {
-        FileProgressWindow window("Deleting from database.");
-        remove_disk_files(entry.disk_id, show_progress_file_name);
-    });
-    if (!removed) {
-        return;
+    {
+        // The disk and its files go in one change: no other program sees files without
+        // their disk.
+        CatalogueChangeLock changing;
+        if (!mark_disk_record_deleted(static_cast<uint32_t>(entry.record_index))) {
+            return;
+        }
+        bool removed = run_disk_operation([&] {
+            FileProgressWindow window("Deleting from database.");
+            remove_disk_files(entry.disk_id, show_progress_file_name);
+        });
+        if (!removed) {
+            return;
+        }
     }
     offer_marker_removal(entry.disk_id);
     // Only now: the marker removal may still want the disk's remembered image.

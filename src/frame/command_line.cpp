@@ -98,9 +98,13 @@ constexpr const char* HELP_AFTER_VERBS =
     "The verbs end with 0 when all was done (a batch also when some sources were found\n"
     "registered already, so a batch run again is no failure), 1 when a source failed, the\n"
     "one source of register ID SOURCE was registered already, the disk of files --disk is\n"
-    "not in the catalogue or a list could not be read or written, 2 for a disk ID or a text\n"
-    "the catalogue cannot take, and with 1 to 3 as above when the program folder is not\n"
-    "usable.\n";
+    "not in the catalogue, a list could not be read or written, or another program held\n"
+    "the catalogue longer than --wait SECONDS (default 10), 2 for a disk ID or a text the\n"
+    "catalogue cannot take, and with 1 to 3 as above when the program folder is not usable.\n"
+    "\n"
+    "Several programs may use one catalogue at once; a change waits for another program's\n"
+    "change (WAIT, or one line on standard error), and Optimize runs only when no other\n"
+    "program has the catalogue open.\n";
 
 bool is(const char* argument, const char* option) {
     return std::strcmp(argument, option) == 0;

@@ -1,16 +1,21 @@
 #include "frame/startup.h"
 
+#include "catalog/catalogue_lock.h"
+#include "catalog/data_paths.h"
 #include "config/settings_file.h"
 #include "frame/error_handlers.h"
 #include "frame/main_menu.h"
 #include "frame/window_keys.h"
+#include "maint/work_files.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 #include "platform/terminal/mouse.h"
 #include "platform/terminal/video.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
+#include "startup/catalogue_wait.h"
 #include "tui/clock_display.h"
+#include "tui/disk_operation.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -107,6 +112,9 @@ int run_program() {
     start_display.restore_needed = init_video() != 0;
     install_disk_error_reporter(show_disk_error);
     install_window_key_handler(answer_window_key);
+    set_catalogue_wait_hook(show_catalogue_wait_on_screen);
+    // A failure is told; the work files then wait for the next start or Optimize.
+    run_disk_operation([] { sweep_left_work_files(data_paths.program_dir.c_str()); });
     DosHandlerSet found = dos_get_handlers();
     dos_set_handlers({nullptr, break_handler, critical_error_handler});
     keep_dos_handlers(found, dos_get_handlers());

@@ -1,5 +1,6 @@
 #include "progmenu/program_file.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_file.h"
@@ -83,6 +84,7 @@ void seek_record(DosFile& file, int16_t record_index) {
 int16_t load_program_list(ProgramItem* list, int16_t capacity) {
     int16_t count = 0;
     bool read = run_disk_operation([&] {
+        CatalogueReadLock reading;
         DosFile file;
         dos_file_open(file, data_paths.progs.c_str(), OPEN_READ);
         Record record;
@@ -102,6 +104,7 @@ int16_t load_program_list(ProgramItem* list, int16_t capacity) {
 
 void append_program(const char* description, const char* command) {
     run_disk_operation([&] {
+        CatalogueChangeLock changing;
         DosFile file;
         dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
         Record old;
@@ -120,6 +123,7 @@ void append_program(const char* description, const char* command) {
 
 void update_program(const ProgramItem& item) {
     run_disk_operation([&] {
+        CatalogueChangeLock changing;
         DosFile file;
         dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
         seek_record(file, item.record_index);
@@ -137,6 +141,7 @@ void update_program(const ProgramItem& item) {
 
 void delete_program(int16_t record_index) {
     run_disk_operation([&] {
+        CatalogueChangeLock changing;
         DosFile file;
         dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
         seek_record(file, record_index);

@@ -1,5 +1,6 @@
 #include "register/disk_store.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
 #include "catalog/store.h"
 #include "platform/base/little_endian.h"
@@ -85,6 +86,7 @@ void previous_disk_comment(const char* disk_id, char comment[DISK_COMMENT_SIZE])
 }
 
 void replace_disk_record(const char* disk_id, const DiskRecord& new_record) {
+    DiskEntryLock entries;
     DiskReplacement change;
     copy_text_field(change.disk_id, disk_id, DISK_ID_SIZE);
     DiskRecord old{};

@@ -1,5 +1,6 @@
 #include "register/register_source.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
@@ -180,6 +181,8 @@ bool undo_changes(const SourceRequest& request, const Changes& changes) {
         }
     } catch (const DiskOperationAbandoned&) {
         // Told to the reporter; the catalogue keeps no disk record of this source either way.
+    } catch (const CatalogueBusy&) {
+        // The journal stays this program's: its next registration or the next start settles it.
     }
     return true;
 }
@@ -297,6 +300,27 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
     result.outcome = SourceOutcome::REGISTERED;
 }
 
+// Remembers where the registered source lies, with its marker when one was written. While
+// another program has the catalogue open, a batch's sources are saved at once, under the
+// lock, so that the other program's next look finds them.
+void remember_registered(const SourceRequest& request, SourceResult& result) {
+    try {
+        std::optional<DiskSource> now = source_as_it_is(request.disk_id, request.path);
+        result.remembered = now.has_value();
+        if (now && request.unsaved) {
+            request.unsaved->push_back(std::move(*now));
+            if (catalogue_shared()) {
+                remember_disk_sources(*request.unsaved);
+                request.unsaved->clear();
+            }
+        } else if (now) {
+            remember_disk_source(*now);
+        }
+    } catch (const DiskOperationAbandoned&) {
+        result.remembered = false;
+    }
+}
+
 } // namespace
 
 SourceResult register_source(const SourceRequest& request, const ScanProgress& progress) {
@@ -307,39 +331,44 @@ SourceResult register_source(const SourceRequest& request, const ScanProgress& p
         return result;
     }
     Changes changes;
-    bool failed = false;
     try {
-        register_steps(request, *identity, progress, result, changes);
-    } catch (const DiskOperationAbandoned&) {
-        failed = true;
-    } catch (const std::bad_alloc&) {
-        result.problem = "not enough memory";
-        failed = true;
-    } catch (const std::exception& error) {
-        result.problem = error.what();
-        failed = true;
-    }
-    if (failed) {
-        if (undo_changes(request, changes)) {
-            result.outcome = SourceOutcome::FAILED;
-            return result;
+        // The checks that decide and the change they decide, one program at a time: no two
+        // take one ID or one image. The catalogue is held alone throughout, the scan of the
+        // source included: a reader waits a moment, and the many small steps cost one hold.
+        DiskEntryLock entries;
+        CatalogueChangeLock changing;
+        bool failed = false;
+        try {
+            register_steps(request, *identity, progress, result, changes);
+        } catch (const DiskOperationAbandoned&) {
+            failed = true;
+        } catch (const CatalogueBusy&) {
+            undo_changes(request, changes);
+            throw;
+        } catch (const std::bad_alloc&) {
+            result.problem = "not enough memory";
+            failed = true;
+        } catch (const std::exception& error) {
+            result.problem = error.what();
+            failed = true;
         }
-        result.outcome = SourceOutcome::REGISTERED;
-    }
-    if (result.outcome != SourceOutcome::REGISTERED) {
+        if (failed) {
+            if (undo_changes(request, changes)) {
+                result.outcome = SourceOutcome::FAILED;
+                return result;
+            }
+            result.outcome = SourceOutcome::REGISTERED;
+        }
+        if (result.outcome == SourceOutcome::REGISTERED) {
+            remember_registered(request, result);
+        }
+    } catch (const CatalogueBusy& busy) {
+        result.outcome = SourceOutcome::FAILED;
+        result.problem = "the catalogue is busy";
+        if (busy.holder_pid > 0) {
+            result.problem += ": process " + std::to_string(busy.holder_pid) + " holds it";
+        }
         return result;
-    }
-    // The identity of the source as registered: with its marker, when one was written.
-    try {
-        std::optional<DiskSource> now = source_as_it_is(request.disk_id, request.path);
-        result.remembered = now.has_value();
-        if (now && request.unsaved) {
-            request.unsaved->push_back(std::move(*now));
-        } else if (now) {
-            remember_disk_source(*now);
-        }
-    } catch (const DiskOperationAbandoned&) {
-        result.remembered = false;
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "register/update_disk.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
@@ -112,8 +113,8 @@ bool hold_named_image(std::optional<NamedImageInDrive>& image, char named[DISK_I
         return true;
     }
     image.emplace(named);
-    if (image->changed &&
-        ask_pair("The image of disk ", named, " has changed.  Read it anew ?", ButtonPair::YES_NO) != 1) {
+    if (image->changed && ask_pair("The image of disk ", named, " has changed.  Read it anew ?",
+                                   ButtonPair::YES_NO) != 1) {
         return false;
     }
     if (!image->held) {
@@ -123,6 +124,9 @@ bool hold_named_image(std::optional<NamedImageInDrive>& image, char named[DISK_I
 }
 
 void update_steps(DiskUpdate& update, const char* named) {
+    // The disk's old entry as read here stays the one replaced: no other program replaces
+    // an entry meanwhile.
+    DiskEntryLock entries;
     char id[MARKER_ID_SIZE] = "";
     if (!identify_for_update(named, id) || !is_disk_registered(id)) {
         message_box("This disk is not registered in database.", " Use 'New disk'.", "");

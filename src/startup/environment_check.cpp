@@ -1,11 +1,14 @@
 #include "startup/environment_check.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
 #include "catalog/data_paths.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 #include "platform/host/program_folder.h"
 #include "platform/host/system.h"
+#include "platform/terminal/video.h"
+#include "startup/catalogue_wait.h"
 #include "tui/window.h"
 
 #include <string>
@@ -70,13 +73,44 @@ bool check_program_file(const std::string& path, bool needed, std::FILE* report)
 }
 
 // A kill or a failure in the middle of replacing a disk's entry is mended before anything
-// reads the catalogue.
+// reads the catalogue. A journal that can be neither completed nor taken back is moved
+// aside, so that the catalogue stays usable; what it leaves behind goes with the next
+// Optimize.
 bool settle_catalogue(std::FILE* report) {
     try {
         settle_unfinished_change([](const char*) {});
     } catch (const DiskOperationAbandoned&) {
-        std::fprintf(report, "Cannot complete the unfinished change in %s\n",
-                     data_paths.journal.c_str());
+        try {
+            std::string aside = set_journal_aside();
+            std::fprintf(report,
+                         "The unfinished change in %s cannot be completed; it is kept as %s\n",
+                         data_paths.journal.c_str(), aside.c_str());
+        } catch (const DiskOperationAbandoned&) {
+            std::fprintf(report, "Cannot complete the unfinished change in %s\n",
+                         data_paths.journal.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every program holds the catalogue open for its whole run; a start waits for an Optimize
+// of another program.
+bool open_shared_catalogue(std::FILE* report) {
+    try {
+        if (video_terminal_active()) {
+            set_catalogue_wait_hook(show_catalogue_wait_on_screen);
+        } else {
+            set_catalogue_wait_hook(tell_catalogue_wait_on_standard_error);
+        }
+        open_catalogue();
+    } catch (const DiskOperationAbandoned&) {
+        std::fprintf(report, "Cannot open %s%s\n", data_paths.program_dir.c_str(), LOCK_FILE_NAME);
+        return false;
+    } catch (const CatalogueBusy& busy) {
+        std::fprintf(report,
+                     "The catalogue is being optimized by another Tamsolin (process %d) !\n",
+                     busy.holder_pid);
         return false;
     }
     return true;
@@ -107,7 +141,7 @@ int check_environment(std::FILE* report) {
         }
         usable = check_program_file(data_paths.config, false, report) && usable;
     }
-    bool settled = usable && settle_catalogue(report);
+    bool settled = usable && open_shared_catalogue(report) && settle_catalogue(report);
     std::fflush(report);
     return settled ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "browse/list_filter.h"
 #include "browse/ordered_lines.h"
+#include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
 #include "catalog/records.h"
@@ -154,6 +155,8 @@ int run_disks_verb(const ListOptions& options) {
     table.format = options.format;
     table.columns = DISK_COLUMNS;
     try {
+        // One pass under the read lock: the list is the catalogue before a change or after it.
+        CatalogueReadLock reading;
         std::unordered_map<std::string, std::string> source_of;
         for (DiskSource& source : load_disk_sources()) {
             source_of[source.disk_id] = std::move(source.path);
@@ -238,6 +241,7 @@ int run_files_verb(const ListOptions& options) {
         return static_cast<int>(format_table_row(table.format, FILE_COLUMNS, cells, line));
     };
     try {
+        CatalogueReadLock reading;
         if (disk && !is_disk_registered(disk->c_str())) {
             std::fprintf(stderr, "tamsolin: the catalogue holds no disk %s\n",
                          options.disk->c_str());

@@ -1,8 +1,11 @@
 #include "verbs/register_verb.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/content_hashes.h"
+#include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
 #include "catalog/store.h"
+#include "maint/work_files.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/source_identity.h"
 #include "platform/host/command_output.h"
@@ -122,7 +125,19 @@ SourceResult register_source_at(const char* id, const std::string& path,
     progress.show(id, path, 0);
     SourceRequest request{id,      disk_comment.c_str(), !options.no_marker, options.replace, path,
                           unsaved, options.copies};
-    SourceResult result = register_source(request, shown);
+    // One hold of the catalogue for the source and what its scan found (the disk entries
+    // first, as every program takes them): the many small steps of a batch cost one hold.
+    SourceResult result;
+    std::optional<DiskEntryLock> entries;
+    std::optional<CatalogueChangeLock> changing;
+    try {
+        entries.emplace();
+        changing.emplace();
+        result = register_source(request, shown);
+    } catch (const CatalogueBusy& busy) {
+        result.outcome = SourceOutcome::FAILED;
+        result.problem = catalogue_busy_text(busy);
+    }
     if (result.marker == MarkerState::NOT_WRITTEN && marker_write_refused()) {
         result.marker = MarkerState::WRITE_PROTECTED;
     }
@@ -148,8 +163,7 @@ SourceResult register_source_at(const char* id, const std::string& path,
                      path.c_str(), result.known_id, result.known_id);
         break;
     case SourceOutcome::ID_TAKEN:
-        std::fprintf(stderr,
-                     "tamsolin: disk %s is already in the catalogue; --replace replaces it\n", id);
+        // A batch takes the next free ID instead; a single ID is told by its caller.
         break;
     case SourceOutcome::FAILED:
         failed_source(path, result.step,
@@ -200,6 +214,9 @@ int register_single(const RegisterOptions& options, const std::string& comment) 
     case SourceOutcome::REGISTERED:
         return 0;
     case SourceOutcome::ID_TAKEN:
+        std::fprintf(stderr,
+                     "tamsolin: disk %s is already in the catalogue; --replace replaces it\n",
+                     id->c_str());
         return EXIT_REFUSED;
     default:
         return EXIT_SOME_LEFT_OUT;
@@ -245,11 +262,18 @@ int register_batch(const RegisterOptions& options, const std::string& comment) {
     for (const std::string& source : options.words) {
         ++progress.number;
         SourceResult result = register_one(source, progress, [&](const std::string& path) {
-            id = free_id_from(id);
+            // Another program may take the free ID first; the check under the lock tells, and
+            // the source goes under the next one.
+            SourceResult attempt;
+            for (id = free_id_from(id); id; id = free_id_from(next_disk_id(*id))) {
+                attempt =
+                    register_source_at(id->c_str(), path, options, comment, progress, &unsaved);
+                if (attempt.outcome != SourceOutcome::ID_TAKEN) {
+                    break;
+                }
+            }
             ids_used_up = !id;
-            return ids_used_up ? SourceResult{}
-                               : register_source_at(id->c_str(), path, options, comment, progress,
-                                                    &unsaved);
+            return attempt;
         });
         if (ids_used_up) {
             int left = progress.total - progress.number + 1;
@@ -295,6 +319,13 @@ int run_register_verb(const RegisterOptions& options) {
     int code = open_verb_session();
     if (code != 0) {
         return code;
+    }
+    try {
+        sweep_left_work_files(data_paths.program_dir.c_str());
+    } catch (const DiskOperationAbandoned&) {
+        // Left for the next start or Optimize; the registration does not need the room.
+    } catch (const CatalogueBusy&) {
+        // The same: another program that has just begun holds the catalogue.
     }
     // Every file is read to hash its content, so that duplicates can be found by it.
     scan_extras.content_hashes = options.content_hashes;

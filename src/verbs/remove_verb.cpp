@@ -46,6 +46,8 @@ std::string take_marker_off(const char* id, const std::optional<DiskSource>& sou
 bool remove_one(const std::string& id, bool marker) {
     forget_disk_failure();
     try {
+        // The entries first, as every change of a disk's entry takes them, then the records.
+        DiskEntryLock entries;
         CatalogueChangeLock held;
         if (!is_disk_registered(id.c_str())) {
             std::fprintf(stderr, "failed %s: no such disk in the catalogue\n", id.c_str());

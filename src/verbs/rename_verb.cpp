@@ -70,6 +70,8 @@ int run_rename_verb(const std::string& old_word, const std::string& new_word) {
         return code;
     }
     try {
+        // The entries first, as every change of a disk's entry takes them, then the records.
+        DiskEntryLock entries;
         CatalogueChangeLock held;
         if (!is_disk_registered(old_id->c_str())) {
             std::fprintf(stderr, "failed %s: no such disk in the catalogue\n", old_id->c_str());

@@ -94,6 +94,8 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
         ++counts.failed;
         return;
     }
+    // The entries first, as every change of a disk's entry takes them, then the records.
+    std::optional<DiskEntryLock> entries;
     std::optional<CatalogueChangeLock> held;
     std::optional<std::string> disk_comment = comment;
     try {
@@ -103,6 +105,7 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
             ++counts.unchanged;
             return;
         }
+        entries.emplace();
         held.emplace();
         if (!identify_source(target.path)) {
             tell_failure(target, "missing: no image file, device or folder that can be read "

@@ -1,5 +1,6 @@
 #include "verbs/verbs.h"
 
+#include "catalog/catalogue_lock.h"
 #include "verbs/comment_verb.h"
 #include "verbs/duplicates_verb.h"
 #include "verbs/list_verbs.h"
@@ -8,6 +9,7 @@
 #include "verbs/rename_verb.h"
 #include "verbs/status_verb.h"
 #include "verbs/update_verb.h"
+#include "verbs/verb_session.h"
 
 #include <CLI/CLI.hpp>
 
@@ -19,6 +21,20 @@
 namespace {
 
 constexpr int EXIT_USAGE = 64; // as the menu program's command line answers a wrong one
+constexpr int EXIT_BUSY = 1;
+
+// A few seconds: a change by another program takes well under a second, and a script
+// learns soon enough that the catalogue stays busy.
+constexpr int DEFAULT_WAIT_SECONDS = 10;
+constexpr int MILLISECONDS_PER_SECOND = 1000;
+
+void add_wait_option(CLI::App& verb, int& seconds) {
+    verb.add_option("--wait", seconds,
+                    "wait at most SECONDS for another program that holds the catalogue "
+                    "(default 10), then fail with exit code 1")
+        ->check(CLI::Range(0, 86400))
+        ->option_text("SECONDS");
+}
 
 // --format NAME sets `format`; the help lists the names: "text (...), csv or json".
 void add_format_option(CLI::App& verb, TableFormat& format) {
@@ -251,12 +267,14 @@ bool is_verb(const char* word) {
 int run_verb(int argc, const char* const* argv) {
     CLI::App app{"Tamsolin, a catalogue of diskettes: the command-line verbs.", "tamsolin"};
     app.require_subcommand(1, 1);
+    int wait_seconds = DEFAULT_WAIT_SECONDS;
     std::vector<std::pair<CLI::App*, VerbRun>> defined;
     for (const Verb& verb : VERBS) {
         CLI::App* command =
             app.add_subcommand(verb.name, std::string(verb.description) + "\nExample: tamsolin " +
                                               verb.name + " " + verb.example);
         defined.emplace_back(command, verb.define(*command));
+        add_wait_option(*command, wait_seconds);
     }
     try {
         app.parse(argc, argv);
@@ -264,10 +282,16 @@ int run_verb(int argc, const char* const* argv) {
         int code = app.exit(error);
         return code == 0 ? 0 : EXIT_USAGE;
     }
-    for (const auto& [command, run] : defined) {
-        if (command->parsed()) {
-            return run();
+    set_catalogue_wait_limit(wait_seconds * MILLISECONDS_PER_SECOND);
+    try {
+        for (const auto& [command, run] : defined) {
+            if (command->parsed()) {
+                return run();
+            }
         }
+    } catch (const CatalogueBusy& busy) {
+        tell_catalogue_busy(busy);
+        return EXIT_BUSY;
     }
     return EXIT_USAGE; // require_subcommand leaves none unparsed; kept for the compiler
 }

@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -37,6 +39,10 @@ int lock_file_open(const char* path) {
     return handle;
 }
 
+int lock_folder_open(const char* path) {
+    return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 void lock_file_close(int handle) {
     if (handle >= 0) {
         close(handle);
@@ -50,6 +56,60 @@ bool lock_file_try(int handle, LockMode mode) {
 
 void lock_file_release(int handle) {
     flock_retrying(handle, LOCK_UN);
+}
+
+namespace {
+
+constexpr off_t ENTRY_BYTE = 0;
+constexpr off_t PRESENCE_BYTE = 1;
+
+struct flock one_byte(short type, off_t at) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = at;
+    range.l_len = 1;
+    return range;
+}
+
+int set_range(int handle, short type, off_t at) {
+    struct flock range = one_byte(type, at);
+    int result;
+    do {
+        result = fcntl(handle, F_SETLK, &range);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// The process that holds a lock on the byte that a write lock would meet; 0 when none.
+int range_holder(int handle, off_t at) {
+    struct flock range = one_byte(F_WRLCK, at);
+    if (fcntl(handle, F_GETLK, &range) != 0 || range.l_type == F_UNLCK) {
+        return 0;
+    }
+    return static_cast<int>(range.l_pid);
+}
+
+} // namespace
+
+bool lock_file_try_second(int handle) {
+    return set_range(handle, F_WRLCK, ENTRY_BYTE) == 0;
+}
+
+void lock_file_release_second(int handle) {
+    set_range(handle, F_UNLCK, ENTRY_BYTE);
+}
+
+bool lock_file_mark_presence(int handle) {
+    return set_range(handle, F_RDLCK, PRESENCE_BYTE) == 0;
+}
+
+bool lock_file_others_present(int handle) {
+    return range_holder(handle, PRESENCE_BYTE) != 0;
+}
+
+int lock_file_second_holder(int handle) {
+    return range_holder(handle, ENTRY_BYTE);
 }
 
 std::vector<int> lock_file_holders(int handle) {
@@ -107,6 +167,28 @@ void lock_file_pause(int milliseconds) {
     }
 }
 
+namespace {
+
+// Asked at every hold of a lock: kept, and forgotten in a child made by fork.
+struct ProcessNumber {
+    int pid = 0;
+    bool fork_watched = false;
+};
+ProcessNumber process_number;
+
+void forget_process_number() {
+    process_number.pid = 0;
+}
+
+} // namespace
+
 int own_process_id() {
-    return static_cast<int>(getpid());
+    if (!process_number.fork_watched) {
+        pthread_atfork(nullptr, nullptr, forget_process_number);
+        process_number.fork_watched = true;
+    }
+    if (process_number.pid == 0) {
+        process_number.pid = static_cast<int>(getpid());
+    }
+    return process_number.pid;
 }
