@@ -2,6 +2,7 @@
 
 #include "browse/disk_rows.h"
 #include "browse/file_rows.h"
+#include "catalog/store.h"
 #include "platform/host/system.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
@@ -151,6 +152,34 @@ void key_end(ListBrowser<Row>& list) {
     }
 }
 
+// The number of the record that is the row's disk or file and matches the list: its own
+// slot when that still holds it, else the first that does; NO_RECORD when none does (or
+// after a reported disk error).
+template <typename Row>
+uint32_t find_row_record(const ListBrowser<Row>& list, const Row& row) {
+    const auto shown = shown_record(row);
+    uint32_t found = NO_RECORD;
+    run_disk_operation([&] {
+        uint32_t number = 0;
+        MatchScan own;
+        open_match_scan(own, list.filter, shown.record);
+        const uint8_t* raw = next_match(own, number);
+        if (raw && number == shown.record && slot_holds(raw, shown)) {
+            found = number;
+            return;
+        }
+        MatchScan whole;
+        open_match_scan(whole, list.filter, 0);
+        while ((raw = next_match(whole, number))) {
+            if (slot_holds(raw, shown)) {
+                found = number;
+                return;
+            }
+        }
+    });
+    return found;
+}
+
 // Up, Down, PgUp, PgDn, Home and End, reloading the buffer by record number when the
 // cursor leaves it. False for any other key.
 template <typename Row>
@@ -270,6 +299,59 @@ bool refresh_list(ListBrowser<Row>& list, int cursor_limit) {
 }
 
 template <typename Row>
+Reread reread_after_change(ListBrowser<Row>& list) {
+    const Row wanted = list.cursor_row();
+    uint32_t record = find_row_record(list, wanted);
+    if (record != NO_RECORD) {
+        // As many matches before it as rows stood above the cursor.
+        PreviousMatch previous = find_previous(list, record, list.cursor);
+        uint32_t start = list.cursor > 0 && previous.found ? previous.record : record;
+        if (reload(list, start)) {
+            list.first_match = std::min(list.first_match, start);
+            list.last_row = last_row_for(list.count);
+            for (int entry = 0; entry <= list.last_row; ++entry) {
+                if (record_of_entry(list, entry) == record) {
+                    list.cursor = entry;
+                    draw_list_page(list);
+                    return Reread::same_row;
+                }
+            }
+        }
+        if (list.broken) {
+            return Reread::nothing_left;
+        }
+    }
+    return refresh_list(list, list.cursor) ? Reread::other_row : Reread::nothing_left;
+}
+
+template <typename Row>
+bool refresh_or_close(ListBrowser<Row>& list, int cursor_limit) {
+    if (refresh_list(list, cursor_limit)) {
+        return true;
+    }
+    if (!list.broken) {
+        message_box(ListRowTraits<Row>::EMPTY_MESSAGE, "", "");
+    }
+    return false;
+}
+
+template <typename Row>
+bool reread_or_close(ListBrowser<Row>& list) {
+    if (reread_after_change(list) != Reread::nothing_left) {
+        return true;
+    }
+    if (!list.broken) {
+        message_box(ListRowTraits<Row>::EMPTY_MESSAGE, "", "");
+    }
+    return false;
+}
+
+template <typename Row>
+bool reread_if_changed(ListBrowser<Row>& list, ShownChange change) {
+    return change != ShownChange::catalogue_changed || reread_or_close(list);
+}
+
+template <typename Row>
 void run_list_keys(ListBrowser<Row>& list,
                    std::span<const ListKeyAction<std::type_identity_t<Row>>> actions) {
     while (!quit_requested() && !list.broken) {
@@ -305,6 +387,14 @@ template void draw_list_page(const ListBrowser<DiskListEntry>&);
 template void draw_list_page(const ListBrowser<FileListEntry>&);
 template bool refresh_list(ListBrowser<DiskListEntry>&, int);
 template bool refresh_list(ListBrowser<FileListEntry>&, int);
+template Reread reread_after_change(ListBrowser<DiskListEntry>&);
+template Reread reread_after_change(ListBrowser<FileListEntry>&);
+template bool refresh_or_close(ListBrowser<DiskListEntry>&, int);
+template bool refresh_or_close(ListBrowser<FileListEntry>&, int);
+template bool reread_or_close(ListBrowser<DiskListEntry>&);
+template bool reread_or_close(ListBrowser<FileListEntry>&);
+template bool reread_if_changed(ListBrowser<DiskListEntry>&, ShownChange);
+template bool reread_if_changed(ListBrowser<FileListEntry>&, ShownChange);
 template void run_list_keys(ListBrowser<DiskListEntry>&,
                             std::span<const ListKeyAction<DiskListEntry>>);
 template void run_list_keys(ListBrowser<FileListEntry>&,

@@ -5,6 +5,7 @@
 
 #include "browse/list_filter.h"
 #include "browse/list_rows.h"
+#include "browse/record_edit.h"
 #include "platform/terminal/key.h"
 
 #include <cstddef>
@@ -69,6 +70,29 @@ void draw_list_page(const ListBrowser<Row>& list);
 // rows were lost to a disk error); the page is redrawn otherwise.
 template <typename Row>
 bool refresh_list(ListBrowser<Row>& list, int cursor_limit);
+
+enum class Reread {
+    same_row,     // the cursor is on the disk or file it was on
+    other_row,    // that one is gone: the rows are read from the top row's record on
+    nothing_left, // no row is left to show (or the rows were lost to a disk error)
+};
+// After another program changed the catalogue: reads the rows again with the cursor on the
+// disk or file it was on, wherever the catalogue now holds it (looked for first in its own
+// slot), on the same page row where the matches before it allow. The page is redrawn unless
+// nothing is left.
+template <typename Row>
+Reread reread_after_change(ListBrowser<Row>& list);
+
+// refresh_list and reread_after_change for a list that closes when nothing is left: false,
+// after the list's EMPTY_MESSAGE (unless a disk error broke the rows), when it must close.
+template <typename Row>
+bool refresh_or_close(ListBrowser<Row>& list, int cursor_limit);
+template <typename Row>
+bool reread_or_close(ListBrowser<Row>& list);
+// After a change made from a row: the rows read again when another program's change was
+// found instead (then false when nothing is left to show); otherwise true, nothing done.
+template <typename Row>
+bool reread_if_changed(ListBrowser<Row>& list, ShownChange change);
 
 // A key a list acts on beyond paging, Esc, F3 and F10; `act` answers false when the list
 // has to close. A list adds a key by adding a row to its table.

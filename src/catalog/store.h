@@ -20,7 +20,3 @@ using FileNameShown = void (*)(const char* name);
 // Marks every file of the disk deleted, handing each name to show_name; the disk's content
 // hashes go first.
 void remove_disk_files(const char* disk_id, FileNameShown show_name);
-// Rewrites `count` bytes at `offset` of record `record_number` in place, the rest of the
-// record as it is. A record that does not lie whole in the file is a disk error.
-void patch_record(const char* path, uint32_t record_size, uint32_t record_number, uint32_t offset,
-                  const uint8_t* bytes, uint32_t count);

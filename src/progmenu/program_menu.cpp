@@ -123,6 +123,21 @@ void select(MenuState& state, int16_t index) {
     selected_program = std::clamp<int16_t>(index, 0, std::max<int16_t>(state.count - 1, 0));
 }
 
+// After another program changed the file: the list read again with the selection on the
+// same entry; false when that entry is gone (the selection stays where it was, clamped).
+bool reread_keeping(MenuState& state, const ProgramItem& wanted) {
+    reload(state);
+    for (int16_t index = 0; index < state.count; ++index) {
+        if (same_program(state.list[index], wanted)) {
+            selected_program = index;
+            return true;
+        }
+    }
+    selected_program =
+        std::clamp<int16_t>(selected_program, 0, std::max<int16_t>(state.count - 1, 0));
+    return false;
+}
+
 void add_entry(MenuState& state) {
     if (state.count == PROGRAM_MENU_CAPACITY) {
         message_box("Too many programs", " !", "");
@@ -150,18 +165,33 @@ void delete_entry(MenuState& state) {
     if (ask_pair("Delete ", item.description, " ?", PAIR_YES_NO) != 1) {
         return;
     }
-    delete_program(item.record_index);
+    if (delete_program(item) == ShownChange::catalogue_changed) {
+        reread_keeping(state, ProgramItem(item));
+        return;
+    }
     reload(state);
     selected_program =
         std::clamp<int16_t>(selected_program, 0, std::max<int16_t>(state.count - 1, 0));
 }
 
-void edit_entry(ProgramItem& item) {
+void edit_entry(MenuState& state, ProgramItem& item) {
+    const ProgramItem shown = item;
     bool described =
         edit_line(item.description, PROGRAM_DESCRIPTION_MAX, " Description ", ANY_CHARACTER);
     bool commanded = edit_line(item.command, PROGRAM_COMMAND_MAX, " Command ", ANY_CHARACTER);
-    if (described || commanded) {
-        update_program(item);
+    if (!described && !commanded) {
+        return;
+    }
+    // The row keeps the edited texts only once they are in the file.
+    switch (update_program(shown, item)) {
+    case ShownChange::written:
+        break;
+    case ShownChange::failed:
+        item = shown;
+        break;
+    case ShownChange::catalogue_changed:
+        reread_keeping(state, shown);
+        break;
     }
 }
 
@@ -177,7 +207,7 @@ bool handle_key(MenuState& state, bool& chosen) {
         }
         ProgramItem& item = state.list[selected_program];
         if (state.mode == PROGRAM_MENU_EDIT) {
-            edit_entry(item);
+            edit_entry(state, item);
             return false;
         }
         std::strcpy(state.chosen_command, item.command);

@@ -1,6 +1,7 @@
 #include "register/disk_store.h"
 
 #include "catalog/change_journal.h"
+#include "catalog/shown_records.h"
 #include "catalog/store.h"
 #include "platform/base/little_endian.h"
 #include "platform/disk/disk_error.h"
@@ -90,7 +91,7 @@ void replace_disk_record(const char* disk_id, const DiskRecord& new_record) {
     DiskRecord old{};
     change.old_disk_record = find_disk_record(disk_id, old);
     if (change.old_disk_record == NO_RECORD) {
-        report_disk_error(); // only a registered disk is measured again
+        throw CatalogueChanged{}; // another program took the disk out meanwhile
     }
     try {
         begin_disk_replacement(change);

@@ -51,9 +51,12 @@ TEST_F(CommentKill, EachRecordHoldsItsOldCommentOrItsNewOne) {
         for (int n = 0; n < EDITS; ++n) {
             uint32_t record = static_cast<uint32_t>(n * 7);
             if (n % 2 == 0) {
-                set_disk_comment(record % DISKS, new_comment(n).c_str());
+                std::string id = "D" + std::to_string(record % DISKS);
+                set_disk_comment({record % DISKS, id.c_str()}, new_comment(n).c_str());
             } else {
-                set_file_comment(record % FILES, new_comment(n).c_str());
+                char name[FILE_NAME_SIZE];
+                std::snprintf(name, sizeof name, "FILE%04u.TXT", record % FILES);
+                set_file_comment({record % FILES, "0001", "\\", name}, new_comment(n).c_str());
             }
         }
     };

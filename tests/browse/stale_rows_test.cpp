@@ -1,0 +1,143 @@
+// F5 and F8 on a row whose record another program changed after the list read it: the slot
+// was freed, given to another disk or file, or the disk moved to another slot. Nothing is
+// written, the user is told, and the list is read again with the cursor on the same disk or
+// file where the catalogue still holds it.
+#include "browse/browse_session.h"
+
+#include "browse/browse_commands.h"
+#include "support/record_builders.h"
+
+#include <string>
+
+namespace {
+
+constexpr uint8_t DISK_HIGHLIGHT = 0x30; // black on cyan
+constexpr uint8_t FILE_HIGHLIGHT = 0x6A; // light green on brown
+const std::string CHANGED = "The catalogue was changed by another program !";
+
+// Three disks of one file each, the cursor going to the second row (A002, FILE0002.TXT).
+const std::string DISKS_BEFORE = disk_bytes({.id = "A001", .comment = "one"}) +
+                                 disk_bytes({.id = "A002", .comment = "two"}) +
+                                 disk_bytes({.id = "A003", .comment = "three"});
+const std::string FILES_BEFORE = file_bytes({.name = "FILE0001.TXT", .disk_id = "A001"}) +
+                                 file_bytes({.name = "FILE0002.TXT", .disk_id = "A002"}) +
+                                 file_bytes({.name = "FILE0003.TXT", .disk_id = "A003"});
+
+struct Catalogue {
+    std::string disks;
+    std::string files;
+};
+
+struct StaleCase {
+    const char* what;
+    bool disk_list; // else Show all
+    // The catalogue as the other program leaves it while the list is open.
+    Catalogue changed;
+    // The row the cursor is on once the list was read again, and what that row shows.
+    int row_after;
+    const char* shown_after;
+};
+
+const StaleCase CASES[] = {
+    {"the disk deleted meanwhile",
+     true,
+     {disk_bytes({.id = "A001", .comment = "one"}) +
+          disk_bytes({.id = "A002", .comment = "two", .deleted = 1}) +
+          disk_bytes({.id = "A003", .comment = "three"}),
+      file_bytes({.name = "FILE0001.TXT", .disk_id = "A001"}) +
+          file_bytes({.name = "FILE0002.TXT", .disk_id = "A002", .deleted = 1}) +
+          file_bytes({.name = "FILE0003.TXT", .disk_id = "A003"})},
+     1,
+     "A003"},
+    {"the disk's slot given to another disk",
+     true,
+     {disk_bytes({.id = "A001", .comment = "one"}) +
+          disk_bytes({.id = "B001", .comment = "the new disk"}) +
+          disk_bytes({.id = "A003", .comment = "three"}),
+      file_bytes({.name = "FILE0001.TXT", .disk_id = "A001"}) +
+          file_bytes({.name = "BFILE001.TXT", .disk_id = "B001"}) +
+          file_bytes({.name = "FILE0003.TXT", .disk_id = "A003"})},
+     1,
+     "B001"},
+    {"the disk measured again into another slot",
+     true,
+     {disk_bytes({.id = "A001", .comment = "one"}) +
+          disk_bytes({.id = "A002", .comment = "two", .deleted = 1}) +
+          disk_bytes({.id = "A003", .comment = "three"}) +
+          disk_bytes({.id = "A002", .comment = "two", .free_bytes = 512}),
+      FILES_BEFORE},
+     1,
+     "A002"},
+    {"the file deleted meanwhile",
+     false,
+     {DISKS_BEFORE, file_bytes({.name = "FILE0001.TXT", .disk_id = "A001"}) +
+                        file_bytes({.name = "FILE0002.TXT", .disk_id = "A002", .deleted = 1}) +
+                        file_bytes({.name = "FILE0003.TXT", .disk_id = "A003"})},
+     1,
+     "file0003.txt"},
+    {"the file's record reused by another file",
+     false,
+     {DISKS_BEFORE, file_bytes({.name = "FILE0001.TXT", .disk_id = "A001"}) +
+                        file_bytes({.name = "OTHER001.TXT", .disk_id = "A002"}) +
+                        file_bytes({.name = "FILE0003.TXT", .disk_id = "A003"})},
+     1,
+     "other001.txt"},
+    {"the file's record reused by a file of that name on another disk",
+     false,
+     {DISKS_BEFORE + disk_bytes({.id = "B001"}),
+      file_bytes({.name = "FILE0001.TXT", .disk_id = "A001"}) +
+          file_bytes({.name = "FILE0002.TXT", .disk_id = "B001"}) +
+          file_bytes({.name = "FILE0003.TXT", .disk_id = "A003"})},
+     1,
+     "file0002.txt"},
+    {"the file stored again into another slot",
+     false,
+     {DISKS_BEFORE, file_bytes({.name = "FILE0001.TXT", .disk_id = "A001"}) +
+                        file_bytes({.name = "FILE0002.TXT", .disk_id = "A002", .deleted = 1}) +
+                        file_bytes({.name = "FILE0003.TXT", .disk_id = "A003"}) +
+                        file_bytes({.name = "FILE0002.TXT", .disk_id = "A002", .size = 9})},
+     1,
+     "file0002.txt"},
+};
+
+using StaleRows = BrowseSession;
+
+TEST_F(StaleRows, F5AndF8OnAChangedSlotWriteNothingAndReadTheListAgain) {
+    for (const StaleCase& c : CASES) {
+        for (Key action : {KEY_F5, KEY_F8}) {
+            std::string what = std::string(c.what) + (action == KEY_F5 ? ", F5" : ", F8");
+            write_home_file("QM_DISKS.DAT", DISKS_BEFORE);
+            write_home_file("QM_FILES.DAT", FILES_BEFORE);
+            key(KEY_DOWN);
+            key(action);
+            // The other program's change lands while the editor or the question is open.
+            then([this, c] {
+                write_home_file("QM_DISKS.DAT", c.changed.disks);
+                write_home_file("QM_FILES.DAT", c.changed.files);
+            });
+            if (action == KEY_F5) {
+                keys("mine");
+                key(KEY_ENTER);
+            } else {
+                keys("y");
+            }
+            expect_dialog(CHANGED);
+            then([c, what] {
+                int row = highlighted_row(c.disk_list ? DISK_HIGHLIGHT : FILE_HIGHLIGHT);
+                EXPECT_EQ(row, c.row_after) << what;
+                EXPECT_EQ(c.disk_list ? disk_id_at(row) : file_name_at(row), c.shown_after) << what;
+            });
+            key(KEY_ESC);
+            if (c.disk_list) {
+                show_disk_list();
+            } else {
+                show_all_files();
+            }
+            EXPECT_EQ(keys_left(), 0) << what;
+            EXPECT_EQ(read_home_file("QM_DISKS.DAT"), c.changed.disks) << what;
+            EXPECT_EQ(read_home_file("QM_FILES.DAT"), c.changed.files) << what;
+        }
+    }
+}
+
+} // namespace
