@@ -1,0 +1,72 @@
+// The catalogue shared by several programs at once. Every program that opens it holds the
+// open lock, shared, for its whole run; a change holds the change lock alone for the change
+// only, and a reader holds it shared for one pass, so no reader sees half a change. Optimize
+// and Sort, which replace the files, take the catalogue alone: only when no other program
+// has it open. The locks are flock locks on two small files in the program folder, so a
+// killed holder frees them at once. Nothing here draws: a wait is told through a hook.
+#pragma once
+
+#include <cstdint>
+
+constexpr const char* CHANGE_LOCK_FILE_NAME = "QM_LOCK.DAT";
+constexpr const char* OPEN_LOCK_FILE_NAME = "QM_OPEN.DAT";
+
+// Called with true when a lock must be waited for, naming a program that holds it (0 when
+// the system does not tell), and with false once the wait is over.
+using CatalogueWaitHook = void (*)(bool waiting, int holder_pid);
+void set_catalogue_wait_hook(CatalogueWaitHook hook);
+// How long a lock is waited for before CatalogueBusy; negative (the default) without end.
+void set_catalogue_wait_limit(int milliseconds);
+
+// The wait limit ran out; the program that held the lock, 0 when not known.
+struct CatalogueBusy {
+    int holder_pid = 0;
+};
+
+// This program opens the catalogue: the open lock, shared, until the end of the run (or
+// close_catalogue). Waits while an Optimize or Sort of another program runs.
+void open_catalogue();
+// Gives up every lock and forgets the lock files (a test's next program folder).
+void close_catalogue();
+
+// The catalogue held for one change. Nested holds in one program are one hold; a change
+// begun inside a read pass leaves the pass shared again when it ends. Every outermost hold
+// counts as one change. A lock file that cannot be opened or counted is a disk error.
+class CatalogueChangeLock {
+  public:
+    CatalogueChangeLock();
+    ~CatalogueChangeLock();
+    CatalogueChangeLock(const CatalogueChangeLock&) = delete;
+    CatalogueChangeLock& operator=(const CatalogueChangeLock&) = delete;
+};
+
+// The catalogue held for one pass of reading: changes wait until it ends.
+class CatalogueReadLock {
+  public:
+    CatalogueReadLock();
+    ~CatalogueReadLock();
+    CatalogueReadLock(const CatalogueReadLock&) = delete;
+    CatalogueReadLock& operator=(const CatalogueReadLock&) = delete;
+};
+
+// How many changes the catalogue has had since its lock file was made: a view that notes
+// it when it reads its rows knows the catalogue changed when it differs.
+uint64_t catalogue_change_count();
+
+// The catalogue for this program alone, for Optimize and Sort: held with the change lock
+// when no other program has the catalogue open. When one has, nothing is held and
+// `holder_pid` names it.
+class CatalogueAlone {
+  public:
+    CatalogueAlone();
+    ~CatalogueAlone();
+    CatalogueAlone(const CatalogueAlone&) = delete;
+    CatalogueAlone& operator=(const CatalogueAlone&) = delete;
+    bool taken() const { return taken_; }
+    int holder_pid() const { return holder_pid_; }
+
+  private:
+    CatalogueChangeLock change_;
+    bool taken_ = false;
+    int holder_pid_ = 0;
+};

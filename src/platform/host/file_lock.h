@@ -1,0 +1,28 @@
+// Advisory whole-file locks (flock) between programs, and a small counter kept in the locked
+// file. A lock dies with the program that holds it, so nothing ever waits for a dead one.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+enum class LockMode { shared, exclusive };
+
+// The lock file at `path`, made (empty) when missing; never followed through a link and not
+// handed on to a child program. -1 when it cannot be opened.
+int lock_file_open(const char* path);
+void lock_file_close(int handle);
+// Takes the lock without waiting; false when another open of the file holds it in a way
+// that excludes `mode`. Changing the mode of a lock already held is not atomic: a failed
+// change leaves no lock at all.
+bool lock_file_try(int handle, LockMode mode);
+void lock_file_release(int handle);
+// The other programs that hold a lock on the file (as /proc/locks names them), this one
+// left out; empty when none does or the system does not tell.
+std::vector<int> lock_file_holders(int handle);
+// The counter at the start of the file: 0 for an empty file. A write that fails is false.
+uint64_t lock_file_read_counter(int handle);
+bool lock_file_write_counter(int handle, uint64_t value);
+// Sleeps about `milliseconds` between two tries of a lock.
+void lock_file_pause(int milliseconds);
+// This program's process number.
+int own_process_id();
