@@ -1,6 +1,7 @@
 #include "browse/deletion.h"
 
 #include "browse/diskette_deletion.h"
+#include "catalog/catalogue_lock.h"
 #include "catalog/content_hashes.h"
 #include "catalog/disk_sources.h"
 #include "catalog/records.h"
@@ -21,6 +22,7 @@ constexpr uint8_t DELETED_WORD[2] = {1, 0};
 
 ShownChange delete_disk_entry(const DiskListEntry& entry) {
     ShownChange change = run_shown_change([&] {
+        CatalogueChangeLock lock; // the disk and its files go as one change
         patch_shown_record(shown_record(entry), DISK_DELETED, DELETED_WORD, sizeof DELETED_WORD);
         FileProgressWindow window("Deleting from database.");
         remove_disk_files(entry.disk_id, show_progress_file_name);
@@ -41,6 +43,7 @@ ShownChange delete_file_entry(const FileListEntry& entry) {
     std::optional<RememberedImageInDrive> image; // for the deletion and the measuring
     ShownFile shown = shown_record(entry);
     ShownChange change = run_shown_change([&] {
+        CatalogueChangeLock lock;
         // The hash goes only with the file it belongs to.
         check_shown_record(shown);
         forget_file_hash(entry.disk_id, entry.dir_path, entry.name);

@@ -24,6 +24,8 @@ int last_row_for(int rows_from_top) {
 // state as they were; one cut short by a disk error marks the list broken.
 template <typename Row>
 bool reload(ListBrowser<Row>& list, uint32_t start) {
+    // Noted first: a change made while the rows are read shows as one still to be read.
+    uint64_t changes = noted_change_count();
     ListLoad load = ListRowTraits<Row>::load(list.rows, list.capacity, start, list.filter);
     if (load.abandoned) {
         list.broken = true;
@@ -34,6 +36,7 @@ bool reload(ListBrowser<Row>& list, uint32_t start) {
     }
     list.count = load.count;
     list.top = 0;
+    list.change_count = changes;
     return true;
 }
 
@@ -178,6 +181,14 @@ uint32_t find_row_record(const ListBrowser<Row>& list, const Row& row) {
         }
     });
     return found;
+}
+
+// Before a list closes for want of rows; a disk error that broke them has been told.
+template <typename Row>
+void tell_list_empty(const ListBrowser<Row>& list) {
+    if (!list.broken) {
+        message_box(ListRowTraits<Row>::EMPTY_MESSAGE, "", "");
+    }
 }
 
 // Up, Down, PgUp, PgDn, Home and End, reloading the buffer by record number when the
@@ -329,9 +340,7 @@ bool refresh_or_close(ListBrowser<Row>& list, int cursor_limit) {
     if (refresh_list(list, cursor_limit)) {
         return true;
     }
-    if (!list.broken) {
-        message_box(ListRowTraits<Row>::EMPTY_MESSAGE, "", "");
-    }
+    tell_list_empty(list);
     return false;
 }
 
@@ -340,9 +349,7 @@ bool reread_or_close(ListBrowser<Row>& list) {
     if (reread_after_change(list) != Reread::nothing_left) {
         return true;
     }
-    if (!list.broken) {
-        message_box(ListRowTraits<Row>::EMPTY_MESSAGE, "", "");
-    }
+    tell_list_empty(list);
     return false;
 }
 
@@ -359,6 +366,16 @@ void run_list_keys(ListBrowser<Row>& list,
         Key key = read_key();
         if (key == KEY_ESC) {
             return;
+        }
+        if (noted_change_count() != list.change_count) {
+            Reread reread = reread_after_change(list);
+            if (reread == Reread::nothing_left) {
+                tell_list_empty(list);
+                return;
+            }
+            if (reread == Reread::other_row) {
+                continue;
+            }
         }
         if (handle_paging_key(list, key)) {
             continue;

@@ -32,6 +32,9 @@ struct ListBrowser {
     // Set when a reload was cut short by a disk error: the rows are no longer trustworthy
     // and the list must close.
     bool broken = false;
+    // The catalogue's change count noted before the rows were read: another program's
+    // change makes it differ.
+    uint64_t change_count = 0;
 
     Row& cursor_row() { return rows[top + cursor]; }
 };
@@ -104,7 +107,9 @@ struct ListKeyAction {
 
 // The key loop of every list: runs until Esc, a quit request, a disk error that broke the
 // rows, or an action that closes the list. The paging keys move the cursor; F3 runs a
-// program of the program menu and F10 asks to quit; the other keys go to `actions`.
+// program of the program menu and F10 asks to quit; the other keys go to `actions`. Before
+// a key is acted on, a catalogue changed since the rows were read has them read again
+// (reread_after_change); when the cursor's disk or file is gone, the key is not acted on.
 template <typename Row>
 void run_list_keys(ListBrowser<Row>& list,
                    std::span<const ListKeyAction<std::type_identity_t<Row>>> actions);

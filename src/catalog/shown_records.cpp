@@ -1,5 +1,6 @@
 #include "catalog/shown_records.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "platform/disk/disk_error.h"
@@ -40,6 +41,7 @@ void patch_checked(const char* path, uint32_t record_size, const Shown& shown, u
     if (offset + count > record_size) {
         report_disk_error();
     }
+    CatalogueChangeLock change;
     RecordFile file;
     record_file_open(file, path, OPEN_READ_WRITE, record_size);
     uint8_t raw[LARGER_RECORD_SIZE];
@@ -51,6 +53,14 @@ void patch_checked(const char* path, uint32_t record_size, const Shown& shown, u
 }
 
 } // namespace
+
+uint64_t noted_change_count() {
+    try {
+        return catalogue_change_count();
+    } catch (const DiskOperationAbandoned&) {
+        return 0;
+    }
+}
 
 bool slot_holds(const uint8_t raw[DISK_RECORD_SIZE], const ShownDisk& shown) {
     DiskRecord record{};

@@ -23,6 +23,10 @@ struct ShownFile {
     const char* name;
 };
 
+// The catalogue's change count as a view notes it when it reads its rows, and again before
+// it acts on a key: 0 after a reported disk error, which the next look takes for a change.
+uint64_t noted_change_count();
+
 // Whether the encoded record is in use and is the one shown.
 bool slot_holds(const uint8_t raw[DISK_RECORD_SIZE], const ShownDisk& shown);
 bool slot_holds(const uint8_t raw[FILE_RECORD_SIZE], const ShownFile& shown);

@@ -1,5 +1,6 @@
 #include "progmenu/program_file.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "catalog/shown_records.h"
 #include "platform/disk/disk_error.h"
@@ -135,6 +136,7 @@ void append_program(const char* description, const char* command) {
 
 ShownChange update_program(const ProgramItem& shown, const ProgramItem& changed) {
     return run_refusable_change<CatalogueChanged>([&] {
+        CatalogueChangeLock change;
         DosFile file;
         dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
         Record old;
@@ -149,6 +151,7 @@ ShownChange update_program(const ProgramItem& shown, const ProgramItem& changed)
 
 ShownChange delete_program(const ProgramItem& shown) {
     return run_refusable_change<CatalogueChanged>([&] {
+        CatalogueChangeLock change;
         DosFile file;
         dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
         Record old;

@@ -1,5 +1,6 @@
 #include "progmenu/program_menu.h"
 
+#include "catalog/shown_records.h"
 #include "platform/host/system.h"
 #include "progmenu/program_file.h"
 #include "progmenu/run_program.h"
@@ -43,6 +44,8 @@ struct MenuState {
     ProgramWindow window;
     bool open;
     char chosen_command[PROGRAM_COMMAND_SIZE];
+    // The catalogue's change count noted before the list was read.
+    uint64_t change_count;
 };
 
 void set_list_window(int16_t count) {
@@ -106,6 +109,7 @@ void draw_program_items(const ProgramItem* list, int16_t count) {
 // After a change the list comes from the file again, in a window of the new size.
 void reload(MenuState& state) {
     close_program_window(state.window, state.count);
+    state.change_count = noted_change_count();
     state.count = load_program_list(state.list, PROGRAM_MENU_CAPACITY);
     state.open = draw_program_window(state.window, state.mode, state.count);
     if (!state.open) {
@@ -201,6 +205,16 @@ bool handle_key(MenuState& state, bool& chosen) {
     if (key == KEY_ESC) {
         return true;
     }
+    // Another program changed the list since it was read: read again, and the key is not
+    // acted on when the selected entry is gone.
+    if (noted_change_count() != state.change_count) {
+        bool selected = state.count > 0;
+        ProgramItem wanted = selected ? state.list[selected_program] : ProgramItem{};
+        bool kept = reread_keeping(state, wanted) && selected;
+        if (!kept || !state.open) {
+            return !state.open;
+        }
+    }
     if (key == KEY_ENTER) {
         if (state.count == 0) {
             return false;
@@ -243,7 +257,9 @@ void program_menu(int mode) {
         return;
     }
     std::memset(list, 0, list_bytes);
-    MenuState state{list, load_program_list(list, PROGRAM_MENU_CAPACITY), mode, {}, false, ""};
+    uint64_t changes = noted_change_count();
+    MenuState state{list,   load_program_list(list, PROGRAM_MENU_CAPACITY), mode, {}, false, "",
+                    changes};
     if (mode == PROGRAM_MENU_RUN && state.count == 0) {
         message_box(" The list of programs is empty !", "", "");
         mem_free(list);

@@ -1,5 +1,6 @@
 #include "register/disk_store.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
 #include "catalog/shown_records.h"
 #include "catalog/store.h"
@@ -86,6 +87,8 @@ void previous_disk_comment(const char* disk_id, char comment[DISK_COMMENT_SIZE])
 }
 
 void replace_disk_record(const char* disk_id, const DiskRecord& new_record) {
+    // The disk found and its record replaced in one change.
+    CatalogueChangeLock lock;
     DiskReplacement change;
     copy_text_field(change.disk_id, disk_id, DISK_ID_SIZE);
     DiskRecord old{};

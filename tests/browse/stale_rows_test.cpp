@@ -5,6 +5,7 @@
 #include "browse/browse_session.h"
 
 #include "browse/browse_commands.h"
+#include "catalog/catalogue_lock.h"
 #include "support/record_builders.h"
 
 #include <string>
@@ -100,21 +101,38 @@ const StaleCase CASES[] = {
      "file0002.txt"},
 };
 
-using StaleRows = BrowseSession;
+struct StaleRows : BrowseSession {
+    static void open_list(const StaleCase& c) {
+        if (c.disk_list) {
+            show_disk_list();
+        } else {
+            show_all_files();
+        }
+    }
+
+    static void expect_cursor(const StaleCase& c, const std::string& what) {
+        then([c, what] {
+            int row = highlighted_row(c.disk_list ? DISK_HIGHLIGHT : FILE_HIGHLIGHT);
+            EXPECT_EQ(row, c.row_after) << what;
+            EXPECT_EQ(c.disk_list ? disk_id_at(row) : file_name_at(row), c.shown_after) << what;
+        });
+    }
+
+    void put_catalogue(const Catalogue& catalogue) const {
+        write_home_file("QM_DISKS.DAT", catalogue.disks);
+        write_home_file("QM_FILES.DAT", catalogue.files);
+    }
+};
 
 TEST_F(StaleRows, F5AndF8OnAChangedSlotWriteNothingAndReadTheListAgain) {
     for (const StaleCase& c : CASES) {
         for (Key action : {KEY_F5, KEY_F8}) {
             std::string what = std::string(c.what) + (action == KEY_F5 ? ", F5" : ", F8");
-            write_home_file("QM_DISKS.DAT", DISKS_BEFORE);
-            write_home_file("QM_FILES.DAT", FILES_BEFORE);
+            put_catalogue({DISKS_BEFORE, FILES_BEFORE});
             key(KEY_DOWN);
             key(action);
             // The other program's change lands while the editor or the question is open.
-            then([this, c] {
-                write_home_file("QM_DISKS.DAT", c.changed.disks);
-                write_home_file("QM_FILES.DAT", c.changed.files);
-            });
+            then([this, c] { put_catalogue(c.changed); });
             if (action == KEY_F5) {
                 keys("mine");
                 key(KEY_ENTER);
@@ -138,6 +156,42 @@ TEST_F(StaleRows, F5AndF8OnAChangedSlotWriteNothingAndReadTheListAgain) {
             EXPECT_EQ(read_home_file("QM_FILES.DAT"), c.changed.files) << what;
         }
     }
+}
+
+TEST_F(StaleRows, AListReadsAChangedCatalogueAgainBeforeItActsOnAKey) {
+    for (const StaleCase& c : CASES) {
+        put_catalogue({DISKS_BEFORE, FILES_BEFORE});
+        key(KEY_DOWN);
+        // Made as another program makes its changes: under the lock, which counts them.
+        then([this, c] {
+            CatalogueChangeLock change;
+            put_catalogue(c.changed);
+        });
+        keys("x"); // a key no list acts on
+        expect_cursor(c, c.what);
+        key(KEY_ESC);
+        open_list(c);
+        EXPECT_EQ(keys_left(), 0) << c.what;
+        EXPECT_EQ(read_home_file("QM_DISKS.DAT"), c.changed.disks) << c.what;
+    }
+}
+
+TEST_F(StaleRows, AKeyOnARowWhoseDiskIsGoneIsNotActedOn) {
+    put_catalogue({DISKS_BEFORE, FILES_BEFORE});
+    const Catalogue& deleted = CASES[0].changed;
+    key(KEY_DOWN);
+    then([this, &deleted] {
+        CatalogueChangeLock change;
+        put_catalogue(deleted);
+    });
+    // F8 on the row that showed A002: no question about A003, which now stands there.
+    key(KEY_F8);
+    then([] { EXPECT_EQ(dialog_text(), ""); });
+    key(KEY_ESC);
+    show_disk_list();
+    EXPECT_EQ(keys_left(), 0);
+    EXPECT_EQ(read_home_file("QM_DISKS.DAT"), deleted.disks);
+    EXPECT_EQ(read_home_file("QM_FILES.DAT"), deleted.files);
 }
 
 } // namespace
