@@ -178,9 +178,9 @@ TEST_F(StaleRows, AListReadsAChangedCatalogueAgainBeforeItActsOnAKey) {
 
 TEST_F(StaleRows, AKeyOnARowWhoseDiskIsGoneIsNotActedOn) {
     put_catalogue({DISKS_BEFORE, FILES_BEFORE});
-    const Catalogue& deleted = CASES[0].changed;
+    const Catalogue deleted = CASES[0].changed;
     key(KEY_DOWN);
-    then([this, &deleted] {
+    then([this, deleted] {
         CatalogueChangeLock change;
         put_catalogue(deleted);
     });
