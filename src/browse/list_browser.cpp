@@ -355,6 +355,9 @@ bool reread_or_close(ListBrowser<Row>& list) {
 
 template <typename Row>
 bool reread_if_changed(ListBrowser<Row>& list, ShownChange change) {
+    if (change == ShownChange::written) {
+        note_own_change(list.change_count);
+    }
     return change != ShownChange::catalogue_changed || reread_or_close(list);
 }
 

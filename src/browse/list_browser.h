@@ -92,8 +92,9 @@ template <typename Row>
 bool refresh_or_close(ListBrowser<Row>& list, int cursor_limit);
 template <typename Row>
 bool reread_or_close(ListBrowser<Row>& list);
-// After a change made from a row: the rows read again when another program's change was
-// found instead (then false when nothing is left to show); otherwise true, nothing done.
+// After a change made from a row and shown in it: the rows read again when another program's
+// change was found instead (then false when nothing is left to show); otherwise true, the
+// change noted as the list's own.
 template <typename Row>
 bool reread_if_changed(ListBrowser<Row>& list, ShownChange change);
 

@@ -62,6 +62,13 @@ uint64_t noted_change_count() {
     }
 }
 
+void note_own_change(uint64_t& noted) {
+    uint64_t now = noted_change_count();
+    if (now == noted + 1) {
+        noted = now;
+    }
+}
+
 bool slot_holds(const uint8_t raw[DISK_RECORD_SIZE], const ShownDisk& shown) {
     DiskRecord record{};
     decode_disk_record(raw, record);

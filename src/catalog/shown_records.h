@@ -26,6 +26,9 @@ struct ShownFile {
 // The catalogue's change count as a view notes it when it reads its rows, and again before
 // it acts on a key: 0 after a reported disk error, which the next look takes for a change.
 uint64_t noted_change_count();
+// After one change the view made itself and shows already: when the count moved by that one
+// change alone, `noted` takes it, so the view's next look finds nothing to read again.
+void note_own_change(uint64_t& noted);
 
 // Whether the encoded record is in use and is the one shown.
 bool slot_holds(const uint8_t raw[DISK_RECORD_SIZE], const ShownDisk& shown);

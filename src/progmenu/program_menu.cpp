@@ -189,6 +189,7 @@ void edit_entry(MenuState& state, ProgramItem& item) {
     // The row keeps the edited texts only once they are in the file.
     switch (update_program(shown, item)) {
     case ShownChange::written:
+        note_own_change(state.change_count);
         break;
     case ShownChange::failed:
         item = shown;

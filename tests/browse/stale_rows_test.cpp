@@ -5,6 +5,7 @@
 #include "browse/browse_session.h"
 
 #include "browse/browse_commands.h"
+#include "browse/file_list.h"
 #include "catalog/catalogue_lock.h"
 #include "support/record_builders.h"
 
@@ -192,6 +193,22 @@ TEST_F(StaleRows, AKeyOnARowWhoseDiskIsGoneIsNotActedOn) {
     EXPECT_EQ(keys_left(), 0);
     EXPECT_EQ(read_home_file("QM_DISKS.DAT"), deleted.disks);
     EXPECT_EQ(read_home_file("QM_FILES.DAT"), deleted.files);
+}
+
+// The list's own F5 is no other program's change: the next key is acted on, though the edited
+// file no longer matches the keyword the list was opened with.
+TEST_F(StaleRows, TheListsOwnCommentEditIsNotTakenForAnotherProgramsChange) {
+    for (const char* name : {"FILE0001.TXT", "FILE0002.TXT", "FILE0003.TXT"}) {
+        add_file(name, "A001", 1, dos_date(1990, 1, 1), "old comment");
+    }
+    key(KEY_F5);
+    keys("new");
+    key(KEY_ENTER);
+    key(KEY_DOWN);
+    then([] { EXPECT_EQ(highlighted_row(FILE_HIGHLIGHT), 1); });
+    key(KEY_ESC);
+    show_file_list(FILES_BY_KEYWORD, "old", FOUND_FILES_CAPACITY);
+    EXPECT_EQ(keys_left(), 0);
 }
 
 } // namespace
