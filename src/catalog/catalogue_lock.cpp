@@ -19,19 +19,20 @@ constexpr int LONGEST_PAUSE_MS = 8;
 // each lock is held.
 struct CatalogueLocks {
     std::string folder; // the program folder the handles belong to
+    int opener_pid = 0; // a child made by fork shares the handles, and so the locks: not its own
     int change_handle = -1;
     int open_handle = -1;
     int exclusive_depth = 0;
     int shared_depth = 0;
+    int entry_depth = 0;
+    bool journal_held = false;
     bool open_held = false;
     CatalogueWaitHook hook = nullptr;
     int wait_limit_ms = -1;
 };
 CatalogueLocks locks;
 
-int open_or_fail(const std::string& name) {
-    std::string path = locks.folder + name;
-    int handle = lock_file_open(path.c_str());
+int opened_or_fail(int handle, const std::string& path) {
     if (handle < 0) {
         report_disk_error(disk_error_at(path, DiskAction::OPEN, DOS_ERR_ACCESS_DENIED));
     }
@@ -39,25 +40,31 @@ int open_or_fail(const std::string& name) {
 }
 
 void forget_handles() {
-    lock_file_close(locks.change_handle);
-    lock_file_close(locks.open_handle);
-    locks.change_handle = -1;
-    locks.open_handle = -1;
+    for (int* handle : {&locks.change_handle, &locks.open_handle}) {
+        lock_file_close(*handle);
+        *handle = -1;
+    }
     locks.exclusive_depth = 0;
     locks.shared_depth = 0;
+    locks.entry_depth = 0;
+    locks.journal_held = false;
     locks.open_held = false;
     locks.folder.clear();
 }
 
 // The lock files of the program folder in use, opened on first need.
 void have_handles() {
-    if (locks.change_handle >= 0 && locks.folder == data_paths.program_dir) {
+    if (locks.change_handle >= 0 && locks.folder == data_paths.program_dir &&
+        locks.opener_pid == own_process_id()) {
         return;
     }
+    // Closing a handle shared with the parent leaves the parent's locks as they are.
     forget_handles();
     locks.folder = data_paths.program_dir;
-    locks.change_handle = open_or_fail(CHANGE_LOCK_FILE_NAME);
-    locks.open_handle = open_or_fail(OPEN_LOCK_FILE_NAME);
+    locks.opener_pid = own_process_id();
+    std::string lock_path = locks.folder + LOCK_FILE_NAME;
+    locks.change_handle = opened_or_fail(lock_file_open(lock_path.c_str()), lock_path);
+    locks.open_handle = opened_or_fail(lock_folder_open(locks.folder.c_str()), locks.folder);
 }
 
 int first_holder(int handle) {
@@ -65,34 +72,41 @@ int first_holder(int handle) {
     return holders.empty() ? 0 : holders.front();
 }
 
-// Takes `mode` on the handle, waiting while another program holds it. With `limited`, a
-// wait beyond the limit ends in CatalogueBusy, holding nothing.
-void take(int handle, LockMode mode, bool limited) {
-    if (lock_file_try(handle, mode)) {
+// Waits until `try_lock` succeeds, telling the wait through the hook with the holder that
+// `holder` names. With `limited`, a wait beyond the limit ends in CatalogueBusy.
+template <typename TryLock, typename Holder>
+void wait_for(TryLock try_lock, Holder holder, bool limited) {
+    if (try_lock()) {
         return;
     }
-    int holder = first_holder(handle);
+    int first = holder();
     if (locks.hook) {
-        locks.hook(true, holder);
+        locks.hook(true, first);
     }
     auto start = std::chrono::steady_clock::now();
     int pause = FIRST_PAUSE_MS;
-    while (!lock_file_try(handle, mode)) {
+    while (!try_lock()) {
         auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start);
         if (limited && locks.wait_limit_ms >= 0 && waited.count() >= locks.wait_limit_ms) {
-            int last = first_holder(handle);
+            int last = holder();
             if (locks.hook) {
                 locks.hook(false, last);
             }
-            throw CatalogueBusy{last != 0 ? last : holder};
+            throw CatalogueBusy{last != 0 ? last : first};
         }
         lock_file_pause(pause);
         pause = std::min(pause * 2, LONGEST_PAUSE_MS);
     }
     if (locks.hook) {
-        locks.hook(false, holder);
+        locks.hook(false, first);
     }
+}
+
+// Takes `mode` on the handle, waiting while another program holds it.
+void take(int handle, LockMode mode, bool limited) {
+    wait_for([&] { return lock_file_try(handle, mode); }, [&] { return first_holder(handle); },
+             limited);
 }
 
 // A change of mode that failed left nothing held: the shared hold of the outer pass is
@@ -104,8 +118,8 @@ void take_shared_again() {
 void count_change() {
     uint64_t count = lock_file_read_counter(locks.change_handle);
     if (!lock_file_write_counter(locks.change_handle, count + 1)) {
-        report_disk_error(disk_error_at(locks.folder + CHANGE_LOCK_FILE_NAME, DiskAction::WRITE,
-                                        DOS_ERR_ACCESS_DENIED));
+        report_disk_error(
+            disk_error_at(locks.folder + LOCK_FILE_NAME, DiskAction::WRITE, DOS_ERR_ACCESS_DENIED));
     }
 }
 
@@ -116,6 +130,43 @@ void release_change() {
     if (locks.shared_depth > 0) {
         take_shared_again();
     } else {
+        lock_file_release(locks.change_handle);
+    }
+}
+
+void hold_for_change() {
+    have_handles();
+    if (locks.exclusive_depth > 0) {
+        ++locks.exclusive_depth;
+        return;
+    }
+    try {
+        take(locks.change_handle, LockMode::exclusive, true);
+    } catch (const CatalogueBusy&) {
+        if (locks.shared_depth > 0) {
+            take_shared_again();
+        }
+        throw;
+    }
+    locks.exclusive_depth = 1;
+    try {
+        count_change();
+    } catch (...) {
+        release_change();
+        throw;
+    }
+}
+
+void hold_for_reading() {
+    have_handles();
+    if (locks.exclusive_depth == 0 && locks.shared_depth == 0) {
+        take(locks.change_handle, LockMode::shared, true);
+    }
+    ++locks.shared_depth;
+}
+
+void release_reading() {
+    if (--locks.shared_depth == 0 && locks.exclusive_depth == 0) {
         lock_file_release(locks.change_handle);
     }
 }
@@ -142,27 +193,24 @@ void close_catalogue() {
     forget_handles();
 }
 
-CatalogueChangeLock::CatalogueChangeLock() {
-    have_handles();
-    if (locks.exclusive_depth > 0) {
-        ++locks.exclusive_depth;
-        return;
+void hold_catalogue(CatalogueHold hold) {
+    if (hold == CatalogueHold::reading) {
+        hold_for_reading();
+    } else {
+        hold_for_change();
     }
-    try {
-        take(locks.change_handle, LockMode::exclusive, true);
-    } catch (const CatalogueBusy&) {
-        if (locks.shared_depth > 0) {
-            take_shared_again();
-        }
-        throw;
-    }
-    locks.exclusive_depth = 1;
-    try {
-        count_change();
-    } catch (...) {
+}
+
+void let_catalogue_go(CatalogueHold hold) {
+    if (hold == CatalogueHold::reading) {
+        release_reading();
+    } else {
         release_change();
-        throw;
     }
+}
+
+CatalogueChangeLock::CatalogueChangeLock() {
+    hold_for_change();
 }
 
 CatalogueChangeLock::~CatalogueChangeLock() {
@@ -170,16 +218,48 @@ CatalogueChangeLock::~CatalogueChangeLock() {
 }
 
 CatalogueReadLock::CatalogueReadLock() {
-    have_handles();
-    if (locks.exclusive_depth == 0 && locks.shared_depth == 0) {
-        take(locks.change_handle, LockMode::shared, true);
-    }
-    ++locks.shared_depth;
+    hold_for_reading();
 }
 
 CatalogueReadLock::~CatalogueReadLock() {
-    if (--locks.shared_depth == 0 && locks.exclusive_depth == 0) {
-        lock_file_release(locks.change_handle);
+    release_reading();
+}
+
+void hold_disk_entries() {
+    have_handles();
+    if (locks.entry_depth == 0) {
+        wait_for([] { return lock_file_try_second(locks.change_handle); },
+                 [] { return lock_file_second_holder(locks.change_handle); }, true);
+    }
+    ++locks.entry_depth;
+}
+
+void let_disk_entries_go() {
+    if (--locks.entry_depth == 0) {
+        lock_file_release_second(locks.change_handle);
+    }
+}
+
+bool try_hold_disk_entries() {
+    have_handles();
+    if (locks.entry_depth == 0 && !lock_file_try_second(locks.change_handle)) {
+        return false;
+    }
+    ++locks.entry_depth;
+    return true;
+}
+
+void keep_disk_entries_for_journal() {
+    if (!locks.journal_held) {
+        hold_disk_entries();
+        locks.journal_held = true;
+    }
+}
+
+void journal_gone() {
+    if (locks.journal_held) {
+        locks.journal_held = false;
+        let_disk_entries_go();
     }
 }
 

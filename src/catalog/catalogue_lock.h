@@ -2,14 +2,15 @@
 // open lock, shared, for its whole run; a change holds the change lock alone for the change
 // only, and a reader holds it shared for one pass, so no reader sees half a change. Optimize
 // and Sort, which replace the files, take the catalogue alone: only when no other program
-// has it open. The locks are flock locks on two small files in the program folder, so a
-// killed holder frees them at once. Nothing here draws: a wait is told through a hook.
+// has it open. The locks are flock and record locks on the program folder and a small file
+// in it, so a killed holder frees them at once. Nothing here draws: a wait is told through a hook.
 #pragma once
 
 #include <cstdint>
 
-constexpr const char* CHANGE_LOCK_FILE_NAME = "QM_LOCK.DAT";
-constexpr const char* OPEN_LOCK_FILE_NAME = "QM_OPEN.DAT";
+// The lock file, which also keeps the change counter. The open lock is a lock on the program
+// folder itself, which Optimize never replaces.
+constexpr const char* LOCK_FILE_NAME = "QM_LOCK.DAT";
 
 // Called with true when a lock must be waited for, naming a program that holds it (0 when
 // the system does not tell), and with false once the wait is over.
@@ -40,6 +41,12 @@ class CatalogueChangeLock {
     CatalogueChangeLock& operator=(const CatalogueChangeLock&) = delete;
 };
 
+// The holds behind the two classes, for a holder that is not a scope: a database file held
+// from its open to its close. Each hold is let go once.
+enum class CatalogueHold { reading, changing };
+void hold_catalogue(CatalogueHold hold);
+void let_catalogue_go(CatalogueHold hold);
+
 // The catalogue held for one pass of reading: changes wait until it ends.
 class CatalogueReadLock {
   public:
@@ -47,6 +54,35 @@ class CatalogueReadLock {
     ~CatalogueReadLock();
     CatalogueReadLock(const CatalogueReadLock&) = delete;
     CatalogueReadLock& operator=(const CatalogueReadLock&) = delete;
+};
+
+// The replacement of disk entries, one at a time among all programs: held from the checks
+// that decide a registration, Update or deletion until its change is committed or taken
+// back, also while the user answers a question in between (the change lock is not, so
+// others read and edit meanwhile). Taken before the change lock, never inside it.
+void hold_disk_entries();
+void let_disk_entries_go();
+// Takes the hold without waiting; false when another program that is still running has it
+// (its journal is then not to be settled).
+bool try_hold_disk_entries();
+// The hold a journal of this program keeps from its writing until it is committed, taken
+// back or settled; once only, however often it is written.
+void keep_disk_entries_for_journal();
+void journal_gone();
+class DiskEntryLock {
+  public:
+    DiskEntryLock() { hold_disk_entries(); }
+    ~DiskEntryLock() { let_disk_entries_go(); }
+    DiskEntryLock(const DiskEntryLock&) = delete;
+    DiskEntryLock& operator=(const DiskEntryLock&) = delete;
+};
+
+// The release of a hold taken by try_hold_disk_entries.
+struct DiskEntryLockHeld {
+    DiskEntryLockHeld() = default;
+    ~DiskEntryLockHeld() { let_disk_entries_go(); }
+    DiskEntryLockHeld(const DiskEntryLockHeld&) = delete;
+    DiskEntryLockHeld& operator=(const DiskEntryLockHeld&) = delete;
 };
 
 // How many changes the catalogue has had since its lock file was made: a view that notes

@@ -1,5 +1,6 @@
 #include "catalog/change_journal.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "platform/base/little_endian.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -40,6 +42,8 @@ uint32_t checksum_of(const uint8_t* bytes, size_t length) {
     }
     return sum;
 }
+
+Recovery settle_journal(FileNameShown show_name);
 
 const std::string& journal_path() {
     return data_paths.journal;
@@ -390,13 +394,22 @@ DiskReplacement describe_disk_entry(const char* disk_id) {
 }
 
 void begin_disk_replacement(DiskReplacement& change) {
-    settle_unfinished_change([](const char*) {});
-    change.state = JournalState::prepared;
-    write_journal(change);
+    // From here until its commit or its taking back no other program replaces an entry.
+    keep_disk_entries_for_journal();
+    try {
+        CatalogueChangeLock changing;
+        settle_journal([](const char*) {});
+        change.state = JournalState::prepared;
+        write_journal(change);
+    } catch (...) {
+        journal_gone(); // the journal is not written: nothing to hold
+        throw;
+    }
 }
 
 void commit_disk_replacement(DiskReplacement& change, const DiskRecord& record,
                              FileNameShown show_name) {
+    CatalogueChangeLock changing;
     std::sort(change.new_files.begin(), change.new_files.end());
     change.new_files.erase(std::unique(change.new_files.begin(), change.new_files.end()),
                            change.new_files.end());
@@ -409,20 +422,25 @@ void commit_disk_replacement(DiskReplacement& change, const DiskRecord& record,
     change.state = JournalState::committed;
     write_journal(change);
     complete(change, show_name);
+    journal_gone();
 }
 
 void roll_back_disk_replacement(const DiskReplacement& change, FileNameShown show_name) {
+    CatalogueChangeLock changing;
     roll_back(change, show_name);
+    journal_gone();
 }
 
-Recovery settle_unfinished_change(FileNameShown show_name) {
+namespace {
+
+Recovery settle_journal(FileNameShown show_name) {
     std::vector<uint8_t> bytes;
     if (!read_journal(bytes)) {
         return Recovery::nothing;
     }
     DiskReplacement change;
     if (!decode_journal(bytes.data(), bytes.size(), change)) {
-        remove_journal();
+        set_journal_aside();
         return Recovery::discarded;
     }
     if (change.state == JournalState::committed) {
@@ -431,4 +449,40 @@ Recovery settle_unfinished_change(FileNameShown show_name) {
     }
     roll_back(change, show_name);
     return Recovery::rolled_back;
+}
+
+// The name a journal is kept under when it is set aside: the time of day in it, and a
+// number after it when that name is taken.
+std::string dated_journal_name() {
+    char stamp[sizeof "QM_JRNL-20001231-235959"];
+    std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "QM_JRNL-%Y%m%d-%H%M%S", std::localtime(&now));
+    std::string name = data_paths.program_dir + stamp + ".DAT";
+    for (int number = 1; host_entry_exists(name.c_str()); ++number) {
+        name = data_paths.program_dir + stamp + "-" + std::to_string(number) + ".DAT";
+    }
+    return name;
+}
+
+} // namespace
+
+// A journal that another program still running holds is its own change under way; only one
+// that no running program holds is settled, under the change lock.
+Recovery settle_unfinished_change(FileNameShown show_name) {
+    if (!try_hold_disk_entries()) {
+        return Recovery::in_use;
+    }
+    DiskEntryLockHeld held;
+    CatalogueChangeLock changing;
+    Recovery recovery = settle_journal(show_name);
+    journal_gone();
+    return recovery;
+}
+
+std::string set_journal_aside() {
+    std::string aside = dated_journal_name();
+    if (dos_rename(journal_path().c_str(), aside.c_str()) != DOS_OK) {
+        report_disk_error(disk_error_at(journal_path(), DiskAction::WRITE, DOS_ERR_ACCESS_DENIED));
+    }
+    return aside;
 }

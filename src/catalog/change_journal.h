@@ -63,7 +63,11 @@ enum class Recovery {
     nothing,     // no journal
     rolled_back, // a change that had not been committed was taken back
     completed,   // a committed change was put in place
-    discarded,   // the journal was damaged and has been removed; the files are as they are
+    discarded,   // the journal was damaged and has been set aside; the files are as they are
+    in_use,      // the change of another program that is still running: left to it
 };
 // Completes or takes back a change left unfinished. Disk failures go to report_disk_error.
 Recovery settle_unfinished_change(FileNameShown show_name);
+// Moves the journal out of the way under a dated name in the program folder, which it
+// returns: for one that can be neither completed nor taken back.
+std::string set_journal_aside();

@@ -1,5 +1,6 @@
 #include "catalog/content_hashes.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "platform/base/ascii_text.h"
@@ -163,9 +164,10 @@ bool hash_fits_record(const ContentHash& hash, const FileRecord& record) {
            hash.size == record.size && hash.date == record.date;
 }
 
-void prune_content_hashes() {
+size_t prune_content_hashes() {
+    CatalogueChangeLock changing;
     if (!hash_file_exists()) {
-        return;
+        return 0;
     }
     std::unordered_set<std::string> in_use;
     {
@@ -183,7 +185,8 @@ void prune_content_hashes() {
         record_file_close(files);
     }
     std::vector<ContentHash> kept;
-    for (ContentHash& hash : load_content_hashes()) {
+    std::vector<ContentHash> loaded = load_content_hashes();
+    for (ContentHash& hash : loaded) {
         if (in_use.contains(
                 record_key(hash.disk_id, hash.dir_path, hash.name, hash.size, hash.date))) {
             kept.push_back(std::move(hash));
@@ -217,4 +220,5 @@ void prune_content_hashes() {
         dos_delete(work_path.c_str());
         report_disk_error();
     }
+    return loaded.size() - kept.size();
 }

@@ -50,7 +50,7 @@ void forget_file_hash(const char* disk_id, const char* dir_path, const char* nam
 // Rewrites the side file whole with only the hashes that still fit a file record in use
 // (same disk, folder, name, size and date), in their order: what is left of deleted disks
 // and files goes, and the record numbers of QM_FILES.DAT play no part, so a sort of it
-// needs nothing here.
-void prune_content_hashes();
+// needs nothing here. Returns how many went.
+size_t prune_content_hashes();
 // True when the hash was taken of this record's file as the record describes it.
 bool hash_fits_record(const ContentHash& hash, const FileRecord& record);

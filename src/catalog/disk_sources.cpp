@@ -1,5 +1,6 @@
 #include "catalog/disk_sources.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "platform/base/ascii_text.h"
 #include "platform/disk/disk_error.h"
@@ -198,7 +199,11 @@ std::optional<DiskSource> parse_disk_source_line(std::string_view line) {
 }
 
 std::vector<DiskSource> load_disk_sources() {
-    std::string text = read_sources_file();
+    std::string text;
+    {
+        CatalogueReadLock reading;
+        text = read_sources_file();
+    }
     std::vector<DiskSource> sources;
     // Where each ID's line is, so that a batch of many disks does not load in square time.
     std::unordered_map<std::string, size_t> line_of_id;
@@ -228,6 +233,7 @@ void save_disk_sources(const std::vector<DiskSource>& sources) {
         text += format_disk_source_line(source);
         text += '\n';
     }
+    CatalogueChangeLock changing;
     WorkFile work;
     DosFile file;
     if (dos_create_unique(data_paths.program_dir.c_str(), ATTR_ARCHIVE, work.path, file.handle) !=
@@ -255,6 +261,7 @@ void remember_disk_sources(const std::vector<DiskSource>& given) {
     if (given.empty()) {
         return;
     }
+    CatalogueChangeLock changing;
     std::vector<DiskSource> sources = load_disk_sources();
     std::unordered_set<std::string> ids;
     for (const DiskSource& source : given) {
@@ -273,6 +280,7 @@ void remember_disk_sources(const std::vector<DiskSource>& given) {
 }
 
 void forget_disk_source(std::string_view disk_id) {
+    CatalogueChangeLock changing;
     std::vector<DiskSource> sources = load_disk_sources();
     std::string id = to_upper_ascii(std::string(disk_id));
     auto same_id = [&](const DiskSource& known) { return known.disk_id == id; };

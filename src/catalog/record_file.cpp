@@ -85,7 +85,21 @@ void restore_slot(RecordFile& file) {
 
 RecordFile::~RecordFile() {
     mem_free(buffer);
+    if (holds_lock) {
+        let_catalogue_go(hold);
+    }
 }
+
+namespace {
+
+void let_go_of_lock(RecordFile& file) {
+    if (file.holds_lock) {
+        file.holds_lock = false;
+        let_catalogue_go(file.hold);
+    }
+}
+
+} // namespace
 
 void record_file_open(RecordFile& file, const char* path, int mode, uint32_t record_size) {
     file.record_size = record_size;
@@ -99,11 +113,16 @@ void record_file_open(RecordFile& file, const char* path, int mode, uint32_t rec
             report_disk_error(disk_error_at(path, DiskAction::OPEN, DOS_ERR_NO_MEMORY));
         }
     }
+    let_go_of_lock(file);
+    file.hold = mode == OPEN_READ ? CatalogueHold::reading : CatalogueHold::changing;
+    hold_catalogue(file.hold);
+    file.holds_lock = true;
     // A database file that is a link would have its target written through.
     dos_file_open(file.file, path, mode | OPEN_NO_FOLLOW);
 }
 
 void record_file_close(RecordFile& file) {
+    let_go_of_lock(file);
     dos_file_close(file.file);
 }
 

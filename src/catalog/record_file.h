@@ -3,9 +3,12 @@
 // report_disk_error; the destructor closes the file on every way out. A file that ends in
 // a partial record (a write cut short by a full disk, from anywhere) reads as its whole
 // records; the stray tail is cut away at the next write, and a write that fails is cut
-// back, so the file always ends at a whole record once it has been written.
+// back, so the file always ends at a whole record once it has been written. From its open
+// to its close a file holds the catalogue lock: for reading when opened to read, for a
+// change when opened to write, so no pass sees half a change of another program.
 #pragma once
 
+#include "catalog/catalogue_lock.h"
 #include "platform/disk/dos_file.h"
 
 #include <cstdint>
@@ -21,6 +24,8 @@ struct RecordFile {
     uint32_t buffer_capacity = 0;
     uint8_t* buffer = nullptr;
     bool tail_cut = false; // a partial record at the end has been cut away, or there was none
+    bool holds_lock = false;
+    CatalogueHold hold = CatalogueHold::reading;
 
     RecordFile() = default;
     RecordFile(const RecordFile&) = delete;

@@ -81,3 +81,14 @@ void remove_disk_files(const char* disk_id, FileNameShown show_name) {
     }
     record_file_close(file);
 }
+
+uint32_t count_uncommitted_files() {
+    RecordFile file;
+    record_file_open(file, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
+    uint32_t count = 0;
+    while (const uint8_t* raw = record_file_next(file)) {
+        count += load_16(raw + FILE_DELETED) == RECORD_UNCOMMITTED;
+    }
+    record_file_close(file);
+    return count;
+}

@@ -1,5 +1,6 @@
 #include "config/settings_file.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "platform/base/little_endian.h"
 #include "platform/disk/dos_file.h"
@@ -114,6 +115,8 @@ void save_settings() {
     uint8_t data[SETTINGS_FILE_SIZE];
     encode_settings_file(data);
     // A failure has been reported; the caller goes on (the program still ends after a quit).
-    run_disk_operation(
-        [&] { dos_file_replace_whole(data_paths.config.c_str(), data, SETTINGS_FILE_SIZE); });
+    run_disk_operation([&] {
+        CatalogueChangeLock changing;
+        dos_file_replace_whole(data_paths.config.c_str(), data, SETTINGS_FILE_SIZE);
+    });
 }

@@ -1,11 +1,14 @@
 #include "frame/startup.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
 #include "catalog/data_paths.h"
 #include "config/settings_file.h"
+#include "frame/catalogue_wait.h"
 #include "frame/error_handlers.h"
 #include "frame/main_menu.h"
 #include "frame/window_keys.h"
+#include "maint/work_files.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 #include "platform/host/program_folder.h"
@@ -15,6 +18,7 @@
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "tui/clock_display.h"
+#include "tui/disk_operation.h"
 #include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/window.h"
@@ -62,12 +66,43 @@ bool is_usable_settings_file(const char* path) {
 
 // A kill or a failure in the middle of replacing a disk's entry is mended before anything
 // reads the catalogue.
+// A journal that can be neither completed nor taken back is moved aside, so that the
+// catalogue stays usable; what it leaves behind goes with the next Optimize.
 bool settle_catalogue(std::FILE* report) {
     try {
         settle_unfinished_change([](const char*) {});
     } catch (const DiskOperationAbandoned&) {
-        std::fprintf(report, "Cannot complete the unfinished change in %s\n",
-                     data_paths.journal.c_str());
+        try {
+            std::string aside = set_journal_aside();
+            std::fprintf(report,
+                         "The unfinished change in %s cannot be completed; it is kept as %s\n",
+                         data_paths.journal.c_str(), aside.c_str());
+        } catch (const DiskOperationAbandoned&) {
+            std::fprintf(report, "Cannot complete the unfinished change in %s\n",
+                         data_paths.journal.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every program holds the catalogue open for its whole run; a start waits for an Optimize
+// of another program.
+bool open_shared_catalogue(std::FILE* report) {
+    try {
+        if (video_terminal_active()) {
+            set_catalogue_wait_hook(show_catalogue_wait_on_screen);
+        } else {
+            set_catalogue_wait_hook(tell_catalogue_wait_on_standard_error);
+        }
+        open_catalogue();
+    } catch (const DiskOperationAbandoned&) {
+        std::fprintf(report, "Cannot open %s%s\n", data_paths.program_dir.c_str(), LOCK_FILE_NAME);
+        return false;
+    } catch (const CatalogueBusy& busy) {
+        std::fprintf(report,
+                     "The catalogue is being optimized by another Tamsolin (process %d) !\n",
+                     busy.holder_pid);
         return false;
     }
     return true;
@@ -119,7 +154,7 @@ int check_environment(std::FILE* report) {
         std::fprintf(report, "Cannot find %s\n", data_paths.config.c_str());
         missing = true;
     }
-    bool settled = !missing && settle_catalogue(report);
+    bool settled = !missing && open_shared_catalogue(report) && settle_catalogue(report);
     std::fflush(report);
     return settled ? 0 : 1;
 }
@@ -185,6 +220,9 @@ int run_program() {
     start_display.restore_needed = init_video() != 0;
     install_disk_error_reporter(show_disk_error);
     install_window_key_handler(answer_window_key);
+    set_catalogue_wait_hook(show_catalogue_wait_on_screen);
+    // A failure is told; the work files then wait for the next start or Optimize.
+    run_disk_operation([] { sweep_left_work_files(data_paths.program_dir.c_str()); });
     DosHandlerSet found = dos_get_handlers();
     dos_set_handlers({nullptr, break_handler, critical_error_handler});
     keep_dos_handlers(found, dos_get_handlers());

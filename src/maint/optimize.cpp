@@ -1,5 +1,6 @@
 #include "maint/optimize.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
@@ -16,6 +17,7 @@
 #include "tui/disk_operation.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -118,7 +120,50 @@ void drop_sources_of_unregistered_disks() {
     }
 }
 
+namespace {
+
+// The files are replaced under every other program's feet: only with the catalogue alone.
+bool told_catalogue_shared(const CatalogueAlone& alone) {
+    if (alone.taken()) {
+        return false;
+    }
+    if (alone.holder_pid() > 0) {
+        std::string process = " (process " + std::to_string(alone.holder_pid()) + ")";
+        message_box("The catalogue is open in another Tamsolin", process.c_str(), " !");
+    } else {
+        message_box("The catalogue is open in another Tamsolin !", "", "");
+    }
+    return true;
+}
+
+// What a change that was set aside left: file records never committed, and hashes without
+// their files. Both go with this run; the user learns how many there were.
+struct Leftovers {
+    uint32_t uncommitted_files = 0;
+    size_t orphaned_hashes = 0;
+};
+
+std::string counted(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+void tell_leftovers(const Leftovers& left) {
+    if (left.uncommitted_files == 0 && left.orphaned_hashes == 0) {
+        return;
+    }
+    std::string counts = counted(left.uncommitted_files, "file record", "file records") + " and " +
+                         counted(left.orphaned_hashes, "hash", "hashes");
+    message_box("Removed what an unfinished change left: ", counts.c_str(), ".");
+}
+
+} // namespace
+
 void optimize_database() {
+    CatalogueAlone alone;
+    if (told_catalogue_shared(alone)) {
+        return;
+    }
+    Leftovers left;
     // What a run that was killed left behind goes first: it is no room the new run has.
     if (!run_disk_operation([] { delete_left_work_files(data_paths.program_dir.c_str()); })) {
         return;
@@ -127,6 +172,7 @@ void optimize_database() {
     if (!settle_and_measure_free_space(free_bytes)) {
         return;
     }
+    run_disk_operation([&] { left.uncommitted_files = count_uncommitted_files(); });
     char failed[FAILED_LIST_SIZE] = "";
     for (const DatabaseFile& file : DATABASE_FILES) {
         if (!optimize_file(data_paths.program_dir.c_str(), file.name, free_bytes,
@@ -139,10 +185,13 @@ void optimize_database() {
     }
     // Hashes and remembered sources of what is no longer in the catalogue go with it; a
     // failure keeps the old side files whole.
-    run_disk_operation([] {
-        prune_content_hashes();
+    bool pruned = run_disk_operation([&] {
+        left.orphaned_hashes = prune_content_hashes();
         drop_sources_of_unregistered_disks();
     });
+    if (failed[0] == 0 && pruned) {
+        tell_leftovers(left);
+    }
     if (failed[0]) {
         message_box("Cannot optimize ", failed, " .");
     }

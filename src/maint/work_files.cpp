@@ -1,5 +1,6 @@
 #include "maint/work_files.h"
 
+#include "catalog/catalogue_lock.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 
@@ -93,6 +94,13 @@ void delete_left_work_files(const char* dir) {
         start = end + 1;
     }
     dos_delete(path.c_str());
+}
+
+void sweep_left_work_files(const char* dir) {
+    CatalogueAlone alone;
+    if (alone.taken()) {
+        delete_left_work_files(dir);
+    }
 }
 
 void create_work_file(const char* dir, std::string& path_out) {

@@ -15,3 +15,6 @@ void work_file_gone(const std::string& path);
 // Deletes the work files the list in `dir` names (left by a run that did not end) and the
 // list; nothing while a work file of this run exists there.
 void delete_left_work_files(const char* dir);
+// The same at the start of a program that opens the catalogue to change it, only when no
+// other program has the catalogue open: an Optimize running elsewhere keeps its work files.
+void sweep_left_work_files(const char* dir);

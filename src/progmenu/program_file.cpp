@@ -99,6 +99,7 @@ void read_shown(DosFile& file, const ProgramItem& shown, Record record) {
 int16_t load_program_list(ProgramItem* list, int16_t capacity) {
     int16_t count = 0;
     bool read = run_disk_operation([&] {
+        CatalogueReadLock reading;
         DosFile file;
         dos_file_open(file, data_paths.progs.c_str(), OPEN_READ);
         Record record;
@@ -118,6 +119,7 @@ int16_t load_program_list(ProgramItem* list, int16_t capacity) {
 
 void append_program(const char* description, const char* command) {
     run_disk_operation([&] {
+        CatalogueChangeLock changing;
         DosFile file;
         dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
         Record old;

@@ -1,5 +1,6 @@
 #include "register/register_source.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
@@ -118,6 +119,8 @@ void undo_changes(const SourceRequest& request, const Changes& changes) {
         }
     } catch (const DiskOperationAbandoned&) {
         // Told to the reporter; the catalogue keeps no disk record of this source either way.
+    } catch (const CatalogueBusy&) {
+        // The journal stays this program's: its next registration or the next start settles it.
     }
 }
 
@@ -198,10 +201,25 @@ SourceResult register_source(const SourceRequest& request, const ScanProgress& p
     }
     Changes changes;
     try {
-        register_steps(request, *identity, progress, result, changes);
-    } catch (const DiskOperationAbandoned&) {
-        undo_changes(request, changes);
+        // The checks that decide and the change they decide, one program at a time: no two
+        // take one ID or one image.
+        DiskEntryLock entries;
+        try {
+            register_steps(request, *identity, progress, result, changes);
+        } catch (const DiskOperationAbandoned&) {
+            undo_changes(request, changes);
+            result.outcome = SourceOutcome::FAILED;
+            return result;
+        } catch (const CatalogueBusy&) {
+            undo_changes(request, changes);
+            throw;
+        }
+    } catch (const CatalogueBusy& busy) {
         result.outcome = SourceOutcome::FAILED;
+        result.problem = "the catalogue is busy";
+        if (busy.holder_pid > 0) {
+            result.problem += ": process " + std::to_string(busy.holder_pid) + " holds it";
+        }
         return result;
     }
     if (result.outcome != SourceOutcome::REGISTERED) {

@@ -1,5 +1,6 @@
 #include "verbs/duplicates_verb.h"
 
+#include "catalog/catalogue_lock.h"
 #include "platform/disk/disk_error.h"
 #include "platform/terminal/cp437_utf8.h"
 #include "verbs/list_verbs.h"
@@ -36,6 +37,7 @@ int run_duplicates_verb(const DuplicatesOptions& options) {
     }
     std::vector<CatalogueFile> files;
     try {
+        CatalogueReadLock reading;
         files = load_catalogue_files();
     } catch (const DiskOperationAbandoned&) {
         return catalogue_unreadable();

@@ -2,6 +2,7 @@
 
 #include "browse/list_filter.h"
 #include "browse/ordered_lines.h"
+#include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
 #include "catalog/records.h"
@@ -152,6 +153,8 @@ int run_disks_verb(const ListOptions& options) {
     table.format = options.format;
     table.columns = DISK_COLUMNS;
     try {
+        // One pass under the read lock: the list is the catalogue before a change or after it.
+        CatalogueReadLock reading;
         std::unordered_map<std::string, std::string> source_of;
         for (DiskSource& source : load_disk_sources()) {
             source_of[source.disk_id] = std::move(source.path);
@@ -236,6 +239,7 @@ int run_files_verb(const ListOptions& options) {
         return static_cast<int>(format_table_row(table.format, FILE_COLUMNS, cells, line));
     };
     try {
+        CatalogueReadLock reading;
         begin_table(table);
         OrderedLines lines(
             FILE_RECORD_SIZE, static_cast<uint32_t>(file_row_room(table.format)), file_row,

@@ -1,8 +1,10 @@
 #include "verbs/register_verb.h"
 
 #include "catalog/content_hashes.h"
+#include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
 #include "catalog/store.h"
+#include "maint/work_files.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/source_identity.h"
 #include "platform/host/command_output.h"
@@ -173,8 +175,7 @@ SourceResult register_one(const char* id, const std::string& given, const Regist
                      result.known_by_marker ? "its marker" : "its remembered source");
         break;
     case SourceOutcome::ID_TAKEN:
-        std::fprintf(stderr,
-                     "tamsolin: disk %s is already in the catalogue; --replace replaces it\n", id);
+        // A batch takes the next free ID instead; a single ID is told by its caller.
         break;
     case SourceOutcome::FAILED: {
         const std::string& cause =
@@ -203,6 +204,9 @@ int register_single(const RegisterOptions& options, const std::string& comment) 
     case SourceOutcome::REGISTERED:
         return 0;
     case SourceOutcome::ID_TAKEN:
+        std::fprintf(stderr,
+                     "tamsolin: disk %s is already in the catalogue; --replace replaces it\n",
+                     id->c_str());
         return EXIT_REFUSED;
     default:
         return EXIT_SOME_LEFT_OUT;
@@ -245,9 +249,18 @@ int register_batch(const RegisterOptions& options, const std::string& comment) {
     std::optional<std::string> id = first;
     std::string last_id = *first;
     for (const std::string& source : options.words) {
-        id = free_id_from(id);
+        SourceResult result;
+        ++progress.number;
+        // Another program may take the free ID first; the check under the lock tells, and
+        // the source goes under the next one.
+        for (id = free_id_from(id); id; id = free_id_from(next_disk_id(*id))) {
+            result = register_one(id->c_str(), source, options, comment, progress, &unsaved);
+            if (result.outcome != SourceOutcome::ID_TAKEN) {
+                break;
+            }
+        }
         if (!id) {
-            int left = progress.total - progress.number;
+            int left = progress.total - progress.number + 1;
             std::fprintf(stderr,
                          "tamsolin: no disk ID after %s fits in 4 characters; the batch ends "
                          "with %d source%s not registered\n",
@@ -255,9 +268,6 @@ int register_batch(const RegisterOptions& options, const std::string& comment) {
             counts.failed += left;
             break;
         }
-        ++progress.number;
-        SourceResult result =
-            register_one(id->c_str(), source, options, comment, progress, &unsaved);
         if (unsaved.size() >= SOURCES_SAVE_STEP) {
             save_remembered(unsaved);
         }
@@ -290,6 +300,11 @@ int run_register_verb(const RegisterOptions& options) {
     int code = open_verb_session();
     if (code != 0) {
         return code;
+    }
+    try {
+        sweep_left_work_files(data_paths.program_dir.c_str());
+    } catch (const DiskOperationAbandoned&) {
+        // Left for the next start or Optimize; the registration does not need the room.
     }
     // Every file is read to hash its content, so that duplicates can be found by it.
     scan_extras.content_hashes = options.content_hashes;

@@ -1,5 +1,6 @@
 #include "verbs/verb_session.h"
 
+#include "catalog/catalogue_lock.h"
 #include "frame/startup.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/packed_medium.h"
@@ -9,6 +10,7 @@
 #include "settings/drives.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -54,6 +56,18 @@ int answer_critical_error(int error_code, uint16_t) {
 void ignore_break() {}
 
 } // namespace
+
+std::string catalogue_busy_text(const CatalogueBusy& busy) {
+    std::string text = "the catalogue is busy";
+    if (busy.holder_pid > 0) {
+        text += ": process " + std::to_string(busy.holder_pid) + " holds it";
+    }
+    return text + " (--wait SECONDS waits longer)";
+}
+
+void tell_catalogue_busy(const CatalogueBusy& busy) {
+    std::fprintf(stderr, "tamsolin: %s\n", catalogue_busy_text(busy).c_str());
+}
 
 int open_verb_session() {
     end_quietly_on_closed_pipe();

@@ -11,6 +11,12 @@ constexpr int EXIT_REFUSED = 2; // a disk ID or a text the catalogue cannot take
 // 0 to go on, or the exit code to end with.
 int open_verb_session();
 
+struct CatalogueBusy;
+// The line that tells a verb gave up waiting for the catalogue, naming the holder.
+void tell_catalogue_busy(const CatalogueBusy& busy);
+// The same as the cause of a source that failed: "the catalogue is busy: ...".
+std::string catalogue_busy_text(const CatalogueBusy& busy);
+
 // The last disk failure told since the last call of forget_disk_failure, as one line
 // without the source ("drive not ready"); empty when none came.
 const std::string& last_disk_failure();

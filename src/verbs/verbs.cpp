@@ -1,8 +1,10 @@
 #include "verbs/verbs.h"
 
+#include "catalog/catalogue_lock.h"
 #include "verbs/duplicates_verb.h"
 #include "verbs/list_verbs.h"
 #include "verbs/register_verb.h"
+#include "verbs/verb_session.h"
 
 #include <CLI/CLI.hpp>
 
@@ -12,6 +14,7 @@
 namespace {
 
 constexpr int EXIT_USAGE = 64; // as the menu program's command line answers a wrong one
+constexpr int EXIT_BUSY = 1;
 
 constexpr const char* VERBS[] = {"register", "disks", "files", "duplicates"};
 
@@ -20,6 +23,19 @@ const std::map<std::string, TableFormat> FORMATS{
     {"csv", TableFormat::CSV},
     {"json", TableFormat::JSON},
 };
+
+// A few seconds: a change by another program takes well under a second, and a script
+// learns soon enough that the catalogue stays busy.
+constexpr int DEFAULT_WAIT_SECONDS = 10;
+constexpr int MILLISECONDS_PER_SECOND = 1000;
+
+void add_wait_option(CLI::App& verb, int& seconds) {
+    verb.add_option("--wait", seconds,
+                    "wait at most SECONDS for another program that holds the catalogue "
+                    "(default 10), then fail with exit code 1")
+        ->check(CLI::Range(0, 86400))
+        ->option_text("SECONDS");
+}
 
 void add_format_option(CLI::App& verb, std::string& format) {
     verb.add_option("--format", format, "text (aligned columns, the default), csv or json")
@@ -41,6 +57,7 @@ bool is_verb(const char* word) {
 int run_verb(int argc, const char* const* argv) {
     CLI::App app{"Tamsolin, a catalogue of diskettes: the command-line verbs.", "tamsolin"};
     app.require_subcommand(1, 1);
+    int wait_seconds = DEFAULT_WAIT_SECONDS;
 
     RegisterOptions registering;
     CLI::App* register_verb = app.add_subcommand(
@@ -66,6 +83,7 @@ int run_verb(int argc, const char* const* argv) {
         ->add_option("ID-SOURCE", registering.words, "ID SOURCE, or the SOURCEs of a batch")
         ->required()
         ->option_text(" ");
+    add_wait_option(*register_verb, wait_seconds);
 
     ListOptions disks;
     std::string disks_format = "text";
@@ -75,6 +93,7 @@ int run_verb(int argc, const char* const* argv) {
     disks_verb->add_option("--comment", disks.comment,
                            "only disks whose comment holds WORD (as Find disks)");
     add_format_option(*disks_verb, disks_format);
+    add_wait_option(*disks_verb, wait_seconds);
 
     ListOptions files;
     std::string files_format = "text";
@@ -86,6 +105,7 @@ int run_verb(int argc, const char* const* argv) {
                            "only files whose comment holds WORD (as Find files)");
     files_verb->add_option("--disk", files.disk, "only the files of disk ID");
     add_format_option(*files_verb, files_format);
+    add_wait_option(*files_verb, wait_seconds);
 
     DuplicatesOptions duplicates;
     std::string duplicates_by = "name";
@@ -100,6 +120,7 @@ int run_verb(int argc, const char* const* argv) {
         ->check(CLI::IsMember({"name", "content"}))
         ->option_text("name|content");
     add_format_option(*duplicates_verb, duplicates_format);
+    add_wait_option(*duplicates_verb, wait_seconds);
 
     try {
         app.parse(argc, argv);
@@ -107,25 +128,34 @@ int run_verb(int argc, const char* const* argv) {
         int code = app.exit(error);
         return code == 0 ? 0 : EXIT_USAGE;
     }
-    if (register_verb->parsed()) {
-        bool batch = !registering.first_id.empty();
-        if (!batch && registering.words.size() != 2) {
-            std::fputs("tamsolin register: give an ID and one SOURCE, or --first-id ID and the "
-                       "SOURCEs\nRun with --help for more information.\n",
-                       stderr);
-            return EXIT_USAGE;
+    set_catalogue_wait_limit(wait_seconds * MILLISECONDS_PER_SECOND);
+    auto run_parsed = [&] {
+        if (register_verb->parsed()) {
+            bool batch = !registering.first_id.empty();
+            if (!batch && registering.words.size() != 2) {
+                std::fputs("tamsolin register: give an ID and one SOURCE, or --first-id ID and "
+                           "the SOURCEs\nRun with --help for more information.\n",
+                           stderr);
+                return EXIT_USAGE;
+            }
+            return run_register_verb(registering);
         }
-        return run_register_verb(registering);
+        if (duplicates_verb->parsed()) {
+            duplicates.by = duplicates_by == "content" ? DuplicateBy::content : DuplicateBy::name;
+            duplicates.format = FORMATS.at(duplicates_format);
+            return run_duplicates_verb(duplicates);
+        }
+        if (disks_verb->parsed()) {
+            disks.format = FORMATS.at(disks_format);
+            return run_disks_verb(disks);
+        }
+        files.format = FORMATS.at(files_format);
+        return run_files_verb(files);
+    };
+    try {
+        return run_parsed();
+    } catch (const CatalogueBusy& busy) {
+        tell_catalogue_busy(busy);
+        return EXIT_BUSY;
     }
-    if (duplicates_verb->parsed()) {
-        duplicates.by = duplicates_by == "content" ? DuplicateBy::content : DuplicateBy::name;
-        duplicates.format = FORMATS.at(duplicates_format);
-        return run_duplicates_verb(duplicates);
-    }
-    if (disks_verb->parsed()) {
-        disks.format = FORMATS.at(disks_format);
-        return run_disks_verb(disks);
-    }
-    files.format = FORMATS.at(files_format);
-    return run_files_verb(files);
 }

@@ -4,9 +4,9 @@
 #include "catalog/catalogue_lock.h"
 
 #include "support/headless_session.h"
+#include "support/other_program.h"
 
 #include <csignal>
-#include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -14,41 +14,6 @@
 namespace {
 
 constexpr int SHORT_LIMIT_MS = 150;
-
-// A second program holding what `hold` takes, until it is ended.
-struct OtherProgram {
-    pid_t pid = -1;
-
-    explicit OtherProgram(const std::function<void()>& hold) {
-        int ready[2];
-        EXPECT_EQ(pipe(ready), 0);
-        pid = fork();
-        if (pid == 0) {
-            close(ready[0]);
-            // The test's own lock handles are another program's: this one opens its own.
-            close_catalogue();
-            set_catalogue_wait_hook(nullptr);
-            set_catalogue_wait_limit(-1);
-            hold();
-            char byte = 'r';
-            (void)!write(ready[1], &byte, 1);
-            pause();
-            _exit(0);
-        }
-        close(ready[1]);
-        char byte = 0;
-        EXPECT_EQ(read(ready[0], &byte, 1), 1);
-        close(ready[0]);
-    }
-    void end() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-    ~OtherProgram() { end(); }
-};
 
 struct Waits {
     std::vector<bool> calls;

@@ -1,3 +1,4 @@
+#include "catalog/catalogue_lock.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "platform/disk/dos_files.h"
@@ -114,7 +115,8 @@ TEST_F(ContentHashes, PruneKeepsOnlyHashesThatStillFitAFileRecordInUse) {
         entries += entry.path().filename() != "QM_DISKS.DAT" &&
                    entry.path().filename() != "QM_FILES.DAT" &&
                    entry.path().filename() != "QM_PROGS.DAT" &&
-                   entry.path().filename() != HASHES_FILE_NAME;
+                   entry.path().filename() != HASHES_FILE_NAME &&
+                   entry.path().filename() != LOCK_FILE_NAME;
     }
     EXPECT_EQ(entries, 0u) << "no work file is left";
     EXPECT_EQ(dos_open_file_count(), 0);

@@ -106,8 +106,8 @@ TEST_F(DiskSources, SavingWritesTheWholeFileAndLeavesNoWorkFileBehind) {
         names.push_back(entry.path().filename());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT",
-                                               "QM_SOURCES.TXT"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"QM_DISKS.DAT", "QM_FILES.DAT", "QM_LOCK.DAT",
+                                               "QM_PROGS.DAT", "QM_SOURCES.TXT"}));
 }
 
 TEST_F(DiskSources, AFailedSaveKeepsTheOldFileAndIsADiskError) {
@@ -126,7 +126,7 @@ TEST_F(DiskSources, AFailedSaveKeepsTheOldFileAndIsADiskError) {
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home)) {
         ++entries;
     }
-    EXPECT_EQ(entries, 5u); // three database files, the sources file and the folder
+    EXPECT_EQ(entries, 6u); // three database files, the sources file, the lock file and the folder
     EXPECT_EQ(dos_open_file_count(), 0);
 }
 

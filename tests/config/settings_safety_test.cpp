@@ -1,6 +1,7 @@
 // Saving the settings failing at every call of the file layer in turn (a full disk at quit
 // among them): the settings file is the old one or the new one, 32 bytes with its checksum,
 // and no work file is left beside it.
+#include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "config/settings_file.h"
 #include "settings/settings.h"
@@ -25,10 +26,13 @@ std::string encoded_settings() {
     return std::string(reinterpret_cast<char*>(data), SETTINGS_FILE_SIZE);
 }
 
+// The lock file, made by the first change, stays as every program's.
 std::set<std::string> folder_names(const std::string& folder) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
+        if (entry.path().filename() != LOCK_FILE_NAME) {
+            names.insert(entry.path().filename().string());
+        }
     }
     return names;
 }

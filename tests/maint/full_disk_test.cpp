@@ -19,7 +19,6 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
-const char* const SORT_QUESTION = "Sort list of files ? (possibly long time !)";
 constexpr int FILES = 600; // 79 800 bytes, more than is left of 128 KB
 const char* const MOUNT_OPTIONS = "size=128k";
 

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The question between the sort of the disks and that of the files.
+inline const char* const SORT_QUESTION = "Sort list of files ? (possibly long time !)";
+
 struct MaintSession : BrowseSession {
     void TearDown() override;
 

@@ -20,8 +20,6 @@ namespace {
 
 using Ids = std::vector<std::string>;
 
-const char* const SORT_QUESTION = "Sort list of files ? (possibly long time !)";
-
 struct OptimizeTest : MaintSession {
     std::vector<std::string> program_names() const {
         std::vector<std::string> names;
@@ -134,6 +132,8 @@ TEST_F(OptimizeTest, ContentHashesOfFilesNoLongerCatalogedGoAndTheRestSurviveThe
     const ContentHash b1{"B", "\\", "B1", 10, 3, 0xB1};
     const ContentHash a1{"A", "\\", "A1", 20, 4, 0xA1};
     store_content_hashes({b1, {"A", "\\", "GONE", 1, 0, 0x60}, a1});
+    // A hash that outlived its file is what an unfinished change leaves, and is told.
+    expect_dialog("Removed what an unfinished change left: 0 file records and 1 hash.");
     expect_dialog("Sorting and optimizing completed.");
     expect_dialog(SORT_QUESTION, KEY_ESC);
     expect_dialog("Sorting of QM_FILES.DAT completed.");

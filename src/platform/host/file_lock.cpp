@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -37,6 +38,10 @@ int lock_file_open(const char* path) {
     return handle;
 }
 
+int lock_folder_open(const char* path) {
+    return open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 void lock_file_close(int handle) {
     if (handle >= 0) {
         close(handle);
@@ -50,6 +55,44 @@ bool lock_file_try(int handle, LockMode mode) {
 
 void lock_file_release(int handle) {
     flock_retrying(handle, LOCK_UN);
+}
+
+namespace {
+
+struct flock first_byte(short type) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = 0;
+    range.l_len = 1;
+    return range;
+}
+
+int set_second(int handle, short type) {
+    struct flock range = first_byte(type);
+    int result;
+    do {
+        result = fcntl(handle, F_SETLK, &range);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+} // namespace
+
+bool lock_file_try_second(int handle) {
+    return set_second(handle, F_WRLCK) == 0;
+}
+
+void lock_file_release_second(int handle) {
+    set_second(handle, F_UNLCK);
+}
+
+int lock_file_second_holder(int handle) {
+    struct flock range = first_byte(F_WRLCK);
+    if (fcntl(handle, F_GETLK, &range) != 0 || range.l_type == F_UNLCK) {
+        return 0;
+    }
+    return static_cast<int>(range.l_pid);
 }
 
 std::vector<int> lock_file_holders(int handle) {
