@@ -171,6 +171,7 @@ uint32_t find_row_record(const ListBrowser<Row>& list, const Row& row) {
             found = number;
             return;
         }
+        record_file_close(own.file);
         MatchScan whole;
         open_match_scan(whole, list.filter, 0);
         while ((raw = next_match(whole, number))) {
