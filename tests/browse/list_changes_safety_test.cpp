@@ -154,6 +154,38 @@ TEST_F(ListChangeFaults, F5FailingAtEveryCallLeavesTheOldCommentOrTheNewOne) {
     EXPECT_GT(figures.injected, 0);
 }
 
+TEST_F(ListChangeFaults, F8FailingAtEveryCallLeavesTheFileInTheCatalogueOrMarksItAlone) {
+    const std::string old_first = files.substr(0, FILE_RECORD_SIZE);
+    std::string deleted_first = old_first;
+    deleted_first[FILE_DELETED] = 1;
+    FaultCommand command{
+        .prepare =
+            [&] {
+                restore();
+                type_watched_key(KEY_F8);
+                type_watched_text("y"); // from the catalogue
+                type_watched_text("n"); // but not from the diskette
+                type_watched_key(KEY_ESC);
+            },
+        .run = run_file_list,
+        .check =
+            [&](const std::string& what) {
+                std::string now = read_home_file("QM_FILES.DAT");
+                EXPECT_EQ(now.size(), files.size()) << what;
+                std::string first = now.substr(0, FILE_RECORD_SIZE);
+                EXPECT_TRUE(first == old_first || first == deleted_first) << what;
+                EXPECT_EQ(now.substr(FILE_RECORD_SIZE), files.substr(FILE_RECORD_SIZE)) << what;
+                EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disks) << what;
+                return first == deleted_first;
+            },
+    };
+    FaultFigures figures = inject_every_failure(command, host_file_points());
+    RecordProperty("failure_points", figures.injected);
+    std::printf("%d failure points injected, the user told of %d\n", figures.injected,
+                figures.told);
+    EXPECT_GT(figures.injected, 0);
+}
+
 TEST_F(ListChangeFaults, F7FailingAtEveryCallChangesNoDatabaseFile) {
     std::string report;
     bool first = true;
