@@ -87,7 +87,9 @@ void previous_disk_comment(const char* disk_id, char comment[DISK_COMMENT_SIZE])
 }
 
 void replace_disk_record(const char* disk_id, const DiskRecord& new_record) {
-    // The disk found and its record replaced in one change.
+    DiskEntryLock entries;
+    // The disk found and its record replaced in one change, the entries' lock taken first as
+    // every replacement takes it.
     CatalogueChangeLock lock;
     DiskReplacement change;
     copy_text_field(change.disk_id, disk_id, DISK_ID_SIZE);

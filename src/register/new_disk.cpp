@@ -1,5 +1,6 @@
 #include "register/new_disk.h"
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
 #include "catalog/content_hashes.h"
 #include "catalog/records.h"
@@ -90,6 +91,9 @@ void new_disk_steps() {
     if (!ask_new_id(new_id)) {
         return;
     }
+    // What decides the registration and the registration itself, one program at a time:
+    // no other program takes this ID or this diskette meanwhile.
+    DiskEntryLock entries;
     bool new_id_registered = registered(new_id);
     if (!ask_pair("Insert disk for drive ", current_drive_text().text, "", PAIR_CONTINUE_CANCEL)) {
         return;

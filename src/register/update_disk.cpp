@@ -95,6 +95,9 @@ void take_back(const DiskReplacement& change) {
 }
 
 void update_steps(CommentTable& table) {
+    // The disk's old entry as read here stays the one replaced: no other program replaces
+    // an entry meanwhile.
+    DiskEntryLock entries;
     char id[MARKER_ID_SIZE] = "";
     if (!identify_diskette(id) || !is_disk_registered(id)) {
         message_box("This disk is not registered in database.", " Use 'New disk'.", "");

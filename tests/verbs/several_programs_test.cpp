@@ -4,10 +4,14 @@
 // image registered once with all its files, nothing doubled, nothing without its disk, no
 // orphaned hash, no journal and no marker on two images; and the next start opens the
 // catalogue.
+#include "catalog/change_journal.h"
+#include "catalog/records.h"
 #include "several_programs.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 namespace {
@@ -66,6 +70,47 @@ TEST(SeveralPrograms, TwoBatchesAtOnceRegisterEveryImageOnceAndLoseNothing) {
             EXPECT_EQ(next.code, 0) << next.err;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A committed journal whose new disk record lies past the end of QM_DISKS.DAT cannot be
+// completed: the start sets it aside under a dated name with one line and goes on, and the
+// next Optimize clears what it left.
+TEST(SeveralPrograms, AJournalThatCannotBeCompletedIsSetAsideAndTheStartGoesOn) {
+    VerbHome verbs;
+    DiskReplacement change;
+    copy_text_field(change.disk_id, "AB", DISK_ID_SIZE);
+    change.state = JournalState::committed;
+    change.new_disk_slot = 7;
+    DiskRecord record{};
+    copy_text_field(record.disk_id, "AB", DISK_ID_SIZE);
+    encode_disk_record(record, change.new_disk);
+    std::vector<uint8_t> journal = encode_journal(change);
+    std::ofstream(verbs.home + "QM_JRNL.DAT", std::ios::binary)
+        .write(reinterpret_cast<const char*>(journal.data()),
+               static_cast<std::streamsize>(journal.size()));
+    for (const char* start : {"disks", "files"}) {
+        VerbResult listed = verbs.run(start);
+        EXPECT_EQ(listed.code, 0) << listed.err;
+        if (std::string(start) == "disks") {
+            EXPECT_TRUE(std::regex_search(
+                listed.err,
+                std::regex("^The unfinished change in .*QM_JRNL.DAT cannot be "
+                           "completed; it is kept as .*QM_JRNL-\\d{8}-\\d{6}\\.DAT\n$")))
+                << listed.err;
+        } else {
+            EXPECT_EQ(listed.err, "") << "set aside once";
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(verbs.home + "QM_JRNL.DAT"));
+    size_t aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(verbs.home)) {
+        aside += entry.path().filename().string().starts_with("QM_JRNL-");
+    }
+    EXPECT_EQ(aside, 1u);
 }
 
 } // namespace
