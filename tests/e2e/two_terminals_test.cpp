@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@ namespace {
 const char* const MENU_SHOWN = "Show the list of all registered diskettes";
 const char* const DISK_LIST_SHOWN = " ENTER Disk list";
 const char* const CHANGED = " The catalogue was changed by another program ! ";
+constexpr const char* CHECKER = TAMSOLIN_SOURCE_DIR "/tests/tools/check_catalogue.py";
 constexpr size_t DISK_RECORD = 68;
 constexpr size_t FILE_RECORD = 133;
 
@@ -168,8 +170,16 @@ TEST(TwoTerminals, F5AndF8OnRowsOfDisksDeletedMeanwhileLeaveTheDisksInTheirSlots
     const std::map<std::string, int> expected_files = {{"B001", 3}, {"B002", 3}, {"B003", 3}};
     EXPECT_EQ(files_of, expected_files);
     EXPECT_FALSE(std::filesystem::exists(home + "QM_JRNL.DAT"));
+    // The independent reader: each B image registered once with exactly its files, no
+    // record doubled or left uncommitted, no hash without its file, no journal.
+    EXPECT_EQ(run_tool("python3 " + shell_quote(CHECKER) + " " + shell_quote(home) + " " +
+                       shell_quote(home + "B001.img") + " " + shell_quote(home + "B002.img") + " " +
+                       shell_quote(home + "B003.img")),
+              "clean\n");
+    // The next program opens the catalogue and lists the three disks.
     RunResult listed = run_verb(home, "disks --format csv");
     EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 4) << listed.out;
 }
 
 } // namespace
