@@ -127,6 +127,25 @@ void select(MenuState& state, int16_t index) {
     selected_program = std::clamp<int16_t>(index, 0, std::max<int16_t>(state.count - 1, 0));
 }
 
+// Whether the file still holds the entries shown, in their slots: most changes of the
+// catalogue are not the program menu's. The change count is noted as a reload notes it.
+bool list_as_shown(MenuState& state) {
+    uint64_t changes = noted_change_count();
+    ProgramItem now[PROGRAM_MENU_CAPACITY];
+    int16_t count = load_program_list(now, PROGRAM_MENU_CAPACITY);
+    if (count != state.count) {
+        return false;
+    }
+    for (int16_t index = 0; index < count; ++index) {
+        if (!same_program(now[index], state.list[index]) ||
+            now[index].record_index != state.list[index].record_index) {
+            return false;
+        }
+    }
+    state.change_count = changes;
+    return true;
+}
+
 // After another program changed the file: the list read again with the selection on the
 // same entry; false when that entry is gone (the selection stays where it was, clamped).
 bool reread_keeping(MenuState& state, const ProgramItem& wanted) {
@@ -208,10 +227,10 @@ bool handle_key(MenuState& state, bool& chosen) {
     }
     // Another program changed the list since it was read: read again, and the key is not
     // acted on when the selected entry is gone.
-    if (noted_change_count() != state.change_count) {
+    if (noted_change_count() != state.change_count && !list_as_shown(state)) {
         bool selected = state.count > 0;
         ProgramItem wanted = selected ? state.list[selected_program] : ProgramItem{};
-        bool kept = reread_keeping(state, wanted) && selected;
+        bool kept = reread_keeping(state, wanted) || !selected;
         if (!kept || !state.open) {
             return !state.open;
         }

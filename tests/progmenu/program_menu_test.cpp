@@ -222,4 +222,33 @@ TEST_F(ProgramMenu, AListChangedByAnotherProgramIsReadAgainBeforeAKeyActs) {
     EXPECT_EQ(selected_program, 0);
 }
 
+// Another program registers a disk: the change count moves, the program list does not, and
+// the key goes on to its entry, or to the empty list.
+TEST_F(ProgramMenu, AChangeElsewhereInTheCatalogueLeavesTheKeyToAct) {
+    auto register_a_disk = [this] {
+        headless_push_action([this] {
+            CatalogueChangeLock change;
+            write_home_file("QM_DISKS.DAT",
+                            read_home_file("QM_DISKS.DAT") + disk_bytes({.id = "D1"}));
+        });
+    };
+    register_a_disk();
+    push_keys({KEY_F7});
+    type_text("Viewer\r");
+    type_text("less notes.txt\r");
+    push_keys({KEY_ESC});
+    modify_program_menu();
+    EXPECT_EQ(read_home_file("QM_PROGS.DAT"), record(0, "Viewer", "less notes.txt"));
+
+    programs(2);
+    push_keys({KEY_DOWN});
+    register_a_disk();
+    push_keys({KEY_F8});
+    look();
+    push_keys({char_key('n'), KEY_ESC});
+    modify_program_menu();
+    EXPECT_TRUE(saw("Delete Program 1 ?"));
+    EXPECT_EQ(selected_program, 1);
+}
+
 } // namespace
