@@ -60,11 +60,18 @@ void have_handles() {
     }
     // Closing a handle shared with the parent leaves the parent's locks as they are.
     forget_handles();
-    locks.folder = data_paths.program_dir;
+    const std::string& folder = data_paths.program_dir;
+    std::string lock_path = folder + LOCK_FILE_NAME;
+    int change_handle = opened_or_fail(lock_file_open(lock_path.c_str()), lock_path);
+    int open_handle = lock_folder_open(folder.c_str());
+    if (open_handle < 0) {
+        lock_file_close(change_handle);
+        opened_or_fail(open_handle, folder);
+    }
+    locks.folder = folder;
     locks.opener_pid = own_process_id();
-    std::string lock_path = locks.folder + LOCK_FILE_NAME;
-    locks.change_handle = opened_or_fail(lock_file_open(lock_path.c_str()), lock_path);
-    locks.open_handle = opened_or_fail(lock_folder_open(locks.folder.c_str()), locks.folder);
+    locks.change_handle = change_handle;
+    locks.open_handle = open_handle;
 }
 
 int first_holder(int handle) {
@@ -134,12 +141,14 @@ void release_change() {
     }
 }
 
+// A hold inside a hold costs nothing, not even the look at the handles: a program forks
+// only while it holds nothing.
 void hold_for_change() {
-    have_handles();
     if (locks.exclusive_depth > 0) {
         ++locks.exclusive_depth;
         return;
     }
+    have_handles();
     try {
         take(locks.change_handle, LockMode::exclusive, true);
     } catch (const CatalogueBusy&) {
@@ -158,8 +167,8 @@ void hold_for_change() {
 }
 
 void hold_for_reading() {
-    have_handles();
     if (locks.exclusive_depth == 0 && locks.shared_depth == 0) {
+        have_handles();
         take(locks.change_handle, LockMode::shared, true);
     }
     ++locks.shared_depth;
@@ -187,6 +196,11 @@ void open_catalogue() {
         take(locks.open_handle, LockMode::shared, true);
         locks.open_held = true;
     }
+}
+
+bool catalogue_shared() {
+    have_handles();
+    return first_holder(locks.open_handle) != 0;
 }
 
 void close_catalogue() {

@@ -27,6 +27,8 @@ struct CatalogueBusy {
 // This program opens the catalogue: the open lock, shared, until the end of the run (or
 // close_catalogue). Waits while an Optimize or Sort of another program runs.
 void open_catalogue();
+// Whether another program has the catalogue open now.
+bool catalogue_shared();
 // Gives up every lock and forgets the lock files (a test's next program folder).
 void close_catalogue();
 

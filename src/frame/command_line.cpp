@@ -71,9 +71,14 @@ constexpr const char* HELP =
     "  3   the system version is too old\n"
     "  4   no terminal on standard input and output\n"
     "  64  a wrong command line\n"
-    "The verbs end with 0 when all was done, 1 when a source was skipped or failed or a list\n"
-    "could not be read or written, 2 for a disk ID or a text the catalogue cannot take, and\n"
-    "with 1 to 3 as above when the program folder is not usable.\n";
+    "The verbs end with 0 when all was done, 1 when a source was skipped or failed, a list\n"
+    "could not be read or written, or another program held the catalogue longer than\n"
+    "--wait SECONDS (default 10), 2 for a disk ID or a text the catalogue cannot take, and\n"
+    "with 1 to 3 as above when the program folder is not usable.\n"
+    "\n"
+    "Several programs may use one catalogue at once; a change waits for another program's\n"
+    "change (WAIT, or one line on standard error), and Optimize runs only when no other\n"
+    "program has the catalogue open.\n";
 
 bool is(const char* argument, const char* option) {
     return std::strcmp(argument, option) == 0;

@@ -190,6 +190,28 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
     result.outcome = SourceOutcome::REGISTERED;
 }
 
+// The identity of the source as registered (with its marker, when one was written) kept for
+// its disk. A batch keeps it in its unsaved list; while another program has the catalogue
+// open the list is saved at once, still under the lock, so that a batch there sees this
+// source registered even where no marker tells.
+void remember_registered(const SourceRequest& request, SourceResult& result) {
+    try {
+        std::optional<SourceIdentity> now = identify_source(request.path);
+        result.remembered = now.has_value();
+        if (now && request.unsaved) {
+            request.unsaved->push_back({request.disk_id, *now, request.path});
+            if (catalogue_shared()) {
+                remember_disk_sources(*request.unsaved);
+                request.unsaved->clear();
+            }
+        } else if (now) {
+            remember_disk_source({request.disk_id, *now, request.path});
+        }
+    } catch (const DiskOperationAbandoned&) {
+        result.remembered = false;
+    }
+}
+
 } // namespace
 
 SourceResult register_source(const SourceRequest& request, const ScanProgress& progress) {
@@ -202,10 +224,15 @@ SourceResult register_source(const SourceRequest& request, const ScanProgress& p
     Changes changes;
     try {
         // The checks that decide and the change they decide, one program at a time: no two
-        // take one ID or one image.
+        // take one ID or one image. The catalogue is held alone throughout, the scan of the
+        // source included: a reader waits a moment, and the many small steps cost one hold.
         DiskEntryLock entries;
+        CatalogueChangeLock changing;
         try {
             register_steps(request, *identity, progress, result, changes);
+            if (result.outcome == SourceOutcome::REGISTERED) {
+                remember_registered(request, result);
+            }
         } catch (const DiskOperationAbandoned&) {
             undo_changes(request, changes);
             result.outcome = SourceOutcome::FAILED;
@@ -221,21 +248,6 @@ SourceResult register_source(const SourceRequest& request, const ScanProgress& p
             result.problem += ": process " + std::to_string(busy.holder_pid) + " holds it";
         }
         return result;
-    }
-    if (result.outcome != SourceOutcome::REGISTERED) {
-        return result;
-    }
-    // The identity of the source as registered: with its marker, when one was written.
-    try {
-        std::optional<SourceIdentity> now = identify_source(request.path);
-        result.remembered = now.has_value();
-        if (now && request.unsaved) {
-            request.unsaved->push_back({request.disk_id, *now, request.path});
-        } else if (now) {
-            remember_disk_source({request.disk_id, *now, request.path});
-        }
-    } catch (const DiskOperationAbandoned&) {
-        result.remembered = false;
     }
     return result;
 }

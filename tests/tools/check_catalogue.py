@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """An independent reader of a Tamsolin program folder, for the tests of several programs at
 once: it reads the record files by their layout and the images by mtools, and prints one
-line per defect, or "clean". Usage: check_catalogue.py HOME IMAGE...
+line per defect, or "clean". Usage: check_catalogue.py [--no-markers] HOME IMAGE...
 
 Checked: every file a whole number of records; each disk ID in use once; no file record in
 use without its disk, none twice, none left uncommitted; no hash in use without its file;
 no journal; each image carries exactly one marker, naming a disk in use whose files are
-exactly the image's files; no marker ID on two images; as many disks as images."""
+exactly the image's files; no marker ID on two images; as many disks as images. With
+--no-markers the images carry none, and QM_SOURCES.TXT names the disk of each instead."""
 
 import os
 import struct
@@ -50,7 +51,21 @@ def image_files(image):
     return files, markers
 
 
-def check(home, images):
+def remembered_disks(home):
+    """Image path to the disk IDs whose remembered source it is (the last line of an ID)."""
+    path = os.path.join(home, "QM_SOURCES.TXT")
+    source_of = {}
+    for line in open(path, encoding="utf-8").read().splitlines() if os.path.exists(path) else []:
+        fields = line.split("\t")
+        if len(fields) == 6:
+            source_of[fields[0]] = fields[5]
+    disks_of = {}
+    for disk, image in source_of.items():
+        disks_of.setdefault(image, []).append(disk)
+    return disks_of
+
+
+def check(home, images, markers_written=True):
     defects = []
     disks = Counter()
     for raw in records(os.path.join(home, "QM_DISKS.DAT"), DISK_RECORD, defects):
@@ -89,10 +104,15 @@ def check(home, images):
     for key in files:
         files_of.setdefault(key[0], set()).add((key[1], key[2]))
     marker_images = Counter()
+    disks_of_image = remembered_disks(home)
     for image in images:
         on_image, markers = image_files(image)
+        if not markers_written:
+            if markers:
+                defects.append(f"{image} carries a marker")
+            markers = disks_of_image.get(os.path.abspath(image), [])
         if len(markers) != 1:
-            defects.append(f"{image} carries {len(markers)} markers")
+            defects.append(f"{image} is {len(markers)} disks")
             continue
         marker = markers[0]
         marker_images[marker] += 1
@@ -110,7 +130,11 @@ def check(home, images):
 
 
 def main():
-    defects = check(sys.argv[1], sys.argv[2:])
+    arguments = sys.argv[1:]
+    markers_written = arguments[0] != "--no-markers"
+    if not markers_written:
+        arguments.pop(0)
+    defects = check(arguments[0], arguments[1:], markers_written)
     print("\n".join(defects) if defects else "clean")
     return 1 if defects else 0
 

@@ -17,17 +17,17 @@ std::string image_path(const std::string& folder, int number) {
 } // namespace
 
 ManyImages::ManyImages(int image_count) : count(image_count) {
+    // Each image is a volume of its own (its serial number): a copy would be the same source.
     std::string script = "set -e; mkdir -p " + shell_quote(originals) + "; cd " +
                          shell_quote(originals) +
-                         "\nmkfs.fat -C -n MANY base.img 360 >/dev/null\n"
-                         "mkdir -p tree/SUB own; for n in 1 2 3 4; do echo $n >tree/SUB/S$n.TXT;"
+                         "\nmkdir -p tree/SUB own; for n in 1 2 3 4; do echo $n >tree/SUB/S$n.TXT;"
                          " done; echo root >tree/R.TXT\n"
-                         "mcopy -s -m -i base.img tree/* ::/\n"
                          "for n in $(seq 0 " +
                          std::to_string(count - 1) +
-                         "); do f=$(printf d%03d.img $n); cp base.img $f; "
-                         "echo $n >own/F$n.DAT; mcopy -m -i $f own/F$n.DAT ::/; done\n"
-                         "rm -r base.img tree own\n";
+                         "); do f=$(printf d%03d.img $n); echo $n >own/F$n.DAT;"
+                         " mkfs.fat -C -n MANY -i $(printf %08x $((n + 1))) $f 360 >/dev/null;"
+                         " mcopy -s -m -i $f tree/* own/F$n.DAT ::/; done\n"
+                         "rm -r tree own\n";
     run_command("MTOOLS_SKIP_CHECK=1 sh -c " + shell_quote(script));
     restore();
 }
@@ -60,9 +60,9 @@ std::string ManyImages::image_words(int from, int to, bool reversed) const {
     return words;
 }
 
-std::string ManyImages::check(const std::vector<std::string>& registered) const {
-    std::string command =
-        "MTOOLS_SKIP_CHECK=1 python3 " + shell_quote(CHECKER) + " " + shell_quote(verbs.home);
+std::string ManyImages::check(const std::vector<std::string>& registered, bool markers) const {
+    std::string command = "MTOOLS_SKIP_CHECK=1 python3 " + shell_quote(CHECKER) +
+                          (markers ? " " : " --no-markers ") + shell_quote(verbs.home);
     for (const std::string& image : registered) {
         command += " " + shell_quote(image);
     }

@@ -21,8 +21,9 @@ struct ManyImages {
     // The paths of images [from, to), in that order or reversed, as words of a command line.
     std::string image_words(int from, int to, bool reversed = false) const;
     std::vector<std::string> image_paths(int from, int to) const;
-    // "clean", or one line per defect the independent reader finds.
-    std::string check(const std::vector<std::string>& registered) const;
+    // "clean", or one line per defect the independent reader finds; without markers the
+    // remembered sources tell each image's disk.
+    std::string check(const std::vector<std::string>& registered, bool markers = true) const;
 };
 
 // Runs the shell commands at once (each a `tamsolin` command line without the program's
