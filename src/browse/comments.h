@@ -4,14 +4,14 @@
 
 #include "browse/disk_rows.h"
 #include "browse/file_rows.h"
+#include "browse/record_edit.h"
 
-#include <cstdint>
-
-// Write the comment into record n in place; false after a reported disk error.
-bool set_disk_comment(uint32_t record_number, const char* text);
-bool set_file_comment(uint32_t record_number, const char* text);
+// Write the comment into the shown record in place, once its slot is found to hold it.
+ShownChange set_disk_comment(const ShownDisk& shown, const char* text);
+ShownChange set_file_comment(const ShownFile& shown, const char* text);
 
 // The editor on the row's comment, as long as its field holds (54 and 41 characters); Esc changes
-// nothing. The row keeps the new text only once it is in the record.
-void edit_disk_comment(DiskListEntry& entry);
-void edit_file_comment(FileListEntry& entry);
+// nothing. The row keeps the new text only once it is in the record; catalogue_changed tells the
+// list to read the catalogue again.
+ShownChange edit_disk_comment(DiskListEntry& entry);
+ShownChange edit_file_comment(FileListEntry& entry);

@@ -4,16 +4,11 @@
 
 #include "browse/disk_rows.h"
 #include "browse/file_rows.h"
-
-#include <cstdint>
-
-// Each runs as one disk operation: a disk error is reported and the list goes on. True when
-// the record was marked.
-bool mark_disk_record_deleted(uint32_t record_number);
-bool mark_file_record_deleted(uint32_t record_number);
+#include "browse/record_edit.h"
 
 // F8 in the disk list after the user said Yes: the disk record, then its file records,
-// then the offer to remove the diskette's marker.
-void delete_disk_entry(const DiskListEntry& entry);
-// F8 in the file list: asks first; true when the file left the catalogue.
-bool delete_file_entry(const FileListEntry& entry);
+// then the offer to remove the diskette's marker. Written when the disk left the catalogue.
+ShownChange delete_disk_entry(const DiskListEntry& entry);
+// F8 in the file list: asks first; written when the file left the catalogue, failed when
+// the user said No or a disk error was reported.
+ShownChange delete_file_entry(const FileListEntry& entry);

@@ -28,17 +28,6 @@ constexpr ListLook DISK_LIST_LOOK{
 
 using DiskList = ListBrowser<DiskListEntry>;
 
-// Reloads after the catalogue changed; false (after telling so) when the list must close.
-bool refresh_or_close(DiskList& list, int cursor_limit) {
-    if (refresh_list(list, cursor_limit)) {
-        return true;
-    }
-    if (!list.broken) {
-        message_box("Database is empty !", "", "");
-    }
-    return false;
-}
-
 // ENTER. The file list may have measured the disk again, which stores its record in the
 // first free slot: the rows are read anew so that none names a slot that no longer holds
 // its disk.
@@ -52,13 +41,15 @@ bool delete_cursor_disk(DiskList& list) {
     if (ask_pair("Delete disk ", entry.disk_id, " from database ?", ButtonPair::YES_NO) != 1) {
         return true;
     }
-    delete_disk_entry(entry);
+    ShownChange change = delete_disk_entry(entry);
+    if (change == ShownChange::catalogue_changed) {
+        return reread_or_close(list);
+    }
     return refresh_or_close(list, list.last_row - 1);
 }
 
 bool edit_comment(DiskList& list) {
-    edit_disk_comment(list.cursor_row());
-    return true;
+    return reread_if_changed(list, edit_disk_comment(list.cursor_row()));
 }
 
 bool print_list(DiskList&) {

@@ -35,6 +35,10 @@ ListLoad load_disk_entries(DiskListEntry* entries, int capacity, uint32_t start,
                      });
 }
 
+ShownDisk shown_record(const DiskListEntry& entry) {
+    return {static_cast<uint32_t>(entry.record_index), entry.disk_id};
+}
+
 namespace {
 
 void put_disk_columns(int row, const char* disk_id, const char* capacity, const char* free_space,

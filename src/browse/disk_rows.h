@@ -4,6 +4,7 @@
 #include "browse/list_filter.h"
 #include "browse/list_rows.h"
 #include "catalog/records.h"
+#include "catalog/shown_records.h"
 #include "tui/screen.h"
 
 #include <cstdint>
@@ -19,6 +20,8 @@ struct DiskListEntry {
 // Fills up to `capacity` rows with the matching records from record `start` on.
 ListLoad load_disk_entries(DiskListEntry* entries, int capacity, uint32_t start,
                            const ListFilter& filter);
+// The record the row shows, as the row names it.
+ShownDisk shown_record(const DiskListEntry& entry);
 // Draws the entry on page row `row` (window row row + 3) of the list window.
 void draw_disk_row(const DiskListEntry& entry, int row, uint8_t attribute);
 // A page row without an entry: blanks with the column lines kept.
@@ -34,5 +37,7 @@ struct ListRowTraits<DiskListEntry> {
     static constexpr bool SEARCH_BACK_TO_START = true;
     static constexpr auto load = load_disk_entries;
     static constexpr auto draw = draw_disk_row;
+    // Shown when a reload leaves no row, before the list closes.
+    static constexpr const char* EMPTY_MESSAGE = "Database is empty !";
     static constexpr auto draw_blank = draw_blank_disk_row;
 };

@@ -1,5 +1,6 @@
 #include "browse/diskette_deletion.h"
 
+#include "browse/record_edit.h"
 #include "catalog/records.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
@@ -114,8 +115,9 @@ int16_t delete_file_from_diskette(const char* dir_path, const char* name, const 
 }
 
 void measure_disk_again(const char* disk_id) {
-    // A failure is reported; the disk keeps its record as it was.
-    run_disk_operation(
+    // A failure is reported; the disk keeps its record as it was, or stays out of the
+    // catalogue when another program took it out meanwhile.
+    run_shown_change(
         [&] {
             DiskRecord record{};
             {

@@ -6,7 +6,6 @@
 #include "browse/list_browser.h"
 #include "browse/list_window.h"
 #include "browse/reports.h"
-#include "tui/dialogs.h"
 
 namespace {
 
@@ -30,16 +29,15 @@ FileListMode list_mode(const FileList& list) {
 
 // F8. False when the list has to close.
 bool delete_cursor_file(FileList& list) {
-    if (!delete_file_entry(list.cursor_row())) {
-        return true;
+    switch (delete_file_entry(list.cursor_row())) {
+    case ShownChange::written:
+        return refresh_or_close(list, list.last_row - 1);
+    case ShownChange::catalogue_changed:
+        return reread_or_close(list);
+    case ShownChange::failed:
+        break;
     }
-    if (refresh_list(list, list.last_row - 1)) {
-        return true;
-    }
-    if (!list.broken) {
-        message_box("Database is empty.", "", "");
-    }
-    return false;
+    return true;
 }
 
 bool list_archive(FileList& list) {
@@ -48,8 +46,7 @@ bool list_archive(FileList& list) {
 }
 
 bool edit_comment(FileList& list) {
-    edit_file_comment(list.cursor_row());
-    return true;
+    return reread_if_changed(list, edit_file_comment(list.cursor_row()));
 }
 
 bool print_list(FileList& list) {

@@ -38,6 +38,10 @@ ListLoad load_file_entries(FileListEntry* entries, int capacity, uint32_t start,
                      });
 }
 
+ShownFile shown_record(const FileListEntry& entry) {
+    return {static_cast<uint32_t>(entry.record_index), entry.disk_id, entry.dir_path, entry.name};
+}
+
 namespace {
 
 void put_file_columns(int row, const char* name, const char* disk_id, const char* size,

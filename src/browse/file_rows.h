@@ -4,6 +4,7 @@
 #include "browse/list_filter.h"
 #include "browse/list_rows.h"
 #include "catalog/records.h"
+#include "catalog/shown_records.h"
 #include "tui/screen.h"
 
 #include <cstdint>
@@ -22,6 +23,7 @@ struct FileListEntry {
 
 ListLoad load_file_entries(FileListEntry* entries, int capacity, uint32_t start,
                            const ListFilter& filter);
+ShownFile shown_record(const FileListEntry& entry);
 void draw_file_row(const FileListEntry& entry, int row, uint8_t attribute);
 void draw_blank_file_row(int row);
 
@@ -32,5 +34,7 @@ struct ListRowTraits<FileListEntry> {
     static constexpr bool SEARCH_BACK_TO_START = false;
     static constexpr auto load = load_file_entries;
     static constexpr auto draw = draw_file_row;
+    // Shown when a reload leaves no row, before the list closes.
+    static constexpr const char* EMPTY_MESSAGE = "Database is empty.";
     static constexpr auto draw_blank = draw_blank_file_row;
 };

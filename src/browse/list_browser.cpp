@@ -2,6 +2,7 @@
 
 #include "browse/disk_rows.h"
 #include "browse/file_rows.h"
+#include "catalog/store.h"
 #include "platform/host/system.h"
 #include "tui/dialogs.h"
 #include "tui/input.h"
@@ -23,6 +24,8 @@ int last_row_for(int rows_from_top) {
 // state as they were; one cut short by a disk error marks the list broken.
 template <typename Row>
 bool reload(ListBrowser<Row>& list, uint32_t start) {
+    // Noted first: a change made while the rows are read shows as one still to be read.
+    uint64_t changes = noted_change_count();
     ListLoad load = ListRowTraits<Row>::load(list.rows, list.capacity, start, list.filter);
     if (load.abandoned) {
         list.broken = true;
@@ -33,6 +36,7 @@ bool reload(ListBrowser<Row>& list, uint32_t start) {
     }
     list.count = load.count;
     list.top = 0;
+    list.change_count = changes;
     return true;
 }
 
@@ -148,6 +152,43 @@ void key_end(ListBrowser<Row>& list) {
     PreviousMatch previous = find_previous(list, slots - 1, PAGE_STEP);
     if (reload(list, previous.found ? previous.record : slots - 1)) {
         show_reloaded(list, true);
+    }
+}
+
+// The number of the record that is the row's disk or file and matches the list: its own
+// slot when that still holds it, else the first that does; NO_RECORD when none does (or
+// after a reported disk error).
+template <typename Row>
+uint32_t find_row_record(const ListBrowser<Row>& list, const Row& row) {
+    const auto shown = shown_record(row);
+    uint32_t found = NO_RECORD;
+    run_disk_operation([&] {
+        uint32_t number = 0;
+        MatchScan own;
+        open_match_scan(own, list.filter, shown.record);
+        const uint8_t* raw = next_match(own, number);
+        if (raw && number == shown.record && slot_holds(raw, shown)) {
+            found = number;
+            return;
+        }
+        record_file_close(own.file);
+        MatchScan whole;
+        open_match_scan(whole, list.filter, 0);
+        while ((raw = next_match(whole, number))) {
+            if (slot_holds(raw, shown)) {
+                found = number;
+                return;
+            }
+        }
+    });
+    return found;
+}
+
+// Before a list closes for want of rows; a disk error that broke them has been told.
+template <typename Row>
+void tell_list_empty(const ListBrowser<Row>& list) {
+    if (!list.broken) {
+        message_box(ListRowTraits<Row>::EMPTY_MESSAGE, "", "");
     }
 }
 
@@ -270,6 +311,58 @@ bool refresh_list(ListBrowser<Row>& list, int cursor_limit) {
 }
 
 template <typename Row>
+Reread reread_after_change(ListBrowser<Row>& list) {
+    const Row wanted = list.cursor_row();
+    uint32_t record = find_row_record(list, wanted);
+    if (record != NO_RECORD) {
+        // As many matches before it as rows stood above the cursor.
+        PreviousMatch previous = find_previous(list, record, list.cursor);
+        uint32_t start = list.cursor > 0 && previous.found ? previous.record : record;
+        if (reload(list, start)) {
+            list.first_match = std::min(list.first_match, start);
+            list.last_row = last_row_for(list.count);
+            for (int entry = 0; entry <= list.last_row; ++entry) {
+                if (record_of_entry(list, entry) == record) {
+                    list.cursor = entry;
+                    draw_list_page(list);
+                    return Reread::same_row;
+                }
+            }
+        }
+        if (list.broken) {
+            return Reread::nothing_left;
+        }
+    }
+    return refresh_list(list, list.cursor) ? Reread::other_row : Reread::nothing_left;
+}
+
+template <typename Row>
+bool refresh_or_close(ListBrowser<Row>& list, int cursor_limit) {
+    if (refresh_list(list, cursor_limit)) {
+        return true;
+    }
+    tell_list_empty(list);
+    return false;
+}
+
+template <typename Row>
+bool reread_or_close(ListBrowser<Row>& list) {
+    if (reread_after_change(list) != Reread::nothing_left) {
+        return true;
+    }
+    tell_list_empty(list);
+    return false;
+}
+
+template <typename Row>
+bool reread_if_changed(ListBrowser<Row>& list, ShownChange change) {
+    if (change == ShownChange::written) {
+        note_own_change(list.change_count);
+    }
+    return change != ShownChange::catalogue_changed || reread_or_close(list);
+}
+
+template <typename Row>
 void run_list_keys(ListBrowser<Row>& list,
                    std::span<const ListKeyAction<std::type_identity_t<Row>>> actions) {
     while (!quit_requested() && !list.broken) {
@@ -277,6 +370,16 @@ void run_list_keys(ListBrowser<Row>& list,
         Key key = read_key();
         if (key == KEY_ESC) {
             return;
+        }
+        if (noted_change_count() != list.change_count) {
+            Reread reread = reread_after_change(list);
+            if (reread == Reread::nothing_left) {
+                tell_list_empty(list);
+                return;
+            }
+            if (reread == Reread::other_row) {
+                continue;
+            }
         }
         if (handle_paging_key(list, key)) {
             continue;
@@ -305,6 +408,14 @@ template void draw_list_page(const ListBrowser<DiskListEntry>&);
 template void draw_list_page(const ListBrowser<FileListEntry>&);
 template bool refresh_list(ListBrowser<DiskListEntry>&, int);
 template bool refresh_list(ListBrowser<FileListEntry>&, int);
+template Reread reread_after_change(ListBrowser<DiskListEntry>&);
+template Reread reread_after_change(ListBrowser<FileListEntry>&);
+template bool refresh_or_close(ListBrowser<DiskListEntry>&, int);
+template bool refresh_or_close(ListBrowser<FileListEntry>&, int);
+template bool reread_or_close(ListBrowser<DiskListEntry>&);
+template bool reread_or_close(ListBrowser<FileListEntry>&);
+template bool reread_if_changed(ListBrowser<DiskListEntry>&, ShownChange);
+template bool reread_if_changed(ListBrowser<FileListEntry>&, ShownChange);
 template void run_list_keys(ListBrowser<DiskListEntry>&,
                             std::span<const ListKeyAction<DiskListEntry>>);
 template void run_list_keys(ListBrowser<FileListEntry>&,

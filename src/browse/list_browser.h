@@ -5,6 +5,7 @@
 
 #include "browse/list_filter.h"
 #include "browse/list_rows.h"
+#include "browse/record_edit.h"
 #include "platform/terminal/key.h"
 
 #include <cstddef>
@@ -31,6 +32,9 @@ struct ListBrowser {
     // Set when a reload was cut short by a disk error: the rows are no longer trustworthy
     // and the list must close.
     bool broken = false;
+    // The catalogue's change count noted before the rows were read: another program's
+    // change makes it differ.
+    uint64_t change_count = 0;
 
     Row& cursor_row() { return rows[top + cursor]; }
 };
@@ -70,6 +74,30 @@ void draw_list_page(const ListBrowser<Row>& list);
 template <typename Row>
 bool refresh_list(ListBrowser<Row>& list, int cursor_limit);
 
+enum class Reread {
+    same_row,     // the cursor is on the disk or file it was on
+    other_row,    // that one is gone: the rows are read from the top row's record on
+    nothing_left, // no row is left to show (or the rows were lost to a disk error)
+};
+// After another program changed the catalogue: reads the rows again with the cursor on the
+// disk or file it was on, wherever the catalogue now holds it (looked for first in its own
+// slot), on the same page row where the matches before it allow. The page is redrawn unless
+// nothing is left.
+template <typename Row>
+Reread reread_after_change(ListBrowser<Row>& list);
+
+// refresh_list and reread_after_change for a list that closes when nothing is left: false,
+// after the list's EMPTY_MESSAGE (unless a disk error broke the rows), when it must close.
+template <typename Row>
+bool refresh_or_close(ListBrowser<Row>& list, int cursor_limit);
+template <typename Row>
+bool reread_or_close(ListBrowser<Row>& list);
+// After a change made from a row and shown in it: the rows read again when another program's
+// change was found instead (then false when nothing is left to show); otherwise true, the
+// change noted as the list's own.
+template <typename Row>
+bool reread_if_changed(ListBrowser<Row>& list, ShownChange change);
+
 // A key a list acts on beyond paging, Esc, F3 and F10; `act` answers false when the list
 // has to close. A list adds a key by adding a row to its table.
 template <typename Row>
@@ -80,7 +108,9 @@ struct ListKeyAction {
 
 // The key loop of every list: runs until Esc, a quit request, a disk error that broke the
 // rows, or an action that closes the list. The paging keys move the cursor; F3 runs a
-// program of the program menu and F10 asks to quit; the other keys go to `actions`.
+// program of the program menu and F10 asks to quit; the other keys go to `actions`. Before
+// a key is acted on, a catalogue changed since the rows were read has them read again
+// (reread_after_change); when the cursor's disk or file is gone, the key is not acted on.
 template <typename Row>
 void run_list_keys(ListBrowser<Row>& list,
                    std::span<const ListKeyAction<std::type_identity_t<Row>>> actions);

@@ -4,6 +4,7 @@
 //   SEARCH_BACK_TO_START   whether backward searches may pass the first match of the
 //                          opening load (only for a file small enough to search whole)
 //   load, draw, draw_blank filling the row buffer, drawing a row, drawing an empty row
+//   EMPTY_MESSAGE          what the list says when a reload leaves nothing to show
 // Every row type also carries the `record_index` of the record it shows.
 #pragma once
 

@@ -92,18 +92,3 @@ uint32_t count_uncommitted_files() {
     record_file_close(file);
     return count;
 }
-
-void patch_record(const char* path, uint32_t record_size, uint32_t record_number, uint32_t offset,
-                  const uint8_t* bytes, uint32_t count) {
-    RecordFile file;
-    record_file_open(file, path, OPEN_READ_WRITE, record_size);
-    record_file_seek_record(file, record_number);
-    uint8_t raw[FILE_RECORD_SIZE > DISK_RECORD_SIZE ? FILE_RECORD_SIZE : DISK_RECORD_SIZE];
-    if (record_size > sizeof raw || offset + count > record_size || !record_file_read(file, raw)) {
-        report_disk_error(); // the row names a slot past the end of the file
-    }
-    std::memcpy(raw + offset, bytes, count);
-    record_file_back_one(file);
-    record_file_write(file, raw);
-    record_file_close(file);
-}

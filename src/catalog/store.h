@@ -22,7 +22,3 @@ using FileNameShown = void (*)(const char* name);
 void remove_disk_files(const char* disk_id, FileNameShown show_name);
 // The file records stored for a change that was neither committed nor taken back.
 uint32_t count_uncommitted_files();
-// Rewrites `count` bytes at `offset` of record `record_number` in place, the rest of the
-// record as it is. A record that does not lie whole in the file is a disk error.
-void patch_record(const char* path, uint32_t record_size, uint32_t record_number, uint32_t offset,
-                  const uint8_t* bytes, uint32_t count);

@@ -2,10 +2,10 @@
 
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
+#include "catalog/shown_records.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_file.h"
 #include "platform/disk/dos_files.h"
-#include "tui/disk_operation.h"
 
 #include <cstring>
 
@@ -79,6 +79,21 @@ void seek_record(DosFile& file, int16_t record_index) {
     dos_file_seek(file, static_cast<int32_t>(record_index) * RECORD_OFFSET_STEP, SEEK_FROM_START);
 }
 
+// Reads the record at the shown item's place into `record`: CatalogueChanged when it is
+// deleted or holds other texts now, a disk error when no whole record lies there.
+void read_shown(DosFile& file, const ProgramItem& shown, Record record) {
+    seek_record(file, shown.record_index);
+    if (!read_record(file, record)) {
+        report_disk_error(); // the item names a slot past the end of the file
+    }
+    ProgramItem now{};
+    read_field(record + OFFSET_DESCRIPTION, PROGRAM_DESCRIPTION_SIZE, now.description);
+    read_field(record + OFFSET_COMMAND, PROGRAM_COMMAND_SIZE, now.command);
+    if (is_deleted(record) || !same_program(now, shown)) {
+        throw CatalogueChanged{};
+    }
+}
+
 } // namespace
 
 int16_t load_program_list(ProgramItem* list, int16_t capacity) {
@@ -121,33 +136,36 @@ void append_program(const char* description, const char* command) {
     });
 }
 
-void update_program(const ProgramItem& item) {
-    run_disk_operation([&] {
-        CatalogueChangeLock changing;
+ShownChange update_program(const ProgramItem& shown, const ProgramItem& changed) {
+    return run_refusable_change<CatalogueChanged>([&] {
+        CatalogueChangeLock change;
         DosFile file;
         dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
-        seek_record(file, item.record_index);
         Record old;
-        if (!read_record(file, old)) {
-            report_disk_error(); // the item names a slot past the end of the file
-        }
+        read_shown(file, shown, old);
         Record record;
-        encode(item.description, item.command, record);
-        write_record_whole(file, static_cast<uint32_t>(item.record_index) * PROGRAM_RECORD_SIZE,
+        encode(changed.description, changed.command, record);
+        write_record_whole(file, static_cast<uint32_t>(shown.record_index) * PROGRAM_RECORD_SIZE,
                            record, old);
         dos_file_close(file);
     });
 }
 
-void delete_program(int16_t record_index) {
-    run_disk_operation([&] {
-        CatalogueChangeLock changing;
+ShownChange delete_program(const ProgramItem& shown) {
+    return run_refusable_change<CatalogueChanged>([&] {
+        CatalogueChangeLock change;
         DosFile file;
         dos_file_open(file, data_paths.progs.c_str(), OPEN_READ_WRITE);
-        seek_record(file, record_index);
+        Record old;
+        read_shown(file, shown, old);
+        seek_record(file, shown.record_index);
         // Only the flag matters; the rest of the record stays as it was.
         const uint8_t flag[DELETED_FLAG_SIZE] = {DELETED_MARK, 0};
         dos_file_write(file, flag, DELETED_FLAG_SIZE);
         dos_file_close(file);
     });
+}
+
+bool same_program(const ProgramItem& a, const ProgramItem& b) {
+    return std::strcmp(a.description, b.description) == 0 && std::strcmp(a.command, b.command) == 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "catalog/records.h"
+#include "tui/disk_operation.h"
 
 #include <cstdint>
 
@@ -24,7 +25,10 @@ struct ProgramItem {
 int16_t load_program_list(ProgramItem* list, int16_t capacity);
 // Stores a new entry in the first deleted slot, or at the end of the file.
 void append_program(const char* description, const char* command);
-// Rewrites the item's record at its record_index.
-void update_program(const ProgramItem& item);
-// Marks the record deleted.
-void delete_program(int16_t record_index);
+// The record at the shown item's record_index rewritten with the changed item's texts, or
+// marked deleted, once it is found to hold the shown item still: catalogue_changed, with
+// nothing written, when another program changed or deleted it meanwhile.
+ShownChange update_program(const ProgramItem& shown, const ProgramItem& changed);
+ShownChange delete_program(const ProgramItem& shown);
+// Whether two items describe the same entry: the same texts.
+bool same_program(const ProgramItem& a, const ProgramItem& b);

@@ -1,5 +1,6 @@
 #include "progmenu/program_menu.h"
 
+#include "catalog/shown_records.h"
 #include "platform/host/system.h"
 #include "progmenu/program_file.h"
 #include "progmenu/run_program.h"
@@ -43,6 +44,8 @@ struct MenuState {
     ProgramWindow window;
     bool open;
     char chosen_command[PROGRAM_COMMAND_SIZE];
+    // The catalogue's change count noted before the list was read.
+    uint64_t change_count;
 };
 
 void set_list_window(int16_t count) {
@@ -106,6 +109,7 @@ void draw_program_items(const ProgramItem* list, int16_t count) {
 // After a change the list comes from the file again, in a window of the new size.
 void reload(MenuState& state) {
     close_program_window(state.window, state.count);
+    state.change_count = noted_change_count();
     state.count = load_program_list(state.list, PROGRAM_MENU_CAPACITY);
     state.open = draw_program_window(state.window, state.mode, state.count);
     if (!state.open) {
@@ -122,6 +126,40 @@ void select(MenuState& state, int16_t index) {
     }
     selected_program =
         std::clamp<int16_t>(index, 0, std::max<int16_t>(static_cast<int16_t>(state.count - 1), 0));
+}
+
+// Whether the file still holds the entries shown, in their slots: most changes of the
+// catalogue are not the program menu's. The change count is noted as a reload notes it.
+bool list_as_shown(MenuState& state) {
+    uint64_t changes = noted_change_count();
+    ProgramItem now[PROGRAM_MENU_CAPACITY];
+    int16_t count = load_program_list(now, PROGRAM_MENU_CAPACITY);
+    if (count != state.count) {
+        return false;
+    }
+    for (int16_t index = 0; index < count; ++index) {
+        if (!same_program(now[index], state.list[index]) ||
+            now[index].record_index != state.list[index].record_index) {
+            return false;
+        }
+    }
+    state.change_count = changes;
+    return true;
+}
+
+// After another program changed the file: the list read again with the selection on the
+// same entry; false when that entry is gone (the selection stays where it was, clamped).
+bool reread_keeping(MenuState& state, const ProgramItem& wanted) {
+    reload(state);
+    for (int16_t index = 0; index < state.count; ++index) {
+        if (same_program(state.list[index], wanted)) {
+            selected_program = index;
+            return true;
+        }
+    }
+    selected_program =
+        std::clamp<int16_t>(selected_program, 0, std::max<int16_t>(state.count - 1, 0));
+    return false;
 }
 
 void add_entry(MenuState& state) {
@@ -151,18 +189,34 @@ void delete_entry(MenuState& state) {
     if (ask_pair("Delete ", item.description, " ?", ButtonPair::YES_NO) != 1) {
         return;
     }
-    delete_program(item.record_index);
+    if (delete_program(item) == ShownChange::catalogue_changed) {
+        reread_keeping(state, ProgramItem(item));
+        return;
+    }
     reload(state);
     selected_program = std::clamp<int16_t>(
         selected_program, 0, std::max<int16_t>(static_cast<int16_t>(state.count - 1), 0));
 }
 
-void edit_entry(ProgramItem& item) {
+void edit_entry(MenuState& state, ProgramItem& item) {
+    const ProgramItem shown = item;
     bool described =
         edit_line(item.description, PROGRAM_DESCRIPTION_MAX, " Description ", ANY_CHARACTER);
     bool commanded = edit_line(item.command, PROGRAM_COMMAND_MAX, " Command ", ANY_CHARACTER);
-    if (described || commanded) {
-        update_program(item);
+    if (!described && !commanded) {
+        return;
+    }
+    // The row keeps the edited texts only once they are in the file.
+    switch (update_program(shown, item)) {
+    case ShownChange::written:
+        note_own_change(state.change_count);
+        break;
+    case ShownChange::failed:
+        item = shown;
+        break;
+    case ShownChange::catalogue_changed:
+        reread_keeping(state, shown);
+        break;
     }
 }
 
@@ -172,13 +226,23 @@ bool handle_key(MenuState& state, bool& chosen) {
     if (key == KEY_ESC) {
         return true;
     }
+    // Another program changed the list since it was read: read again, and the key is not
+    // acted on when the selected entry is gone.
+    if (noted_change_count() != state.change_count && !list_as_shown(state)) {
+        bool selected = state.count > 0;
+        ProgramItem wanted = selected ? state.list[selected_program] : ProgramItem{};
+        bool kept = reread_keeping(state, wanted) || !selected;
+        if (!kept || !state.open) {
+            return !state.open;
+        }
+    }
     if (key == KEY_ENTER) {
         if (state.count == 0) {
             return false;
         }
         ProgramItem& item = state.list[selected_program];
         if (state.mode == PROGRAM_MENU_EDIT) {
-            edit_entry(item);
+            edit_entry(state, item);
             return false;
         }
         std::strcpy(state.chosen_command, item.command);
@@ -214,7 +278,9 @@ void program_menu(int mode) {
         return;
     }
     std::memset(list, 0, list_bytes);
-    MenuState state{list, load_program_list(list, PROGRAM_MENU_CAPACITY), mode, {}, false, ""};
+    uint64_t changes = noted_change_count();
+    MenuState state{list,   load_program_list(list, PROGRAM_MENU_CAPACITY), mode, {}, false, "",
+                    changes};
     if (mode == PROGRAM_MENU_RUN && state.count == 0) {
         message_box(" The list of programs is empty !", "", "");
         mem_free(list);

@@ -2,6 +2,7 @@
 
 #include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
+#include "catalog/shown_records.h"
 #include "catalog/store.h"
 #include "platform/base/little_endian.h"
 #include "platform/disk/disk_error.h"
@@ -87,12 +88,15 @@ void previous_disk_comment(const char* disk_id, char comment[DISK_COMMENT_SIZE])
 
 void replace_disk_record(const char* disk_id, const DiskRecord& new_record) {
     DiskEntryLock entries;
+    // The disk found and its record replaced in one change, the entries' lock taken first as
+    // every replacement takes it.
+    CatalogueChangeLock lock;
     DiskReplacement change;
     copy_text_field(change.disk_id, disk_id, DISK_ID_SIZE);
     DiskRecord old{};
     change.old_disk_record = find_disk_record(disk_id, old);
     if (change.old_disk_record == NO_RECORD) {
-        report_disk_error(); // only a registered disk is measured again
+        throw CatalogueChanged{}; // another program took the disk out meanwhile
     }
     try {
         begin_disk_replacement(change);

@@ -17,6 +17,7 @@ void ask_disk_comment(DiskRecord& record);
 void previous_disk_comment(const char* disk_id, char comment[DISK_COMMENT_SIZE]);
 // Puts new_record in the place of disk_id's record in use in one step that a kill cannot
 // split: the first slot that is free once the old record goes takes it. No screen.
+// CatalogueChanged, with nothing written, when the disk is no longer registered.
 void replace_disk_record(const char* disk_id, const DiskRecord& new_record);
 // The boot sector's total-sector count halved (kilobytes for 512-byte sectors): the 16-bit
 // count, or the 32-bit one when that is 0, at most DISK_CAPACITY_KB_MAX; 0 when the sector

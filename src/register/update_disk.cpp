@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -70,11 +71,23 @@ void settle_after_failure(const char* id) {
     }
 }
 
-// The scan's new file records become the disk's entry with `record`, the old ones go.
-void put_in_place(DiskReplacement& change, const DiskRecord& record) {
+// The scan's new file records become the disk's entry with `record`, the old ones go: the
+// entry as the catalogue holds it now, for another program may have changed it, or put other
+// records into its slots, since it was collected. False, with the new records taken back,
+// when another program took the disk out meanwhile.
+bool put_in_place(DiskReplacement& change, const DiskRecord& record) {
     BusyIndicator busy;
     FileProgressWindow window("Deleting from database.");
+    CatalogueChangeLock lock;
+    DiskReplacement now = describe_disk_entry(change.disk_id);
+    if (now.old_disk_record == NO_RECORD) {
+        roll_back_disk_replacement(change, show_progress_file_name);
+        return false;
+    }
+    change.old_disk_record = now.old_disk_record;
+    change.old_files = std::move(now.old_files);
     commit_disk_replacement(change, record, show_progress_file_name);
+    return true;
 }
 
 void take_back(const DiskReplacement& change) {
@@ -159,7 +172,10 @@ void update_steps(DiskUpdate& update, const char* named) {
                 message_box("Updating disk ", id, OLD_STATE_KEPT);
                 return;
             }
-            put_in_place(change, record);
+            if (!put_in_place(change, record)) {
+                tell_catalogue_changed();
+                return;
+            }
             remember_drive_source(id);
             message_box("Updating disk ", id, " completed !");
         },

@@ -220,6 +220,10 @@ void message_box(const char* s1, const char* s2, const char* s3) {
     close_dialog(saved);
 }
 
+void tell_catalogue_changed() {
+    message_box(" The catalogue was changed by another program ! ", "", "");
+}
+
 int16_t ask_pair(const char* s1, const char* s2, const char* s3, ButtonPair pair) {
     char line[ASK_LINE_MAX + 1];
     int16_t length = join_line(s1, s2, s3, line, ASK_LINE_MAX);

@@ -24,6 +24,8 @@ constexpr size_t BUTTON_PAIR_COUNT = static_cast<size_t>(ButtonPair::NEXT_END) +
 void discard_waiting_keys();
 
 void message_box(const char* s1, const char* s2, const char* s3);
+// Another program changed what a view showed, and the view will not write over its change.
+void tell_catalogue_changed();
 // The longest line the choice dialogs show; a longer one is cut.
 constexpr int ASK_LINE_MAX = 71;
 

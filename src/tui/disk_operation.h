@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/disk/disk_error.h"
+#include "tui/dialogs.h"
 
 #include <utility>
 
@@ -32,4 +33,30 @@ bool run_disk_operation(Work&& work, Busy busy = Busy::shown) {
         return false;
     }
     return true;
+}
+
+// How a change made from what a view showed ended: written; failed on a disk error (reported
+// already); or refused, nothing written, because another program had changed what the view
+// showed (told to the user with " The catalogue was changed by another program ! ").
+enum class ShownChange { written, failed, catalogue_changed };
+
+// Runs work() as one disk operation, which `Refusal`, thrown by the check that the records
+// still hold what the view showed, ends as catalogue_changed.
+template <typename Refusal, typename Work>
+ShownChange run_refusable_change(Work&& work, Busy busy = Busy::shown) {
+    bool refused = false;
+    bool done = run_disk_operation(
+        [&] {
+            try {
+                std::forward<Work>(work)();
+            } catch (const Refusal&) {
+                refused = true;
+            }
+        },
+        busy);
+    if (refused) {
+        tell_catalogue_changed();
+        return ShownChange::catalogue_changed;
+    }
+    return done ? ShownChange::written : ShownChange::failed;
 }

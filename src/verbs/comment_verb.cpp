@@ -4,6 +4,7 @@
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
+#include "catalog/shown_records.h"
 #include "catalog/store.h"
 #include "platform/base/ascii_text.h"
 #include "platform/disk/disk_error.h"
@@ -77,8 +78,8 @@ bool set_comment(const std::string& id, const std::optional<FilePlace>& place,
     }
     if (!place) {
         auto field = comment_field<DISK_COMMENT_SIZE>(text);
-        patch_record(data_paths.disks.c_str(), DISK_RECORD_SIZE, disk_record, DISK_COMMENT,
-                     field.data(), DISK_COMMENT_SIZE);
+        patch_shown_record(ShownDisk{disk_record, disk.disk_id}, DISK_COMMENT, field.data(),
+                           DISK_COMMENT_SIZE);
         std::fprintf(stderr, "comment of %s set\n", disk.disk_id);
         return true;
     }
@@ -90,8 +91,8 @@ bool set_comment(const std::string& id, const std::optional<FilePlace>& place,
     }
     auto field = comment_field<FILE_COMMENT_SIZE>(text);
     for (uint32_t number : numbers) {
-        patch_record(data_paths.files.c_str(), FILE_RECORD_SIZE, number, FILE_COMMENT, field.data(),
-                     FILE_COMMENT_SIZE);
+        ShownFile shown{number, disk.disk_id, place->dir_path.c_str(), place->name.c_str()};
+        patch_shown_record(shown, FILE_COMMENT, field.data(), FILE_COMMENT_SIZE);
     }
     std::fprintf(stderr, "comment of %s %s%s set\n", disk.disk_id, place->dir_path.c_str(),
                  place->name.c_str());

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -51,9 +52,12 @@ TEST_F(CommentKill, EachRecordHoldsItsOldCommentOrItsNewOne) {
         for (int n = 0; n < EDITS; ++n) {
             uint32_t record = static_cast<uint32_t>(n * 7);
             if (n % 2 == 0) {
-                set_disk_comment(record % DISKS, new_comment(n).c_str());
+                std::string id = "D" + std::to_string(record % DISKS);
+                set_disk_comment({record % DISKS, id.c_str()}, new_comment(n).c_str());
             } else {
-                set_file_comment(record % FILES, new_comment(n).c_str());
+                char name[FILE_NAME_SIZE];
+                std::snprintf(name, sizeof name, "FILE%04u.TXT", record % FILES);
+                set_file_comment({record % FILES, "0001", "\\", name}, new_comment(n).c_str());
             }
         }
     };
@@ -113,42 +117,57 @@ struct ListChangeFaults : BrowseSession {
     }
 
     static void run_file_list() { show_file_list(FILES_OF_DISK, "0001", DISK_FILES_CAPACITY); }
+
+    // The keys typed on the file list, each call of the file layer failing in turn: the first
+    // file record ends as it was or as `changed` has it, and nothing else changes.
+    void expect_first_record_old_or(const std::string& changed,
+                                    const std::function<void()>& type_keys) const {
+        const std::string old_first = files.substr(0, FILE_RECORD_SIZE);
+        FaultCommand command{
+            .prepare =
+                [&] {
+                    restore();
+                    type_keys();
+                },
+            .run = run_file_list,
+            .check =
+                [&](const std::string& what) {
+                    std::string now = read_home_file("QM_FILES.DAT");
+                    EXPECT_EQ(now.size(), files.size()) << what;
+                    std::string first = now.substr(0, FILE_RECORD_SIZE);
+                    EXPECT_TRUE(first == old_first || first == changed) << what;
+                    EXPECT_EQ(now.substr(FILE_RECORD_SIZE), files.substr(FILE_RECORD_SIZE)) << what;
+                    EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disks) << what;
+                    return first == changed;
+                },
+        };
+        FaultFigures figures = inject_every_failure(command, host_file_points());
+        RecordProperty("failure_points", figures.injected);
+        std::printf("%d failure points injected, the user told of %d\n", figures.injected,
+                    figures.told);
+        EXPECT_GT(figures.injected, 0);
+    }
 };
 
 TEST_F(ListChangeFaults, F5FailingAtEveryCallLeavesTheOldCommentOrTheNewOne) {
-    const std::string old_first = files.substr(0, FILE_RECORD_SIZE);
-    std::string edited; // as the run without failure leaves it
-    bool clean_run = true;
-    FaultCommand command{
-        .prepare =
-            [&] {
-                restore();
-                type_watched_key(KEY_F5);
-                type_watched_text(" new\r\x1b");
-            },
-        .run = run_file_list,
-        .check =
-            [&](const std::string& what) {
-                std::string now = read_home_file("QM_FILES.DAT");
-                EXPECT_EQ(now.size(), files.size()) << what;
-                std::string first = now.substr(0, FILE_RECORD_SIZE);
-                if (clean_run) {
-                    edited = first;
-                    clean_run = false;
-                    EXPECT_EQ(first.substr(0, FILE_COMMENT), old_first.substr(0, FILE_COMMENT));
-                    EXPECT_NE(first, old_first);
-                }
-                EXPECT_TRUE(first == old_first || first == edited) << what;
-                EXPECT_EQ(now.substr(FILE_RECORD_SIZE), files.substr(FILE_RECORD_SIZE)) << what;
-                EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disks) << what;
-                return first == edited;
-            },
-    };
-    FaultFigures figures = inject_every_failure(command, host_file_points());
-    RecordProperty("failure_points", figures.injected);
-    std::printf("%d failure points injected, the user told of %d\n", figures.injected,
-                figures.told);
-    EXPECT_GT(figures.injected, 0);
+    // The record as the run without failure leaves it: typing replaces the comment offered.
+    std::string edited =
+        with_comment(files.substr(0, FILE_RECORD_SIZE), FILE_COMMENT, FILE_COMMENT_SIZE, " new");
+    expect_first_record_old_or(edited, [] {
+        type_watched_key(KEY_F5);
+        type_watched_text(" new\r\x1b");
+    });
+}
+
+TEST_F(ListChangeFaults, F8FailingAtEveryCallLeavesTheFileInTheCatalogueOrMarksItAlone) {
+    std::string deleted = files.substr(0, FILE_RECORD_SIZE);
+    deleted[FILE_DELETED] = 1;
+    expect_first_record_old_or(deleted, [] {
+        type_watched_key(KEY_F8);
+        type_watched_text("y"); // from the catalogue
+        type_watched_text("n"); // but not from the diskette
+        type_watched_key(KEY_ESC);
+    });
 }
 
 TEST_F(ListChangeFaults, F7FailingAtEveryCallChangesNoDatabaseFile) {

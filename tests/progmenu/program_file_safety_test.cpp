@@ -37,13 +37,14 @@ TEST_F(ProgramFileSafety, FailingAtEveryCallAnEditIsDoneOrNotAtAll) {
          }},
         {"changing",
          [] {
-             ProgramItem item{};
-             std::strcpy(item.description, "Shell 2");
-             std::strcpy(item.command, "BASH");
-             item.record_index = 2;
-             update_program(item);
+             ProgramItem shown{"Shell", "COMMAND.COM", 2};
+             ProgramItem item{"Shell 2", "BASH", 2};
+             update_program(shown, item);
          }},
-        {"deleting", [] { delete_program(0); }},
+        {"deleting",
+         [] {
+             delete_program({"Editor", "EDIT.COM", 0});
+         }},
     };
     int injected = 0;
     for (const EditCase& c : cases) {

@@ -33,9 +33,10 @@ TEST_F(ProgramFile, ListsLiveRecordsWithTheirPositionsAndRewritesTheRightBytes) 
     EXPECT_STREQ(list[1].description, "Lister");
     EXPECT_EQ(list[1].record_index, 2);
 
-    std::strcpy(list[1].description, "");
-    std::strcpy(list[1].command, "ls");
-    update_program(list[1]);
+    ProgramItem changed = list[1];
+    std::strcpy(changed.description, "");
+    std::strcpy(changed.command, "ls");
+    EXPECT_EQ(update_program(list[1], changed), ShownChange::written);
     std::string after = file();
     ASSERT_EQ(after.size(), 3u * PROGRAM_RECORD_SIZE);
     EXPECT_EQ(after.substr(0, 232), before.substr(0, 232)) << "bytes 0 to 231 untouched";
@@ -60,7 +61,8 @@ TEST_F(ProgramFile, AddingReusesTheDeletedSlotThenAppends) {
 
 TEST_F(ProgramFile, DeletingSetsOnlyTheFlag) {
     write_home_file("QM_PROGS.DAT", record(0, "A", "a") + record(0, "B", "b"));
-    delete_program(1);
+    ASSERT_EQ(load_program_list(list, PROGRAM_MENU_CAPACITY), 2);
+    EXPECT_EQ(delete_program(list[1]), ShownChange::written);
     std::string bytes = file();
     EXPECT_EQ(bytes.substr(0, 116), record(0, "A", "a"));
     EXPECT_EQ(bytes.substr(116), record(1, "B", "b"));

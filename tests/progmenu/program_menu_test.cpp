@@ -1,3 +1,4 @@
+#include "catalog/catalogue_lock.h"
 #include "platform/host/system.h"
 #include "platform/terminal/keyboard.h"
 #include "progmenu/program_file.h"
@@ -160,6 +161,94 @@ TEST_F(ProgramMenu, WithoutMemoryTheWindowDoesNotOpen) {
     execute_program();
     set_memory_budget(-1);
     EXPECT_TRUE(saw("Not enough memory for this option !"));
+}
+
+// The entry under the selection changed by another program while its edit or its question was
+// open: nothing is written, the user is told, and the list is read again with the selection on
+// the same entry where it still stands.
+TEST_F(ProgramMenu, AnEditOrDeletionOfAnEntryChangedMeanwhileWritesNothing) {
+    const std::string before = record(0, "A", "a") + record(0, "B", "b") + record(0, "C", "c");
+    struct Case {
+        const char* what;
+        std::string changed; // QM_PROGS.DAT as the other program leaves it
+        int16_t selected_after;
+    };
+    const Case cases[] = {
+        {"deleted", record(0, "A", "a") + record(1, "B", "b") + record(0, "C", "c"), 1},
+        {"slot given to another entry",
+         record(0, "A", "a") + record(0, "Other", "other") + record(0, "C", "c"), 1},
+        {"moved to another slot",
+         record(1, "A", "a") + record(1, "B", "b") + record(0, "C", "c") + record(0, "B", "b"), 1},
+    };
+    for (const Case& c : cases) {
+        for (Key action : {KEY_ENTER, KEY_F8}) {
+            write_home_file("QM_PROGS.DAT", before);
+            selected_program = 0;
+            seen.clear();
+            push_keys({KEY_DOWN, action});
+            headless_push_action([this, &c] { write_home_file("QM_PROGS.DAT", c.changed); });
+            if (action == KEY_ENTER) {
+                type_text("mine\r");
+                type_text("\r");
+            } else {
+                push_keys({char_key('y')});
+            }
+            look();
+            type_key(KEY_ENTER);
+            type_key(KEY_ESC);
+            modify_program_menu();
+            std::string what = std::string(c.what) + (action == KEY_F8 ? ", F8" : ", Enter");
+            EXPECT_TRUE(saw("The catalogue was changed by another program !")) << what;
+            EXPECT_EQ(read_home_file("QM_PROGS.DAT"), c.changed) << what;
+            EXPECT_EQ(selected_program, c.selected_after) << what;
+        }
+    }
+}
+
+TEST_F(ProgramMenu, AListChangedByAnotherProgramIsReadAgainBeforeAKeyActs) {
+    write_home_file("QM_PROGS.DAT", record(0, "A", "a") + record(0, "B", "b"));
+    push_keys({KEY_DOWN});
+    // Another program deletes B under the lock: F8 asks nothing about the entry now selected.
+    headless_push_action([this] {
+        CatalogueChangeLock change;
+        write_home_file("QM_PROGS.DAT", record(0, "A", "a") + record(1, "B", "b"));
+    });
+    push_keys({KEY_F8});
+    look();
+    push_keys({KEY_ESC});
+    modify_program_menu();
+    EXPECT_FALSE(saw("Delete A ?"));
+    EXPECT_EQ(read_home_file("QM_PROGS.DAT"), record(0, "A", "a") + record(1, "B", "b"));
+    EXPECT_EQ(selected_program, 0);
+}
+
+// Another program registers a disk: the change count moves, the program list does not, and
+// the key goes on to its entry, or to the empty list.
+TEST_F(ProgramMenu, AChangeElsewhereInTheCatalogueLeavesTheKeyToAct) {
+    auto register_a_disk = [this] {
+        headless_push_action([this] {
+            CatalogueChangeLock change;
+            write_home_file("QM_DISKS.DAT",
+                            read_home_file("QM_DISKS.DAT") + disk_bytes({.id = "D1"}));
+        });
+    };
+    register_a_disk();
+    push_keys({KEY_F7});
+    type_text("Viewer\r");
+    type_text("less notes.txt\r");
+    push_keys({KEY_ESC});
+    modify_program_menu();
+    EXPECT_EQ(read_home_file("QM_PROGS.DAT"), record(0, "Viewer", "less notes.txt"));
+
+    programs(2);
+    push_keys({KEY_DOWN});
+    register_a_disk();
+    push_keys({KEY_F8});
+    look();
+    push_keys({char_key('n'), KEY_ESC});
+    modify_program_menu();
+    EXPECT_TRUE(saw("Delete Program 1 ?"));
+    EXPECT_EQ(selected_program, 1);
 }
 
 } // namespace

@@ -323,4 +323,63 @@ TEST_F(UpdateDisk, ADisketteGoneBeforeItIsMeasuredLeavesTheDiskRecordInPlace) {
     EXPECT_EQ(keys_left(), 0);
 }
 
+// Another program changes the catalogue while Update asks for the disk comment: it moves AB's
+// record and one of its file records to new slots and gives the old slots to disk CD. The
+// update replaces AB's entry as it then stands and leaves CD alone; or, with AB taken out
+// meanwhile, stores nothing and says so.
+TEST_F(UpdateDisk, AnEntryChangedByAnotherProgramMeanwhileIsReplacedAsItThenStands) {
+    make_image(1440);
+    put_file("::/ONE.TXT", "one");
+    put_file("::/TWO.TXT", "two");
+    catalogue_as_ab("Work");
+    const std::string files = read_home_file("QM_FILES.DAT");
+    const std::string disks = read_home_file("QM_DISKS.DAT");
+    const std::string cd_file = file_bytes({.name = "CD.TXT", .disk_id = "CD"});
+    const std::string cd_disk = disk_bytes({.id = "CD", .comment = "the other disk"});
+    std::string ab_moved = disks;
+    ab_moved[0] = 1;
+    std::string files_moved = files;
+    files_moved.replace(0, FILE_RECORD_SIZE, cd_file);
+    std::string files_deleted = files;
+    for (size_t at = 0; at < files_deleted.size(); at += FILE_RECORD_SIZE) {
+        files_deleted[at] = 1;
+    }
+    struct Case {
+        const char* what;
+        std::string disks;
+        std::string files;
+        bool ab_left;
+    };
+    const Case cases[] = {
+        {"moved", cd_disk + disks, files_moved + files.substr(0, FILE_RECORD_SIZE), true},
+        {"taken out", ab_moved + cd_disk, files_deleted + cd_file, false},
+    };
+    for (const Case& c : cases) {
+        write_home_file("QM_DISKS.DAT", disks);
+        write_home_file("QM_FILES.DAT", files);
+        put_file("::/THREE.TXT", "three");
+        start_update();
+        action([this, &c] {
+            write_home_file("QM_DISKS.DAT", c.disks);
+            write_home_file("QM_FILES.DAT", c.files);
+        });
+        keep_comment_with_esc("Work");
+        answer(c.ab_left ? COMPLETED_AB : "The catalogue was changed by another program !", "\r");
+
+        update_disk();
+
+        EXPECT_EQ(keys_left(), 0) << c.what;
+        EXPECT_EQ(disks_in_use("CD"), 1) << c.what;
+        ASSERT_EQ(records_of("CD").size(), 1u) << c.what;
+        EXPECT_STREQ(records_of("CD")[0].name, "CD.TXT") << c.what;
+        if (c.ab_left) {
+            expect_ab_matches_image("Work");
+        } else {
+            EXPECT_EQ(disks_in_use("AB"), 0) << c.what;
+            EXPECT_TRUE(records_of("AB").empty()) << c.what;
+        }
+        EXPECT_EQ(read_home_file("QM_JRNL.DAT"), "") << c.what;
+    }
+}
+
 } // namespace

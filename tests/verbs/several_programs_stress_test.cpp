@@ -70,9 +70,16 @@ void edit_comments_until_killed() {
             RecordFile disks;
             record_file_open(disks, data_paths.disks.c_str(), OPEN_READ, DISK_RECORD_SIZE);
             uint32_t count = record_file_count(disks);
+            DiskRecord shown{};
+            uint32_t slot = count > 0 ? static_cast<uint32_t>(random() % count) : 0;
+            uint8_t raw[DISK_RECORD_SIZE];
+            record_file_seek_record(disks, slot);
+            bool read = count > 0 && record_file_read(disks, raw) && !disk_record_deleted(raw);
             record_file_close(disks);
-            if (count > 0) {
-                set_disk_comment(random() % count, ("edited " + std::to_string(edit)).c_str());
+            if (read) {
+                // F5 writes only to the disk its row showed.
+                decode_disk_record(raw, shown);
+                set_disk_comment({slot, shown.disk_id}, ("edited " + std::to_string(edit)).c_str());
             }
         }
         close_catalogue();
