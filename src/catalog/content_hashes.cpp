@@ -113,13 +113,20 @@ std::string content_hashes_path() {
     return data_paths.program_dir + HASHES_FILE_NAME;
 }
 
+bool open_content_hashes(RecordFile& file) {
+    if (!hash_file_exists()) {
+        return false;
+    }
+    record_file_open(file, content_hashes_path().c_str(), OPEN_READ, HASH_RECORD_SIZE);
+    return true;
+}
+
 std::vector<ContentHash> load_content_hashes() {
     std::vector<ContentHash> hashes;
-    if (!hash_file_exists()) {
+    RecordFile file;
+    if (!open_content_hashes(file)) {
         return hashes;
     }
-    RecordFile file;
-    record_file_open(file, content_hashes_path().c_str(), OPEN_READ, HASH_RECORD_SIZE);
     while (const uint8_t* raw = record_file_next(file)) {
         ContentHash hash;
         if (decode_hash_record(raw, hash)) {

@@ -4,6 +4,7 @@
 // registered without hashing simply have none.
 #pragma once
 
+#include "catalog/record_file.h"
 #include "catalog/records.h"
 
 #include <cstdint>
@@ -38,6 +39,8 @@ bool decode_hash_record(const uint8_t in[HASH_RECORD_SIZE], ContentHash& hash);
 
 // The side file's host path in the program folder.
 std::string content_hashes_path();
+// Opens the side file for reading, record by record; false when it does not exist.
+bool open_content_hashes(RecordFile& file);
 // Every hash in use; none when the file does not exist. A read failure is a disk error.
 std::vector<ContentHash> load_content_hashes();
 // Appends the hashes, making the file when it is missing.

@@ -2,6 +2,7 @@
 
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
+#include "catalog/duplicate_candidates.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 #include "platform/base/ascii_text.h"
@@ -48,6 +49,13 @@ std::string disk_member_key(const CatalogueFile& file, DuplicateBy by) {
     return key;
 }
 
+std::string place_key(std::string_view disk_id, std::string_view dir_path, std::string_view name) {
+    std::string key(disk_id);
+    append_field(key, dir_path);
+    append_field(key, name);
+    return key;
+}
+
 bool member_order(const CatalogueFile& a, const CatalogueFile& b) {
     return std::tie(a.disk_id, a.dir_path, a.name) < std::tie(b.disk_id, b.dir_path, b.name);
 }
@@ -60,11 +68,17 @@ size_t disk_count(const std::vector<CatalogueFile>& files) {
     return disks.size();
 }
 
-std::vector<DuplicateDiskGroup> whole_disk_groups(const std::vector<CatalogueFile>& files,
-                                                  DuplicateBy by) {
+std::vector<DuplicateDiskGroup>
+whole_disk_groups(const std::vector<CatalogueFile>& files, DuplicateBy by,
+                  const std::unordered_set<std::string>* whole_disks) {
     std::map<std::string, std::vector<std::string>> members_of_disk;
+    std::unordered_map<std::string, uint64_t> bytes_of_disk;
     for (const CatalogueFile& file : files) {
+        if (whole_disks && !whole_disks->contains(file.disk_id)) {
+            continue;
+        }
         members_of_disk[file.disk_id].push_back(disk_member_key(file, by));
+        bytes_of_disk[file.disk_id] += file.size;
     }
     std::map<std::vector<std::string>, std::vector<std::string>> disks_with_members;
     for (auto& [disk_id, members] : members_of_disk) {
@@ -74,7 +88,12 @@ std::vector<DuplicateDiskGroup> whole_disk_groups(const std::vector<CatalogueFil
     std::vector<DuplicateDiskGroup> groups;
     for (const auto& [members, disk_ids] : disks_with_members) {
         if (disk_ids.size() > 1) {
-            groups.push_back({disk_ids, members.size()});
+            DuplicateDiskGroup& group = groups.emplace_back();
+            group.disk_ids = disk_ids;
+            group.files_per_disk = members.size();
+            for (const std::string& disk_id : disk_ids) {
+                group.bytes_of_disk.push_back(bytes_of_disk[disk_id]);
+            }
         }
     }
     std::sort(groups.begin(), groups.end(),
@@ -97,9 +116,10 @@ bool told_by_disk_group(const DuplicateFileGroup& group,
 
 } // namespace
 
-DuplicateReport find_duplicates(const std::vector<CatalogueFile>& files, DuplicateBy by) {
+DuplicateReport find_duplicates(const std::vector<CatalogueFile>& files, DuplicateBy by,
+                                const std::unordered_set<std::string>* whole_disks) {
     DuplicateReport report;
-    report.disks = whole_disk_groups(files, by);
+    report.disks = whole_disk_groups(files, by, whole_disks);
 
     std::unordered_map<std::string, size_t> group_of_key;
     std::vector<DuplicateFileGroup> groups;
@@ -154,39 +174,63 @@ DuplicateReport find_duplicates(const std::vector<CatalogueFile>& files, Duplica
     return report;
 }
 
-std::vector<CatalogueFile> load_catalogue_files() {
-    std::unordered_map<std::string, ContentHash> hash_of_file;
-    for (ContentHash& hash : load_content_hashes()) {
-        std::string key = hash.disk_id;
-        append_field(key, hash.dir_path);
-        append_field(key, hash.name);
-        hash_of_file.insert_or_assign(std::move(key), std::move(hash));
-    }
+std::vector<CatalogueFile> load_catalogue_files(const DuplicateCandidates* only) {
     std::vector<CatalogueFile> files;
+    // Where each file lies, for the hash found by it.
+    std::unordered_map<std::string, std::vector<size_t>> files_at;
     RecordFile file;
     record_file_open(file, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
     FileRecord record{};
-    while (const uint8_t* raw = record_file_next(file)) {
+    for (uint32_t number = 0; const uint8_t* raw = record_file_next(file); ++number) {
         if (file_record_deleted(raw)) {
             continue;
         }
         decode_file_record(raw, record);
-        CatalogueFile entry;
-        entry.disk_id = to_upper_ascii(std::string(record.disk_id));
+        std::string disk_id = to_upper_ascii(std::string(record.disk_id));
+        if (only && !only->records[number] && !only->whole_disks.contains(disk_id)) {
+            continue;
+        }
+        CatalogueFile& entry = files.emplace_back();
+        entry.disk_id = std::move(disk_id);
         entry.dir_path = record.dir_path;
         entry.name = record.name;
         entry.size = record.size;
         entry.date = record.date;
-        std::string key = entry.disk_id;
-        append_field(key, entry.dir_path);
-        append_field(key, entry.name);
-        auto found = hash_of_file.find(key);
-        if (found != hash_of_file.end() && hash_fits_record(found->second, record)) {
-            entry.hashed = true;
-            entry.hash = found->second.hash;
-        }
-        files.push_back(std::move(entry));
+        files_at[place_key(entry.disk_id, entry.dir_path, entry.name)].push_back(files.size() - 1);
     }
     record_file_close(file);
+
+    // The last hash of each place counts, used only when it fits the file.
+    std::unordered_map<std::string, ContentHash> hash_at;
+    RecordFile hashes;
+    if (open_content_hashes(hashes)) {
+        ContentHash hash;
+        while (const uint8_t* raw = record_file_next(hashes)) {
+            if (!decode_hash_record(raw, hash)) {
+                continue;
+            }
+            std::string place = place_key(hash.disk_id, hash.dir_path, hash.name);
+            if (files_at.contains(place)) {
+                hash_at.insert_or_assign(std::move(place), hash);
+            }
+        }
+        record_file_close(hashes);
+    }
+    for (const auto& [place, hash] : hash_at) {
+        for (size_t at : files_at[place]) {
+            CatalogueFile& entry = files[at];
+            if (hash.size == entry.size && hash.date == entry.date) {
+                entry.hashed = true;
+                entry.hash = hash.hash;
+            }
+        }
+    }
     return files;
+}
+
+DuplicateReport find_catalogue_duplicates(DuplicateBy by) {
+    DuplicateCandidates candidates = find_duplicate_candidates(by);
+    std::vector<CatalogueFile> files = load_catalogue_files(&candidates);
+    candidates.records = {};
+    return find_duplicates(files, by, &candidates.whole_disks);
 }
