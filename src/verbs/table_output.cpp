@@ -121,22 +121,82 @@ char* csv_row(std::span<const std::string_view> cells, char* out) {
     return out;
 }
 
+bool all_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+// A JSON string as nlohmann-json writes it: `"`, `\` and the control characters escaped,
+// the short forms where JSON has them.
+char* json_string(std::string_view text, char* out) {
+    if (!all_ascii(text)) {
+        // A host path need not be UTF-8; its stray bytes become U+FFFD rather than stop the
+        // list.
+        std::string quoted = nlohmann::json(std::string(text))
+                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return std::copy(quoted.begin(), quoted.end(), out);
+    }
+    constexpr char HEX[] = "0123456789abcdef";
+    *out++ = '"';
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && c != '"' && c != '\\') {
+            *out++ = c;
+            continue;
+        }
+        *out++ = '\\';
+        switch (c) {
+        case '"':
+        case '\\':
+            *out++ = c;
+            break;
+        case '\b':
+            *out++ = 'b';
+            break;
+        case '\f':
+            *out++ = 'f';
+            break;
+        case '\n':
+            *out++ = 'n';
+            break;
+        case '\r':
+            *out++ = 'r';
+            break;
+        case '\t':
+            *out++ = 't';
+            break;
+        default:
+            out = std::copy_n("u00", 3, out);
+            *out++ = HEX[byte >> 4];
+            *out++ = HEX[byte & 0x0F];
+        }
+    }
+    *out++ = '"';
+    return out;
+}
+
+// One object a line, keys in the columns' order, numbers as numbers.
 char* json_row(std::span<const TableColumn> columns, std::span<const std::string_view> cells,
                char* out) {
-    nlohmann::ordered_json row = nlohmann::ordered_json::object();
+    *out++ = '{';
     for (size_t column = 0; column < cells.size(); ++column) {
         const TableColumn& shape = columns[column];
         std::string_view cell = cells[column];
+        if (column > 0) {
+            *out++ = ',';
+        }
+        out = json_string(shape.name, out);
+        *out++ = ':';
         if (shape.number) {
-            row[shape.name] = std::strtoull(std::string(cell).c_str(), nullptr, 10);
+            uint64_t value = std::strtoull(std::string(cell).c_str(), nullptr, 10);
+            out = std::to_chars(out, out + DIGITS_MOST, value).ptr;
         } else {
-            row[shape.name] = std::string(cell);
+            out = json_string(cell, out);
         }
     }
-    // A host path need not be UTF-8; its stray bytes become U+FFFD rather than stop the list.
-    std::string text =
-        row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-    return std::copy(text.begin(), text.end(), out);
+    *out++ = '}';
+    *out++ = '\n';
+    return out;
 }
 
 } // namespace
