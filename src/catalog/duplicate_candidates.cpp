@@ -25,6 +25,7 @@ constexpr char CONTENT_TAG = 'C';
 // The hash table's buckets go by the top bits of a key: about one entry a bucket.
 constexpr int BUCKET_BITS_MOST = 22;
 constexpr int KEY_BITS = 64;
+constexpr uint64_t NAME_FILTER_MASK = (uint64_t{1} << 24) - 1;
 
 // A text field as a record holds it: up to its NUL, at most one byte short of the field.
 std::string_view field_text(const uint8_t* field, int size) {
@@ -99,10 +100,7 @@ struct HashEntry {
     uint64_t hash = 0;
     uint32_t size = 0;
     uint16_t date = 0;
-    bool operator<(const HashEntry& other) const {
-        return std::tie(place, size, date, hash) <
-               std::tie(other.place, other.size, other.date, other.hash);
-    }
+    bool operator<(const HashEntry& other) const { return place < other.place; }
     bool same_as(const HashEntry& other) const {
         return size == other.size && date == other.date && hash == other.hash;
     }
@@ -142,14 +140,23 @@ void for_each_hash_entry(Take take) {
 
 HashTable load_hash_table() {
     HashTable table;
+    RecordFile file;
+    if (open_content_hashes(file)) {
+        table.entries.reserve(record_file_count(file));
+        record_file_close(file);
+    }
     for_each_hash_entry([&](const HashEntry& entry) { table.entries.push_back(entry); });
-    table.entries.shrink_to_fit();
     std::sort(table.entries.begin(), table.entries.end());
     std::unordered_map<uint64_t, HashEntry>& repeated = table.last_of_repeated;
-    for (size_t i = 1; i < table.entries.size(); ++i) {
-        const HashEntry& entry = table.entries[i];
-        if (entry.place == table.entries[i - 1].place && !entry.same_as(table.entries[i - 1])) {
-            repeated.emplace(entry.place, entry);
+    for (size_t start = 0, end = 0; start < table.entries.size(); start = end) {
+        const HashEntry& first = table.entries[start];
+        bool differ = false;
+        for (end = start + 1; end < table.entries.size() && table.entries[end].place == first.place;
+             ++end) {
+            differ = differ || !table.entries[end].same_as(first);
+        }
+        if (differ) {
+            repeated.emplace(first.place, first);
         }
     }
     if (!repeated.empty()) {
@@ -174,6 +181,10 @@ HashTable load_hash_table() {
     return table;
 }
 
+size_t bucket_of(const HashTable& table, uint64_t place) {
+    return place >> (KEY_BITS - table.bucket_bits);
+}
+
 const HashEntry* find_hash(const HashTable& table, uint64_t place) {
     if (table.entries.empty()) {
         return nullptr;
@@ -184,7 +195,7 @@ const HashEntry* find_hash(const HashTable& table, uint64_t place) {
             return &repeated->second;
         }
     }
-    size_t bucket = place >> (KEY_BITS - table.bucket_bits);
+    size_t bucket = bucket_of(table, place);
     for (uint32_t at = table.bucket_start[bucket]; at < table.bucket_start[bucket + 1]; ++at) {
         if (table.entries[at].place == place) {
             return &table.entries[at];
@@ -230,40 +241,69 @@ struct FileFacts {
     uint64_t member_key = 0;         // what it counts as when disks are compared whole
 };
 
-FileFacts facts_of(const uint8_t* raw, DuplicateBy by, const HashTable& hashes) {
+// Name, size and date: what makes two files the same without their content.
+KeyBytes name_key_of(const uint8_t* raw) {
+    KeyBytes key;
+    key.add_tag(NAME_TAG)
+        .add(field_text(raw + FILE_NAME, FILE_NAME_SIZE))
+        .add_32(file_record_size(raw))
+        .add_16(file_record_date(raw));
+    return key;
+}
+
+uint64_t place_of(const uint8_t* raw) {
+    return place_key(packed_disk_id(field_text(raw + FILE_DISK_ID, DISK_ID_SIZE), true),
+                     field_text(raw + FILE_DIR_PATH, DIR_PATH_SIZE),
+                     field_text(raw + FILE_NAME, FILE_NAME_SIZE));
+}
+
+// at_place: the hash kept for the file's place, if any; it counts when it fits the file.
+FileFacts facts_of(const uint8_t* raw, const HashEntry* at_place) {
     FileFacts facts;
     facts.disk = packed_disk_id(field_text(raw + FILE_DISK_ID, DISK_ID_SIZE), true);
-    std::string_view name = field_text(raw + FILE_NAME, FILE_NAME_SIZE);
-    std::string_view dir_path = field_text(raw + FILE_DIR_PATH, DIR_PATH_SIZE);
     uint32_t size = file_record_size(raw);
-    uint16_t date = file_record_date(raw);
-    KeyBytes key;
-    key.add_tag(NAME_TAG).add(name).add_32(size).add_16(date);
+    KeyBytes key = name_key_of(raw);
     facts.name_key = key.hash();
-    if (by == DuplicateBy::content) {
-        const HashEntry* hash = find_hash(hashes, place_key(facts.disk, dir_path, name));
-        if (hash && hash->size == size && hash->date == date) {
-            facts.hash = hash;
-            facts.member_key = content_key(hash->hash, size);
-            return facts;
-        }
+    if (at_place && at_place->size == size && at_place->date == file_record_date(raw)) {
+        facts.hash = at_place;
+        facts.member_key = content_key(at_place->hash, size);
+        return facts;
     }
-    facts.member_key = key.add(dir_path).hash();
+    facts.member_key = key.add(field_text(raw + FILE_DIR_PATH, DIR_PATH_SIZE)).hash();
     return facts;
 }
 
-// Every record in use of QM_FILES.DAT with its record number, to `take`.
+// Every record in use of QM_FILES.DAT with its record number and the hash kept for its
+// place (none when the table is empty), to `take`. A block's look-ups go in three steps,
+// each fetching ahead what the next one reads, so the table's memory is waited for about
+// once a block rather than twice a record.
 template <typename Take>
-void for_each_file_record(Take take) {
+void for_each_file_record(const HashTable& hashes, Take take) {
     RecordFile file;
     record_file_open(file, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
+    std::vector<uint64_t> places;
+    std::vector<const HashEntry*> found;
+    bool look_up = !hashes.entries.empty();
     uint32_t record = 0;
     const uint8_t* first = nullptr;
     while (uint32_t count = record_file_next_block(file, first)) {
+        auto raw_at = [&](uint32_t i) { return first + static_cast<size_t>(i) * FILE_RECORD_SIZE; };
+        places.resize(count);
+        found.assign(count, nullptr);
+        for (uint32_t i = 0; look_up && i < count; ++i) {
+            places[i] = place_of(raw_at(i));
+            __builtin_prefetch(&hashes.bucket_start[bucket_of(hashes, places[i])]);
+        }
+        for (uint32_t i = 0; look_up && i < count; ++i) {
+            uint32_t start = hashes.bucket_start[bucket_of(hashes, places[i])];
+            __builtin_prefetch(hashes.entries.data() + start);
+        }
+        for (uint32_t i = 0; look_up && i < count; ++i) {
+            found[i] = file_record_deleted(raw_at(i)) ? nullptr : find_hash(hashes, places[i]);
+        }
         for (uint32_t i = 0; i < count; ++i, ++record) {
-            const uint8_t* raw = first + static_cast<size_t>(i) * FILE_RECORD_SIZE;
-            if (!file_record_deleted(raw)) {
-                take(record, raw);
+            if (!file_record_deleted(raw_at(i))) {
+                take(record, raw_at(i), found[i]);
             }
         }
     }
@@ -317,32 +357,51 @@ DuplicateCandidates find_duplicate_candidates(DuplicateBy by) {
     std::vector<bool> unhashed(total);
     std::vector<uint64_t> unhashed_names;
     std::unordered_map<uint32_t, DiskTally> tally_of_disk;
-    for_each_file_record([&](uint32_t record, const uint8_t* raw) {
-        FileFacts facts = facts_of(raw, by, hashes);
-        DiskTally& tally = tally_of_disk[facts.disk];
-        ++tally.count;
-        tally.sum += facts.member_key;
-        tally.mixed_sum += mixed(facts.member_key);
-        FileKey key{0, 0, record};
-        key.set_key(facts.hash ? content_key(facts.hash->hash, file_record_size(raw))
-                               : facts.name_key);
-        keys.push_back(key);
-        if (by == DuplicateBy::content && !facts.hash) {
-            unhashed[record] = true;
-            unhashed_names.push_back(facts.name_key);
-        }
-    });
-    if (!unhashed_names.empty() && !hashes.entries.empty()) {
-        std::sort(unhashed_names.begin(), unhashed_names.end());
-        std::unordered_map<uint64_t, uint64_t> content_of_name;
-        for_each_file_record([&](uint32_t, const uint8_t* raw) {
-            FileFacts facts = facts_of(raw, by, hashes);
-            if (facts.hash &&
-                std::binary_search(unhashed_names.begin(), unhashed_names.end(), facts.name_key)) {
-                content_of_name.try_emplace(facts.name_key,
-                                            content_key(facts.hash->hash, file_record_size(raw)));
+    DiskTally* tally = nullptr; // of tally_disk; unordered_map keeps its place
+    uint32_t tally_disk = 0;
+    for_each_file_record(
+        hashes, [&](uint32_t record, const uint8_t* raw, const HashEntry* at_place) {
+            FileFacts facts = facts_of(raw, at_place);
+            // A disk's records mostly follow each other.
+            if (!tally || facts.disk != tally_disk) {
+                tally_disk = facts.disk;
+                tally = &tally_of_disk[facts.disk];
+            }
+            ++tally->count;
+            tally->sum += facts.member_key;
+            tally->mixed_sum += mixed(facts.member_key);
+            FileKey key{0, 0, record};
+            key.set_key(facts.hash ? content_key(facts.hash->hash, file_record_size(raw))
+                                   : facts.name_key);
+            keys.push_back(key);
+            if (by == DuplicateBy::content && !facts.hash) {
+                unhashed[record] = true;
+                unhashed_names.push_back(facts.name_key);
             }
         });
+    if (!unhashed_names.empty() && !hashes.entries.empty()) {
+        std::sort(unhashed_names.begin(), unhashed_names.end());
+        // A bit for each unhashed name key passes over most hashed files without a search.
+        std::vector<bool> maybe_unhashed_name(NAME_FILTER_MASK + 1);
+        for (uint64_t name_key : unhashed_names) {
+            maybe_unhashed_name[name_key & NAME_FILTER_MASK] = true;
+        }
+        std::unordered_map<uint64_t, uint64_t> content_of_name;
+        for_each_file_record(
+            HashTable{}, [&](uint32_t record, const uint8_t* raw, const HashEntry*) {
+                // Only a hashed file with the name key of an unhashed one matters here.
+                if (unhashed[record]) {
+                    return;
+                }
+                uint64_t name_key = name_key_of(raw).hash();
+                if (!maybe_unhashed_name[name_key & NAME_FILTER_MASK] ||
+                    !std::binary_search(unhashed_names.begin(), unhashed_names.end(), name_key)) {
+                    return;
+                }
+                FileFacts facts = facts_of(raw, find_hash(hashes, place_of(raw)));
+                content_of_name.try_emplace(facts.name_key,
+                                            content_key(facts.hash->hash, file_record_size(raw)));
+            });
         for (FileKey& key : keys) {
             auto found =
                 unhashed[key.record] ? content_of_name.find(key.key()) : content_of_name.end();

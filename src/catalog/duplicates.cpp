@@ -6,9 +6,11 @@
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 #include "platform/base/ascii_text.h"
+#include "platform/base/little_endian.h"
 #include "platform/disk/dos_files.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string_view>
@@ -16,6 +18,8 @@
 #include <unordered_map>
 
 namespace {
+
+constexpr size_t PLACE_FILTER_MASK = (size_t{1} << 24) - 1;
 
 void append_field(std::string& key, std::string_view field) {
     key.append(field);
@@ -54,6 +58,17 @@ std::string place_key(std::string_view disk_id, std::string_view dir_path, std::
     append_field(key, dir_path);
     append_field(key, name);
     return key;
+}
+
+// A text field as it decodes: up to its NUL, at most one byte short of the field.
+std::string_view text_field(const uint8_t* field, int size) {
+    const auto* text = reinterpret_cast<const char*>(field);
+    return {text, strnlen(text, static_cast<size_t>(size - 1))};
+}
+
+// The record's disk ID in upper case, as it decodes.
+std::string disk_id_of(const uint8_t* raw) {
+    return to_upper_ascii(std::string(text_field(raw + FILE_DISK_ID, DISK_ID_SIZE)));
 }
 
 bool member_order(const CatalogueFile& a, const CatalogueFile& b) {
@@ -182,16 +197,14 @@ std::vector<CatalogueFile> load_catalogue_files(const DuplicateCandidates* only)
     record_file_open(file, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
     FileRecord record{};
     for (uint32_t number = 0; const uint8_t* raw = record_file_next(file); ++number) {
-        if (file_record_deleted(raw)) {
+        if (file_record_deleted(raw) ||
+            (only && !only->records[number] &&
+             (only->whole_disks.empty() || !only->whole_disks.contains(disk_id_of(raw))))) {
             continue;
         }
         decode_file_record(raw, record);
-        std::string disk_id = to_upper_ascii(std::string(record.disk_id));
-        if (only && !only->records[number] && !only->whole_disks.contains(disk_id)) {
-            continue;
-        }
         CatalogueFile& entry = files.emplace_back();
-        entry.disk_id = std::move(disk_id);
+        entry.disk_id = to_upper_ascii(std::string(record.disk_id));
         entry.dir_path = record.dir_path;
         entry.name = record.name;
         entry.size = record.size;
@@ -204,14 +217,27 @@ std::vector<CatalogueFile> load_catalogue_files(const DuplicateCandidates* only)
     std::unordered_map<std::string, ContentHash> hash_at;
     RecordFile hashes;
     if (open_content_hashes(hashes)) {
-        ContentHash hash;
+        // Most hashes are of other files: their place is made in one reused string, a bit
+        // for each loaded file's place passes over most of them without a look-up, and only
+        // a hash of a loaded file is decoded.
+        std::vector<bool> maybe_loaded(PLACE_FILTER_MASK + 1);
+        for (const auto& [loaded, numbers] : files_at) {
+            maybe_loaded[std::hash<std::string>{}(loaded)&PLACE_FILTER_MASK] = true;
+        }
+        std::string place;
         while (const uint8_t* raw = record_file_next(hashes)) {
-            if (!decode_hash_record(raw, hash)) {
+            if (load_16(raw + HASH_DELETED) != 0) {
                 continue;
             }
-            std::string place = place_key(hash.disk_id, hash.dir_path, hash.name);
-            if (files_at.contains(place)) {
-                hash_at.insert_or_assign(std::move(place), hash);
+            place.clear();
+            place.append(text_field(raw + HASH_DISK_ID, DISK_ID_SIZE));
+            append_field(place, text_field(raw + HASH_DIR_PATH, DIR_PATH_SIZE));
+            append_field(place, text_field(raw + HASH_NAME, FILE_NAME_SIZE));
+            if (maybe_loaded[std::hash<std::string>{}(place)&PLACE_FILTER_MASK] &&
+                files_at.contains(place)) {
+                ContentHash hash;
+                decode_hash_record(raw, hash);
+                hash_at.insert_or_assign(place, std::move(hash));
             }
         }
         record_file_close(hashes);
