@@ -8,12 +8,17 @@
 #include "platform/disk/dos_file.h"
 #include "platform/disk/dos_files.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 namespace {
+
+// The kept hashes go out in writes of about this many bytes.
+constexpr size_t PRUNE_WRITE_SIZE = 65536;
 
 void store_text(uint8_t* field, const std::string& text, int size) {
     std::memset(field, 0, size);
@@ -71,17 +76,48 @@ void forget_where(Drop drop) {
     record_file_close(file);
 }
 
-// The identity of a file in the catalogue as one string, for the prune's look-up.
-std::string record_key(std::string_view disk_id, std::string_view dir_path, std::string_view name,
-                       uint32_t size, uint16_t date) {
-    std::string key;
-    key.reserve(disk_id.size() + dir_path.size() + name.size() + 16);
+// The identity of a file in the catalogue as a 64-bit hash of its disk, folder, name, size
+// and date, for the prune's look-up; `key` is room of the caller's, used again and again.
+uint64_t record_key(std::string& key, std::string_view disk_id, std::string_view dir_path,
+                    std::string_view name, uint32_t size, uint16_t date) {
+    key.clear();
     key.append(disk_id).push_back('\0');
     key.append(dir_path).push_back('\0');
     key.append(name).push_back('\0');
-    key.append(std::to_string(size)).push_back('\0');
-    key.append(std::to_string(date));
-    return key;
+    uint8_t numbers[6];
+    store_32(numbers, size);
+    store_16(numbers + 4, date);
+    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    return XXH3_64bits(key.data(), key.size());
+}
+
+// A text field as it decodes: up to its NUL, at most one byte short of the field.
+std::string_view text_field(const uint8_t* field, int size) {
+    const auto* text = reinterpret_cast<const char*>(field);
+    return {text, strnlen(text, static_cast<size_t>(size - 1))};
+}
+
+// The keys of every file record in use, sorted.
+std::vector<uint64_t> keys_in_use() {
+    std::vector<uint64_t> keys;
+    RecordFile files;
+    record_file_open(files, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
+    keys.reserve(record_file_count(files));
+    std::string key;
+    std::string disk_id;
+    while (const uint8_t* raw = record_file_next(files)) {
+        if (file_record_deleted(raw)) {
+            continue;
+        }
+        disk_id = text_field(raw + FILE_DISK_ID, DISK_ID_SIZE);
+        to_upper_ascii(disk_id.data());
+        keys.push_back(record_key(key, disk_id, text_field(raw + FILE_DIR_PATH, DIR_PATH_SIZE),
+                                  text_field(raw + FILE_NAME, FILE_NAME_SIZE),
+                                  file_record_size(raw), file_record_date(raw)));
+    }
+    record_file_close(files);
+    std::sort(keys.begin(), keys.end());
+    return keys;
 }
 
 } // namespace
@@ -174,28 +210,9 @@ void prune_content_hashes() {
     if (!hash_file_exists()) {
         return;
     }
-    std::unordered_set<std::string> in_use;
-    {
-        RecordFile files;
-        record_file_open(files, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
-        FileRecord record{};
-        while (const uint8_t* raw = record_file_next(files)) {
-            if (file_record_deleted(raw)) {
-                continue;
-            }
-            decode_file_record(raw, record);
-            in_use.insert(record_key(to_upper_ascii(std::string(record.disk_id)), record.dir_path,
-                                     record.name, record.size, record.date));
-        }
-        record_file_close(files);
-    }
-    std::vector<ContentHash> kept;
-    for (ContentHash& hash : load_content_hashes()) {
-        if (in_use.contains(
-                record_key(hash.disk_id, hash.dir_path, hash.name, hash.size, hash.date))) {
-            kept.push_back(std::move(hash));
-        }
-    }
+    // Eight bytes a file, however large the catalogue. Two files share a key once in 2^64
+    // pairs, which at worst keeps a stale hash, still never used, as it fits no record.
+    std::vector<uint64_t> in_use = keys_in_use();
     // The new file is written whole beside the old one and then put in its place, so the
     // side file is the old one or the new one at every moment.
     std::string work_path;
@@ -206,11 +223,31 @@ void prune_content_hashes() {
             report_disk_error();
         }
         try {
-            uint8_t raw[HASH_RECORD_SIZE];
-            for (const ContentHash& hash : kept) {
-                encode_hash_record(hash, raw);
-                dos_file_write(work, raw, HASH_RECORD_SIZE);
+            RecordFile hashes;
+            record_file_open(hashes, content_hashes_path().c_str(), OPEN_READ, HASH_RECORD_SIZE);
+            std::vector<uint8_t> kept;
+            kept.reserve(PRUNE_WRITE_SIZE + HASH_RECORD_SIZE);
+            auto write_kept = [&] {
+                dos_file_write(work, kept.data(), static_cast<uint32_t>(kept.size()));
+                kept.clear();
+            };
+            ContentHash hash;
+            std::string key;
+            while (const uint8_t* raw = record_file_next(hashes)) {
+                if (!decode_hash_record(raw, hash) ||
+                    !std::binary_search(in_use.begin(), in_use.end(),
+                                        record_key(key, hash.disk_id, hash.dir_path, hash.name,
+                                                   hash.size, hash.date))) {
+                    continue;
+                }
+                kept.resize(kept.size() + HASH_RECORD_SIZE);
+                encode_hash_record(hash, kept.data() + kept.size() - HASH_RECORD_SIZE);
+                if (kept.size() >= PRUNE_WRITE_SIZE) {
+                    write_kept();
+                }
             }
+            record_file_close(hashes);
+            write_kept();
             if (dos_commit(work.handle) != DOS_OK) {
                 report_disk_error();
             }
