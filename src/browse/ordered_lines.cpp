@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr unsigned MOST_THREADS = 4;
+constexpr unsigned MOST_THREADS = 8;
 
 void format_chunk(const OrderedLines& lines, LineChunk& chunk) {
     uint32_t length = 0;
