@@ -62,14 +62,6 @@ constexpr Catalogue MEDIUM{"1M", 10000, 1000000};
 
 int missed = 0;
 
-std::string in_quotes(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
 void verdict(const char* what, double ms, const char* peer, double peer_ms, double goal) {
     bool met = ms <= goal * peer_ms;
     missed += met ? 0 : 1;
