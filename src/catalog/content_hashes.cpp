@@ -19,6 +19,8 @@ namespace {
 
 // The kept hashes go out in writes of about this many bytes.
 constexpr size_t PRUNE_WRITE_SIZE = 65536;
+constexpr int BUCKET_BITS_MOST = 20;
+constexpr int KEY_BITS = 64;
 
 void store_text(uint8_t* field, const std::string& text, int size) {
     std::memset(field, 0, size);
@@ -97,9 +99,24 @@ std::string_view text_field(const uint8_t* field, int size) {
     return {text, strnlen(text, static_cast<size_t>(size - 1))};
 }
 
-// The keys of every file record in use, sorted.
-std::vector<uint64_t> keys_in_use() {
+// Sorted keys with an index of their top bits, so that a look-up reads about one cache line.
+struct KeySet {
     std::vector<uint64_t> keys;
+    int bucket_bits = 1;
+    std::vector<uint32_t> bucket_start; // the first key of each bucket, and the end
+
+    size_t bucket_of(uint64_t key) const { return key >> (KEY_BITS - bucket_bits); }
+    bool contains(uint64_t key) const {
+        size_t bucket = bucket_of(key);
+        return std::binary_search(keys.begin() + bucket_start[bucket],
+                                  keys.begin() + bucket_start[bucket + 1], key);
+    }
+};
+
+// The keys of every file record in use.
+KeySet keys_in_use() {
+    KeySet set;
+    std::vector<uint64_t>& keys = set.keys;
     RecordFile files;
     record_file_open(files, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
     keys.reserve(record_file_count(files));
@@ -117,7 +134,48 @@ std::vector<uint64_t> keys_in_use() {
     }
     record_file_close(files);
     std::sort(keys.begin(), keys.end());
-    return keys;
+    while (set.bucket_bits < BUCKET_BITS_MOST && (size_t{1} << set.bucket_bits) < keys.size()) {
+        ++set.bucket_bits;
+    }
+    set.bucket_start.assign((size_t{1} << set.bucket_bits) + 1, 0);
+    for (uint64_t file_key : keys) {
+        ++set.bucket_start[set.bucket_of(file_key) + 1];
+    }
+    for (size_t bucket = 1; bucket < set.bucket_start.size(); ++bucket) {
+        set.bucket_start[bucket] += set.bucket_start[bucket - 1];
+    }
+    return set;
+}
+
+// True when the side file holds only whole records of hashes in use, each as the rewrite
+// would write it again: then it stays as it is, unwritten.
+bool nothing_to_prune(const KeySet& in_use) {
+    RecordFile hashes;
+    record_file_open(hashes, content_hashes_path().c_str(), OPEN_READ, HASH_RECORD_SIZE);
+    ContentHash hash;
+    std::string key;
+    uint8_t again[HASH_RECORD_SIZE];
+    uint64_t records = 0;
+    bool unchanged = true;
+    while (const uint8_t* raw = record_file_next(hashes)) {
+        ++records;
+        unchanged = decode_hash_record(raw, hash) &&
+                    in_use.contains(record_key(key, hash.disk_id, hash.dir_path, hash.name,
+                                               hash.size, hash.date));
+        if (unchanged) {
+            encode_hash_record(hash, again);
+            unchanged = std::memcmp(raw, again, HASH_RECORD_SIZE) == 0;
+        }
+        if (!unchanged) {
+            break;
+        }
+    }
+    uint64_t length = 0;
+    if (dos_seek_long(hashes.file.handle, 0, SEEK_FROM_END, length) != DOS_OK) {
+        report_disk_error();
+    }
+    record_file_close(hashes);
+    return unchanged && length == records * HASH_RECORD_SIZE;
 }
 
 } // namespace
@@ -212,7 +270,10 @@ void prune_content_hashes() {
     }
     // Eight bytes a file, however large the catalogue. Two files share a key once in 2^64
     // pairs, which at worst keeps a stale hash, still never used, as it fits no record.
-    std::vector<uint64_t> in_use = keys_in_use();
+    KeySet in_use = keys_in_use();
+    if (nothing_to_prune(in_use)) {
+        return;
+    }
     // The new file is written whole beside the old one and then put in its place, so the
     // side file is the old one or the new one at every moment.
     std::string work_path;
@@ -235,9 +296,8 @@ void prune_content_hashes() {
             std::string key;
             while (const uint8_t* raw = record_file_next(hashes)) {
                 if (!decode_hash_record(raw, hash) ||
-                    !std::binary_search(in_use.begin(), in_use.end(),
-                                        record_key(key, hash.disk_id, hash.dir_path, hash.name,
-                                                   hash.size, hash.date))) {
+                    !in_use.contains(record_key(key, hash.disk_id, hash.dir_path, hash.name,
+                                                hash.size, hash.date))) {
                     continue;
                 }
                 kept.resize(kept.size() + HASH_RECORD_SIZE);
