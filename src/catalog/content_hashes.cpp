@@ -113,6 +113,12 @@ struct KeySet {
     }
 };
 
+// True when the text field is as store_text leaves it: zeros from its end to the field's.
+bool clean_field(const uint8_t* field, int size) {
+    size_t length = text_field(field, size).size();
+    return std::all_of(field + length, field + size, [](uint8_t byte) { return byte == 0; });
+}
+
 // The keys of every file record in use.
 KeySet keys_in_use() {
     KeySet set;
@@ -152,20 +158,21 @@ KeySet keys_in_use() {
 bool nothing_to_prune(const KeySet& in_use) {
     RecordFile hashes;
     record_file_open(hashes, content_hashes_path().c_str(), OPEN_READ, HASH_RECORD_SIZE);
-    ContentHash hash;
     std::string key;
-    uint8_t again[HASH_RECORD_SIZE];
     uint64_t records = 0;
     bool unchanged = true;
+    // A record is written again as it is when it is in use, its texts end in zeros, and it
+    // belongs to a file in use; seen where it lies, nothing decoded.
     while (const uint8_t* raw = record_file_next(hashes)) {
         ++records;
-        unchanged = decode_hash_record(raw, hash) &&
-                    in_use.contains(record_key(key, hash.disk_id, hash.dir_path, hash.name,
-                                               hash.size, hash.date));
-        if (unchanged) {
-            encode_hash_record(hash, again);
-            unchanged = std::memcmp(raw, again, HASH_RECORD_SIZE) == 0;
-        }
+        unchanged = load_16(raw + HASH_DELETED) == 0 &&
+                    clean_field(raw + HASH_DISK_ID, DISK_ID_SIZE) &&
+                    clean_field(raw + HASH_DIR_PATH, DIR_PATH_SIZE) &&
+                    clean_field(raw + HASH_NAME, FILE_NAME_SIZE) &&
+                    in_use.contains(record_key(key, text_field(raw + HASH_DISK_ID, DISK_ID_SIZE),
+                                               text_field(raw + HASH_DIR_PATH, DIR_PATH_SIZE),
+                                               text_field(raw + HASH_NAME, FILE_NAME_SIZE),
+                                               load_32(raw + HASH_SIZE), load_16(raw + HASH_DATE)));
         if (!unchanged) {
             break;
         }
