@@ -28,8 +28,7 @@ void store_text(uint8_t* field, const std::string& text, int size) {
 }
 
 std::string load_text(const uint8_t* field, int size) {
-    const auto* text = reinterpret_cast<const char*>(field);
-    return std::string(text, strnlen(text, size - 1));
+    return std::string(record_text(field, size));
 }
 
 void store_64(uint8_t* p, uint64_t value) {
@@ -93,12 +92,6 @@ uint64_t record_key(std::string& key, std::string_view disk_id, std::string_view
     return XXH3_64bits(key.data(), key.size());
 }
 
-// A text field as it decodes: up to its NUL, at most one byte short of the field.
-std::string_view text_field(const uint8_t* field, int size) {
-    const auto* text = reinterpret_cast<const char*>(field);
-    return {text, strnlen(text, static_cast<size_t>(size - 1))};
-}
-
 // Sorted keys with an index of their top bits, so that a look-up reads about one cache line.
 struct KeySet {
     std::vector<uint64_t> keys;
@@ -115,7 +108,7 @@ struct KeySet {
 
 // True when the text field is as store_text leaves it: zeros from its end to the field's.
 bool clean_field(const uint8_t* field, int size) {
-    size_t length = text_field(field, size).size();
+    size_t length = record_text(field, size).size();
     return std::all_of(field + length, field + size, [](uint8_t byte) { return byte == 0; });
 }
 
@@ -132,10 +125,10 @@ KeySet keys_in_use() {
         if (file_record_deleted(raw)) {
             continue;
         }
-        disk_id = text_field(raw + FILE_DISK_ID, DISK_ID_SIZE);
+        disk_id = record_text(raw + FILE_DISK_ID, DISK_ID_SIZE);
         to_upper_ascii(disk_id.data());
-        keys.push_back(record_key(key, disk_id, text_field(raw + FILE_DIR_PATH, DIR_PATH_SIZE),
-                                  text_field(raw + FILE_NAME, FILE_NAME_SIZE),
+        keys.push_back(record_key(key, disk_id, record_text(raw + FILE_DIR_PATH, DIR_PATH_SIZE),
+                                  record_text(raw + FILE_NAME, FILE_NAME_SIZE),
                                   file_record_size(raw), file_record_date(raw)));
     }
     record_file_close(files);
@@ -169,9 +162,9 @@ bool nothing_to_prune(const KeySet& in_use) {
                     clean_field(raw + HASH_DISK_ID, DISK_ID_SIZE) &&
                     clean_field(raw + HASH_DIR_PATH, DIR_PATH_SIZE) &&
                     clean_field(raw + HASH_NAME, FILE_NAME_SIZE) &&
-                    in_use.contains(record_key(key, text_field(raw + HASH_DISK_ID, DISK_ID_SIZE),
-                                               text_field(raw + HASH_DIR_PATH, DIR_PATH_SIZE),
-                                               text_field(raw + HASH_NAME, FILE_NAME_SIZE),
+                    in_use.contains(record_key(key, record_text(raw + HASH_DISK_ID, DISK_ID_SIZE),
+                                               record_text(raw + HASH_DIR_PATH, DIR_PATH_SIZE),
+                                               record_text(raw + HASH_NAME, FILE_NAME_SIZE),
                                                load_32(raw + HASH_SIZE), load_16(raw + HASH_DATE)));
         if (!unchanged) {
             break;

@@ -27,12 +27,6 @@ constexpr int BUCKET_BITS_MOST = 22;
 constexpr int KEY_BITS = 64;
 constexpr uint64_t NAME_FILTER_MASK = (uint64_t{1} << 24) - 1;
 
-// A text field as a record holds it: up to its NUL, at most one byte short of the field.
-std::string_view field_text(const uint8_t* field, int size) {
-    const auto* text = reinterpret_cast<const char*>(field);
-    return {text, strnlen(text, static_cast<size_t>(size - 1))};
-}
-
 // A disk ID in four bytes; IDs have no NUL inside, so different IDs never meet.
 uint32_t packed_disk_id(std::string_view id, bool upper) {
     uint32_t packed = 0;
@@ -126,10 +120,10 @@ void for_each_hash_entry(Take take) {
             continue;
         }
         // The side file holds its disk IDs in upper case, compared as they are.
-        uint32_t disk = packed_disk_id(field_text(raw + HASH_DISK_ID, DISK_ID_SIZE), false);
+        uint32_t disk = packed_disk_id(record_text(raw + HASH_DISK_ID, DISK_ID_SIZE), false);
         HashEntry entry;
-        entry.place = place_key(disk, field_text(raw + HASH_DIR_PATH, DIR_PATH_SIZE),
-                                field_text(raw + HASH_NAME, FILE_NAME_SIZE));
+        entry.place = place_key(disk, record_text(raw + HASH_DIR_PATH, DIR_PATH_SIZE),
+                                record_text(raw + HASH_NAME, FILE_NAME_SIZE));
         entry.size = load_32(raw + HASH_SIZE);
         entry.date = load_16(raw + HASH_DATE);
         entry.hash = load_32(raw + HASH_VALUE) | uint64_t{load_32(raw + HASH_VALUE + 4)} << 32;
@@ -245,22 +239,22 @@ struct FileFacts {
 KeyBytes name_key_of(const uint8_t* raw) {
     KeyBytes key;
     key.add_tag(NAME_TAG)
-        .add(field_text(raw + FILE_NAME, FILE_NAME_SIZE))
+        .add(record_text(raw + FILE_NAME, FILE_NAME_SIZE))
         .add_32(file_record_size(raw))
         .add_16(file_record_date(raw));
     return key;
 }
 
 uint64_t place_of(const uint8_t* raw) {
-    return place_key(packed_disk_id(field_text(raw + FILE_DISK_ID, DISK_ID_SIZE), true),
-                     field_text(raw + FILE_DIR_PATH, DIR_PATH_SIZE),
-                     field_text(raw + FILE_NAME, FILE_NAME_SIZE));
+    return place_key(packed_disk_id(record_text(raw + FILE_DISK_ID, DISK_ID_SIZE), true),
+                     record_text(raw + FILE_DIR_PATH, DIR_PATH_SIZE),
+                     record_text(raw + FILE_NAME, FILE_NAME_SIZE));
 }
 
 // at_place: the hash kept for the file's place, if any; it counts when it fits the file.
 FileFacts facts_of(const uint8_t* raw, const HashEntry* at_place) {
     FileFacts facts;
-    facts.disk = packed_disk_id(field_text(raw + FILE_DISK_ID, DISK_ID_SIZE), true);
+    facts.disk = packed_disk_id(record_text(raw + FILE_DISK_ID, DISK_ID_SIZE), true);
     uint32_t size = file_record_size(raw);
     KeyBytes key = name_key_of(raw);
     facts.name_key = key.hash();
@@ -269,7 +263,7 @@ FileFacts facts_of(const uint8_t* raw, const HashEntry* at_place) {
         facts.member_key = content_key(at_place->hash, size);
         return facts;
     }
-    facts.member_key = key.add(field_text(raw + FILE_DIR_PATH, DIR_PATH_SIZE)).hash();
+    facts.member_key = key.add(record_text(raw + FILE_DIR_PATH, DIR_PATH_SIZE)).hash();
     return facts;
 }
 

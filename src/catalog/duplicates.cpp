@@ -60,15 +60,9 @@ std::string place_key(std::string_view disk_id, std::string_view dir_path, std::
     return key;
 }
 
-// A text field as it decodes: up to its NUL, at most one byte short of the field.
-std::string_view text_field(const uint8_t* field, int size) {
-    const auto* text = reinterpret_cast<const char*>(field);
-    return {text, strnlen(text, static_cast<size_t>(size - 1))};
-}
-
 // The record's disk ID in upper case, as it decodes.
 std::string disk_id_of(const uint8_t* raw) {
-    return to_upper_ascii(std::string(text_field(raw + FILE_DISK_ID, DISK_ID_SIZE)));
+    return to_upper_ascii(std::string(record_text(raw + FILE_DISK_ID, DISK_ID_SIZE)));
 }
 
 bool member_order(const CatalogueFile& a, const CatalogueFile& b) {
@@ -230,9 +224,9 @@ std::vector<CatalogueFile> load_catalogue_files(const DuplicateCandidates* only)
                 continue;
             }
             place.clear();
-            place.append(text_field(raw + HASH_DISK_ID, DISK_ID_SIZE));
-            append_field(place, text_field(raw + HASH_DIR_PATH, DIR_PATH_SIZE));
-            append_field(place, text_field(raw + HASH_NAME, FILE_NAME_SIZE));
+            place.append(record_text(raw + HASH_DISK_ID, DISK_ID_SIZE));
+            append_field(place, record_text(raw + HASH_DIR_PATH, DIR_PATH_SIZE));
+            append_field(place, record_text(raw + HASH_NAME, FILE_NAME_SIZE));
             if (maybe_loaded[std::hash<std::string>{}(place)&PLACE_FILTER_MASK] &&
                 files_at.contains(place)) {
                 ContentHash hash;
