@@ -26,6 +26,15 @@ inline void open_bench_session(const std::string& dir) {
     save_areas.work = work_area;
 }
 
+// The text as one word of a shell command.
+inline std::string in_quotes(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
 inline double median(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];

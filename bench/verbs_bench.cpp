@@ -44,14 +44,6 @@ bool shell(const std::string& command) {
     return std::system(command.c_str()) == 0;
 }
 
-std::string in_quotes(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
-
 // Fresh images for one run: one mkfs.fat, then per image a copy and one mcopy call that
 // puts a few files and a folder on it, four images at a time.
 bool make_images(const std::string& dir) {

@@ -4,14 +4,13 @@
 
 namespace {
 
-constexpr unsigned MOST_THREADS = 4;
+constexpr unsigned MOST_THREADS = 8;
 
 void format_chunk(const OrderedLines& lines, LineChunk& chunk) {
     uint32_t length = 0;
     for (uint32_t i = 0; i < chunk.count; ++i) {
-        length += static_cast<uint32_t>(
-            lines.format(chunk.records.get() + static_cast<size_t>(i) * lines.record_size,
-                         chunk.text.get() + length));
+        length += static_cast<uint32_t>(lines.format(
+            chunk.records + static_cast<size_t>(i) * lines.record_size, chunk.text.get() + length));
     }
     chunk.length = length;
 }
@@ -70,7 +69,12 @@ OrderedLines::OrderedLines(uint32_t size, uint32_t room, LineFormat line_format,
     // One chunk for each worker, one more that fills meanwhile.
     chunks = std::vector<LineChunk>(threads + 1);
     for (LineChunk& chunk : chunks) {
-        chunk.records.reset(new uint8_t[static_cast<size_t>(LINE_CHUNK_RECORDS) * record_size]);
+        size_t bytes = static_cast<size_t>(LINE_CHUNK_RECORDS) * record_size;
+        chunk.storage.reset(new uint8_t[bytes + LINE_CHUNK_ALIGNMENT]);
+        void* start = chunk.storage.get();
+        size_t space = bytes + LINE_CHUNK_ALIGNMENT;
+        chunk.records =
+            static_cast<uint8_t*>(std::align(LINE_CHUNK_ALIGNMENT, bytes, start, space));
         chunk.text.reset(new char[static_cast<size_t>(LINE_CHUNK_RECORDS) * line_room]);
     }
     for (unsigned i = 0; i < threads; ++i) {
@@ -89,7 +93,7 @@ OrderedLines::~OrderedLines() {
 }
 
 uint8_t* ordered_lines_room(OrderedLines& lines) {
-    return lines.chunks[lines.filling].records.get();
+    return lines.chunks[lines.filling].records;
 }
 
 void ordered_lines_filled(OrderedLines& lines, uint32_t count) {

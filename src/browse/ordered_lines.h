@@ -25,7 +25,10 @@ using LineFormat = std::function<int(const uint8_t* record, char* line)>;
 using TextSink = std::function<void(const char* text, uint32_t length)>;
 
 struct LineChunk {
-    std::unique_ptr<uint8_t[]> records; // left unset: the file's bytes fill it
+    // The records' room, left unset: the file's bytes fill it. It starts on a cache line's
+    // boundary, where the system copies them several times faster than off it.
+    std::unique_ptr<uint8_t[]> storage;
+    uint8_t* records = nullptr;
     std::unique_ptr<char[]> text;
     uint32_t count = 0;  // records in it
     uint32_t length = 0; // bytes of text made
@@ -56,6 +59,7 @@ struct OrderedLines {
 
 // Records a chunk holds.
 constexpr uint32_t LINE_CHUNK_RECORDS = 8192;
+constexpr size_t LINE_CHUNK_ALIGNMENT = 64;
 
 // Where the next records go: room for LINE_CHUNK_RECORDS of them.
 uint8_t* ordered_lines_room(OrderedLines& lines);

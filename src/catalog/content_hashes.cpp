@@ -9,12 +9,19 @@
 #include "platform/disk/dos_file.h"
 #include "platform/disk/dos_files.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 namespace {
+
+// The kept hashes go out in writes of about this many bytes.
+constexpr size_t PRUNE_WRITE_SIZE = 65536;
+constexpr int BUCKET_BITS_MOST = 20;
+constexpr int KEY_BITS = 64;
 
 void store_text(uint8_t* field, const std::string& text, int size) {
     std::memset(field, 0, size);
@@ -22,8 +29,7 @@ void store_text(uint8_t* field, const std::string& text, int size) {
 }
 
 std::string load_text(const uint8_t* field, int size) {
-    const auto* text = reinterpret_cast<const char*>(field);
-    return std::string(text, strnlen(text, size - 1));
+    return std::string(record_text(field, size));
 }
 
 void store_64(uint8_t* p, uint64_t value) {
@@ -72,17 +78,105 @@ void forget_where(Drop drop) {
     record_file_close(file);
 }
 
-// The identity of a file in the catalogue as one string, for the prune's look-up.
-std::string record_key(std::string_view disk_id, std::string_view dir_path, std::string_view name,
-                       uint32_t size, uint16_t date) {
-    std::string key;
-    key.reserve(disk_id.size() + dir_path.size() + name.size() + 16);
+// The identity of a file in the catalogue as a 64-bit hash of its disk, folder, name, size
+// and date, for the prune's look-up; `key` is room of the caller's, used again and again.
+uint64_t record_key(std::string& key, std::string_view disk_id, std::string_view dir_path,
+                    std::string_view name, uint32_t size, uint16_t date) {
+    key.clear();
     key.append(disk_id).push_back('\0');
     key.append(dir_path).push_back('\0');
     key.append(name).push_back('\0');
-    key.append(std::to_string(size)).push_back('\0');
-    key.append(std::to_string(date));
-    return key;
+    uint8_t numbers[6];
+    store_32(numbers, size);
+    store_16(numbers + 4, date);
+    key.append(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    return XXH3_64bits(key.data(), key.size());
+}
+
+// Sorted keys with an index of their top bits, so that a look-up reads about one cache line.
+struct KeySet {
+    std::vector<uint64_t> keys;
+    int bucket_bits = 1;
+    std::vector<uint32_t> bucket_start; // the first key of each bucket, and the end
+
+    size_t bucket_of(uint64_t key) const { return key >> (KEY_BITS - bucket_bits); }
+    bool contains(uint64_t key) const {
+        size_t bucket = bucket_of(key);
+        return std::binary_search(keys.begin() + bucket_start[bucket],
+                                  keys.begin() + bucket_start[bucket + 1], key);
+    }
+};
+
+// True when the text field is as store_text leaves it: zeros from its end to the field's.
+bool clean_field(const uint8_t* field, int size) {
+    size_t length = record_text(field, size).size();
+    return std::all_of(field + length, field + size, [](uint8_t byte) { return byte == 0; });
+}
+
+// The keys of every file record in use.
+KeySet keys_in_use() {
+    KeySet set;
+    std::vector<uint64_t>& keys = set.keys;
+    RecordFile files;
+    record_file_open(files, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
+    keys.reserve(record_file_count(files));
+    std::string key;
+    std::string disk_id;
+    while (const uint8_t* raw = record_file_next(files)) {
+        if (file_record_deleted(raw)) {
+            continue;
+        }
+        disk_id = record_text(raw + FILE_DISK_ID, DISK_ID_SIZE);
+        to_upper_ascii(disk_id.data());
+        keys.push_back(record_key(key, disk_id, record_text(raw + FILE_DIR_PATH, DIR_PATH_SIZE),
+                                  record_text(raw + FILE_NAME, FILE_NAME_SIZE),
+                                  file_record_size(raw), file_record_date(raw)));
+    }
+    record_file_close(files);
+    std::sort(keys.begin(), keys.end());
+    while (set.bucket_bits < BUCKET_BITS_MOST && (size_t{1} << set.bucket_bits) < keys.size()) {
+        ++set.bucket_bits;
+    }
+    set.bucket_start.assign((size_t{1} << set.bucket_bits) + 1, 0);
+    for (uint64_t file_key : keys) {
+        ++set.bucket_start[set.bucket_of(file_key) + 1];
+    }
+    for (size_t bucket = 1; bucket < set.bucket_start.size(); ++bucket) {
+        set.bucket_start[bucket] += set.bucket_start[bucket - 1];
+    }
+    return set;
+}
+
+// True when the side file holds only whole records of hashes in use, each as the rewrite
+// would write it again: then it stays as it is, unwritten.
+bool nothing_to_prune(const KeySet& in_use) {
+    RecordFile hashes;
+    record_file_open(hashes, content_hashes_path().c_str(), OPEN_READ, HASH_RECORD_SIZE);
+    std::string key;
+    uint64_t records = 0;
+    bool unchanged = true;
+    // A record is written again as it is when it is in use, its texts end in zeros, and it
+    // belongs to a file in use; seen where it lies, nothing decoded.
+    while (const uint8_t* raw = record_file_next(hashes)) {
+        ++records;
+        unchanged = load_16(raw + HASH_DELETED) == 0 &&
+                    clean_field(raw + HASH_DISK_ID, DISK_ID_SIZE) &&
+                    clean_field(raw + HASH_DIR_PATH, DIR_PATH_SIZE) &&
+                    clean_field(raw + HASH_NAME, FILE_NAME_SIZE) &&
+                    in_use.contains(record_key(key, record_text(raw + HASH_DISK_ID, DISK_ID_SIZE),
+                                               record_text(raw + HASH_DIR_PATH, DIR_PATH_SIZE),
+                                               record_text(raw + HASH_NAME, FILE_NAME_SIZE),
+                                               load_32(raw + HASH_SIZE), load_16(raw + HASH_DATE)));
+        if (!unchanged) {
+            break;
+        }
+    }
+    uint64_t length = 0;
+    if (dos_seek_long(hashes.file.handle, 0, SEEK_FROM_END, length) != DOS_OK) {
+        report_disk_error();
+    }
+    record_file_close(hashes);
+    return unchanged && length == records * HASH_RECORD_SIZE;
 }
 
 } // namespace
@@ -114,13 +208,20 @@ std::string content_hashes_path() {
     return data_paths.program_dir + HASHES_FILE_NAME;
 }
 
+bool open_content_hashes(RecordFile& file) {
+    if (!hash_file_exists()) {
+        return false;
+    }
+    record_file_open(file, content_hashes_path().c_str(), OPEN_READ, HASH_RECORD_SIZE);
+    return true;
+}
+
 std::vector<ContentHash> load_content_hashes() {
     std::vector<ContentHash> hashes;
-    if (!hash_file_exists()) {
+    RecordFile file;
+    if (!open_content_hashes(file)) {
         return hashes;
     }
-    RecordFile file;
-    record_file_open(file, content_hashes_path().c_str(), OPEN_READ, HASH_RECORD_SIZE);
     while (const uint8_t* raw = record_file_next(file)) {
         ContentHash hash;
         if (decode_hash_record(raw, hash)) {
@@ -164,36 +265,26 @@ bool hash_fits_record(const ContentHash& hash, const FileRecord& record) {
            hash.size == record.size && hash.date == record.date;
 }
 
+void cut_stray_hash_tail() {
+    if (hash_file_exists()) {
+        record_file_cut_stray_tail(content_hashes_path().c_str(), HASH_RECORD_SIZE);
+    }
+}
+
 size_t prune_content_hashes() {
     CatalogueChangeLock changing;
     if (!hash_file_exists()) {
         return 0;
     }
-    std::unordered_set<std::string> in_use;
-    {
-        RecordFile files;
-        record_file_open(files, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
-        FileRecord record{};
-        while (const uint8_t* raw = record_file_next(files)) {
-            if (file_record_deleted(raw)) {
-                continue;
-            }
-            decode_file_record(raw, record);
-            in_use.insert(record_key(to_upper_ascii(std::string(record.disk_id)), record.dir_path,
-                                     record.name, record.size, record.date));
-        }
-        record_file_close(files);
-    }
-    std::vector<ContentHash> kept;
-    std::vector<ContentHash> loaded = load_content_hashes();
-    for (ContentHash& hash : loaded) {
-        if (in_use.contains(
-                record_key(hash.disk_id, hash.dir_path, hash.name, hash.size, hash.date))) {
-            kept.push_back(std::move(hash));
-        }
+    // Eight bytes a file, however large the catalogue. Two files share a key once in 2^64
+    // pairs, which at worst keeps a stale hash, still never used, as it fits no record.
+    KeySet in_use = keys_in_use();
+    if (nothing_to_prune(in_use)) {
+        return 0;
     }
     // The new file is written whole beside the old one and then put in its place, so the
     // side file is the old one or the new one at every moment.
+    size_t dropped = 0;
     std::string work_path;
     {
         DosFile work;
@@ -201,11 +292,33 @@ size_t prune_content_hashes() {
             dos_create_unique(data_paths.program_dir.c_str(), ATTR_ARCHIVE, work_path, work.handle),
             data_paths.program_dir, DiskAction::CREATE);
         try {
-            uint8_t raw[HASH_RECORD_SIZE];
-            for (const ContentHash& hash : kept) {
-                encode_hash_record(hash, raw);
-                dos_file_write(work, raw, HASH_RECORD_SIZE);
+            RecordFile hashes;
+            record_file_open(hashes, content_hashes_path().c_str(), OPEN_READ, HASH_RECORD_SIZE);
+            std::vector<uint8_t> kept;
+            kept.reserve(PRUNE_WRITE_SIZE + HASH_RECORD_SIZE);
+            auto write_kept = [&] {
+                dos_file_write(work, kept.data(), static_cast<uint32_t>(kept.size()));
+                kept.clear();
+            };
+            ContentHash hash;
+            std::string key;
+            while (const uint8_t* raw = record_file_next(hashes)) {
+                if (!decode_hash_record(raw, hash)) {
+                    continue;
+                }
+                if (!in_use.contains(record_key(key, hash.disk_id, hash.dir_path, hash.name,
+                                                hash.size, hash.date))) {
+                    ++dropped;
+                    continue;
+                }
+                kept.resize(kept.size() + HASH_RECORD_SIZE);
+                encode_hash_record(hash, kept.data() + kept.size() - HASH_RECORD_SIZE);
+                if (kept.size() >= PRUNE_WRITE_SIZE) {
+                    write_kept();
+                }
             }
+            record_file_close(hashes);
+            write_kept();
             report_if_failed(dos_commit(work.handle), work_path, DiskAction::WRITE);
             dos_file_close(work);
         } catch (...) {
@@ -218,5 +331,5 @@ size_t prune_content_hashes() {
         dos_delete(work_path.c_str());
         report_disk_error(disk_error_at(content_hashes_path(), DiskAction::REPLACE, replaced));
     }
-    return loaded.size() - kept.size();
+    return dropped;
 }

@@ -4,6 +4,7 @@
 // registered without hashing simply have none.
 #pragma once
 
+#include "catalog/record_file.h"
 #include "catalog/records.h"
 
 #include <cstdint>
@@ -38,6 +39,8 @@ bool decode_hash_record(const uint8_t in[HASH_RECORD_SIZE], ContentHash& hash);
 
 // The side file's host path in the program folder.
 std::string content_hashes_path();
+// Opens the side file for reading, record by record; false when it does not exist.
+bool open_content_hashes(RecordFile& file);
 // Every hash in use; none when the file does not exist. A read failure is a disk error.
 std::vector<ContentHash> load_content_hashes();
 // Appends the hashes, making the file when it is missing.
@@ -52,5 +55,7 @@ void forget_file_hash(const char* disk_id, const char* dir_path, const char* nam
 // and files goes, and the record numbers of QM_FILES.DAT play no part, so a sort of it
 // needs nothing here. Returns how many went.
 size_t prune_content_hashes();
+// Cuts away a partial record that a killed writer left at the end of the side file.
+void cut_stray_hash_tail();
 // True when the hash was taken of this record's file as the record describes it.
 bool hash_fits_record(const ContentHash& hash, const FileRecord& record);

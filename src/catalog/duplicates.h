@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 enum class DuplicateBy { name, content };
@@ -28,6 +29,7 @@ struct DuplicateFileGroup {
 struct DuplicateDiskGroup {
     std::vector<std::string> disk_ids; // in order
     size_t files_per_disk = 0;
+    std::vector<uint64_t> bytes_of_disk; // the sizes of each disk's files, added up
 };
 
 struct DuplicateReport {
@@ -38,7 +40,16 @@ struct DuplicateReport {
     std::vector<DuplicateFileGroup> files;
 };
 
-DuplicateReport find_duplicates(const std::vector<CatalogueFile>& files, DuplicateBy by);
+// whole_disks: the disks that all their files are given of, which alone may form disk
+// groups; every disk when null.
+DuplicateReport find_duplicates(const std::vector<CatalogueFile>& files, DuplicateBy by,
+                                const std::unordered_set<std::string>* whole_disks = nullptr);
 
-// The files in use in QM_FILES.DAT, each with its hash from the side file when one fits.
-std::vector<CatalogueFile> load_catalogue_files();
+struct DuplicateCandidates;
+// The files in use in QM_FILES.DAT, each with its hash from the side file when one fits:
+// all of them, or only the candidates and every file of their whole disks.
+std::vector<CatalogueFile> load_catalogue_files(const DuplicateCandidates* only = nullptr);
+
+// The report over the whole catalogue, holding in memory a few bytes for each file and
+// only the files that may be duplicates in full.
+DuplicateReport find_catalogue_duplicates(DuplicateBy by);

@@ -201,6 +201,13 @@ void record_file_back_one(RecordFile& file) {
     file.position -= file.record_size;
 }
 
+void record_file_cut_stray_tail(const char* path, uint32_t record_size) {
+    RecordFile file;
+    record_file_open(file, path, OPEN_READ_WRITE, record_size);
+    cut_stray_tail(file);
+    record_file_close(file);
+}
+
 uint32_t record_file_count(RecordFile& file) {
     return static_cast<uint32_t>(seek_to(file, 0, SEEK_FROM_END) / file.record_size);
 }

@@ -5,6 +5,8 @@
 #include "platform/base/little_endian.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 constexpr uint32_t DISK_RECORD_SIZE = 68;
 constexpr uint32_t FILE_RECORD_SIZE = 133;
@@ -73,6 +75,12 @@ constexpr int FILE_COMMENT = 91;
 // record without decoding it. They are inline, as such passes call them a million times. A
 // text field keeps all its bytes there: its text ends at the NUL, or before the field's last
 // byte, where decoding cuts it.
+// A text field where it lies, as decoding cuts it: up to its NUL, at most one byte short of
+// the field.
+inline std::string_view record_text(const uint8_t* field, int size) {
+    const auto* text = reinterpret_cast<const char*>(field);
+    return {text, strnlen(text, static_cast<size_t>(size - 1))};
+}
 inline bool disk_record_deleted(const uint8_t raw[DISK_RECORD_SIZE]) {
     return load_16(raw + DISK_DELETED) != 0;
 }

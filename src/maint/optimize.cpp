@@ -5,12 +5,13 @@
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
+#include "catalog/record_file.h"
 #include "catalog/records.h"
-#include "catalog/store.h"
 #include "maint/compaction.h"
 #include "maint/disk_sort.h"
 #include "maint/maint_window.h"
 #include "maint/work_files.h"
+#include "platform/base/ascii_text.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 #include "tui/dialogs.h"
@@ -18,6 +19,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -44,6 +46,23 @@ bool settle_and_measure_free_space(uint64_t& free_bytes) {
             report_disk_error();
         }
     });
+}
+
+// The IDs of the disks in the catalogue in upper case, as sources name them: one pass over
+// the disks for all the sources.
+std::unordered_set<std::string> registered_disk_ids() {
+    std::unordered_set<std::string> ids;
+    RecordFile disks;
+    record_file_open(disks, data_paths.disks.c_str(), OPEN_READ, DISK_RECORD_SIZE);
+    DiskRecord record{};
+    while (const uint8_t* raw = record_file_next(disks)) {
+        if (!disk_record_deleted(raw)) {
+            decode_disk_record(raw, record);
+            ids.insert(to_upper_ascii(std::string(record.disk_id)));
+        }
+    }
+    record_file_close(disks);
+    return ids;
 }
 
 uint32_t sort_bar_cells(const DiskSort& sort) {
@@ -112,9 +131,9 @@ int sort_file(const char* dir, const char* name, uint32_t record_size, uint32_t 
 void drop_sources_of_unregistered_disks() {
     std::vector<DiskSource> sources = load_disk_sources();
     size_t before = sources.size();
-    std::erase_if(sources, [](const DiskSource& source) {
-        return !is_disk_registered(source.disk_id.c_str());
-    });
+    std::unordered_set<std::string> registered = registered_disk_ids();
+    std::erase_if(sources,
+                  [&](const DiskSource& source) { return !registered.contains(source.disk_id); });
     if (sources.size() != before) {
         save_disk_sources(sources);
     }

@@ -38,8 +38,10 @@ const uint8_t* reader_next(RecordReader& reader) {
     if (reader.length - reader.offset < reader.record_size) {
         uint32_t rest = reader.length - reader.offset;
         std::memmove(reader.buffer, reader.buffer + reader.offset, rest);
-        reader.length =
-            rest + dos_file_read(reader.file, reader.buffer + rest, reader.capacity - rest);
+        // Whole records only, so that the next read starts at the buffer's beginning, on the
+        // cache line where the system copies fastest.
+        uint32_t room = (reader.capacity - rest) / reader.record_size * reader.record_size;
+        reader.length = rest + dos_file_read(reader.file, reader.buffer + rest, room);
         reader.offset = 0;
         if (reader.length == 0) {
             return nullptr;

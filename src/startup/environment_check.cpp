@@ -2,7 +2,10 @@
 
 #include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
+#include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
+#include "catalog/record_file.h"
+#include "catalog/records.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 #include "platform/host/program_folder.h"
@@ -72,6 +75,19 @@ bool check_program_file(const std::string& path, bool needed, std::FILE* report)
     return false;
 }
 
+// A record that a killed program wrote in part at the end of a file goes: under the change
+// lock no other program is writing one. Readers read whole records anyway, so a file that
+// cannot be cut is left for its next write.
+void cut_stray_tails() {
+    try {
+        CatalogueChangeLock changing;
+        record_file_cut_stray_tail(data_paths.disks.c_str(), DISK_RECORD_SIZE);
+        record_file_cut_stray_tail(data_paths.files.c_str(), FILE_RECORD_SIZE);
+        cut_stray_hash_tail();
+    } catch (const DiskOperationAbandoned&) {
+    }
+}
+
 // A kill or a failure in the middle of replacing a disk's entry is mended before anything
 // reads the catalogue. A journal that can be neither completed nor taken back is moved
 // aside, so that the catalogue stays usable; what it leaves behind goes with the next
@@ -79,6 +95,7 @@ bool check_program_file(const std::string& path, bool needed, std::FILE* report)
 bool settle_catalogue(std::FILE* report) {
     try {
         settle_unfinished_change([](const char*) {});
+        cut_stray_tails();
     } catch (const DiskOperationAbandoned&) {
         try {
             std::string aside = set_journal_aside();

@@ -7,7 +7,6 @@
 #include "verbs/verb_session.h"
 
 #include <array>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -35,17 +34,12 @@ int run_duplicates_verb(const DuplicatesOptions& options) {
     if (code != 0) {
         return code;
     }
-    std::vector<CatalogueFile> files;
+    DuplicateReport report;
     try {
         CatalogueReadLock reading;
-        files = load_catalogue_files();
+        report = find_catalogue_duplicates(options.by);
     } catch (const DiskOperationAbandoned&) {
         return catalogue_unreadable();
-    }
-    DuplicateReport report = find_duplicates(files, options.by);
-    std::map<std::string, uint64_t> bytes_of_disk;
-    for (const CatalogueFile& file : files) {
-        bytes_of_disk[file.disk_id] += file.size;
     }
 
     TableOutput table;
@@ -58,13 +52,13 @@ int run_duplicates_verb(const DuplicatesOptions& options) {
     uint64_t group = 0;
     for (const DuplicateDiskGroup& disks : report.disks) {
         ++group;
-        for (const std::string& disk_id : disks.disk_ids) {
+        for (size_t i = 0; i < disks.disk_ids.size(); ++i) {
             std::array<std::string_view, DUPLICATE_COLUMNS.size()> cells{
                 group_text.of(group),
                 "disk",
-                disk_id,
+                disks.disk_ids[i],
                 "",
-                size_text.of(bytes_of_disk[disk_id]),
+                size_text.of(disks.bytes_of_disk[i]),
                 "",
                 match_text(options.by),
                 ""};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -99,13 +100,19 @@ char* text_row(std::span<const TableColumn> columns, std::span<const std::string
     return out;
 }
 
+// A comma, a quote or a line break: find_first_of would call memchr for every byte.
+bool needs_quotes(std::string_view cell) {
+    return std::any_of(cell.begin(), cell.end(),
+                       [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+}
+
 char* csv_row(std::span<const std::string_view> cells, char* out) {
     for (size_t column = 0; column < cells.size(); ++column) {
         if (column > 0) {
             *out++ = ',';
         }
         std::string_view cell = cells[column];
-        if (cell.find_first_of(",\"\r\n") == std::string_view::npos) {
+        if (!needs_quotes(cell)) {
             out = std::copy(cell.begin(), cell.end(), out);
             continue;
         }
@@ -123,22 +130,132 @@ char* csv_row(std::span<const std::string_view> cells, char* out) {
     return out;
 }
 
+// True for text JSON takes as it is: ASCII without control characters, quotes or
+// backslashes. Seen eight bytes at a time, as nearly every text is such.
+bool plain_json_text(std::string_view text) {
+    constexpr uint64_t ONES = 0x0101010101010101ULL;
+    constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
+    auto has_zero_byte = [](uint64_t word) { return (word - ONES) & ~word & TOP_BITS; };
+    auto has_special_byte = [&](uint64_t word) {
+        return (word & TOP_BITS) | ((word - ONES * 0x20) & ~word & TOP_BITS) |
+               has_zero_byte(word ^ (ONES * '"')) | has_zero_byte(word ^ (ONES * '\\'));
+    };
+    size_t at = 0;
+    for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        if (has_special_byte(word) != 0) {
+            return false;
+        }
+    }
+    // The last few bytes one by one, blanks beyond them, which need nothing.
+    uint64_t word = ONES * ' ';
+    for (size_t shift = 0; at < text.size(); ++at, shift += 8) {
+        word ^= (uint64_t{static_cast<unsigned char>(text[at])} ^ ' ') << shift;
+    }
+    return has_special_byte(word) == 0;
+}
+
+// Text with bytes beyond ASCII, kept out of the common path. A host path need not be UTF-8;
+// its stray bytes become U+FFFD rather than stop the list.
+[[gnu::noinline]] char* json_string_not_ascii(std::string_view text, char* out) {
+    std::string quoted = nlohmann::json(std::string(text))
+                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return std::copy(quoted.begin(), quoted.end(), out);
+}
+
+// A JSON string as nlohmann-json writes it: `"`, `\` and the control characters escaped,
+// the short forms where JSON has them.
+char* json_string(std::string_view text, char* out) {
+    if (plain_json_text(text)) {
+        *out++ = '"';
+        out = std::copy(text.begin(), text.end(), out);
+        *out++ = '"';
+        return out;
+    }
+    if (std::any_of(text.begin(), text.end(),
+                    [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; })) {
+        return json_string_not_ascii(text, out);
+    }
+    constexpr char HEX[] = "0123456789abcdef";
+    *out++ = '"';
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && c != '"' && c != '\\') {
+            *out++ = c;
+            continue;
+        }
+        *out++ = '\\';
+        switch (c) {
+        case '"':
+        case '\\':
+            *out++ = c;
+            break;
+        case '\b':
+            *out++ = 'b';
+            break;
+        case '\f':
+            *out++ = 'f';
+            break;
+        case '\n':
+            *out++ = 'n';
+            break;
+        case '\r':
+            *out++ = 'r';
+            break;
+        case '\t':
+            *out++ = 't';
+            break;
+        default:
+            out = std::copy_n("u00", 3, out);
+            *out++ = HEX[byte >> 4];
+            *out++ = HEX[byte & 0x0F];
+        }
+    }
+    *out++ = '"';
+    return out;
+}
+
+// Digits that JSON writes the same: no leading zero, too few to overflow.
+bool written_as_json(std::string_view number) {
+    constexpr size_t SAFE_DIGITS = 19;
+    return !number.empty() && number.size() <= SAFE_DIGITS &&
+           (number[0] != '0' || number.size() == 1) &&
+           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// One object a line, keys in the columns' order, numbers as numbers.
 char* json_row(std::span<const TableColumn> columns, std::span<const std::string_view> cells,
                char* out) {
-    nlohmann::ordered_json row = nlohmann::ordered_json::object();
+    *out++ = '{';
     for (size_t column = 0; column < cells.size(); ++column) {
         const TableColumn& shape = columns[column];
         std::string_view cell = cells[column];
-        if (shape.number) {
-            row[shape.name] = std::strtoull(std::string(cell).c_str(), nullptr, 10);
+        if (column > 0) {
+            *out++ = ',';
+        }
+        // The columns' names are the program's own, plain ASCII words.
+        *out++ = '"';
+        out = std::copy_n(shape.name, std::strlen(shape.name), out);
+        *out++ = '"';
+        *out++ = ':';
+        if (shape.number && written_as_json(cell)) {
+            out = std::copy(cell.begin(), cell.end(), out);
+        } else if (shape.number) {
+            // As strtoull reads it: the leading digits, the largest value beyond.
+            uint64_t value = 0;
+            if (std::from_chars(cell.data(), cell.data() + cell.size(), value).ec ==
+                std::errc::result_out_of_range) {
+                value = UINT64_MAX;
+            }
+            out = std::to_chars(out, out + DIGITS_MOST, value).ptr;
         } else {
-            row[shape.name] = std::string(cell);
+            out = json_string(cell, out);
         }
     }
-    // A host path need not be UTF-8; its stray bytes become U+FFFD rather than stop the list.
-    std::string text =
-        row.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-    return std::copy(text.begin(), text.end(), out);
+    *out++ = '}';
+    *out++ = '\n';
+    return out;
 }
 
 } // namespace

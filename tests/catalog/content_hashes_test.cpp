@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -119,6 +120,44 @@ TEST_F(ContentHashes, PruneKeepsOnlyHashesThatStillFitAFileRecordInUse) {
                    entry.path().filename() != LOCK_FILE_NAME;
     }
     EXPECT_EQ(entries, 0u) << "no work file is left";
+    EXPECT_EQ(dos_open_file_count(), 0);
+}
+
+// A side file that the prune would write again byte for byte is left as it is, not even
+// replaced; a stray byte or a cut record still has it written again, cleanly.
+TEST_F(ContentHashes, PruneLeavesAFileWithNothingToDropUntouched) {
+    write_home_file(
+        "QM_FILES.DAT",
+        file_bytes({.name = "GAME.EXE", .disk_id = "T001", .size = 1000, .date = 0x2A21}) +
+            file_bytes({.name = "GAME.EXE", .disk_id = "T002", .size = 1000, .date = 0x2A21}));
+    uint8_t raw[HASH_RECORD_SIZE];
+    std::string clean;
+    for (const ContentHash& hash : {SAMPLE[0], SAMPLE[2]}) {
+        encode_hash_record(hash, raw);
+        clean.append(reinterpret_cast<const char*>(raw), HASH_RECORD_SIZE);
+    }
+    std::string stray = clean;
+    stray[HASH_NAME + FILE_NAME_SIZE - 2] = 'X'; // after the name's NUL
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"every hash fits", clean, false},
+        {"a byte after a text's end", stray, true},
+        {"a record cut short", clean + clean.substr(0, 40), true},
+    };
+    for (const Case& c : cases) {
+        write_home_file(HASHES_FILE_NAME, c.bytes);
+        struct stat old_stat {};
+        ASSERT_EQ(stat((home + HASHES_FILE_NAME).c_str(), &old_stat), 0);
+        prune_content_hashes();
+        struct stat new_stat {};
+        ASSERT_EQ(stat((home + HASHES_FILE_NAME).c_str(), &new_stat), 0);
+        EXPECT_EQ(read_home_file(HASHES_FILE_NAME), clean) << c.what;
+        EXPECT_EQ(new_stat.st_ino != old_stat.st_ino, c.rewritten) << c.what;
+    }
     EXPECT_EQ(dos_open_file_count(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include "support/headless_session.h"
 #include "support/record_builders.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,92 @@ TEST_F(DuplicatesOnDisk, FilesComeWithTheirHashOnlyWhenItStillFits) {
     EXPECT_FALSE(files[1].hashed) << "the file changed size since its hash was taken";
     EXPECT_EQ(files[2].name, "C.EXE");
     EXPECT_FALSE(files[2].hashed);
+}
+
+// Everything a report says, for comparing two of them whole.
+std::vector<std::string> full_pictures(const DuplicateReport& report) {
+    std::vector<std::string> texts;
+    for (const DuplicateDiskGroup& disks : report.disks) {
+        std::string text = "disks";
+        for (size_t i = 0; i < disks.disk_ids.size(); ++i) {
+            text += " " + disks.disk_ids[i] + "=" + std::to_string(disks.bytes_of_disk[i]);
+        }
+        texts.push_back(text + " (" + std::to_string(disks.files_per_disk) + " files)");
+    }
+    for (const DuplicateFileGroup& group : report.files) {
+        std::string text;
+        for (const CatalogueFile& member : group.files) {
+            text += " " + member.disk_id + ":" + member.dir_path + member.name + "/" +
+                    std::to_string(member.size) + "/" + std::to_string(member.date) + "/" +
+                    (member.hashed ? std::to_string(member.hash) : "-");
+        }
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// A catalogue where every way of being a copy occurs many times: few names, sizes and dates,
+// so files meet by name; hashes shared across names; disks copied whole, one of them with its
+// files in another order; IDs in lower case; deleted records; files without a hash, hashes that
+// no longer fit, and places hashed twice, the later hash counting.
+TEST_F(DuplicatesOnDisk, TheCandidatesGiveTheReportOfTheWholeCatalogue) {
+    uint64_t state = 7;
+    auto next = [&](uint32_t count) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>((state >> 33) % count);
+    };
+    const char* const NAMES[] = {"A.EXE", "B.TXT", "C.DOC", "README", "SETUP.EXE", "D.DAT"};
+    const char* const DIRS[] = {"\\", "\\GAMES\\", "\\DOC\\"};
+    std::string records;
+    std::vector<ContentHash> hashes;
+    for (int disk = 0; disk < 60; ++disk) {
+        std::string id = (disk % 7 == 0 ? "t" : "T") + std::to_string(disk);
+        int copy_of = disk % 10 == 9 ? disk - 1 : -1; // disk 9 copies 8, 19 copies 18, ...
+        uint64_t disk_state = copy_of >= 0 ? 1000 + copy_of : 1000 + disk;
+        std::swap(state, disk_state);
+        std::vector<std::string> disk_records;
+        for (int file = 0; file < 12; ++file) {
+            FileFields fields;
+            std::string name = NAMES[next(6)];
+            fields.name = name.c_str();
+            fields.disk_id = id.c_str();
+            fields.size = 1 + next(4);
+            fields.date = static_cast<uint16_t>(1 + next(3));
+            fields.dir_path = DIRS[next(3)];
+            fields.deleted = next(20) == 0 ? 1 : 0;
+            disk_records.push_back(file_bytes(fields));
+            uint32_t kind = next(10);
+            std::string upper = id;
+            upper[0] = 'T';
+            ContentHash hash{upper, fields.dir_path, name, fields.size, fields.date, 1 + next(5)};
+            if (kind == 0) {
+                continue; // registered without hashes
+            }
+            if (kind == 1) {
+                hash.size += 1; // taken before the file changed
+            }
+            if (kind == 2) {
+                hashes.push_back(hash);
+                hash.hash += 10; // hashed again later: this one counts
+            }
+            hashes.push_back(hash);
+        }
+        std::swap(state, disk_state);
+        if (copy_of >= 0 && disk % 20 == 19) {
+            std::reverse(disk_records.begin(), disk_records.end());
+        }
+        for (const std::string& record : disk_records) {
+            records += record;
+        }
+    }
+    write_home_file("QM_FILES.DAT", records);
+    store_content_hashes(hashes);
+    std::vector<CatalogueFile> files = load_catalogue_files();
+    for (DuplicateBy by : {DuplicateBy::name, DuplicateBy::content}) {
+        std::vector<std::string> whole = full_pictures(find_duplicates(files, by));
+        EXPECT_GT(whole.size(), 10u);
+        EXPECT_EQ(full_pictures(find_catalogue_duplicates(by)), whole);
+    }
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 // whole records, and the records in use are exactly those it held, byte for byte, whatever
 // the compaction and the two sorts had done by then.
 #include "catalog/change_journal.h"
+#include "catalog/content_hashes.h"
 #include "catalog/records.h"
 #include "maint/maint_session.h"
 #include "maint/optimize.h"
 #include "maint/work_files.h"
+#include "platform/base/ascii_text.h"
 #include "platform/terminal/keyboard.h"
 #include "support/fault_loop.h"
 #include "support/kill_harness.h"
@@ -146,6 +148,53 @@ TEST_F(OptimizeKill, FailingAtEveryCallNoRecordIsLost) {
     RecordProperty("failure_points", figures.injected);
     std::printf("%d failure points injected, the user told of %d\n", figures.injected,
                 figures.told);
+    EXPECT_GT(figures.injected, 0);
+}
+
+// The hashes' side file, pruned as Optimize runs, is the old file or the pruned one whatever
+// call fails: some hashes still fit a file, others were taken before their file changed.
+TEST_F(OptimizeKill, FailingAtEveryCallTheHashesAreTheOldFileOrThePrunedOne) {
+    std::vector<ContentHash> hashes;
+    for (const std::string& raw : records_of("QM_FILES.DAT", FILE_RECORD_SIZE)) {
+        FileRecord record{};
+        decode_file_record(reinterpret_cast<const uint8_t*>(raw.data()), record);
+        if (hashes.size() < 200) {
+            hashes.push_back({to_upper_ascii(std::string(record.disk_id)), record.dir_path,
+                              record.name, record.size + (hashes.size() % 3 == 0 ? 1 : 0),
+                              record.date, hashes.size()});
+        }
+    }
+    store_content_hashes(hashes);
+    std::vector<std::string> before;
+    for (const DatabaseFile& file : DATABASE_FILES) {
+        before.push_back(read_home_file(file.name));
+    }
+    const std::string old_hashes = read_home_file(HASHES_FILE_NAME);
+    std::string pruned;
+    FaultCommand command{
+        .prepare =
+            [&] {
+                remove_stray_files();
+                for (size_t i = 0; i < before.size(); ++i) {
+                    write_home_file(DATABASE_FILES[i].name, before[i]);
+                }
+                write_home_file(HASHES_FILE_NAME, old_hashes);
+                type_watched_text("\r\x1b\r");
+            },
+        .run = optimize_database,
+        .check =
+            [&](const std::string& what) {
+                std::string now = read_home_file(HASHES_FILE_NAME);
+                if (pruned.empty()) {
+                    pruned = now;
+                    EXPECT_LT(pruned.size(), old_hashes.size()) << "the stale hashes go";
+                }
+                EXPECT_TRUE(now == old_hashes || now == pruned) << what;
+                return now == pruned;
+            },
+    };
+    FaultFigures figures = inject_every_failure(command, host_file_points());
+    remove_stray_files();
     EXPECT_GT(figures.injected, 0);
 }
 

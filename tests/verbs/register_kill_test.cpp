@@ -194,3 +194,34 @@ TEST_F(RegisterKill, ABatchKilledAtAnyMomentLeavesEachDiskWholeOrAbsent) {
 }
 
 } // namespace
+
+namespace {
+
+// A write that a kill cut in the middle of a record leaves part of it at the end of the file;
+// the next start of any program cuts it away, keeping every whole record.
+TEST(StrayTails, APartialRecordAKilledWriterLeftIsCutAtTheNextStart) {
+    VerbHome verbs;
+    OtherDisks other = other_disks(3, 20, 2);
+    struct Case {
+        const char* name;
+        std::string whole;
+        size_t record_size;
+    };
+    std::string hashes(3 * HASH_RECORD_SIZE, '\0');
+    const Case cases[] = {
+        {"QM_DISKS.DAT", other.disks, DISK_RECORD_SIZE},
+        {"QM_FILES.DAT", other.files, FILE_RECORD_SIZE},
+        {HASHES_FILE_NAME, hashes, HASH_RECORD_SIZE},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(verbs.home + c.name, std::ios::binary)
+            << c.whole << c.whole.substr(0, c.record_size / 2);
+    }
+    VerbResult listed = verbs.run("disks");
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    for (const Case& c : cases) {
+        EXPECT_TRUE(verbs.home_file(c.name) == c.whole) << c.name;
+    }
+}
+
+} // namespace

@@ -7,6 +7,10 @@
 
 namespace {
 
+// The system copies a file's bytes several times faster into a buffer on a cache line's
+// boundary than into one off it.
+constexpr std::align_val_t MEMORY_ALIGNMENT{64};
+
 bool version_set = false;
 DosVersion version_override{5, 0};
 long long memory_budget = -1;
@@ -65,11 +69,11 @@ void* mem_alloc(size_t size) {
         }
         memory_budget -= static_cast<long long>(size);
     }
-    return ::operator new(size, std::nothrow);
+    return ::operator new(size, MEMORY_ALIGNMENT, std::nothrow);
 }
 
 void mem_free(void* block) {
-    ::operator delete(block);
+    ::operator delete(block, MEMORY_ALIGNMENT);
 }
 
 void set_memory_budget(long long bytes) {

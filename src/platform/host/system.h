@@ -16,7 +16,8 @@ void set_dos_version(int major, int minor);
 
 // Free memory in bytes, as the system reports it (or as a test budget leaves it).
 uint32_t free_memory();
-// Non-throwing allocation; nullptr when memory (or the test budget) runs out.
+// Non-throwing allocation on a cache line's boundary; nullptr when memory (or the test
+// budget) runs out.
 void* mem_alloc(size_t size);
 void mem_free(void* block);
 // A budget in bytes for mem_alloc; a negative value lifts it.
