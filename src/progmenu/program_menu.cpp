@@ -157,8 +157,8 @@ bool reread_keeping(MenuState& state, const ProgramItem& wanted) {
             return true;
         }
     }
-    selected_program =
-        std::clamp<int16_t>(selected_program, 0, std::max<int16_t>(state.count - 1, 0));
+    int16_t last = state.count > 0 ? static_cast<int16_t>(state.count - 1) : int16_t{0};
+    selected_program = std::clamp<int16_t>(selected_program, 0, last);
     return false;
 }
 
