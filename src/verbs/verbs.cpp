@@ -1,6 +1,7 @@
 #include "verbs/verbs.h"
 
 #include "catalog/catalogue_lock.h"
+#include "platform/disk/disk_error.h"
 #include "verbs/comment_verb.h"
 #include "verbs/duplicates_verb.h"
 #include "verbs/list_verbs.h"
@@ -13,8 +14,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@ namespace {
 
 constexpr int EXIT_USAGE = 64; // as the menu program's command line answers a wrong one
 constexpr int EXIT_BUSY = 1;
+constexpr int EXIT_FAILED = 1; // as for a source that failed
 
 // A few seconds: a change by another program takes well under a second, and a script
 // learns soon enough that the catalogue stays busy.
@@ -292,6 +297,18 @@ int run_verb(int argc, const char* const* argv) {
     } catch (const CatalogueBusy& busy) {
         tell_catalogue_busy(busy);
         return EXIT_BUSY;
+    } catch (const DiskOperationAbandoned&) {
+        // A verb tells its own failures; one that reaches here still ends in one line.
+        const std::string& failure = last_disk_failure();
+        std::fprintf(stderr, "tamsolin: %s\n",
+                     failure.empty() ? "disk operation error" : failure.c_str());
+        return EXIT_FAILED;
+    } catch (const std::bad_alloc&) {
+        std::fputs("tamsolin: not enough memory\n", stderr);
+        return EXIT_FAILED;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tamsolin: %s\n", error.what());
+        return EXIT_FAILED;
     }
     return EXIT_USAGE; // require_subcommand leaves none unparsed; kept for the compiler
 }
