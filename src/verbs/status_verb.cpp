@@ -4,6 +4,7 @@
 #include "catalog/disk_sources.h"
 #include "catalog/source_search.h"
 #include "platform/disk/disk_error.h"
+#include "platform/disk/dos_files.h"
 #include "verbs/list_verbs.h"
 #include "verbs/upkeep_targets.h"
 #include "verbs/verb_session.h"
@@ -12,6 +13,8 @@
 #include <cstdio>
 
 namespace {
+
+constexpr int EXIT_NOT_SEARCHED = 1; // as a list that could not be read
 
 constexpr int EXIT_NOT_WRITTEN = 1;
 
@@ -116,6 +119,13 @@ int run_status_verb(const StatusOptions& options) {
     int code = open_verb_session();
     if (code != 0) {
         return code;
+    }
+    // A folder to search that is not there would pass as one holding no image.
+    for (const std::string& folder : options.search) {
+        if (!host_is_folder(folder.c_str())) {
+            std::fprintf(stderr, "tamsolin: %s: no folder to search\n", folder.c_str());
+            return EXIT_NOT_SEARCHED;
+        }
     }
     std::vector<DiskStatus> statuses;
     try {

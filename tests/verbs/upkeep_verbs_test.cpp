@@ -196,6 +196,11 @@ TEST_F(DiskSet, RenameMovesEveryRecordHashAndSourceAndRewritesAWritableMarker) {
     // The rewritten marker and the remembered source agree: the image is still known.
     EXPECT_EQ(home.run("status --format csv GAM1").out,
               "id,status,source,found\nGAM1,unchanged," + path("a.img") + ",\n");
+    // A folder to search for moved images that is not there is told, not taken for empty.
+    VerbResult nowhere = home.run("status --search " + shell_quote(path("nowhere")));
+    EXPECT_EQ(nowhere.code, 1);
+    EXPECT_EQ(nowhere.out, "");
+    EXPECT_EQ(nowhere.err, "tamsolin: " + path("nowhere") + ": no folder to search\n");
     EXPECT_EQ(home.run("register T009 a.img").err,
               "skipped " + path("a.img") + ": already registered as GAM1 (its marker)\n");
 
