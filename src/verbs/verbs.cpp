@@ -68,6 +68,12 @@ void add_format_option(CLI::App& verb, TableFormat& format) {
         ->option_text(choices);
 }
 
+// What a verb's words lack, which its options cannot say: told as a wrong command line is.
+int wrong_words(const char* verb, const char* what) {
+    std::fprintf(stderr, "tamsolin %s: %s\nRun with --help for more information.\n", verb, what);
+    return EXIT_USAGE;
+}
+
 VerbRun define_register(CLI::App& verb) {
     auto options = std::make_shared<RegisterOptions>();
     verb.add_option("--comment", options->comment,
@@ -93,10 +99,8 @@ VerbRun define_register(CLI::App& verb) {
     return [options] {
         bool batch = !options->first_id.empty();
         if (!batch && options->words.size() != 2) {
-            std::fputs("tamsolin register: give an ID and one SOURCE, or --first-id ID and the "
-                       "SOURCEs\nRun with --help for more information.\n",
-                       stderr);
-            return EXIT_USAGE;
+            return wrong_words("register",
+                               "give an ID and one SOURCE, or --first-id ID and the SOURCEs");
         }
         return run_register_verb(*options);
     };
@@ -117,10 +121,7 @@ VerbRun define_update(CLI::App& verb) {
         ->option_text(" ");
     return [options] {
         if (!options->all && options->words.empty()) {
-            std::fputs("tamsolin update: give disk IDs or SOURCEs, or --all\n"
-                       "Run with --help for more information.\n",
-                       stderr);
-            return EXIT_USAGE;
+            return wrong_words("update", "give disk IDs or SOURCEs, or --all");
         }
         return run_update_verb(*options);
     };
