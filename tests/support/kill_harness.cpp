@@ -1,6 +1,7 @@
 #include "support/kill_harness.h"
 
 #include "catalog/records.h"
+#include "support/fat_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -110,4 +111,22 @@ CatalogueDefects catalogue_defects(const std::string& disks, const std::string& 
         }
     }
     return found;
+}
+
+CatalogueDefects expect_catalogue_as_killed(const std::string& program_dir,
+                                            const std::vector<std::string>& disk_ids,
+                                            const std::string& what) {
+    std::string disks = read_host_file(program_dir + "QM_DISKS.DAT");
+    std::string files = read_host_file(program_dir + "QM_FILES.DAT");
+    EXPECT_TRUE(holds_whole_records(disks, DISK_RECORD_SIZE)) << what;
+    EXPECT_TRUE(holds_whole_records(files, FILE_RECORD_SIZE)) << what;
+    CatalogueDefects left = catalogue_defects(disks, files, disk_ids);
+    EXPECT_EQ(left.doubled, 0) << what;
+    EXPECT_EQ(left.orphaned, 0) << what;
+    return left;
+}
+
+std::string kill_text(int number, Microseconds moment, Microseconds whole) {
+    return "kill " + std::to_string(number) + " at " + std::to_string(moment.count()) + " us of " +
+           std::to_string(whole.count());
 }

@@ -31,6 +31,15 @@ struct CatalogueDefects {
 CatalogueDefects catalogue_defects(const std::string& disks, const std::string& files,
                                    const std::vector<std::string>& disk_ids);
 
+// A verb killed: the catalogue's record files as the kill left them hold whole records, and a
+// reader sees nothing of `disk_ids` twice and no file without its disk. `what` names the
+// kill in a failure; the defects found come back for the test's count.
+CatalogueDefects expect_catalogue_as_killed(const std::string& program_dir,
+                                            const std::vector<std::string>& disk_ids,
+                                            const std::string& what);
+// "kill 3 at 1200 us of 52000": the kill that a failure names.
+std::string kill_text(int number, Microseconds moment, Microseconds whole);
+
 // The records in use (first word 0), each as its bytes, sorted: what must survive any kill of
 // a command that moves records about without changing them.
 std::vector<std::string> records_in_use(const std::string& bytes, size_t record_size);

@@ -137,15 +137,8 @@ struct RegisterKill : ::testing::Test {
         for (Microseconds moment : kill_moments(whole, KILLS, seed)) {
             restore();
             run_in_child(run, &moment, number % 2 == 0 ? SIGKILL : SIGHUP);
-            std::string what = "kill " + std::to_string(number) + " at " +
-                               std::to_string(moment.count()) + " us of " +
-                               std::to_string(whole.count());
-            EXPECT_TRUE(holds_whole_records(verbs.home_file("QM_DISKS.DAT"), DISK_RECORD_SIZE));
-            EXPECT_TRUE(holds_whole_records(verbs.home_file("QM_FILES.DAT"), FILE_RECORD_SIZE));
-            CatalogueDefects left = catalogue_defects(verbs.home_file("QM_DISKS.DAT"),
-                                                      verbs.home_file("QM_FILES.DAT"), ids);
-            EXPECT_EQ(left.doubled, 0) << what;
-            EXPECT_EQ(left.orphaned, 0) << what;
+            std::string what = kill_text(number, moment, whole);
+            CatalogueDefects left = expect_catalogue_as_killed(verbs.home, ids, what);
             doubled += left.doubled;
             orphaned += left.orphaned;
 

@@ -186,16 +186,8 @@ struct UpkeepKill : ::testing::Test {
         for (Microseconds moment : kill_moments(whole, KILLS, seed)) {
             restore();
             run_in_child(run, &moment, number % 2 == 0 ? SIGKILL : SIGHUP);
-            std::string what = "kill " + std::to_string(number) + " at " +
-                               std::to_string(moment.count()) + " us of " +
-                               std::to_string(whole.count());
-            std::string disks = verbs.home_file("QM_DISKS.DAT");
-            std::string files = verbs.home_file("QM_FILES.DAT");
-            EXPECT_TRUE(holds_whole_records(disks, DISK_RECORD_SIZE)) << what;
-            EXPECT_TRUE(holds_whole_records(files, FILE_RECORD_SIZE)) << what;
-            CatalogueDefects left = catalogue_defects(disks, files, ids);
-            EXPECT_EQ(left.doubled, 0) << what;
-            EXPECT_EQ(left.orphaned, 0) << what;
+            std::string what = kill_text(number, moment, whole);
+            expect_catalogue_as_killed(verbs.home, ids, what);
             // The next start settles what the kill left.
             EXPECT_EQ(verbs.run("disks").code, 0) << what;
             EXPECT_FALSE(std::filesystem::exists(verbs.home + "QM_JRNL.DAT")) << what;
