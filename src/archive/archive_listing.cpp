@@ -74,7 +74,8 @@ const char* error_message(ArchiveError error) {
 bool find_archive_on_diskette(const char* path, const char* name, const char* disk_id) {
     char drive_text[sizeof " for drive " + DRIVE_TEXT_SIZE];
     std::snprintf(drive_text, sizeof drive_text, " for drive %s", current_drive_text().text);
-    if (ask_pair("Insert disk ", disk_id, drive_text, ButtonPair::CONTINUE_CANCEL) != 1) {
+    if (ask_pair("Insert disk ", disk_id, drive_text, ButtonPair::CONTINUE_CANCEL) !=
+        PairAnswer::FIRST) {
         return false;
     }
     if (!diskette_is(disk_id)) {

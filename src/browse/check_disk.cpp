@@ -15,7 +15,7 @@ namespace {
 // List; false when the command ends on the way.
 bool identify_registered_diskette(char id[MARKER_ID_SIZE]) {
     if (ask_pair("Insert disk for drive ", current_drive_text().text, "",
-                 ButtonPair::CONTINUE_CANCEL) != 1) {
+                 ButtonPair::CONTINUE_CANCEL) != PairAnswer::FIRST) {
         return false;
     }
     // An empty drive may be given a remembered image until the diskette is known; the list
@@ -44,7 +44,7 @@ bool identify_registered_diskette(char id[MARKER_ID_SIZE]) {
         message_box("This is disk ", id, ", but it is not registered in the database");
         return false;
     }
-    return ask_pair("This is disk ", id, "", ButtonPair::LIST_CANCEL) == 1;
+    return ask_pair("This is disk ", id, "", ButtonPair::LIST_CANCEL) == PairAnswer::FIRST;
 }
 
 } // namespace

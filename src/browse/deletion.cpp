@@ -37,7 +37,8 @@ ShownChange delete_disk_entry(const DiskListEntry& entry) {
 }
 
 ShownChange delete_file_entry(const FileListEntry& entry) {
-    if (ask_pair("Delete file ", entry.name, " from database ?", ButtonPair::YES_NO) != 1) {
+    if (ask_pair("Delete file ", entry.name, " from database ?", ButtonPair::YES_NO) !=
+        PairAnswer::FIRST) {
         return ShownChange::failed;
     }
     std::optional<RememberedImageInDrive> image; // for the deletion and the measuring

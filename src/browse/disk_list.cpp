@@ -38,7 +38,8 @@ bool open_cursor_disk(DiskList& list) {
 
 bool delete_cursor_disk(DiskList& list) {
     const DiskListEntry& entry = list.cursor_row();
-    if (ask_pair("Delete disk ", entry.disk_id, " from database ?", ButtonPair::YES_NO) != 1) {
+    if (ask_pair("Delete disk ", entry.disk_id, " from database ?", ButtonPair::YES_NO) !=
+        PairAnswer::FIRST) {
         return true;
     }
     ShownChange change = delete_disk_entry(entry);

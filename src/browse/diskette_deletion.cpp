@@ -32,7 +32,8 @@ bool right_diskette_inserted(const char* disk_id) {
         if (diskette_is(disk_id)) {
             return true;
         }
-        if (ask_pair("This is not disk ", disk_id, " !", ButtonPair::CHANGE_DISK_CANCEL) != 1) {
+        if (ask_pair("This is not disk ", disk_id, " !", ButtonPair::CHANGE_DISK_CANCEL) !=
+            PairAnswer::FIRST) {
             return false;
         }
     }
@@ -40,10 +41,10 @@ bool right_diskette_inserted(const char* disk_id) {
 
 bool ask_file_deletion(const char* full_path) {
     if (std::strlen(full_path) > SHOWN_PATH_MAX) {
-        return ask_pair("Delete file from disk ?", "", "", ButtonPair::YES_NO) == 1;
+        return ask_pair("Delete file from disk ?", "", "", ButtonPair::YES_NO) == PairAnswer::FIRST;
     }
     return ask_pair(ASK_BEFORE_PATH.data(), full_path, ASK_AFTER_PATH.data(), ButtonPair::YES_NO) ==
-           1;
+           PairAnswer::FIRST;
 }
 
 int16_t delete_file_steps(const char* dir_path, const char* name, const char* disk_id) {
@@ -90,12 +91,13 @@ void offer_marker_removal(const char* disk_id) {
     // A failure is reported; the catalogue entry is gone whatever became of the marker.
     run_disk_operation(
         [&] {
-            if (ask_pair("Delete disk's ID: ", disk_id, " ?", ButtonPair::YES_NO) != 1) {
+            if (ask_pair("Delete disk's ID: ", disk_id, " ?", ButtonPair::YES_NO) !=
+                PairAnswer::FIRST) {
                 return;
             }
             RememberedImageInDrive image(disk_id);
             if (ask_pair("Insert disk for drive ", current_drive_text().text, "",
-                         ButtonPair::CONTINUE_CANCEL) != 1) {
+                         ButtonPair::CONTINUE_CANCEL) != PairAnswer::FIRST) {
                 return;
             }
             // The diskette may be known by its remembered image and carry no marker at all.

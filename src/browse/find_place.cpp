@@ -85,14 +85,14 @@ void find_place(int32_t kilobytes) {
             return;
         }
         if (show_suggestion(best.record.comment, best.record.disk_id, best.record.free_bytes) !=
-            1) {
+            PairAnswer::FIRST) {
             return;
         }
         offset += best.margin;
     }
 }
 
-int16_t show_suggestion(const char* comment, const char* disk_id, uint32_t free_bytes) {
+PairAnswer show_suggestion(const char* comment, const char* disk_id, uint32_t free_bytes) {
     WindowRect remembered{};
     save_window_rect(remembered);
     set_window(SUGGESTION_LEFT, SUGGESTION_TOP, SUGGESTION_RIGHT, SUGGESTION_BOTTOM);
@@ -100,7 +100,7 @@ int16_t show_suggestion(const char* comment, const char* disk_id, uint32_t free_
     if (!under) {
         message_box("  Not enough memory for this option !", "", "");
         load_window_rect(remembered);
-        return 0;
+        return PairAnswer::SECOND;
     }
     draw_frame(FRAME_DOUBLE, ui_attr(UiAttr::DISK_LIST));
     goto_xy(2, 2);
@@ -114,7 +114,7 @@ int16_t show_suggestion(const char* comment, const char* disk_id, uint32_t free_
     put_text(free_text, ui_attr(UiAttr::DISK_LIST));
     goto_xy(2, 3);
     put_text(comment, ui_attr(UiAttr::DISK_LIST_CURSOR));
-    int16_t answer = ask_pair("Find next disk ?", "", "", ButtonPair::NEXT_END);
+    PairAnswer answer = ask_pair("Find next disk ?", "", "", ButtonPair::NEXT_END);
     close_box(under);
     load_window_rect(remembered);
     return answer;

@@ -275,7 +275,7 @@ bool printer_ready() {
 }
 
 void print_disk_list() {
-    if (ask_pair("Print disk list ?", "", "", ButtonPair::YES_NO) != 1) {
+    if (ask_pair("Print disk list ?", "", "", ButtonPair::YES_NO) != PairAnswer::FIRST) {
         return;
     }
     if (!printer_ready()) {
@@ -287,7 +287,7 @@ void print_disk_list() {
 }
 
 void print_file_list(FileListMode mode, const char* key) {
-    if (ask_pair("Print this list of files ?", "", "", ButtonPair::YES_NO) != 1) {
+    if (ask_pair("Print this list of files ?", "", "", ButtonPair::YES_NO) != PairAnswer::FIRST) {
         return;
     }
     if (!printer_ready()) {

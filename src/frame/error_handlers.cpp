@@ -39,11 +39,14 @@ int critical_error_handler(int error_code, uint16_t device_info) {
         retry = ask_buttons(" Disk ", drive, " is write-protected ! ",
                             "[  ~Retry  ][  @~Abort  ]") == 1;
     } else if (error_code == CRIT_WRITE_PROTECTED) {
-        retry = ask_pair(" Disk ", drive, " is write protected !", ButtonPair::REPEAT_CANCEL) == 1;
+        retry = ask_pair(" Disk ", drive, " is write protected !", ButtonPair::REPEAT_CANCEL) ==
+                PairAnswer::FIRST;
     } else if (error_code == CRIT_NOT_READY) {
-        retry = ask_pair(" Drive ", drive, " is not ready !", ButtonPair::REPEAT_CANCEL) == 1;
+        retry = ask_pair(" Drive ", drive, " is not ready !", ButtonPair::REPEAT_CANCEL) ==
+                PairAnswer::FIRST;
     } else {
-        retry = ask_pair(" Disk operation error !", "", "", ButtonPair::REPEAT_CANCEL) == 1;
+        retry = ask_pair(" Disk operation error !", "", "", ButtonPair::REPEAT_CANCEL) ==
+                PairAnswer::FIRST;
     }
     set_status(1);
     if (retry) {

@@ -221,7 +221,8 @@ void optimize_database() {
         message_box("Cannot sort ", "QM_DISKS.DAT", ".");
     }
     // The pair is No, Yes; Esc answers like Yes, so it sorts too.
-    if (ask_pair("Sort list of files ? (possibly long time !)", "", "", ButtonPair::NO_YES) == 1) {
+    if (ask_pair("Sort list of files ? (possibly long time !)", "", "", ButtonPair::NO_YES) ==
+        PairAnswer::FIRST) {
         return;
     }
     if (sort_file(data_paths.program_dir.c_str(), "QM_FILES.DAT", FILE_RECORD_SIZE, FILE_DISK_ID,

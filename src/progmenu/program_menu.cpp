@@ -186,7 +186,7 @@ void delete_entry(MenuState& state) {
         return;
     }
     const ProgramItem& item = state.list[selected_program];
-    if (ask_pair("Delete ", item.description, " ?", ButtonPair::YES_NO) != 1) {
+    if (ask_pair("Delete ", item.description, " ?", ButtonPair::YES_NO) != PairAnswer::FIRST) {
         return;
     }
     if (delete_program(item) == ShownChange::catalogue_changed) {

@@ -41,11 +41,12 @@ bool registered(const char* disk_id) {
 
 // Asks whether the catalogued disk that holds new_id is to be replaced.
 bool overwrite_catalogued_disk(const char* new_id) {
-    if (!ask_pair("Disk ", new_id, " is already in the database.", ButtonPair::OVERWRITE_CANCEL)) {
+    if (ask_pair("Disk ", new_id, " is already in the database.", ButtonPair::OVERWRITE_CANCEL) !=
+        PairAnswer::FIRST) {
         return false;
     }
     return ask_pair("Insert the disk for drive ", current_drive_text().text, "",
-                    ButtonPair::CONTINUE_CANCEL);
+                    ButtonPair::CONTINUE_CANCEL) == PairAnswer::FIRST;
 }
 
 // Scans the diskette into new records and, once the comment is in, makes them the entry of
@@ -94,8 +95,8 @@ void new_disk_steps() {
     // no other program takes this ID or this diskette meanwhile.
     DiskEntryLock entries;
     bool new_id_registered = registered(new_id);
-    if (!ask_pair("Insert disk for drive ", current_drive_text().text, "",
-                  ButtonPair::CONTINUE_CANCEL)) {
+    if (ask_pair("Insert disk for drive ", current_drive_text().text, "",
+                 ButtonPair::CONTINUE_CANCEL) != PairAnswer::FIRST) {
         return;
     }
     char old_id[MARKER_ID_SIZE] = "";

@@ -127,7 +127,7 @@ bool hold_named_image(std::optional<NamedImageInDrive>& image, char named[DISK_I
     }
     image.emplace(named);
     if (image->changed && ask_pair("The image of disk ", named, " has changed.  Read it anew ?",
-                                   ButtonPair::YES_NO) != 1) {
+                                   ButtonPair::YES_NO) != PairAnswer::FIRST) {
         return false;
     }
     if (!image->held) {
@@ -145,7 +145,7 @@ void update_steps(DiskUpdate& update, const char* named) {
         message_box("This disk is not registered in database.", " Use 'New disk'.", "");
         return;
     }
-    if (ask_pair("This is disk ", id, "", ButtonPair::REGISTER_CANCEL) != 1) {
+    if (ask_pair("This is disk ", id, "", ButtonPair::REGISTER_CANCEL) != PairAnswer::FIRST) {
         return;
     }
     if (!prepare_disk_update(id, update)) {
@@ -256,7 +256,7 @@ void update_disk() {
         return;
     }
     if (ask_pair("Insert disk for drive ", current_drive_text().text, "",
-                 ButtonPair::CONTINUE_CANCEL) != 1) {
+                 ButtonPair::CONTINUE_CANCEL) != PairAnswer::FIRST) {
         return;
     }
     // A failure is reported; one before the scan leaves the catalogue as it was.

@@ -224,7 +224,7 @@ void tell_catalogue_changed() {
     message_box(" The catalogue was changed by another program ! ", "", "");
 }
 
-int16_t ask_pair(const char* s1, const char* s2, const char* s3, ButtonPair pair) {
+PairAnswer ask_pair(const char* s1, const char* s2, const char* s3, ButtonPair pair) {
     char line[ASK_LINE_MAX + 1];
     int16_t length = join_line(s1, s2, s3, line, ASK_LINE_MAX);
     Button buttons[2];
@@ -240,7 +240,7 @@ int16_t ask_pair(const char* s1, const char* s2, const char* s3, ButtonPair pair
     WindowRect saved = open_dialog(left, static_cast<int16_t>(left + width + 6), line);
     int chosen = choose_button(buttons, 2, 0, hot_in_force);
     close_dialog(saved);
-    return chosen == 0 ? 1 : 0;
+    return chosen == 0 ? PairAnswer::FIRST : PairAnswer::SECOND;
 }
 
 int16_t ask_buttons(const char* s1, const char* s2, const char* s3, const char* button_text) {

@@ -29,8 +29,10 @@ void tell_catalogue_changed();
 // The longest line the choice dialogs show; a longer one is cut.
 constexpr int ASK_LINE_MAX = 71;
 
-// 1 for the first button of the pair, 0 for the second or Esc.
-int16_t ask_pair(const char* s1, const char* s2, const char* s3, ButtonPair pair);
+// Which button of the pair was chosen; Esc answers as the second does.
+enum class PairAnswer : uint8_t { FIRST, SECOND };
+
+PairAnswer ask_pair(const char* s1, const char* s2, const char* s3, ButtonPair pair);
 // The number (from 1) of the chosen button; Esc gives the default button.
 int16_t ask_buttons(const char* s1, const char* s2, const char* s3, const char* buttons);
 // 1 shows "WAIT ", 0 "READY".

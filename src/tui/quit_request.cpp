@@ -9,7 +9,7 @@ bool requested = false;
 } // namespace
 
 bool confirm_quit() {
-    if (ask_pair("  Are you sure ? ", "", "", ButtonPair::YES_NO)) {
+    if (ask_pair("  Are you sure ? ", "", "", ButtonPair::YES_NO) == PairAnswer::FIRST) {
         requested = true;
     }
     return requested;

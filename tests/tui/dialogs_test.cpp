@@ -201,15 +201,15 @@ TEST_F(DialogTest, AskPairShowsEveryPairAndAnswersByHotLetter) {
             }
         });
         headless_push_char(static_cast<uint8_t>(lower(second[c.second_hot])));
-        EXPECT_EQ(ask_pair("Quest", "ion", "?", c.pair), 0) << what;
+        EXPECT_EQ(ask_pair("Quest", "ion", "?", c.pair), PairAnswer::SECOND) << what;
         expect_restored(what);
 
         headless_push_char(static_cast<uint8_t>(upper(first[c.first_hot])));
-        EXPECT_EQ(ask_pair("Question?", "", "", c.pair), 1) << what;
+        EXPECT_EQ(ask_pair("Question?", "", "", c.pair), PairAnswer::FIRST) << what;
         headless_push_char(static_cast<uint8_t>(lower(first[c.first_hot])));
-        EXPECT_EQ(ask_pair("Question?", "", "", c.pair), 1) << what;
+        EXPECT_EQ(ask_pair("Question?", "", "", c.pair), PairAnswer::FIRST) << what;
         headless_push_key(KEY_ESC);
-        EXPECT_EQ(ask_pair("Question?", "", "", c.pair), 0) << what;
+        EXPECT_EQ(ask_pair("Question?", "", "", c.pair), PairAnswer::SECOND) << what;
         expect_restored(what);
     }
 }
@@ -220,43 +220,51 @@ TEST_F(DialogTest, AskPairFocusFollowsTheArrowsAndStopsAtTheEndsWithTheMouse) {
         ButtonPair pair;
         bool mouse;
         std::vector<Key> keys;
-        int16_t answer;
+        PairAnswer answer;
     };
     const Case cases[] = {
-        {"Enter on the first focus of No/Yes means No", ButtonPair::NO_YES, false, {KEY_ENTER}, 1},
-        {"Right then Enter", ButtonPair::NO_YES, false, {KEY_RIGHT, KEY_ENTER}, 0},
-        {"Left wraps round", ButtonPair::YES_NO, false, {KEY_LEFT, KEY_ENTER}, 0},
+        {"Enter on the first focus of No/Yes means No",
+         ButtonPair::NO_YES,
+         false,
+         {KEY_ENTER},
+         PairAnswer::FIRST},
+        {"Right then Enter", ButtonPair::NO_YES, false, {KEY_RIGHT, KEY_ENTER}, PairAnswer::SECOND},
+        {"Left wraps round", ButtonPair::YES_NO, false, {KEY_LEFT, KEY_ENTER}, PairAnswer::SECOND},
         {"Right twice wraps round",
          ButtonPair::YES_NO,
          false,
          {KEY_RIGHT, KEY_RIGHT, KEY_ENTER},
-         1},
-        {"Left stops with the mouse", ButtonPair::YES_NO, true, {KEY_LEFT, KEY_ENTER}, 1},
+         PairAnswer::FIRST},
+        {"Left stops with the mouse",
+         ButtonPair::YES_NO,
+         true,
+         {KEY_LEFT, KEY_ENTER},
+         PairAnswer::FIRST},
         {"Right twice stops with the mouse",
          ButtonPair::YES_NO,
          true,
          {KEY_RIGHT, KEY_RIGHT, KEY_ENTER},
-         0},
+         PairAnswer::SECOND},
         {"Right then Left with the mouse",
          ButtonPair::YES_NO,
          true,
          {KEY_RIGHT, KEY_LEFT, KEY_ENTER},
-         1},
+         PairAnswer::FIRST},
         {"other extended keys do nothing",
          ButtonPair::YES_NO,
          false,
          {KEY_UP, KEY_DOWN, KEY_F10, KEY_ENTER},
-         1},
+         PairAnswer::FIRST},
         {"a scan code is not a hot letter",
          ButtonPair::YES_NO,
          false,
          {scan_key('N'), KEY_ENTER},
-         1},
+         PairAnswer::FIRST},
         {"other letters do nothing",
          ButtonPair::YES_NO,
          false,
          {char_key('z'), char_key(' '), KEY_BACKSPACE, KEY_ENTER},
-         1},
+         PairAnswer::FIRST},
     };
     for (const Case& c : cases) {
         use_mouse(c.mouse);
@@ -379,7 +387,7 @@ TEST_F(DialogTest, MouseMotionMovesTheFocusWithoutWrapping) {
     move(100);
     move(100);
     headless_push_key(KEY_ENTER);
-    EXPECT_EQ(ask_pair("Go on ?", "", "", ButtonPair::YES_NO), 0);
+    EXPECT_EQ(ask_pair("Go on ?", "", "", ButtonPair::YES_NO), PairAnswer::SECOND);
     expect_restored("mouse");
 }
 
@@ -464,7 +472,8 @@ TEST_F(DialogTest, ChoiceDialogsCutLongTexts) {
         expect_screen({{11, box_row(11, 2, 79, {{4, long_text.substr(0, 71)}})}});
     });
     headless_push_char('y');
-    EXPECT_EQ(ask_pair(long_text.c_str(), "more", "and more", ButtonPair::YES_NO), 1);
+    EXPECT_EQ(ask_pair(long_text.c_str(), "more", "and more", ButtonPair::YES_NO),
+              PairAnswer::FIRST);
     expect_restored("ask_pair");
 
     headless_push_action([&] { expect_frame(2, 79); });
