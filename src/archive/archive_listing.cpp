@@ -80,7 +80,7 @@ bool find_archive_on_diskette(const char* path, const char* name, const char* di
     }
     if (!diskette_is(disk_id)) {
         if (ask_buttons("This is not disk ", disk_id, " !", "[  ~Ignore  ][  @~Cancel  ]") != 1) {
-            set_status(0);
+            set_status(StatusIndicator::READY);
             return false;
         }
     }

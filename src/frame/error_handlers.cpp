@@ -23,12 +23,12 @@ const char* failure_words(DiskFailure kind) {
 } // namespace
 
 void show_disk_error(const DiskError& error) {
-    set_status(0);
+    set_status(StatusIndicator::READY);
     message_box(" Disk operation error !", failure_words(disk_failure_kind(error)), "");
 }
 
 int critical_error_handler(int error_code, uint16_t device_info) {
-    set_status(0);
+    set_status(StatusIndicator::READY);
     char drive[3] = {0, 0, 0};
     if (!(device_info & DEVICE_INFO_NOT_A_DISK)) {
         drive[0] = static_cast<char>('A' + (device_info & DEVICE_INFO_DRIVE));
@@ -48,11 +48,11 @@ int critical_error_handler(int error_code, uint16_t device_info) {
         retry = ask_pair(" Disk operation error !", "", "", ButtonPair::REPEAT_CANCEL) ==
                 PairAnswer::FIRST;
     }
-    set_status(1);
+    set_status(StatusIndicator::WAIT);
     if (retry) {
         return CRIT_ANSWER_RETRY;
     }
-    set_status(0);
+    set_status(StatusIndicator::READY);
     abandon_disk_operation();
 }
 

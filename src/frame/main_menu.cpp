@@ -347,7 +347,7 @@ void draw_bottom_bar() {
     put_text(CH_VERTICAL, ui_attr(UiAttr::BAR));
     goto_xy(69, 23);
     put_text(CH_VERTICAL, ui_attr(UiAttr::BAR));
-    set_status(0);
+    set_status(StatusIndicator::READY);
     show_main_hints();
 }
 

@@ -32,9 +32,9 @@ DosError create_empty_file(const char* path) {
 } // namespace
 
 bool find_disk_marker(char id_out[MARKER_ID_SIZE]) {
-    set_status(1);
+    set_status(StatusIndicator::WAIT);
     bool found_marker = read_disk_marker(id_out);
-    set_status(0);
+    set_status(StatusIndicator::READY);
     return found_marker;
 }
 
@@ -51,9 +51,9 @@ bool read_disk_marker(char id_out[MARKER_ID_SIZE]) {
 }
 
 bool create_disk_marker(const char* disk_id) {
-    set_status(1);
+    set_status(StatusIndicator::WAIT);
     DosError result = write_disk_marker(disk_id);
-    set_status(0);
+    set_status(StatusIndicator::READY);
     return result == DOS_OK;
 }
 

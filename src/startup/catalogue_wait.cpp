@@ -36,9 +36,9 @@ void tell_catalogue_wait_on_standard_error(bool waiting, int holder_pid) {
 void show_catalogue_wait_on_screen(bool waiting, int) {
     if (waiting) {
         screen_wait.busy_before = cell_char(STATUS_LETTER_COLUMN, STATUS_ROW) == 'W';
-        set_status(1);
+        set_status(StatusIndicator::WAIT);
     } else if (!screen_wait.busy_before) {
-        set_status(0);
+        set_status(StatusIndicator::READY);
     }
     video_flush();
 }

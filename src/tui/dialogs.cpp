@@ -279,11 +279,12 @@ int16_t ask_buttons(const char* s1, const char* s2, const char* s3, const char* 
     return static_cast<int16_t>((chosen < 0 ? default_index : chosen) + 1);
 }
 
-void set_status(int busy) {
+void set_status(StatusIndicator status) {
     WindowRect saved{};
     save_window_rect(saved);
     set_window(0, 0, 79, 24);
     goto_xy(72, 23);
+    bool busy = status == StatusIndicator::WAIT;
     uint8_t attribute = busy ? ATTR_WAIT : ui_attr(UiAttr::BAR);
     char text[8] = {static_cast<char>(CH_ARROW_LEFT)};
     std::copy_n(busy ? "WAIT " : "READY", 5, text + 1);

@@ -35,8 +35,10 @@ enum class PairAnswer : uint8_t { FIRST, SECOND };
 PairAnswer ask_pair(const char* s1, const char* s2, const char* s3, ButtonPair pair);
 // The number (from 1) of the chosen button; Esc gives the default button.
 int16_t ask_buttons(const char* s1, const char* s2, const char* s3, const char* buttons);
-// 1 shows "WAIT ", 0 "READY".
-void set_status(int busy);
+// The word at the right of the bottom bar: "READY", or "WAIT " while the program is busy.
+enum class StatusIndicator : uint8_t { READY, WAIT };
+
+void set_status(StatusIndicator status);
 void show_main_hints();
 void show_quit_hint();
 void clear_hints();

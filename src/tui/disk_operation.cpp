@@ -3,9 +3,9 @@
 #include "tui/dialogs.h"
 
 BusyIndicator::BusyIndicator() {
-    set_status(1);
+    set_status(StatusIndicator::WAIT);
 }
 
 BusyIndicator::~BusyIndicator() {
-    set_status(0);
+    set_status(StatusIndicator::READY);
 }

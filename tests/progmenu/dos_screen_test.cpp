@@ -29,7 +29,7 @@ struct DosScreen : HeadlessSession {
         video_set_cursor(0, 24); // on the empty last line
         dos_screen.saved = save_screen();
         fill_screen_pattern();
-        set_status(0);
+        set_status(StatusIndicator::READY);
     }
     void TearDown() override {
         old_comspec.empty() ? unsetenv("COMSPEC") : setenv("COMSPEC", old_comspec.c_str(), 1);

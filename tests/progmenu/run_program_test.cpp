@@ -72,7 +72,7 @@ struct RunProgram : HeadlessSession {
         dos_screen.saved = save_screen();
         fill_screen_pattern();
         show_main_hints();
-        set_status(0);
+        set_status(StatusIndicator::READY);
     }
     void TearDown() override {
         std::filesystem::current_path(old_cwd);

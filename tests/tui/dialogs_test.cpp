@@ -522,13 +522,14 @@ TEST_F(HeadlessSession, HintsAndStatusOnTheBottomBar) {
         EXPECT_EQ(cell_attr(51, 23), 0x07);
     }
     struct StatusCase {
-        int busy;
+        StatusIndicator status;
         const char* word;
         uint8_t attribute;
     };
-    const StatusCase statuses[] = {{1, "WAIT ", 159}, {0, "READY", 0x30}};
+    const StatusCase statuses[] = {{StatusIndicator::WAIT, "WAIT ", 159},
+                                   {StatusIndicator::READY, "READY", 0x30}};
     for (const StatusCase& c : statuses) {
-        set_status(c.busy);
+        set_status(c.status);
         expect_screen({{23, std::string(HINTS_COLUMN, ' ') + NO_HINTS +
                                 std::string(STATUS_COLUMN - HINTS_COLUMN - NO_HINTS.size(), ' ') +
                                 "\x11" + c.word + "\x10"}});
