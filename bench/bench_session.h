@@ -20,7 +20,7 @@ inline void open_bench_session(const std::string& dir) {
     set_program_paths(dir);
     video_open_headless();
     replace_settings(DEFAULT_SETTINGS);
-    change_setting(&Settings::mouse_active, 0);
+    change_setting(&Settings::mouse_active, false);
     use_colour_palette();
     save_areas.dialog = dialog_area;
     save_areas.work = work_area;

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (read == SettingsRead::loaded &&
         (static_cast<uint16_t>(settings.mouse_h_resolution) !=
              load_16(data + 2 * WORD_MOUSE_H_RESOLUTION) ||
-         static_cast<uint16_t>(settings.save_on_exit) != load_16(data + 2 * WORD_SAVE_ON_EXIT))) {
+         settings.save_on_exit != (load_16(data + 2 * WORD_SAVE_ON_EXIT) != 0))) {
         std::abort();
     }
     return 0;

@@ -30,8 +30,8 @@ constexpr int16_t NUMBER_FIELD_LENGTH = 4;
 constexpr size_t NUMBER_TEXT_SIZE = 8;
 constexpr bool LETTERS_AND_DIGITS = false;
 
-int16_t toggled(int16_t value) {
-    return value == 1 ? 0 : 1;
+bool toggled(bool value) {
+    return !value;
 }
 
 // The drive picked, starting at `start`; 0 when the user cancelled.
@@ -65,8 +65,8 @@ void change_default_drive() {
 }
 
 void toggle_clock() {
-    int16_t on = toggled(settings.clock_active);
-    change_setting(&Settings::clock_active, 1); // the clock routines do nothing while it is off
+    bool on = toggled(settings.clock_active);
+    change_setting(&Settings::clock_active, true); // the clock routines do nothing while it is off
     if (on) {
         install_clock();
     } else {

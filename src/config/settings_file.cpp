@@ -50,17 +50,26 @@ int16_t word_value(const uint8_t* data, int word) {
     return static_cast<int16_t>(load_word(data, word));
 }
 
+// A yes/no word: any value but 0 means yes, as it always has.
+bool flag_value(const uint8_t* data, int word) {
+    return load_word(data, word) != 0;
+}
+
+void store_flag(uint8_t* data, int word, bool value) {
+    store_word(data, word, value ? 1 : 0);
+}
+
 void take_settings(const uint8_t* data) {
-    change_setting(&Settings::mouse_active, word_value(data, WORD_MOUSE_ACTIVE));
-    change_setting(&Settings::show_about_at_start, word_value(data, WORD_SHOW_ABOUT));
+    change_setting(&Settings::mouse_active, flag_value(data, WORD_MOUSE_ACTIVE));
+    change_setting(&Settings::show_about_at_start, flag_value(data, WORD_SHOW_ABOUT));
     change_setting(&Settings::screen_code_page, word_value(data, WORD_SCREEN_CODE_PAGE));
     change_setting(&Settings::print_code_page, word_value(data, WORD_PRINT_CODE_PAGE));
-    change_setting(&Settings::clock_active, word_value(data, WORD_CLOCK_ACTIVE));
+    change_setting(&Settings::clock_active, flag_value(data, WORD_CLOCK_ACTIVE));
     change_setting(&Settings::mouse_h_resolution, word_value(data, WORD_H_RESOLUTION));
     change_setting(&Settings::mouse_v_resolution, word_value(data, WORD_V_RESOLUTION));
     set_current_drive(word_value(data, WORD_DRIVE));
-    change_setting(&Settings::black_desktop, word_value(data, WORD_BLACK_DESKTOP));
-    change_setting(&Settings::save_on_exit, word_value(data, WORD_SAVE_ON_EXIT));
+    change_setting(&Settings::black_desktop, flag_value(data, WORD_BLACK_DESKTOP));
+    change_setting(&Settings::save_on_exit, flag_value(data, WORD_SAVE_ON_EXIT));
 }
 
 } // namespace
@@ -89,16 +98,16 @@ bool settings_checksum_ok(const uint8_t data[SETTINGS_FILE_SIZE]) {
 void encode_settings_file(uint8_t out[SETTINGS_FILE_SIZE]) {
     std::memset(out, 0, SETTINGS_FILE_SIZE);
     std::memcpy(out, SETTINGS_MAGIC, sizeof SETTINGS_MAGIC);
-    store_word(out, WORD_MOUSE_ACTIVE, settings.mouse_active);
-    store_word(out, WORD_SHOW_ABOUT, settings.show_about_at_start);
+    store_flag(out, WORD_MOUSE_ACTIVE, settings.mouse_active);
+    store_flag(out, WORD_SHOW_ABOUT, settings.show_about_at_start);
     store_word(out, WORD_SCREEN_CODE_PAGE, settings.screen_code_page);
     store_word(out, WORD_PRINT_CODE_PAGE, settings.print_code_page);
-    store_word(out, WORD_CLOCK_ACTIVE, settings.clock_active);
+    store_flag(out, WORD_CLOCK_ACTIVE, settings.clock_active);
     store_word(out, WORD_H_RESOLUTION, settings.mouse_h_resolution);
     store_word(out, WORD_V_RESOLUTION, settings.mouse_v_resolution);
     store_word(out, WORD_DRIVE, settings.default_drive);
-    store_word(out, WORD_BLACK_DESKTOP, settings.black_desktop);
-    store_word(out, WORD_SAVE_ON_EXIT, settings.save_on_exit);
+    store_flag(out, WORD_BLACK_DESKTOP, settings.black_desktop);
+    store_flag(out, WORD_SAVE_ON_EXIT, settings.save_on_exit);
     store_word(out, WORD_CHECKSUM, static_cast<int16_t>(checksum_of(out)));
 }
 
@@ -106,8 +115,7 @@ void check_loaded_settings() {
     if (!is_removable_drive(current_drive)) {
         set_current_drive(1);
     }
-    change_setting(&Settings::mouse_active,
-                   static_cast<int16_t>(settings.mouse_active && equipment.mouse_present));
+    change_setting(&Settings::mouse_active, settings.mouse_active && equipment.mouse_present);
     select_key_source();
     change_setting(&Settings::default_drive, current_drive);
 }

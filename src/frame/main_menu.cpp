@@ -296,7 +296,7 @@ void handle_bar_state() {
     }
 }
 
-void write_yes_no(MenuItem& item, int16_t value) {
+void write_yes_no(MenuItem& item, bool value) {
     std::memcpy(item.text + item.value_column, value ? "YES" : "NO ", 3);
 }
 

@@ -108,7 +108,7 @@ int run_program() {
     read_keys_from_keyboard();
     load_settings();
     video_set_code_page(settings.screen_code_page);
-    change_setting(&Settings::show_about_at_start, 1);
+    change_setting(&Settings::show_about_at_start, true);
     start_display.restore_needed = init_video() != 0;
     install_disk_error_reporter(show_disk_error);
     install_window_key_handler(answer_window_key);

@@ -96,5 +96,5 @@ bool key_waiting() {
 
 void select_key_source() {
     reader_in_use = settings.mouse_active ? read_key_mouse : read_key_keyboard;
-    mouse_set_tracking(settings.mouse_active != 0);
+    mouse_set_tracking(settings.mouse_active);
 }

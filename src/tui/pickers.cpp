@@ -94,7 +94,7 @@ void draw_item(const ChoiceList& list, int index, UiAttr attr) {
 // motion repeats the arrow keys.
 int moved_selection(const ChoiceList& list, int selection, Key key) {
     return paged_position(selection, page_move_of(key, true),
-                          {.last = list.count - 1, .wrap = settings.mouse_active == 0});
+                          {.last = list.count - 1, .wrap = !settings.mouse_active});
 }
 
 int16_t pick_item(const ChoiceList& list, int selection) {

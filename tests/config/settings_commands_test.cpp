@@ -29,7 +29,7 @@ struct SettingsCommands : HeadlessSession {
 
     void SetUp() override {
         HeadlessSession::SetUp();
-        change_setting(&Settings::save_on_exit, 0);
+        change_setting(&Settings::save_on_exit, false);
         reset_main_menu_state();
         refresh_menu_values();
     }
@@ -71,14 +71,14 @@ TEST_F(SettingsCommands, TheClockStopsAndStartsAtOnceAndItsItemFollows) {
     EXPECT_EQ(seen[2], std::string(8, ' ')) << "ticks no longer reach the clock";
     EXPECT_EQ(seen[3], config_item(" Clock active", "YES"));
     EXPECT_EQ(seen[4].substr(0, 6), "00:00.") << "the clock runs again";
-    EXPECT_EQ(settings.clock_active, 1);
+    EXPECT_TRUE(settings.clock_active);
 }
 
 TEST_F(SettingsCommands, TheBlackDesktopIsPaintedAtOnceInColourAndOnlyBlankInMonochrome) {
     for (int16_t mono : {0, 1}) {
         seen.clear();
         mono ? use_monochrome_palette() : use_colour_palette();
-        change_setting(&Settings::black_desktop, 0);
+        change_setting(&Settings::black_desktop, false);
         set_ui_attr(UiAttr::DESKTOP, mono ? 0x07 : 9);
         reset_main_menu_state();
         close_about_at_start();
@@ -100,7 +100,7 @@ TEST_F(SettingsCommands, TheBlackDesktopIsPaintedAtOnceInColourAndOnlyBlankInMon
 
 TEST_F(SettingsCommands, SaveOnExitWritesTheFileAtOnce) {
     close_about_at_start();
-    change_setting(&Settings::save_on_exit, 1);
+    change_setting(&Settings::save_on_exit, true);
     refresh_menu_values();
     headless_push_key(alt_key('C'));
     headless_push_char('s');

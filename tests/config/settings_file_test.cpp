@@ -34,7 +34,7 @@ struct SettingsFile : HeadlessSession {
 };
 
 TEST_F(SettingsFile, SavedFileHasTheMagicTheValuesAndTheChecksum) {
-    change_setting(&Settings::clock_active, 0);
+    change_setting(&Settings::clock_active, false);
     change_setting(&Settings::mouse_h_resolution, 120);
     change_setting(&Settings::default_drive, 2);
     set_current_drive(1);
@@ -56,19 +56,19 @@ TEST_F(SettingsFile, SavedFileHasTheMagicTheValuesAndTheChecksum) {
 TEST_F(SettingsFile, AValidFileIsLoadedAndTheDriveBecomesCurrentAndDefault) {
     change_setting(&Settings::mouse_v_resolution, 77);
     change_setting(&Settings::default_drive, 2);
-    change_setting(&Settings::black_desktop, 1);
+    change_setting(&Settings::black_desktop, true);
     write_home_file("QM_CNFG.CFG", settings_image() + "extra bytes are ignored");
     replace_settings(DEFAULT_SETTINGS);
     load_settings();
     EXPECT_EQ(settings.mouse_v_resolution, 77);
-    EXPECT_EQ(settings.black_desktop, 1);
+    EXPECT_TRUE(settings.black_desktop);
     EXPECT_EQ(current_drive, 2);
     EXPECT_STREQ(current_drive_text().text, "B:");
     EXPECT_EQ(settings.default_drive, 2);
 }
 
 TEST_F(SettingsFile, DamagedFilesAreRefusedAfterEscAndTheDefaultsApply) {
-    change_setting(&Settings::clock_active, 0);
+    change_setting(&Settings::clock_active, false);
     const std::string good = settings_image();
     struct Case {
         const char* what;
@@ -81,14 +81,16 @@ TEST_F(SettingsFile, DamagedFilesAreRefusedAfterEscAndTheDefaultsApply) {
     for (const Case& c : cases) {
         write_home_file("QM_CNFG.CFG", c.bytes);
         replace_settings(DEFAULT_SETTINGS);
-        change_setting(&Settings::clock_active, 5);
+        change_setting(&Settings::clock_active, true);
+        change_setting(&Settings::mouse_h_resolution, 5);
         headless_push_text("x\x1b"); // only Esc ends the wait
         testing::internal::CaptureStdout();
         load_settings();
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out, "The configuration file is destroyed. Hit Esc.\n") << c.what;
         EXPECT_EQ(headless_keys_left(), 0) << c.what;
-        EXPECT_EQ(settings.clock_active, 5) << c.what << ": nothing taken from the file";
+        EXPECT_TRUE(settings.clock_active) << c.what << ": nothing taken from the file";
+        EXPECT_EQ(settings.mouse_h_resolution, 5) << c.what << ": nothing taken from the file";
         EXPECT_EQ(read_home_file("QM_CNFG.CFG"), c.bytes) << "the file stays as it was";
     }
 }
@@ -111,25 +113,25 @@ TEST_F(SettingsFile, AnotherMagicWithAMatchingChecksumIsAccepted) {
 
 TEST_F(SettingsFile, ADriveThatIsGoneAndAMouseThatIsAbsentAreCorrected) {
     change_setting(&Settings::default_drive, 7);
-    change_setting(&Settings::mouse_active, 1);
+    change_setting(&Settings::mouse_active, true);
     write_home_file("QM_CNFG.CFG", settings_image());
     equipment.mouse_present = 0;
     load_settings();
     EXPECT_EQ(current_drive, 1);
     EXPECT_STREQ(current_drive_text().text, "A:");
-    EXPECT_EQ(settings.mouse_active, 0);
+    EXPECT_FALSE(settings.mouse_active);
 }
 
 TEST_F(SettingsFile, WithoutAFileTheSettingsInForceStaySilently) {
     replace_settings(DEFAULT_SETTINGS);
-    change_setting(&Settings::clock_active, 5);
+    change_setting(&Settings::clock_active, false);
     change_setting(&Settings::mouse_h_resolution, 7);
     testing::internal::CaptureStdout();
     load_settings();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(settings.clock_active, 5);
+    EXPECT_FALSE(settings.clock_active);
     EXPECT_EQ(settings.mouse_h_resolution, 7);
-    EXPECT_EQ(settings.mouse_active, 1) << "a present mouse stays on";
+    EXPECT_TRUE(settings.mouse_active) << "a present mouse stays on";
     EXPECT_EQ(current_drive, 1);
 }
 

@@ -38,10 +38,10 @@ std::set<std::string> folder_names(const std::string& folder) {
 }
 
 TEST_F(SettingsSafety, FailingAtEveryCallTheFileIsTheOldOneOrTheNewOne) {
-    change_setting(&Settings::clock_active, 1);
+    change_setting(&Settings::clock_active, true);
     const std::string old_file = encoded_settings();
     write_home_file("QM_CNFG.CFG", old_file);
-    change_setting(&Settings::clock_active, 0);
+    change_setting(&Settings::clock_active, false);
     change_setting(&Settings::mouse_h_resolution, 120);
     const std::string new_file = encoded_settings();
     const std::set<std::string> names = folder_names(home);

@@ -28,9 +28,9 @@ struct AbandonScreen : BrowseSession {
         BrowseSession::SetUp();
         saved_handlers = dos_get_handlers();
         dos_set_handlers({nullptr, break_handler, critical_error_handler});
-        change_setting(&Settings::show_about_at_start, 0);
-        change_setting(&Settings::save_on_exit, 0);
-        change_setting(&Settings::clock_active, 0);
+        change_setting(&Settings::show_about_at_start, false);
+        change_setting(&Settings::save_on_exit, false);
+        change_setting(&Settings::clock_active, false);
         reset_main_menu_state();
         refresh_menu_values();
         add_disk("0001", 1440, 362496, "Tools");

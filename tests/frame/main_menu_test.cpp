@@ -16,7 +16,7 @@ namespace {
 struct MainMenu : HeadlessSession {
     void SetUp() override {
         HeadlessSession::SetUp();
-        change_setting(&Settings::save_on_exit, 0);
+        change_setting(&Settings::save_on_exit, false);
         close_about_at_start();
         reset_main_menu_state();
         refresh_menu_values();
@@ -57,7 +57,7 @@ TEST_F(MainMenu, StartsOnOptionsListWithItsHelpAndTheBottomBar) {
 
 TEST_F(MainMenu, QuittingSavesTheSettingsOnlyWhenAsked) {
     const std::string config = home + "QM_CNFG.CFG";
-    for (int16_t save_on_exit : {1, 0}) {
+    for (bool save_on_exit : {true, false}) {
         std::filesystem::remove(config);
         reset_main_menu_state();
         headless_clear_keys(); // every run opens the About box again
@@ -74,7 +74,7 @@ TEST_F(MainMenu, QuittingSavesTheSettingsOnlyWhenAsked) {
         quit();
         run_main_menu();
         EXPECT_EQ(status_after_no, "\x11READY\x10");
-        EXPECT_EQ(std::filesystem::exists(config), save_on_exit == 1) << save_on_exit;
+        EXPECT_EQ(std::filesystem::exists(config), save_on_exit) << save_on_exit;
         if (save_on_exit) {
             EXPECT_EQ(read_home_file("QM_CNFG.CFG").size(), 32u);
         }
@@ -83,7 +83,7 @@ TEST_F(MainMenu, QuittingSavesTheSettingsOnlyWhenAsked) {
 
 TEST_F(MainMenu, ArrowsSkipSeparatorsAndWrapOnlyWithoutTheMouse) {
     struct Case {
-        int16_t mouse;
+        bool mouse;
         int menu;
         int item;
         Key key;
@@ -91,12 +91,14 @@ TEST_F(MainMenu, ArrowsSkipSeparatorsAndWrapOnlyWithoutTheMouse) {
         int expected_item;
     };
     const Case cases[] = {
-        {0, 0, 3, KEY_DOWN, 0, 5},                             // About -> Quit over the separator
-        {0, 0, 5, KEY_UP, 0, 3},                               // Quit -> About
-        {0, 0, 0, KEY_UP, 0, 5},                               // wraps to the last item
-        {1, 0, 0, KEY_UP, 0, 0},                               // no wrap with the mouse
-        {1, 0, 5, KEY_DOWN, 0, 5}, {0, 3, 0, KEY_RIGHT, 0, 0}, // four menus: Config wraps to System
-        {1, 0, 0, KEY_LEFT, 0, 0}, {0, 0, 0, KEY_LEFT, 3, 0},
+        {false, 0, 3, KEY_DOWN, 0, 5}, // About -> Quit over the separator
+        {false, 0, 5, KEY_UP, 0, 3},   // Quit -> About
+        {false, 0, 0, KEY_UP, 0, 5},   // wraps to the last item
+        {true, 0, 0, KEY_UP, 0, 0},    // no wrap with the mouse
+        {true, 0, 5, KEY_DOWN, 0, 5},
+        {false, 3, 0, KEY_RIGHT, 0, 0}, // four menus: Config wraps to System
+        {true, 0, 0, KEY_LEFT, 0, 0},
+        {false, 0, 0, KEY_LEFT, 3, 0},
     };
     for (const Case& c : cases) {
         reset_main_menu_state();
@@ -158,8 +160,8 @@ TEST_F(MainMenu, QuitAnsweredNoKeepsTheMenuAndTheScreenComesBackAtTheEnd) {
 
 TEST_F(MainMenu, MenuItemsShowTheSettings) {
     change_setting(&Settings::default_drive, 2);
-    change_setting(&Settings::clock_active, 0);
-    change_setting(&Settings::save_on_exit, 0);
+    change_setting(&Settings::clock_active, false);
+    change_setting(&Settings::save_on_exit, false);
     change_setting(&Settings::mouse_h_resolution, 7);
     change_setting(&Settings::mouse_v_resolution, 200);
     refresh_menu_values();

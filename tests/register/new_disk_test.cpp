@@ -632,7 +632,7 @@ TEST_F(NewDisk, EscInTheCommentPromptStoresTheCommentOffered) {
 }
 
 TEST_F(NewDisk, RunsFromTheDiskMenu) {
-    change_setting(&Settings::save_on_exit, 0);
+    change_setting(&Settings::save_on_exit, false);
     close_about_at_start();
     reset_main_menu_state();
     refresh_menu_values();

@@ -63,7 +63,7 @@ void HeadlessSession::SetUp() {
     headless_clear_keys();
     headless_set_ticks(0);
     replace_settings(DEFAULT_SETTINGS);
-    change_setting(&Settings::mouse_active, 0);
+    change_setting(&Settings::mouse_active, false);
     set_current_drive(1);
     use_colour_palette();
     set_ui_attr(UiAttr::DESKTOP, 9);
@@ -82,7 +82,7 @@ void HeadlessSession::SetUp() {
 
 void HeadlessSession::TearDown() {
     // A test that ran the whole program leaves its clock hooked; the next one starts clean.
-    change_setting(&Settings::clock_active, 1);
+    change_setting(&Settings::clock_active, true);
     remove_clock();
     headless_clear_keys();
     video_close_headless();
@@ -93,7 +93,7 @@ void HeadlessSession::TearDown() {
 }
 
 void HeadlessSession::close_about_at_start() {
-    change_setting(&Settings::show_about_at_start, 1);
+    change_setting(&Settings::show_about_at_start, true);
     headless_push_pause();
     headless_push_key(KEY_ENTER);
 }

@@ -27,7 +27,7 @@ struct ClockTest : HeadlessSession {
         set_tick_vector(counting_handler);
     }
     void TearDown() override {
-        change_setting(&Settings::clock_active, 1);
+        change_setting(&Settings::clock_active, true);
         remove_clock();
         set_tick_vector(nullptr);
         HeadlessSession::TearDown();
@@ -73,7 +73,7 @@ TEST(FormatClock, TicksToHoursMinutesSeconds) {
 }
 
 TEST_F(ClockTest, ShowsTheTimeEveryNinthTickAndChains) {
-    change_setting(&Settings::clock_active, 1);
+    change_setting(&Settings::clock_active, true);
     install_clock();
     int first = run_to_next_update();
     EXPECT_GE(first, 1);
@@ -106,7 +106,7 @@ TEST_F(ClockTest, ShowsTheTimeEveryNinthTickAndChains) {
 }
 
 TEST_F(ClockTest, KeepsTheColoursOfItsFirstInstallation) {
-    change_setting(&Settings::clock_active, 1);
+    change_setting(&Settings::clock_active, true);
     install_clock();
     run_to_next_update();
     uint8_t attribute = cell_attr(71, 0);
@@ -122,7 +122,7 @@ TEST_F(ClockTest, KeepsTheColoursOfItsFirstInstallation) {
 }
 
 TEST_F(ClockTest, DoesNothingWhenSwitchedOff) {
-    change_setting(&Settings::clock_active, 0);
+    change_setting(&Settings::clock_active, false);
     install_clock();
     EXPECT_EQ(get_tick_vector(), &counting_handler);
     ScreenBytes before = screen_bytes();
@@ -131,18 +131,18 @@ TEST_F(ClockTest, DoesNothingWhenSwitchedOff) {
     EXPECT_EQ(chained_ticks, 30);
 
     // Installed while on, then switched off: remove_clock leaves it in place.
-    change_setting(&Settings::clock_active, 1);
+    change_setting(&Settings::clock_active, true);
     install_clock();
-    change_setting(&Settings::clock_active, 0);
+    change_setting(&Settings::clock_active, false);
     remove_clock();
     EXPECT_NE(get_tick_vector(), &counting_handler);
-    change_setting(&Settings::clock_active, 1);
+    change_setting(&Settings::clock_active, true);
     remove_clock();
     EXPECT_EQ(get_tick_vector(), &counting_handler);
 }
 
 TEST_F(ClockTest, ReinstallingChainsToTheHandlerFoundThen) {
-    change_setting(&Settings::clock_active, 1);
+    change_setting(&Settings::clock_active, true);
     install_clock();
     install_clock(); // a second hook must not make the clock its own predecessor
     run_to_next_update();

@@ -71,7 +71,7 @@ struct DialogTest : HeadlessSession {
     }
 
     void use_mouse(bool on) {
-        change_setting(&Settings::mouse_active, on ? 1 : 0);
+        change_setting(&Settings::mouse_active, on);
         select_key_source();
     }
 

@@ -17,7 +17,7 @@ namespace {
 struct MouseReaderTest : HeadlessSession {
     void SetUp() override {
         HeadlessSession::SetUp();
-        change_setting(&Settings::mouse_active, 1);
+        change_setting(&Settings::mouse_active, true);
         select_key_source();
         settle();
     }

@@ -139,7 +139,7 @@ TEST_F(PickerTest, ChoiceListMovesWrapsOnlyWithoutTheMouse) {
         {false, {char_key('x'), KEY_ESC}, 2, 0},
     };
     for (const Case& c : cases) {
-        change_setting(&Settings::mouse_active, c.mouse ? 1 : 0);
+        change_setting(&Settings::mouse_active, c.mouse);
         then([this] {
             const std::string line(14, '\xC4');
             expect_screen(
