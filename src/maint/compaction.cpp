@@ -28,25 +28,25 @@ CompactionStart compaction_begin(FileCompaction& compaction, const char* dir, co
     compaction.path = join_database_path(dir, name);
     uint32_t length = file_length(compaction.path.c_str(), true);
     if (length == 0) {
-        return COMPACTION_NOTHING_TO_DO;
+        return CompactionStart::NOTHING_TO_DO;
     }
     // The copy needs room for a file as long as the database file.
     if (free_bytes <= length) {
-        return COMPACTION_NO_ROOM;
+        return CompactionStart::NO_ROOM;
     }
     if (length % record_size != 0) {
         report_disk_error(); // the file ends in a partial record
     }
     if (!allocate_block(compaction.in_buffer, COMPACTION_BUFFER_SIZE, record_size) ||
         !allocate_block(compaction.out_buffer, COMPACTION_BUFFER_SIZE, record_size)) {
-        return COMPACTION_NO_MEMORY;
+        return CompactionStart::NO_MEMORY;
     }
     compaction.records = length / record_size;
     compaction.read = 0;
     create_work_file(dir, compaction.work);
     reader_open(compaction.in, compaction.path.c_str(), record_size, compaction.in_buffer);
     writer_create(compaction.out, compaction.work.c_str(), record_size, compaction.out_buffer);
-    return COMPACTION_STARTED;
+    return CompactionStart::STARTED;
 }
 
 void compaction_copy(FileCompaction& compaction, uint32_t until) {

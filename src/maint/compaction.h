@@ -9,11 +9,11 @@
 
 constexpr uint32_t COMPACTION_BUFFER_SIZE = 65536;
 
-enum CompactionStart {
-    COMPACTION_STARTED,
-    COMPACTION_NOTHING_TO_DO, // an empty file
-    COMPACTION_NO_ROOM,       // the free space is not larger than the file
-    COMPACTION_NO_MEMORY,
+enum class CompactionStart : uint8_t {
+    STARTED,
+    NOTHING_TO_DO, // an empty file
+    NO_ROOM,       // the free space is not larger than the file
+    NO_MEMORY,
 };
 
 struct FileCompaction {

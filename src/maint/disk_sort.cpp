@@ -436,7 +436,7 @@ SortStart sort_begin(DiskSort& sort, const char* dir, const char* name, uint64_t
     sort.path = join_database_path(dir, name);
     uint32_t length = file_length(sort.path.c_str(), false);
     if (length == 0) {
-        return SORT_NOTHING_TO_DO;
+        return SortStart::NOTHING_TO_DO;
     }
     if (length % sort.record_size != 0) {
         report_disk_error(); // the file ends in a partial record
@@ -444,7 +444,7 @@ SortStart sort_begin(DiskSort& sort, const char* dir, const char* name, uint64_t
     // Room for the two work files and the merged file at once, as the rule always was; the
     // passes need a little more than twice the length at most.
     if (3 * uint64_t{length} >= free_bytes) {
-        return SORT_NO_ROOM;
+        return SortStart::NO_ROOM;
     }
     for (auto& work : sort.work) {
         create_work_file(dir, work);
@@ -452,7 +452,7 @@ SortStart sort_begin(DiskSort& sort, const char* dir, const char* name, uint64_t
     sort.final_merge = false;
     sort.wide_merge = false;
     sort.initial_runs = 0;
-    return SORT_STARTED;
+    return SortStart::STARTED;
 }
 
 uint32_t distribute_runs(DiskSort& sort) {

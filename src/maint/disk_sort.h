@@ -32,10 +32,10 @@ struct SortRun {
     uint64_t count = 0;
 };
 
-enum SortStart {
-    SORT_STARTED,
-    SORT_NOTHING_TO_DO, // an empty file
-    SORT_NO_ROOM,       // three times its length is not less than the free space
+enum class SortStart : uint8_t {
+    STARTED,
+    NOTHING_TO_DO, // an empty file
+    NO_ROOM,       // three times its length is not less than the free space
 };
 
 struct DiskSort {

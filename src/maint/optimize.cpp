@@ -78,16 +78,16 @@ int optimize_file(const char* dir, const char* name, uint64_t free_bytes, uint32
     run_disk_operation(
         [&] {
             FileCompaction compaction;
-            CompactionStart start = COMPACTION_STARTED;
+            CompactionStart start = CompactionStart::STARTED;
             {
                 BusyIndicator busy;
                 start = compaction_begin(compaction, dir, name, record_size, free_bytes);
             }
-            if (start == COMPACTION_NO_MEMORY) {
+            if (start == CompactionStart::NO_MEMORY) {
                 message_box("Not enough memory for this option !", "", "");
             }
-            if (start != COMPACTION_STARTED) {
-                result = start == COMPACTION_NOTHING_TO_DO ? 1 : 0;
+            if (start != CompactionStart::STARTED) {
+                result = start == CompactionStart::NOTHING_TO_DO ? 1 : 0;
                 return;
             }
             BusyIndicator busy;
@@ -115,8 +115,8 @@ int sort_file(const char* dir, const char* name, uint32_t record_size, uint32_t 
     int result = 0; // stays 0 when abandoned: reported, the work files gone, the file untouched
     run_disk_operation([&] {
         SortStart start = sort_begin(sort, dir, name, free_bytes);
-        if (start != SORT_STARTED) {
-            result = start == SORT_NOTHING_TO_DO ? 1 : 0;
+        if (start != SortStart::STARTED) {
+            result = start == SortStart::NOTHING_TO_DO ? 1 : 0;
             return;
         }
         MaintProgressWindow window("Sorting file", name);

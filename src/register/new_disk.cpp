@@ -105,18 +105,18 @@ void new_disk_steps() {
     bool same_id = marker_found && std::strcmp(old_id, new_id) == 0;
 
     switch (decide_new_disk(marker_found, new_id_registered, same_id, old_id_registered)) {
-    case NEW_DISK_ALREADY_REGISTERED:
+    case NewDiskDecision::ALREADY_REGISTERED:
         message_box("Disk ", new_id, " is already registered.  Use 'Update'.");
         return;
-    case NEW_DISK_OTHER_DISK:
+    case NewDiskDecision::OTHER_DISK:
         message_box("This is disk ", old_id, " !  Use 'Update'.");
         return;
-    case NEW_DISK_ASK_OVERWRITE:
+    case NewDiskDecision::ASK_OVERWRITE:
         if (!overwrite_catalogued_disk(new_id)) {
             return;
         }
         break;
-    case NEW_DISK_REGISTER:
+    case NewDiskDecision::REGISTER:
         // File records left under this ID without a disk record go with the commit, so
         // that this disk does not take them over.
         break;

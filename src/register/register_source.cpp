@@ -203,7 +203,8 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
         sources.insert(sources.end(), request.unsaved->begin(), request.unsaved->end());
     }
     RememberedMatch remembered = match_remembered(request.path, identity, sources);
-    if (decision == NEW_DISK_ALREADY_REGISTERED || decision == NEW_DISK_OTHER_DISK) {
+    if (decision == NewDiskDecision::ALREADY_REGISTERED ||
+        decision == NewDiskDecision::OTHER_DISK) {
         // The marker's disk, remembered here and changed since: Update's work, which a
         // replace of the disk by its own ID does too.
         bool changed_here = remembered.outcome == SourceOutcome::CHANGED &&
@@ -231,7 +232,7 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
         result.known_path = remembered.source->path;
         return;
     }
-    if (decision == NEW_DISK_ASK_OVERWRITE && !request.replace) {
+    if (decision == NewDiskDecision::ASK_OVERWRITE && !request.replace) {
         result.outcome = SourceOutcome::ID_TAKEN;
         return;
     }

@@ -81,7 +81,7 @@ bool MaintSession::sort_on_disk(const char* name, uint32_t record_size, uint32_t
         return false;
     }
     try {
-        if (sort_begin(sort, home.c_str(), name, free_bytes) != SORT_STARTED) {
+        if (sort_begin(sort, home.c_str(), name, free_bytes) != SortStart::STARTED) {
             return true;
         }
         while (!sort_next_pass(sort)) {
