@@ -40,13 +40,13 @@ ArchiveError walk_headers(const char* path, ArchiveFormat format,
     for (;;) {
         ArchiveMember member{};
         switch (read_header(walk, member)) {
-        case HEADER_SKIPPED:
+        case HeaderOutcome::SKIPPED:
             continue;
-        case HEADER_LIST_END:
+        case HeaderOutcome::LIST_END:
             return ARCHIVE_OK;
-        case HEADER_FAILED:
+        case HeaderOutcome::FAILED:
             return walk.error;
-        case HEADER_MEMBER:
+        case HeaderOutcome::MEMBER:
             break;
         }
         entries.push_back(make_member_row(member));

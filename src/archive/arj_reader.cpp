@@ -49,7 +49,7 @@ uint16_t member_date(const uint8_t* header) {
 HeaderOutcome read_arj_header(HeaderWalk& walk, ArchiveMember& member) {
     uint32_t done = 0;
     if (!read_header_bytes(walk, walk.position, ARJ_START_SIZE, done)) {
-        return HEADER_FAILED;
+        return HeaderOutcome::FAILED;
     }
     const uint8_t* header = walk.header.data();
     if (done < ARJ_START_SIZE || load_16(header) != ARJ_HEADER_ID) {
@@ -60,17 +60,17 @@ HeaderOutcome read_arj_header(HeaderWalk& walk, ArchiveMember& member) {
         // The main header describes the archive, not a member.
         walk.first = false;
         walk.position += basic_size + ARJ_HEADER_FRAME;
-        return HEADER_SKIPPED;
+        return HeaderOutcome::SKIPPED;
     }
     if (basic_size == 0) {
-        return HEADER_LIST_END;
+        return HeaderOutcome::LIST_END;
     }
     if (basic_size > ARJ_BASIC_LIMIT) {
         return fail_header(walk, ARCHIVE_NOT_ARJ);
     }
     uint32_t header_size = ARJ_START_SIZE + basic_size;
     if (!read_header_bytes(walk, walk.position, header_size, done)) {
-        return HEADER_FAILED;
+        return HeaderOutcome::FAILED;
     }
     uint32_t fixed_size = header[ARJ_FIXED_SIZE];
     uint32_t name_at = ARJ_START_SIZE + fixed_size;
@@ -83,5 +83,5 @@ HeaderOutcome read_arj_header(HeaderWalk& walk, ArchiveMember& member) {
     member.normal_size = static_cast<int32_t>(load_32(header + ARJ_NORMAL_SIZE));
     member.name = header_text(walk, name_at, header_size);
     walk.position += basic_size + ARJ_HEADER_FRAME + int64_t{packed};
-    return HEADER_MEMBER;
+    return HeaderOutcome::MEMBER;
 }

@@ -14,7 +14,7 @@ bool read_header_bytes(HeaderWalk& walk, int64_t position, uint32_t count, uint3
 
 HeaderOutcome fail_header(HeaderWalk& walk, ArchiveError error) {
     walk.error = error;
-    return HEADER_FAILED;
+    return HeaderOutcome::FAILED;
 }
 
 std::string_view header_text(const HeaderWalk& walk, uint32_t offset, uint32_t limit) {

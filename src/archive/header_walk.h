@@ -26,11 +26,11 @@ struct HeaderWalk {
     std::array<uint8_t, HEADER_BUFFER_SIZE> header{};
 };
 
-enum HeaderOutcome : uint8_t {
-    HEADER_MEMBER,   // `member` is filled, the position moved on
-    HEADER_SKIPPED,  // an archive header was passed: read again at the new position
-    HEADER_LIST_END, // the member list ended normally
-    HEADER_FAILED,   // walk.error says why
+enum class HeaderOutcome : uint8_t {
+    MEMBER,   // `member` is filled, the position moved on
+    SKIPPED,  // an archive header was passed: read again at the new position
+    LIST_END, // the member list ended normally
+    FAILED,   // walk.error says why
 };
 
 // Reads `count` bytes (at most HEADER_BUFFER_SIZE) at `position` into walk.header. False

@@ -140,7 +140,7 @@ HeaderOutcome read_later_level_header(HeaderWalk& walk, ArchiveMember& member, u
     uint32_t header_size = words ? load_32(header + LZH3_HEADER_SIZE) : load_16(header);
     bool whole = done >= fixed && header_size >= fixed && (!words || load_16(header) == LZH3_WORD);
     if (!whole) {
-        return walk.first ? fail_header(walk, ARCHIVE_NOT_LZH) : HEADER_LIST_END;
+        return walk.first ? fail_header(walk, ARCHIVE_NOT_LZH) : HeaderOutcome::LIST_END;
     }
     walk.first = false;
     uint32_t packed = load_32(header + LZH_PACKED_SIZE);
@@ -150,12 +150,12 @@ HeaderOutcome read_later_level_header(HeaderWalk& walk, ArchiveMember& member, u
     uint32_t next = load_size(header + (words ? LZH3_FIRST_EXTENDED : LZH2_FIRST_EXTENDED), width);
     std::string name;
     if (!name_from_extended_headers(walk, fixed, header_size, width, next, name)) {
-        return HEADER_FAILED;
+        return HeaderOutcome::FAILED;
     }
     walk.position += int64_t{header_size} + int64_t{packed};
     std::memcpy(walk.header.data(), name.data(), name.size());
     member.name = std::string_view(reinterpret_cast<const char*>(walk.header.data()), name.size());
-    return HEADER_MEMBER;
+    return HeaderOutcome::MEMBER;
 }
 
 } // namespace
@@ -163,7 +163,7 @@ HeaderOutcome read_later_level_header(HeaderWalk& walk, ArchiveMember& member, u
 HeaderOutcome read_lzh_header(HeaderWalk& walk, ArchiveMember& member) {
     uint32_t done = 0;
     if (!read_header_bytes(walk, walk.position, LZH_LARGEST_HEADER, done)) {
-        return HEADER_FAILED;
+        return HeaderOutcome::FAILED;
     }
     const uint8_t* header = walk.header.data();
     if (is_later_level(header, done)) {
@@ -177,7 +177,7 @@ HeaderOutcome read_lzh_header(HeaderWalk& walk, ArchiveMember& member) {
         done >= LZH_FIXED_SIZE && done >= header_size && header_size >= LZH_FIXED_SIZE + tail &&
         std::memcmp(header + LZH_METHOD, "-lh", 3) == 0 && header[LZH_LEVEL] <= LZH_LEVEL_EXTENDED;
     if (!whole) {
-        return walk.first ? fail_header(walk, ARCHIVE_NOT_LZH) : HEADER_LIST_END;
+        return walk.first ? fail_header(walk, ARCHIVE_NOT_LZH) : HeaderOutcome::LIST_END;
     }
     walk.first = false;
     uint32_t packed = load_32(header + LZH_PACKED_SIZE);
@@ -197,11 +197,11 @@ HeaderOutcome read_lzh_header(HeaderWalk& walk, ArchiveMember& member) {
     std::memcpy(name, header + LZH_NAME, name_end - LZH_NAME);
     uint32_t extended_bytes = 0;
     if (extended && !count_extended_headers(walk, data_at, next_size, packed, extended_bytes)) {
-        return HEADER_FAILED;
+        return HeaderOutcome::FAILED;
     }
     std::memcpy(walk.header.data(), name, name_end - LZH_NAME);
     member.name =
         std::string_view(reinterpret_cast<const char*>(walk.header.data()), name_end - LZH_NAME);
     member.packed_size = static_cast<int32_t>(packed - extended_bytes);
-    return HEADER_MEMBER;
+    return HeaderOutcome::MEMBER;
 }

@@ -27,22 +27,22 @@ constexpr uint8_t PAK_MARKER = 0x1A;
 HeaderOutcome read_pak_header(HeaderWalk& walk, ArchiveMember& member) {
     uint32_t done = 0;
     if (!read_header_bytes(walk, walk.position, PAK_HEADER_SIZE, done)) {
-        return HEADER_FAILED;
+        return HeaderOutcome::FAILED;
     }
     const uint8_t* header = walk.header.data();
     if (done == 0 && !walk.first) {
-        return HEADER_LIST_END; // the end marker is missing: the list ends with the file
+        return HeaderOutcome::LIST_END; // the end marker is missing: the list ends with the file
     }
     walk.first = false;
     if (done == 0 || header[0] != PAK_MARKER) {
         return fail_header(walk, ARCHIVE_NOT_PAK);
     }
     if (done < PAK_END_SIZE || header[PAK_METHOD] == 0) {
-        return HEADER_LIST_END;
+        return HeaderOutcome::LIST_END;
     }
     // A header cut short by the end of the file ends the list.
     if (done < PAK_HEADER_SIZE) {
-        return HEADER_LIST_END;
+        return HeaderOutcome::LIST_END;
     }
     member.name = header_text(walk, PAK_NAME, PAK_NAME_FIELD_END);
     uint32_t packed = load_32(header + PAK_PACKED_SIZE);
@@ -50,5 +50,5 @@ HeaderOutcome read_pak_header(HeaderWalk& walk, ArchiveMember& member) {
     member.date = load_16(header + PAK_DATE);
     member.normal_size = static_cast<int32_t>(load_32(header + PAK_NORMAL_SIZE));
     walk.position += PAK_HEADER_SIZE + int64_t{packed};
-    return HEADER_MEMBER;
+    return HeaderOutcome::MEMBER;
 }

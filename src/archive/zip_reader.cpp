@@ -71,13 +71,13 @@ HeaderOutcome read_member_name(HeaderWalk& walk, uint32_t header_size, uint32_t 
     }
     uint32_t done = 0;
     if (!read_header_bytes(walk, walk.position + header_size, name_length, done)) {
-        return HEADER_FAILED;
+        return HeaderOutcome::FAILED;
     }
     if (done < name_length) {
         return fail_header(walk, ARCHIVE_NOT_ZIP);
     }
     member.name = std::string_view(reinterpret_cast<const char*>(walk.header.data()), done);
-    return HEADER_MEMBER;
+    return HeaderOutcome::MEMBER;
 }
 
 // The position of the central directory, from the end record; -1 when there is none.
@@ -108,13 +108,13 @@ int64_t central_directory_position(HeaderWalk& walk) {
 HeaderOutcome read_central_header(HeaderWalk& walk, ArchiveMember& member) {
     uint32_t done = 0;
     if (!read_header_bytes(walk, walk.position, CENTRAL_HEADER_SIZE, done)) {
-        return HEADER_FAILED;
+        return HeaderOutcome::FAILED;
     }
     const uint8_t* header = walk.header.data();
     uint32_t signature = done >= sizeof(uint32_t) ? load_32(header) : 0;
     if (signature == END_SIGNATURE || signature == ZIP64_END_SIGNATURE ||
         signature == DIRECTORY_SIGNATURE_SIGNATURE) {
-        return HEADER_LIST_END;
+        return HeaderOutcome::LIST_END;
     }
     if (done < CENTRAL_HEADER_SIZE || signature != ZIP_CENTRAL_SIGNATURE) {
         return fail_header(walk, ARCHIVE_NOT_ZIP);
@@ -132,12 +132,12 @@ HeaderOutcome read_central_header(HeaderWalk& walk, ArchiveMember& member) {
         load_16(header + CENTRAL_EXTRA_LENGTH) + load_16(header + CENTRAL_COMMENT_LENGTH);
     int64_t local_position = load_32(header + CENTRAL_LOCAL_POSITION);
     HeaderOutcome named = read_member_name(walk, CENTRAL_HEADER_SIZE, name_length, member);
-    if (named != HEADER_MEMBER) {
+    if (named != HeaderOutcome::MEMBER) {
         return named;
     }
     walk.position += CENTRAL_HEADER_SIZE + name_length + rest;
     // The members before that header were listed from their local headers already.
-    return local_position < walk.zip_central_from ? HEADER_SKIPPED : HEADER_MEMBER;
+    return local_position < walk.zip_central_from ? HeaderOutcome::SKIPPED : HeaderOutcome::MEMBER;
 }
 
 } // namespace
@@ -148,7 +148,7 @@ HeaderOutcome read_zip_header(HeaderWalk& walk, ArchiveMember& member) {
     }
     uint32_t done = 0;
     if (!read_header_bytes(walk, walk.position, ZIP_HEADER_SIZE, done)) {
-        return HEADER_FAILED;
+        return HeaderOutcome::FAILED;
     }
     // A file that ends before a whole header (no central directory) is damaged.
     if (done < ZIP_HEADER_SIZE) {
@@ -157,7 +157,7 @@ HeaderOutcome read_zip_header(HeaderWalk& walk, ArchiveMember& member) {
     const uint8_t* header = walk.header.data();
     uint32_t signature = load_32(header);
     if (signature == ZIP_CENTRAL_SIGNATURE) {
-        return HEADER_LIST_END;
+        return HeaderOutcome::LIST_END;
     }
     if (signature != ZIP_LOCAL_SIGNATURE) {
         return fail_header(walk, ARCHIVE_NOT_ZIP);
@@ -169,7 +169,7 @@ HeaderOutcome read_zip_header(HeaderWalk& walk, ArchiveMember& member) {
         }
         walk.zip_central_from = walk.position;
         walk.position = directory;
-        return HEADER_SKIPPED;
+        return HeaderOutcome::SKIPPED;
     }
     member.date = load_16(header + ZIP_DATE);
     uint32_t packed = load_32(header + ZIP_PACKED_SIZE);
@@ -178,9 +178,9 @@ HeaderOutcome read_zip_header(HeaderWalk& walk, ArchiveMember& member) {
     uint32_t name_length = load_16(header + ZIP_NAME_LENGTH);
     uint32_t extra_length = load_16(header + ZIP_EXTRA_LENGTH);
     HeaderOutcome named = read_member_name(walk, ZIP_HEADER_SIZE, name_length, member);
-    if (named != HEADER_MEMBER) {
+    if (named != HeaderOutcome::MEMBER) {
         return named;
     }
     walk.position += ZIP_HEADER_SIZE + name_length + extra_length + int64_t{packed};
-    return HEADER_MEMBER;
+    return HeaderOutcome::MEMBER;
 }

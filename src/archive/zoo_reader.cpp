@@ -42,33 +42,33 @@ HeaderOutcome read_zoo_header(HeaderWalk& walk, ArchiveMember& member) {
     const uint8_t* header = walk.header.data();
     if (walk.first) {
         if (!read_header_bytes(walk, 0, ZOO_ARCHIVE_HEADER_SIZE, done)) {
-            return HEADER_FAILED;
+            return HeaderOutcome::FAILED;
         }
         if (done < ZOO_FIRST_ENTRY + 4 || load_32(header + ZOO_ARCHIVE_TAG) != ZOO_TAG) {
             return fail_header(walk, ARCHIVE_NOT_ZOO);
         }
         walk.first = false;
         walk.position = load_32(header + ZOO_FIRST_ENTRY);
-        return HEADER_SKIPPED;
+        return HeaderOutcome::SKIPPED;
     }
     if (!read_header_bytes(walk, walk.position, ZOO_ENTRY_SIZE, done)) {
-        return HEADER_FAILED;
+        return HeaderOutcome::FAILED;
     }
     // An entry cut short by the end of the file ends the list.
     if (done < ZOO_ENTRY_SIZE) {
-        return HEADER_LIST_END;
+        return HeaderOutcome::LIST_END;
     }
     if (load_32(header) != ZOO_TAG || header[ZOO_ENTRY_TYPE] != ZOO_DIRECTORY_TYPE) {
         return fail_header(walk, ARCHIVE_NOT_ZOO);
     }
     uint32_t next = load_32(header + ZOO_NEXT_ENTRY);
     if (next == 0) {
-        return HEADER_LIST_END;
+        return HeaderOutcome::LIST_END;
     }
     member.date = load_16(header + ZOO_DATE);
     member.normal_size = static_cast<int32_t>(load_32(header + ZOO_NORMAL_SIZE));
     member.packed_size = static_cast<int32_t>(load_32(header + ZOO_PACKED_SIZE));
     member.name = header_text(walk, ZOO_NAME, ZOO_NAME_FIELD_END);
     walk.position = next;
-    return HEADER_MEMBER;
+    return HeaderOutcome::MEMBER;
 }

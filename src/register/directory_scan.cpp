@@ -191,7 +191,7 @@ ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
     } else if (scan_extras.content_hashes) {
         forget_noted_files();
     }
-    return completed && !walk.incomplete ? SCAN_COMPLETE : SCAN_INTERRUPTED;
+    return completed && !walk.incomplete ? ScanOutcome::COMPLETE : ScanOutcome::INTERRUPTED;
 }
 
 ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_count,

@@ -17,10 +17,10 @@ struct SavedComment {
     char dir_path[DIR_PATH_SIZE];
 };
 
-enum ScanOutcome {
-    SCAN_COMPLETE,
+enum class ScanOutcome : uint8_t {
+    COMPLETE,
     // A disk error or an Abort ended the walk; the records stored so far stay.
-    SCAN_INTERRUPTED,
+    INTERRUPTED,
 };
 
 // A subdirectory whose path with drive is longer than this is not entered.
@@ -38,8 +38,8 @@ struct ScanProgress {
 // Scans the whole diskette for disk_id. New files get an empty comment, or the first
 // matching comment of `saved` (Update). Their records are stored uncommitted, so no reader
 // takes them for the disk's until a commit makes them so. An abandoned scan ends only the scan: the
-// progress is told that it ended and SCAN_INTERRUPTED comes back, as it does when a folder could
-// not be read, for the caller to tell the user what it means.
+// progress is told that it ended and ScanOutcome::INTERRUPTED comes back, as it does when a folder
+// could not be read, for the caller to tell the user what it means.
 ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
                            const SavedComment* saved = nullptr, int saved_count = 0);
 // The same with the progress window of the menu program: "Registering disk: " and each name;

@@ -57,7 +57,7 @@ void register_in_place(const char* new_id, DiskReplacement& change) {
     // An interrupted scan is told, and the disk is stored all the same: what it had stored
     // is committed with the disk record.
     ScanOutcome outcome = scan_disk(new_id, nullptr, 0, &change.new_files);
-    if (outcome == SCAN_INTERRUPTED) {
+    if (outcome == ScanOutcome::INTERRUPTED) {
         message_box("Scan of disk ", new_id, " interrupted.  The disk is only partly catalogued.");
     }
     DiskRecord record{};
@@ -72,7 +72,7 @@ void register_in_place(const char* new_id, DiskReplacement& change) {
         commit_disk_replacement(change, record, show_progress_file_name);
         remember_drive_source(new_id);
     }
-    if (outcome == SCAN_COMPLETE) {
+    if (outcome == ScanOutcome::COMPLETE) {
         message_box("Disk ", new_id, " has been successfuly registered.");
     }
 }

@@ -290,7 +290,7 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
         }
     };
     counting.stored = [&](uint32_t number) { changes.replacement.new_files.push_back(number); };
-    if (scan_disk_with(id, counting, saved.entries, saved_count) != SCAN_COMPLETE) {
+    if (scan_disk_with(id, counting, saved.entries, saved_count) != ScanOutcome::COMPLETE) {
         result.problem = "the directory tree could not be read whole";
         abandon_disk_operation();
     }

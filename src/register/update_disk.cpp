@@ -167,7 +167,8 @@ void update_steps(DiskUpdate& update, const char* named) {
     }
     bool done = run_disk_operation(
         [&] {
-            if (scan_disk(id, table.entries, update.count, &change.new_files) != SCAN_COMPLETE) {
+            if (scan_disk(id, table.entries, update.count, &change.new_files) !=
+                ScanOutcome::COMPLETE) {
                 take_back(change);
                 message_box("Updating disk ", id, OLD_STATE_KEPT);
                 return;

@@ -51,7 +51,7 @@ void update_steps(const UpdateRequest& request, const ScanProgress& progress, Up
             progress.stored(number);
         }
     };
-    if (scan_disk_with(id, counting, update.table.entries, update.count) != SCAN_COMPLETE) {
+    if (scan_disk_with(id, counting, update.table.entries, update.count) != ScanOutcome::COMPLETE) {
         result.problem = "the directory tree could not be read whole";
         abandon_disk_operation();
     }

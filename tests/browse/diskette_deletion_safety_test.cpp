@@ -40,7 +40,7 @@ struct DeletionKill : RegisterSession {
         put_file("::/B.TXT", "b");
         put_file("::/VRQ0001", "");
         set_attributes("::/VRQ0001", "+h +s +r");
-        ASSERT_EQ(scan_disk("0001"), SCAN_COMPLETE);
+        ASSERT_EQ(scan_disk("0001"), ScanOutcome::COMPLETE);
         commit_scanned_files();
         std::string others;
         for (int i = 0; i < OTHER_FILES; ++i) {

@@ -31,7 +31,7 @@ struct DisketteDeletion : RegisterSession {
         std::string marker = std::string("::/VRQ") + id;
         put_file(marker, "");
         set_attributes(marker, "+h +s +r");
-        ASSERT_EQ(scan_disk(id), SCAN_COMPLETE);
+        ASSERT_EQ(scan_disk(id), ScanOutcome::COMPLETE);
         commit_scanned_files();
         add_disk_record(id, comment, 1);
     }

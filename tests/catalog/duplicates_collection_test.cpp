@@ -60,7 +60,7 @@ struct DuplicatesCollection : HeadlessSession {
         point_drive_a(image);
         scan_extras.content_hashes = hashes;
         scan_harvest = ScanHarvest{};
-        ASSERT_EQ(scan_disk(id), SCAN_COMPLETE);
+        ASSERT_EQ(scan_disk(id), ScanOutcome::COMPLETE);
         commit_scanned_files();
         collect_file_hashes();
         store_content_hashes(scan_harvest.hashes);

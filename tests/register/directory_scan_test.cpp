@@ -50,7 +50,7 @@ TEST_F(DirectoryScan, StoresEveryFileDepthFirstAndNothingElse) {
     put_file("::/VRQ.TXT", "not a marker");
     put_file("::/AFTER.TXT", "after the folders");
 
-    EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+    EXPECT_EQ(scan_disk("AB"), ScanOutcome::COMPLETE);
     commit_scanned_files();
 
     std::vector<std::string> expected = {
@@ -79,7 +79,7 @@ TEST_F(DirectoryScan, FoldersBeyondSixtyFourCharactersAreNotEntered) {
     put_file(dir + "/EIGHTCHR/X/X.TXT", "deeper");
     put_file(dir + "/SIX.TXT", "six");
 
-    EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+    EXPECT_EQ(scan_disk("AB"), ScanOutcome::COMPLETE);
     commit_scanned_files();
 
     std::vector<FileRecord> stored = records_of("AB");
@@ -95,7 +95,7 @@ TEST_F(DirectoryScan, FoldersBeyondSixtyFourCharactersAreNotEntered) {
 TEST_F(DirectoryScan, AnEmptyDiskStoresNothingAndPutsTheScreenBack) {
     make_image(720);
     std::vector<uint8_t> before(video_memory(), video_memory() + VIDEO_BYTES);
-    EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+    EXPECT_EQ(scan_disk("AB"), ScanOutcome::COMPLETE);
     commit_scanned_files();
     EXPECT_TRUE(file_records().empty());
     std::vector<uint8_t> after(video_memory(), video_memory() + VIDEO_BYTES);
@@ -121,7 +121,7 @@ TEST_F(DirectoryScan, DeletedSlotsAreFilledInOrderThenTheFileGrows) {
     write_home_file("QM_FILES.DAT", deleted + kept + left);
 
     std::vector<uint32_t> stored;
-    EXPECT_EQ(scan_disk("AB", nullptr, 0, &stored), SCAN_COMPLETE);
+    EXPECT_EQ(scan_disk("AB", nullptr, 0, &stored), ScanOutcome::COMPLETE);
 
     std::vector<FileRecord> all = file_records();
     ASSERT_EQ(all.size(), 4u);
@@ -150,7 +150,7 @@ TEST_F(DirectoryScan, UpdateGivesBackTheFirstCommentOfTheSameDirectoryAndName) {
         {"keep.txt", "wrong case", "\\SUB\\"},
         {"NEW.TXT", "other folder", "\\SUB\\"},
     };
-    EXPECT_EQ(scan_disk("AB", saved, 4), SCAN_COMPLETE);
+    EXPECT_EQ(scan_disk("AB", saved, 4), ScanOutcome::COMPLETE);
     commit_scanned_files();
     std::vector<FileRecord> stored = records_of("AB");
     ASSERT_EQ(stored.size(), 3u);
@@ -170,7 +170,7 @@ TEST_F(DirectoryScan, ADiskErrorEndsTheScanAndSaysSo) {
     look_at_row(11);
     keys("\r");
 
-    EXPECT_EQ(scan_disk("AB"), SCAN_INTERRUPTED);
+    EXPECT_EQ(scan_disk("AB"), ScanOutcome::INTERRUPTED);
     commit_scanned_files();
 
     ASSERT_EQ(seen.size(), 1u);
@@ -213,7 +213,7 @@ TEST_F(DirectoryScan, FoldersPointingBackUpTheTreeAreNotEnteredAndTheScanIsParti
     point("UP", entry_of("SUB"));
     write_home_file("a.img", bytes);
 
-    EXPECT_EQ(scan_disk("AB"), SCAN_INTERRUPTED);
+    EXPECT_EQ(scan_disk("AB"), ScanOutcome::INTERRUPTED);
     commit_scanned_files();
 
     std::vector<std::string> expected = {"\\ROOT.TXT", "\\SUB\\DEEP\\DEEP.TXT", "\\SUB\\IN.TXT"};
@@ -256,7 +256,7 @@ TEST_F(DirectoryScan, AFolderBeyondTheVolumeOrWithABrokenChainMakesTheScanPartia
         write_home_file("a.img", bytes);
         write_home_file("QM_FILES.DAT", "");
 
-        EXPECT_EQ(scan_disk("AB"), SCAN_INTERRUPTED) << c.what;
+        EXPECT_EQ(scan_disk("AB"), ScanOutcome::INTERRUPTED) << c.what;
         commit_scanned_files();
         EXPECT_EQ(paths_of(records_of("AB")), std::vector<std::string>{"\\ROOT.TXT"}) << c.what;
         EXPECT_EQ(dos_open_file_count(), 0) << c.what;
@@ -359,7 +359,7 @@ TEST_P(EntryBound, TheWalkEndsOnceItMeetsMoreEntriesThanTheVolumeHolds) {
 
     size_t stored = records_of("AB").size();
     EXPECT_LE(stored, holds);
-    if (GetParam().outcome == SCAN_COMPLETE) {
+    if (GetParam().outcome == ScanOutcome::COMPLETE) {
         expect_records_match_listing("AB");
     } else {
         // Folder entries count too, a tenth of what the damaged levels hold.
@@ -370,8 +370,8 @@ TEST_P(EntryBound, TheWalkEndsOnceItMeetsMoreEntriesThanTheVolumeHolds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Volumes, EntryBound,
-    testing::Values(EntryBoundCase{"SharedFolders", build_shared_folders, SCAN_INTERRUPTED},
-                    EntryBoundCase{"FullDiskette", build_full_diskette, SCAN_COMPLETE}),
+    testing::Values(EntryBoundCase{"SharedFolders", build_shared_folders, ScanOutcome::INTERRUPTED},
+                    EntryBoundCase{"FullDiskette", build_full_diskette, ScanOutcome::COMPLETE}),
     [](const testing::TestParamInfo<EntryBoundCase>& row) { return row.param.name; });
 
 // Links in a host folder are entries of their own: a link to the folder itself is a file,
@@ -389,7 +389,7 @@ TEST_F(DirectoryScan, LinksAndMountsInAHostFolderDoNotLeadRound) {
         std::system(("mount --bind " + root + " " + root + "sub/loop 2>/dev/null").c_str()) == 0;
     link_drive_a(root);
 
-    EXPECT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+    EXPECT_EQ(scan_disk("AB"), ScanOutcome::COMPLETE);
     commit_scanned_files();
     if (mounted) {
         std::system(("umount " + root + "sub/loop").c_str());
@@ -425,7 +425,7 @@ TEST_F(DirectoryScan, AnUnreadableFolderMakesTheScanPartial) {
     ASSERT_EQ(::seteuid(0), 0);
     commit_scanned_files();
 
-    EXPECT_EQ(outcome, SCAN_INTERRUPTED);
+    EXPECT_EQ(outcome, ScanOutcome::INTERRUPTED);
     EXPECT_TRUE(seen.empty()) << seen[0];
     std::vector<std::string> expected = {"\\OK\\A.TXT"};
     EXPECT_EQ(paths_of(records_of("AB")), expected);

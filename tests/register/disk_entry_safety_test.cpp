@@ -289,7 +289,7 @@ struct UpdateKill : ReplacementKill {
                      std::string(static_cast<size_t>(i) * 700, 'x'));
         }
         mark("AB");
-        ASSERT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+        ASSERT_EQ(scan_disk("AB"), ScanOutcome::COMPLETE);
         commit_scanned_files();
         write_home_file("QM_DISKS.DAT",
                         disk_bytes({.id = "AB", .comment = "Work disk", .free_bytes = 7}));

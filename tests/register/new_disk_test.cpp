@@ -610,7 +610,7 @@ TEST_F(NewDisk, AHostFolderRegistersUnderStableAliasesThatLeadBackToTheFiles) {
     EXPECT_STREQ(found, "AB");
 
     // A second scan of the same folder gives every file the same name again.
-    EXPECT_EQ(scan_disk("CD"), SCAN_COMPLETE);
+    EXPECT_EQ(scan_disk("CD"), ScanOutcome::COMPLETE);
     commit_scanned_files();
     std::vector<FileRecord> again = records_of("CD");
     ASSERT_EQ(again.size(), stored.size());

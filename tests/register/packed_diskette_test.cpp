@@ -71,7 +71,7 @@ const Packing PACKINGS[] = {
 
 TEST_F(PackedDiskette, ScanCapacityAndFreeSpaceAreThoseOfTheRawImage) {
     fill_image(1440);
-    ASSERT_EQ(scan_disk("RAW"), SCAN_COMPLETE);
+    ASSERT_EQ(scan_disk("RAW"), ScanOutcome::COMPLETE);
     commit_scanned_files();
     expect_records_match_listing("RAW");
     uint16_t capacity = read_disk_capacity(1);
@@ -89,7 +89,7 @@ TEST_F(PackedDiskette, ScanCapacityAndFreeSpaceAreThoseOfTheRawImage) {
         std::string before = read_host_file(packed);
         link_drive_a(packed);
         std::string disk_id = "P" + std::to_string(id++);
-        EXPECT_EQ(scan_disk(disk_id.c_str()), SCAN_COMPLETE);
+        EXPECT_EQ(scan_disk(disk_id.c_str()), ScanOutcome::COMPLETE);
         commit_scanned_files();
         EXPECT_EQ(stored(disk_id.c_str()), stored("RAW"));
         EXPECT_EQ(read_disk_capacity(1), capacity);
@@ -133,7 +133,7 @@ TEST_F(PackedDiskette, AnUnavailableSectorInAFileAsksAndFailsNeverInventsBytes) 
     layout.records = {{data_sector + 1, IMD_UNAVAILABLE}};
     write_host(home + "a.imd", imd_from_raw(raw, layout).file);
     link_drive_a(home + "a.imd");
-    ASSERT_EQ(scan_disk("IM"), SCAN_COMPLETE); // the directories read
+    ASSERT_EQ(scan_disk("IM"), ScanOutcome::COMPLETE); // the directories read
     int answers = 0;
     CriticalErrorScript errors;
     errors.answer = [&](int) { return ++answers < 3 ? CRIT_ANSWER_RETRY : CRIT_ANSWER_FAIL; };

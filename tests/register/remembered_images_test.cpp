@@ -43,7 +43,7 @@ struct RememberedImages : RegisterSession {
             put_file("::/VRQT1", "");
             set_attributes("::/VRQT1", "+h +s +r");
         }
-        ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+        ASSERT_EQ(scan_disk("T1"), ScanOutcome::COMPLETE);
         commit_scanned_files();
         write_home_file(
             "QM_DISKS.DAT",
@@ -270,7 +270,7 @@ TEST_F(RememberedImages, NewDiskFromAnImageDriveRemembersTheImageAndAFolderDrive
 TEST_F(RememberedImages, NewDiskOverAnIdInUseDropsTheOldDisksHashes) {
     make_image(1440);
     put_file("::/A.TXT", "a");
-    ASSERT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+    ASSERT_EQ(scan_disk("AB"), ScanOutcome::COMPLETE);
     commit_scanned_files();
     write_home_file("QM_DISKS.DAT", disk_bytes({.id = "AB", .comment = "old"}));
     const ContentHash other{"CD", "\\", "A.TXT", 1, 0, 7};

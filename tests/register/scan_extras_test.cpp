@@ -57,7 +57,7 @@ TEST_F(ScanExtrasTest, EveryStoredFileIsHashedAsItsBytesAre) {
         put_file(dos_path, bytes);
     }
     scan_extras.content_hashes = true;
-    ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    ASSERT_EQ(scan_disk("T1"), ScanOutcome::COMPLETE);
     commit_scanned_files();
     collect_file_hashes();
 
@@ -80,7 +80,7 @@ TEST_F(ScanExtrasTest, EveryStoredFileIsHashedAsItsBytesAre) {
 
     scan_extras.content_hashes = false;
     scan_harvest = ScanHarvest{};
-    ASSERT_EQ(scan_disk("T2"), SCAN_COMPLETE);
+    ASSERT_EQ(scan_disk("T2"), ScanOutcome::COMPLETE);
     commit_scanned_files();
     collect_file_hashes();
     EXPECT_TRUE(scan_harvest.hashes.empty()) << "a scan not asked for hashes reads no file";
@@ -95,7 +95,7 @@ TEST_F(ScanExtrasTest, AFileWhoseClustersLieBeyondTheImageIsRegisteredWithoutHas
     std::filesystem::resize_file(image, 100 * 1024);
     scan_extras.content_hashes = true;
     CriticalErrorScript failing; // every device error answered Fail
-    ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    ASSERT_EQ(scan_disk("T1"), ScanOutcome::COMPLETE);
     commit_scanned_files();
     collect_file_hashes();
     EXPECT_EQ(records_of("T1").size(), 2u);
@@ -151,7 +151,7 @@ TEST_F(ScanExtrasTest, AFileInPiecesIsHashedWholeAndACutChainGivesNoHash) {
     ASSERT_GT(cut[0].second, cut[0].first);
     cut_chain_after_first_cluster(image, cut[0].first);
     scan_extras.content_hashes = true;
-    ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    ASSERT_EQ(scan_disk("T1"), ScanOutcome::COMPLETE);
     commit_scanned_files();
     collect_file_hashes();
     std::map<std::string, uint64_t> hashed;
@@ -177,7 +177,7 @@ TEST_F(ScanExtrasTest, AnAbandonWhileAFileIsHashedCostsOnlyThatFilesHash) {
     // reads of the hashing ask no question; the walk and the other files go on.
     CriticalErrorScript giving_up;
     giving_up.answer = [](int) -> int { abandon_disk_operation(); };
-    ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    ASSERT_EQ(scan_disk("T1"), ScanOutcome::COMPLETE);
     commit_scanned_files();
     collect_file_hashes();
     // The walk goes on past the file given up: AFTER.TXT, whose data lies beyond the cut as
@@ -228,7 +228,7 @@ TEST_F(ScanDescriptions, FileCommentsComeFromEachFoldersDescriptionsOnlyWhenAske
     put_file("::/SUB/GAME.EXE", "another");
     put_file("::/SUB/DESCRIPT.ION", "game.exe The same name, another folder\n");
     scan_extras.descriptions = true;
-    ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    ASSERT_EQ(scan_disk("T1"), ScanOutcome::COMPLETE);
     commit_scanned_files();
 
     EXPECT_EQ(comment_of("\\GAME.EXE"), "Space game (shareware)");
@@ -248,7 +248,7 @@ TEST_F(ScanDescriptions, FileCommentsComeFromEachFoldersDescriptionsOnlyWhenAske
 
     scan_extras.descriptions = false;
     write_home_file("QM_FILES.DAT", "");
-    ASSERT_EQ(scan_disk("T1"), SCAN_COMPLETE);
+    ASSERT_EQ(scan_disk("T1"), ScanOutcome::COMPLETE);
     commit_scanned_files();
     for (const FileRecord& record : records_of("T1")) {
         EXPECT_STREQ(record.comment, "") << "without the ask the records are as ever";
@@ -265,7 +265,7 @@ TEST_F(ScanDescriptions, ACommentTheUserGaveWinsOverTheDescription) {
     copy_text_field(saved[0].comment, "edited by the user", FILE_COMMENT_SIZE);
     copy_text_field(saved[0].dir_path, "\\", DIR_PATH_SIZE);
     scan_extras.descriptions = true;
-    ASSERT_EQ(scan_disk("T1", saved, 1), SCAN_COMPLETE);
+    ASSERT_EQ(scan_disk("T1", saved, 1), ScanOutcome::COMPLETE);
     commit_scanned_files();
     EXPECT_EQ(comment_of("\\GAME.EXE"), "edited by the user");
     EXPECT_EQ(comment_of("\\TOOL.EXE"), "offered too");

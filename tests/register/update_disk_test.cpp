@@ -31,7 +31,7 @@ struct UpdateDisk : RegisterSession {
     // free space that is out of date.
     void catalogue_as_ab(const char* comment) {
         mark("AB");
-        ASSERT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+        ASSERT_EQ(scan_disk("AB"), ScanOutcome::COMPLETE);
         commit_scanned_files();
         append_disk({.id = "AB", .comment = comment, .capacity_kb = 1, .free_bytes = 7});
     }

@@ -54,7 +54,7 @@ struct UpkeepSafety : RegisterSession {
         }
         OtherDisks other = other_disks(OTHER_DISKS, OTHER_FILES, FREE_SLOTS);
         write_home_file("QM_FILES.DAT", other.files);
-        ASSERT_EQ(scan_disk("AB"), SCAN_COMPLETE);
+        ASSERT_EQ(scan_disk("AB"), ScanOutcome::COMPLETE);
         commit_scanned_files();
         std::string bytes = read_home_file("QM_FILES.DAT");
         std::vector<ContentHash> kept;
