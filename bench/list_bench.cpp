@@ -248,8 +248,12 @@ int main(int argc, char** argv) {
     uint32_t records = static_cast<uint32_t>(std::filesystem::file_size(files) / FILE_RECORD_SIZE);
 
     auto show_all = [] { show_all_files(); };
-    auto by_pattern = [] { show_file_list(FILES_BY_PATTERN, PATTERN, FOUND_FILES_CAPACITY); };
-    auto by_keyword = [] { show_file_list(FILES_BY_KEYWORD, KEYWORD, FOUND_FILES_CAPACITY); };
+    auto by_pattern = [] {
+        show_file_list(FileListMode::BY_PATTERN, PATTERN, FOUND_FILES_CAPACITY);
+    };
+    auto by_keyword = [] {
+        show_file_list(FileListMode::BY_KEYWORD, KEYWORD, FOUND_FILES_CAPACITY);
+    };
     auto nothing = [] {};
     std::vector<Row> rows;
     // Each run of the operation is followed by a floor read and a grep, so that all three
@@ -309,7 +313,7 @@ int main(int argc, char** argv) {
             double ms = time_ms([&] {
                 int handle = -1;
                 dos_create(report.c_str(), ATTR_ARCHIVE, handle);
-                write_file_report(handle, FILES_ALL, "");
+                write_file_report(handle, FileListMode::ALL, "");
             });
             marked_reads = read_syscalls() - before;
             return ms;

@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         report_times.push_back(time_ms([] {
             int handle = -1;
             dos_create("/dev/null", ATTR_ARCHIVE, handle);
-            write_file_report(handle, FILES_ALL, "");
+            write_file_report(handle, FileListMode::ALL, "");
         }));
     }
     double report_ms = median(report_times);

@@ -52,6 +52,6 @@ bool identify_registered_diskette(char id[MARKER_ID_SIZE]) {
 void check_disk() {
     char id[MARKER_ID_SIZE] = "";
     if (identify_registered_diskette(id)) {
-        show_file_list(FILES_OF_DISK, id, DISK_FILES_CAPACITY);
+        show_file_list(FileListMode::OF_DISK, id, DISK_FILES_CAPACITY);
     }
 }

@@ -5,10 +5,10 @@
 void show_disk() {
     char id[DISK_ID_SIZE] = "";
     if (ask_registered_disk_id(id)) {
-        show_file_list(FILES_OF_DISK, id, DISK_FILES_CAPACITY);
+        show_file_list(FileListMode::OF_DISK, id, DISK_FILES_CAPACITY);
     }
 }
 
 void show_all_files() {
-    show_file_list(FILES_ALL, "", ALL_FILES_CAPACITY);
+    show_file_list(FileListMode::ALL, "", ALL_FILES_CAPACITY);
 }

@@ -32,7 +32,7 @@ using DiskList = ListBrowser<DiskListEntry>;
 // first free slot: the rows are read anew so that none names a slot that no longer holds
 // its disk.
 bool open_cursor_disk(DiskList& list) {
-    show_file_list(FILES_OF_DISK, list.cursor_row().disk_id, DISK_FILES_FROM_LIST_CAPACITY);
+    show_file_list(FileListMode::OF_DISK, list.cursor_row().disk_id, DISK_FILES_FROM_LIST_CAPACITY);
     return quit_requested() || refresh_or_close(list, list.last_row);
 }
 
@@ -87,5 +87,5 @@ void show_disk_list(DiskListMode mode, const char* keyword) {
 }
 
 void show_disk_list() {
-    show_disk_list(DISKS_ALL, "");
+    show_disk_list(DiskListMode::ALL, "");
 }

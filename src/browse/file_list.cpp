@@ -24,7 +24,7 @@ constexpr ListLook FILE_LIST_LOOK{
 using FileList = ListBrowser<FileListEntry>;
 
 FileListMode list_mode(const FileList& list) {
-    return static_cast<FileListMode>(list.filter.mode);
+    return list.filter.file_mode;
 }
 
 // F8. False when the list has to close.

@@ -16,7 +16,7 @@ namespace {
 constexpr uint32_t BACKWARD_BLOCK = RECORD_FILE_BUFFER_SIZE / FILE_RECORD_SIZE;
 
 const char* path_of(RecordKind kind) {
-    return kind == DISK_RECORDS ? data_paths.disks.c_str() : data_paths.files.c_str();
+    return kind == RecordKind::DISKS ? data_paths.disks.c_str() : data_paths.files.c_str();
 }
 
 // Byte for byte: the case of a stored disk ID counts. The ID's text ends at its NUL or
@@ -58,15 +58,16 @@ constexpr auto file_by_keyword = [](const uint8_t* raw, const MatchKey& key) {
 // Calls `use` with the filter's test, chosen once for a whole pass.
 template <typename Use>
 auto with_record_test(const ListFilter& filter, Use use) {
-    if (filter.kind == DISK_RECORDS) {
-        return filter.mode == DISKS_BY_KEYWORD ? use(disk_by_keyword) : use(disk_in_use);
+    if (filter.kind == RecordKind::DISKS) {
+        return filter.disk_mode == DiskListMode::BY_KEYWORD ? use(disk_by_keyword)
+                                                            : use(disk_in_use);
     }
-    switch (filter.mode) {
-    case FILES_OF_DISK:
+    switch (filter.file_mode) {
+    case FileListMode::OF_DISK:
         return use(file_of_disk);
-    case FILES_BY_PATTERN:
+    case FileListMode::BY_PATTERN:
         return use(file_by_pattern);
-    case FILES_BY_KEYWORD:
+    case FileListMode::BY_KEYWORD:
         return use(file_by_keyword);
     default:
         return use(file_in_use);
@@ -76,15 +77,15 @@ auto with_record_test(const ListFilter& filter, Use use) {
 } // namespace
 
 ListFilter make_disk_filter(DiskListMode mode, const char* keyword) {
-    return {DISK_RECORDS, mode, make_match_key(keyword)};
+    return {.kind = RecordKind::DISKS, .disk_mode = mode, .key = make_match_key(keyword)};
 }
 
 ListFilter make_file_filter(FileListMode mode, const char* key) {
-    return {FILE_RECORDS, mode, make_match_key(key)};
+    return {.kind = RecordKind::FILES, .file_mode = mode, .key = make_match_key(key)};
 }
 
 uint32_t record_size_of(RecordKind kind) {
-    return kind == DISK_RECORDS ? DISK_RECORD_SIZE : FILE_RECORD_SIZE;
+    return kind == RecordKind::DISKS ? DISK_RECORD_SIZE : FILE_RECORD_SIZE;
 }
 
 bool record_matches(const ListFilter& filter, const uint8_t* raw) {

@@ -8,26 +8,28 @@
 
 #include <cstdint>
 
-enum DiskListMode : int16_t {
-    DISKS_ALL = 0,
-    DISKS_BY_KEYWORD = 1,
+enum class DiskListMode : int16_t {
+    ALL = 0,
+    BY_KEYWORD = 1,
 };
 
-enum FileListMode : int16_t {
-    FILES_ALL = 0,
-    FILES_OF_DISK = 1,
-    FILES_BY_PATTERN = 2,
-    FILES_BY_KEYWORD = 3,
+enum class FileListMode : int16_t {
+    ALL = 0,
+    OF_DISK = 1,
+    BY_PATTERN = 2,
+    BY_KEYWORD = 3,
 };
 
-enum RecordKind : int16_t {
-    DISK_RECORDS,
-    FILE_RECORDS,
+enum class RecordKind : int16_t {
+    DISKS,
+    FILES,
 };
 
 struct ListFilter {
     RecordKind kind;
-    int16_t mode; // a DiskListMode or a FileListMode, after kind
+    // The one of the two modes that kind names.
+    DiskListMode disk_mode = DiskListMode::ALL;
+    FileListMode file_mode = FileListMode::ALL;
     MatchKey key;
 };
 

@@ -93,12 +93,12 @@ int file_report_title(const DosDate& date, FileListMode mode, const char* key, c
     char* title = out + length;
     int room = REPORT_LINE_SIZE - length;
     switch (mode) {
-    case FILES_OF_DISK:
+    case FileListMode::OF_DISK:
         return length + std::snprintf(title, room, "%28sFiles on disk  %.42s", "", key);
-    case FILES_BY_PATTERN:
+    case FileListMode::BY_PATTERN:
         return length +
                std::snprintf(title, room, "%26sFiles found by a searchpattern %.42s", "", key);
-    case FILES_BY_KEYWORD:
+    case FileListMode::BY_KEYWORD:
         return length + std::snprintf(title, room, "%26sFiles found by a keyword %.42s", "", key);
     default:
         return length + std::snprintf(title, room, "%25sAll registered files", "");

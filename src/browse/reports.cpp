@@ -179,7 +179,7 @@ void finish_output(ReportOutput& out) {
 
 void write_disk_report_body(ReportOutput& out) {
     MatchScan scan;
-    ListFilter all = make_disk_filter(DISKS_ALL, "");
+    ListFilter all = make_disk_filter(DiskListMode::ALL, "");
     open_match_scan(scan, all, 0);
     // The first line and the "=" line go out untranslated.
     put_line(out, disk_report_title(dos_get_date(), line_room(out)), false);
@@ -323,13 +323,13 @@ void export_file_list(FileListMode mode, const char* key) {
 
 void default_list_file_name(FileListMode mode, const char* key, std::span<char> out) {
     switch (mode) {
-    case FILES_OF_DISK:
+    case FileListMode::OF_DISK:
         std::snprintf(out.data(), out.size(), "disk%.4s.lst", key);
         break;
-    case FILES_BY_PATTERN:
+    case FileListMode::BY_PATTERN:
         std::snprintf(out.data(), out.size(), "search.lst");
         break;
-    case FILES_BY_KEYWORD:
+    case FileListMode::BY_KEYWORD:
         std::snprintf(out.data(), out.size(), "%.8s.lst", key);
         break;
     default:

@@ -28,7 +28,7 @@ void find_files_by_pattern() {
         return;
     }
     trim_spaces(pattern);
-    show_file_list(FILES_BY_PATTERN, pattern, FOUND_FILES_CAPACITY);
+    show_file_list(FileListMode::BY_PATTERN, pattern, FOUND_FILES_CAPACITY);
 }
 
 void find_files_by_keyword() {
@@ -38,7 +38,7 @@ void find_files_by_keyword() {
     }
     trim_spaces(keyword);
     if (keyword[0] != 0) {
-        show_file_list(FILES_BY_KEYWORD, keyword, FOUND_FILES_CAPACITY);
+        show_file_list(FileListMode::BY_KEYWORD, keyword, FOUND_FILES_CAPACITY);
     }
 }
 
@@ -51,7 +51,7 @@ void find_disks() {
     }
     trim_spaces(keyword);
     if (keyword[0] != 0) {
-        show_disk_list(DISKS_BY_KEYWORD, keyword);
+        show_disk_list(DiskListMode::BY_KEYWORD, keyword);
     }
 }
 

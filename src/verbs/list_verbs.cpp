@@ -149,8 +149,8 @@ int run_disks_verb(const ListOptions& options) {
     if (code != 0) {
         return code;
     }
-    ListFilter filter = keyword ? make_disk_filter(DISKS_BY_KEYWORD, keyword->c_str())
-                                : make_disk_filter(DISKS_ALL, "");
+    ListFilter filter = keyword ? make_disk_filter(DiskListMode::BY_KEYWORD, keyword->c_str())
+                                : make_disk_filter(DiskListMode::ALL, "");
     TableOutput table;
     table.format = options.format;
     table.columns = DISK_COLUMNS;
@@ -202,16 +202,16 @@ int run_files_verb(const ListOptions& options) {
     // Every filter given must match; the first one given drives the pass.
     std::vector<ListFilter> filters;
     if (disk) {
-        filters.push_back(make_file_filter(FILES_OF_DISK, disk->c_str()));
+        filters.push_back(make_file_filter(FileListMode::OF_DISK, disk->c_str()));
     }
     if (pattern) {
-        filters.push_back(make_file_filter(FILES_BY_PATTERN, pattern->c_str()));
+        filters.push_back(make_file_filter(FileListMode::BY_PATTERN, pattern->c_str()));
     }
     if (keyword) {
-        filters.push_back(make_file_filter(FILES_BY_KEYWORD, keyword->c_str()));
+        filters.push_back(make_file_filter(FileListMode::BY_KEYWORD, keyword->c_str()));
     }
     if (filters.empty()) {
-        filters.push_back(make_file_filter(FILES_ALL, ""));
+        filters.push_back(make_file_filter(FileListMode::ALL, ""));
     }
     TableOutput table;
     table.format = options.format;

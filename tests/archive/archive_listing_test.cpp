@@ -80,7 +80,7 @@ struct ArchiveListing : RegisterSession {
                right(std::to_string(m.normal), 9) + "│" + right(ratio, 3) + "│" + date;
     }
 
-    void open_file_list() { show_file_list(FILES_OF_DISK, "AB", 50); }
+    void open_file_list() { show_file_list(FileListMode::OF_DISK, "AB", 50); }
 };
 
 TEST_F(ArchiveListing, EnterOnAZipAsksForTheDiskChecksItsMarkerAndShowsTheMembers) {

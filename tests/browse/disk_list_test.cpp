@@ -140,7 +140,7 @@ TEST_F(DiskListTest, AKeywordListStaysFilteredAfterADeletion) {
         EXPECT_EQ(highlighted_row(DISK_HIGHLIGHT), 1);
     });
     key(KEY_ESC);
-    show_disk_list(DISKS_BY_KEYWORD, "games");
+    show_disk_list(DiskListMode::BY_KEYWORD, "games");
     EXPECT_EQ(keys_left(), 0);
 }
 

@@ -88,7 +88,9 @@ struct DeletionKill : RegisterSession {
         type_key(KEY_F8);
         type_text("yy");
     }
-    static void run_file_list() { show_file_list(FILES_OF_DISK, "0001", DISK_FILES_CAPACITY); }
+    static void run_file_list() {
+        show_file_list(FileListMode::OF_DISK, "0001", DISK_FILES_CAPACITY);
+    }
 
     // The disk's files in use: B.TXT stays whatever comes, A.TXT goes with the deletion.
     bool files_old_or_new() const {

@@ -101,7 +101,7 @@ TEST_F(DisketteDeletion, DeletesTheFileFromTheImageAndMeasuresTheDiskAgain) {
     keep_disk_comment("Comment for disk 0001", "Letters");
     action([] { EXPECT_TRUE(contains(row_text(4), "b       .txt")) << row_text(4); });
     keys("\x1b");
-    show_file_list(FILES_OF_DISK, "0001", DISK_FILES_CAPACITY);
+    show_file_list(FileListMode::OF_DISK, "0001", DISK_FILES_CAPACITY);
 
     EXPECT_FALSE(image_lists("/DOCS", "A.TXT"));
     EXPECT_TRUE(image_lists("/DOCS", "B.TXT"));
@@ -130,7 +130,7 @@ TEST_F(DisketteDeletion, TheContentHashOfTheDeletedFileGoesFirstAndNoOther) {
     answer("Delete file A.TXT from database ?", "y");
     answer("Delete A:\\A.TXT from disk ?", "n");
     keys("\x1b");
-    show_file_list(FILES_OF_DISK, "0001", DISK_FILES_CAPACITY);
+    show_file_list(FileListMode::OF_DISK, "0001", DISK_FILES_CAPACITY);
 
     EXPECT_TRUE(image_lists("/", "A.TXT"));
     EXPECT_EQ(load_content_hashes(), (std::vector<ContentHash>{kept}));
@@ -148,7 +148,7 @@ TEST_F(DisketteDeletion, AReadOnlyHiddenSystemFileIsDeletedAllTheSame) {
     answer("Delete A:\\LOCKED.SYS from disk ?", "y");
     keep_disk_comment("Comment for disk RO", "");
     answer("Database is empty.", "\r");
-    show_file_list(FILES_OF_DISK, "RO", DISK_FILES_CAPACITY);
+    show_file_list(FileListMode::OF_DISK, "RO", DISK_FILES_CAPACITY);
     EXPECT_FALSE(image_lists("/", "LOCKED.SYS"));
     EXPECT_TRUE(volume_is_clean());
     EXPECT_EQ(disk_in_use("RO").free_bytes, mdir_free_bytes(image));
@@ -170,7 +170,7 @@ TEST_F(DisketteDeletion, APathOverFiftyFiveCharactersGetsTheShortQuestionAndNoKe
     answer("Delete file ABCD.TXT from database ?", "y");
     answer("Delete file from disk ?", "n");
     answer("Database is empty.", "\r");
-    show_file_list(FILES_OF_DISK, "0001", DISK_FILES_CAPACITY);
+    show_file_list(FileListMode::OF_DISK, "0001", DISK_FILES_CAPACITY);
     EXPECT_EQ(read_host_file(image), image_before);
     EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disks_before);
     EXPECT_TRUE(records_of("0001").empty()) << "the catalogue entry is gone all the same";
@@ -213,7 +213,7 @@ TEST_F(DisketteDeletion, TheQuestionIsAlwaysShownWhole) {
         });
         keys("n");
         answer("Database is empty.", "\r");
-        show_file_list(FILES_OF_DISK, c.id, DISK_FILES_CAPACITY);
+        show_file_list(FileListMode::OF_DISK, c.id, DISK_FILES_CAPACITY);
         EXPECT_EQ(keys_left(), 0) << c.id;
     }
 }
@@ -247,7 +247,7 @@ TEST_F(DisketteDeletion, TheWrongDisketteIsRefusedUntilTheRightOneIsInsertedOrCa
     answer("This is not disk 0001 !", "d");
     keep_disk_comment("Comment for disk 0001", "Mine");
     answer("Database is empty.", "\r");
-    show_file_list(FILES_OF_DISK, "0001", DISK_FILES_CAPACITY);
+    show_file_list(FileListMode::OF_DISK, "0001", DISK_FILES_CAPACITY);
 
     EXPECT_EQ(read_host_file(other), other_before);
     EXPECT_TRUE(image_lists("/", "ONE.TXT"));

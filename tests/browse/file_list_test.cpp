@@ -148,7 +148,7 @@ TEST_F(FileListTest, KeywordListPagesBackwardsLikeAPatternList) {
     key(KEY_UP);
     expect_page(numbered(3 * 186), 18, 0, "Up across the reload");
     key(KEY_ESC);
-    show_file_list(FILES_BY_KEYWORD, "pascal", FOUND_FILES_CAPACITY);
+    show_file_list(FileListMode::BY_KEYWORD, "pascal", FOUND_FILES_CAPACITY);
     EXPECT_EQ(keys_left(), 0);
 }
 
@@ -171,7 +171,7 @@ TEST_F(FileListTest, RowsShowNameDiskSizeDateAndComment) {
                      std::string(41, ' ') + bar}});
     });
     key(KEY_ESC);
-    show_file_list(FILES_OF_DISK, "ab1", DISK_FILES_CAPACITY);
+    show_file_list(FileListMode::OF_DISK, "ab1", DISK_FILES_CAPACITY);
     EXPECT_EQ(keys_left(), 0);
 }
 
@@ -185,7 +185,7 @@ TEST_F(FileListTest, DeletingTheOnlyMatchClosesTheList) {
     expect_dialog("Delete A:\\ONLY.EXE from disk ?", char_key('n'));
     expect_dialog("Database is empty.");
     // Esc never comes: the list closed by itself.
-    show_file_list(FILES_BY_PATTERN, "ONLY", FOUND_FILES_CAPACITY);
+    show_file_list(FileListMode::BY_PATTERN, "ONLY", FOUND_FILES_CAPACITY);
     EXPECT_EQ(file_deleted_word(5), 1);
     EXPECT_EQ(file_deleted_word(4), 0);
     EXPECT_EQ(file_deleted_word(6), 0);
@@ -212,9 +212,9 @@ TEST_F(FileListTest, DeletingARowKeepsTheCursorOnTheNextMatch) {
 TEST_F(FileListTest, NothingFound) {
     add_numbered_files(3);
     expect_dialog("Nothing was found in the database !");
-    show_file_list(FILES_BY_PATTERN, "*.EXE", FOUND_FILES_CAPACITY);
+    show_file_list(FileListMode::BY_PATTERN, "*.EXE", FOUND_FILES_CAPACITY);
     expect_dialog("Nothing was found in the database !");
-    show_file_list(FILES_OF_DISK, "0002", DISK_FILES_CAPACITY);
+    show_file_list(FileListMode::OF_DISK, "0002", DISK_FILES_CAPACITY);
     EXPECT_EQ(keys_left(), 0);
 }
 

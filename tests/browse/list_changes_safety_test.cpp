@@ -116,7 +116,9 @@ struct ListChangeFaults : BrowseSession {
         std::filesystem::remove(home + "r.lst");
     }
 
-    static void run_file_list() { show_file_list(FILES_OF_DISK, "0001", DISK_FILES_CAPACITY); }
+    static void run_file_list() {
+        show_file_list(FileListMode::OF_DISK, "0001", DISK_FILES_CAPACITY);
+    }
 
     // The keys typed on the file list, each call of the file layer failing in turn: the first
     // file record ends as it was or as `changed` has it, and nothing else changes.

@@ -74,10 +74,10 @@ TEST_F(ReportTest, FileReportsOfEveryModeByteForByte) {
         const char* expected;
     };
     const Case cases[] = {
-        {FILES_ALL, "", "all.lst"},
-        {FILES_OF_DISK, "0001", "disk0001.lst"},
-        {FILES_BY_PATTERN, "*.exe", "search.lst"},
-        {FILES_BY_KEYWORD, "gra \x89", "keyword.lst"},
+        {FileListMode::ALL, "", "all.lst"},
+        {FileListMode::OF_DISK, "0001", "disk0001.lst"},
+        {FileListMode::BY_PATTERN, "*.exe", "search.lst"},
+        {FileListMode::BY_KEYWORD, "gra \x89", "keyword.lst"},
     };
     for (const Case& c : cases) {
         write_file_report(create_report(), c.mode, c.key);
@@ -96,7 +96,7 @@ TEST_F(ReportTest, DiskReportByteForByteListsEveryDiskEvenFromAKeywordList) {
     keys(path.c_str());
     key(KEY_ENTER);
     key(KEY_ESC);
-    show_disk_list(DISKS_BY_KEYWORD, "tools");
+    show_disk_list(DiskListMode::BY_KEYWORD, "tools");
     EXPECT_EQ(read_file(path), expected_report("disks.lst"));
     EXPECT_EQ(keys_left(), 0);
 }
@@ -108,11 +108,11 @@ TEST_F(ReportTest, ListFileNamesOfferedByMode) {
         const char* expected;
     };
     const Case cases[] = {
-        {FILES_ALL, "", "all.lst"},
-        {FILES_OF_DISK, "0001", "disk0001.lst"},
-        {FILES_BY_PATTERN, "*.EXE", "search.lst"},
-        {FILES_BY_KEYWORD, "GAMES", "GAMES.lst"},
-        {FILES_BY_KEYWORD, "UTILITIES", "UTILITIE.lst"},
+        {FileListMode::ALL, "", "all.lst"},
+        {FileListMode::OF_DISK, "0001", "disk0001.lst"},
+        {FileListMode::BY_PATTERN, "*.EXE", "search.lst"},
+        {FileListMode::BY_KEYWORD, "GAMES", "GAMES.lst"},
+        {FileListMode::BY_KEYWORD, "UTILITIES", "UTILITIE.lst"},
     };
     for (const Case& c : cases) {
         char name[16];
@@ -128,7 +128,7 @@ TEST_F(ReportTest, F7InAFileListOffersTheNameAndWritesTheReport) {
     keys(path.c_str());
     key(KEY_ENTER);
     key(KEY_ESC);
-    show_file_list(FILES_BY_KEYWORD, "util", FOUND_FILES_CAPACITY);
+    show_file_list(FileListMode::BY_KEYWORD, "util", FOUND_FILES_CAPACITY);
     std::string text = read_file(path);
     EXPECT_NE(text.find("Files found by a keyword UTIL\r\n"), std::string::npos);
     EXPECT_NE(text.find("util    .zip 0001         0 12-31-99  Utilities packed\r\n"),
@@ -143,7 +143,7 @@ TEST_F(ReportTest, ControlBytesInRecordsBecomeStandInsInTheListFile) {
     add_file("\x1b]2;PWN\x07", "AB", 1, dos_date(2000, 1, 1),
              "x\x1b[J\x9b"
              "2J\x7f\x89\r\n");
-    write_file_report(create_report(), FILES_OF_DISK, "AB");
+    write_file_report(create_report(), FileListMode::OF_DISK, "AB");
     std::string text = read_file(report_path());
     ASSERT_NE(text.find("_]2;pwn_"), std::string::npos) << text;
     EXPECT_NE(text.find("x_[J_2J_\xA5__\r\n"), std::string::npos) << text; // a letter stays one
@@ -170,14 +170,14 @@ TEST_F(ReportTest, AListFileThatCannotBeCreatedIsNamedInTheMessage) {
     key(KEY_ENTER);
     expect_dialog("Cannot create this file !");
     key(KEY_ESC);
-    show_file_list(FILES_ALL, "", ALL_FILES_CAPACITY);
+    show_file_list(FileListMode::ALL, "", ALL_FILES_CAPACITY);
 
     key(KEY_F7);
     keys(missing.c_str());
     key(KEY_ENTER);
     expect_dialog("Cannot open " + missing);
     key(KEY_ESC);
-    show_disk_list(DISKS_ALL, "");
+    show_disk_list(DiskListMode::ALL, "");
     EXPECT_EQ(keys_left(), 0);
     EXPECT_EQ(dos_open_file_count(), 0);
 }
@@ -188,13 +188,13 @@ TEST_F(ReportTest, PrinterTakesTheReportAsOneJob) {
     key(KEY_F6);
     expect_dialog("Print this list of files ?", char_key('y'));
     key(KEY_ESC);
-    show_file_list(FILES_BY_PATTERN, "*.exe", FOUND_FILES_CAPACITY);
+    show_file_list(FileListMode::BY_PATTERN, "*.exe", FOUND_FILES_CAPACITY);
     EXPECT_EQ(read_file(printed), expected_report("search.lst"));
 
     key(KEY_F6);
     expect_dialog("Print disk list ?", char_key('y'));
     key(KEY_ESC);
-    show_disk_list(DISKS_ALL, "");
+    show_disk_list(DiskListMode::ALL, "");
     EXPECT_EQ(read_file(printed), expected_report("disks.lst"));
     EXPECT_EQ(keys_left(), 0);
 }
@@ -224,12 +224,12 @@ TEST_F(ReportTest, APrinterCommandThatFailsIsAPrinterNotReady) {
             expect_dialog("Print this list of files ?", char_key('y'));
             expect_dialog("Printer is not ready !");
             key(KEY_ESC);
-            show_file_list(FILES_ALL, "", ALL_FILES_CAPACITY);
+            show_file_list(FileListMode::ALL, "", ALL_FILES_CAPACITY);
         } else {
             expect_dialog("Print disk list ?", char_key('y'));
             expect_dialog("Printer is not ready !");
             key(KEY_ESC);
-            show_disk_list(DISKS_ALL, "");
+            show_disk_list(DiskListMode::ALL, "");
         }
         setenv("PATH", saved_path.c_str(), 1);
         EXPECT_EQ(keys_left(), 0) << (c.command ? c.command : "no printer");
@@ -246,7 +246,7 @@ TEST_F(ReportTest, APrinterThatStopsTakingAReportIsNotReadyWithinItsTimeLimit) {
     expect_dialog("Print this list of files ?", char_key('y'));
     expect_dialog("Printer is not ready !");
     key(KEY_ESC);
-    show_file_list(FILES_ALL, "", ALL_FILES_CAPACITY);
+    show_file_list(FileListMode::ALL, "", ALL_FILES_CAPACITY);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6))
         << "bounded by the limit, not by the command's 20 s";
     EXPECT_EQ(keys_left(), 0);
@@ -255,7 +255,7 @@ TEST_F(ReportTest, APrinterThatStopsTakingAReportIsNotReadyWithinItsTimeLimit) {
 TEST_F(ReportTest, AReportFromALargeCatalogueMatchesRecordForRecord) {
     write_home_file("QM_FILES.DAT", "");
     add_numbered_files(5000, "Pascal", 7);
-    write_file_report(create_report(), FILES_BY_KEYWORD, "pascal");
+    write_file_report(create_report(), FileListMode::BY_KEYWORD, "pascal");
     std::string text = read_file(report_path());
     size_t lines = 0;
     for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {

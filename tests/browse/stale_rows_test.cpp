@@ -207,7 +207,7 @@ TEST_F(StaleRows, TheListsOwnCommentEditIsNotTakenForAnotherProgramsChange) {
     key(KEY_DOWN);
     then([] { EXPECT_EQ(highlighted_row(FILE_HIGHLIGHT), 1); });
     key(KEY_ESC);
-    show_file_list(FILES_BY_KEYWORD, "old", FOUND_FILES_CAPACITY);
+    show_file_list(FileListMode::BY_KEYWORD, "old", FOUND_FILES_CAPACITY);
     EXPECT_EQ(keys_left(), 0);
 }
 

@@ -79,7 +79,7 @@ TEST_F(HostFolderFigures, TrueWhereTheFieldsHoldThemCappedToFitEveryColumnBeyond
             free_cell = row_text(4, 15, 9);
         });
         keys("\x1b");
-        show_disk_list(DISKS_ALL, "");
+        show_disk_list(DiskListMode::ALL, "");
         EXPECT_EQ(type_cell, c.type_cell) << c.kilobytes;
         char free_text[16];
         std::snprintf(free_text, sizeof free_text, "%9u", static_cast<unsigned>(c.free_bytes));
