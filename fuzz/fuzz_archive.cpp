@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (archive_path[0] == 0) {
         choose_archive_path();
     }
-    auto format = static_cast<ArchiveFormat>(ARCHIVE_ZIP + data[0] % FORMAT_COUNT);
+    auto format =
+        static_cast<ArchiveFormat>(static_cast<int>(ArchiveFormat::ZIP) + data[0] % FORMAT_COUNT);
     {
         std::ofstream out(archive_path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data + 1), static_cast<std::streamsize>(size - 1));
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<ArchiveEntry> rows;
     ArchiveError error = read_archive_members(archive_path, format, rows);
     // Rows come only with a list that ended normally, and never past the member limit.
-    if ((error != ARCHIVE_OK && !rows.empty()) || rows.size() >= ARCHIVE_MEMBER_LIMIT) {
+    if ((error != ArchiveError::OK && !rows.empty()) || rows.size() >= ARCHIVE_MEMBER_LIMIT) {
         __builtin_trap();
     }
     return 0;

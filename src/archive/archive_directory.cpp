@@ -6,20 +6,20 @@
 
 int16_t read_archive_directory(std::vector<ArchiveEntry>& entries, ArchiveError& error,
                                const char* path, ArchiveFormat format) {
-    ArchiveError result = ARCHIVE_OK;
+    ArchiveError result = ArchiveError::OK;
     bool completed = run_disk_operation([&] {
         result = read_archive_members(path, format, entries);
-        if (result == ARCHIVE_DISK_ERROR) {
+        if (result == ArchiveError::DISK_ERROR) {
             report_disk_error();
         }
     });
     if (!completed) {
         // The disk error dialog has been shown.
         entries.clear();
-        error = ARCHIVE_DISK_ERROR;
+        error = ArchiveError::DISK_ERROR;
         return 0;
     }
-    if (result != ARCHIVE_OK) {
+    if (result != ArchiveError::OK) {
         error = result;
         return 0;
     }

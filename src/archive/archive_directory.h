@@ -8,7 +8,7 @@
 #include <vector>
 
 // The number of members read into `entries`. 0 with `error` written is a failure (for
-// ARCHIVE_DISK_ERROR the user has seen the disk error already); 0 with `error` untouched
+// ArchiveError::DISK_ERROR the user has seen the disk error already); 0 with `error` untouched
 // is an archive without members.
 int16_t read_archive_directory(std::vector<ArchiveEntry>& entries, ArchiveError& error,
                                const char* path, ArchiveFormat format);

@@ -5,28 +5,28 @@
 #include <cstdint>
 
 // Chosen from the file name, never sniffed from the contents.
-enum ArchiveFormat : int16_t {
-    ARCHIVE_ZIP = 1,
-    ARCHIVE_ARJ = 2,
-    ARCHIVE_ARJ_VOLUME = 3, // a continuation volume such as DATA.A01
-    ARCHIVE_PAK = 4,
-    ARCHIVE_LZH = 5,
-    ARCHIVE_ZOO = 6,
+enum class ArchiveFormat : int16_t {
+    ZIP = 1,
+    ARJ = 2,
+    ARJ_VOLUME = 3, // a continuation volume such as DATA.A01
+    PAK = 4,
+    LZH = 5,
+    ZOO = 6,
 };
 
-enum ArchiveError : int16_t {
-    ARCHIVE_OK = 0,
-    ARCHIVE_NO_MEMORY = 1, // the rows did not fit in memory, or too many members
-    ARCHIVE_NOT_ZIP = 2,
-    ARCHIVE_DISK_ERROR = 3, // the user has seen the disk error already
-    ARCHIVE_NOT_ARJ = 4,
-    ARCHIVE_NOT_PAK = 5,
-    ARCHIVE_SEEK_FAILED = 6,
-    ARCHIVE_NOT_LZH = 7,
-    ARCHIVE_NOT_ZOO = 8,
+enum class ArchiveError : int16_t {
+    OK = 0,
+    NO_MEMORY = 1, // the rows did not fit in memory, or too many members
+    NOT_ZIP = 2,
+    DISK_ERROR = 3, // the user has seen the disk error already
+    NOT_ARJ = 4,
+    NOT_PAK = 5,
+    SEEK_FAILED = 6,
+    NOT_LZH = 7,
+    NOT_ZOO = 8,
 };
 
-// The member that ends a reading with ARCHIVE_NO_MEMORY: 809 members still list.
+// The member that ends a reading with ArchiveError::NO_MEMORY: 809 members still list.
 constexpr int ARCHIVE_MEMBER_LIMIT = 810;
 
 constexpr int MEMBER_NAME_SIZE = 13;

@@ -25,9 +25,10 @@ struct NameToFormat {
 };
 
 // Searched in this order; the first text found in the name decides.
-constexpr NameToFormat FORMATS_BEFORE_VOLUMES[] = {{".ZIP", ARCHIVE_ZIP}, {".ARJ", ARCHIVE_ARJ}};
+constexpr NameToFormat FORMATS_BEFORE_VOLUMES[] = {{".ZIP", ArchiveFormat::ZIP},
+                                                   {".ARJ", ArchiveFormat::ARJ}};
 constexpr NameToFormat FORMATS_AFTER_VOLUMES[] = {
-    {".PAK", ARCHIVE_PAK}, {".LZH", ARCHIVE_LZH}, {".ZOO", ARCHIVE_ZOO}};
+    {".PAK", ArchiveFormat::PAK}, {".LZH", ArchiveFormat::LZH}, {".ZOO", ArchiveFormat::ZOO}};
 
 // An extension "A" followed by a number other than 0, such as A01.
 bool is_arj_volume(const char* name) {
@@ -47,23 +48,23 @@ bool is_arj_volume(const char* name) {
 
 const char* error_message(ArchiveError error) {
     switch (error) {
-    case ARCHIVE_NO_MEMORY:
+    case ArchiveError::NO_MEMORY:
         return NO_MEMORY;
-    case ARCHIVE_NOT_ZIP:
+    case ArchiveError::NOT_ZIP:
         return "This is not a *.ZIP file !";
-    case ARCHIVE_NOT_ARJ:
+    case ArchiveError::NOT_ARJ:
         return "This is not a *.ARJ file !";
-    case ARCHIVE_NOT_PAK:
+    case ArchiveError::NOT_PAK:
         return "This is not a *.PAK file !";
-    case ARCHIVE_SEEK_FAILED:
+    case ArchiveError::SEEK_FAILED:
         return "This file is not compressed !";
-    case ARCHIVE_NOT_LZH:
+    case ArchiveError::NOT_LZH:
         return "This is not a *.LZH file !";
-    case ARCHIVE_NOT_ZOO:
+    case ArchiveError::NOT_ZOO:
         return "This is not a *.ZOO file !";
-    case ARCHIVE_OK: // no failure, and no members either
+    case ArchiveError::OK: // no failure, and no members either
         return "This archive is empty !";
-    case ARCHIVE_DISK_ERROR:
+    case ArchiveError::DISK_ERROR:
         break;
     }
     return nullptr; // the disk error has been shown already
@@ -102,7 +103,7 @@ bool archive_format_of(const char* name, ArchiveFormat& format) {
         }
     }
     if (is_arj_volume(name)) {
-        format = ARCHIVE_ARJ_VOLUME;
+        format = ArchiveFormat::ARJ_VOLUME;
         return true;
     }
     for (const NameToFormat& known : FORMATS_AFTER_VOLUMES) {
@@ -115,7 +116,7 @@ bool archive_format_of(const char* name, ArchiveFormat& format) {
 }
 
 void open_archive_listing(const char* dir_path, const char* name, const char* disk_id) {
-    ArchiveFormat format = ARCHIVE_ZIP;
+    ArchiveFormat format = ArchiveFormat::ZIP;
     if (!archive_format_of(name, format)) {
         message_box("This is not an archive file !", "", "");
         return;
@@ -144,7 +145,7 @@ void show_archive_listing(const char* dir_path, const char* name, const char* di
         !found) {
         return;
     }
-    ArchiveError error = ARCHIVE_OK;
+    ArchiveError error = ArchiveError::OK;
     if (read_archive_directory(rows, error, path.c_str(), format) == 0) {
         if (const char* message = error_message(error)) {
             message_box(message, "", "");

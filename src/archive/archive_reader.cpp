@@ -10,16 +10,16 @@ using HeaderReader = HeaderOutcome (*)(HeaderWalk&, ArchiveMember&);
 
 HeaderReader reader_for(ArchiveFormat format) {
     switch (format) {
-    case ARCHIVE_ZIP:
+    case ArchiveFormat::ZIP:
         return read_zip_header;
-    case ARCHIVE_ARJ:
-    case ARCHIVE_ARJ_VOLUME:
+    case ArchiveFormat::ARJ:
+    case ArchiveFormat::ARJ_VOLUME:
         return read_arj_header;
-    case ARCHIVE_PAK:
+    case ArchiveFormat::PAK:
         return read_pak_header;
-    case ARCHIVE_LZH:
+    case ArchiveFormat::LZH:
         return read_lzh_header;
-    case ARCHIVE_ZOO:
+    case ArchiveFormat::ZOO:
         return read_zoo_header;
     }
     return nullptr;
@@ -29,11 +29,11 @@ ArchiveError walk_headers(const char* path, ArchiveFormat format,
                           std::vector<ArchiveEntry>& entries) {
     HeaderReader read_header = reader_for(format);
     if (read_header == nullptr) {
-        return ARCHIVE_NOT_ZIP; // no format of ours: nothing to read it as
+        return ArchiveError::NOT_ZIP; // no format of ours: nothing to read it as
     }
     ArchiveInput input;
     ArchiveError error = archive_open(input, path);
-    if (error != ARCHIVE_OK) {
+    if (error != ArchiveError::OK) {
         return error;
     }
     HeaderWalk walk{input, format};
@@ -43,7 +43,7 @@ ArchiveError walk_headers(const char* path, ArchiveFormat format,
         case HeaderOutcome::SKIPPED:
             continue;
         case HeaderOutcome::LIST_END:
-            return ARCHIVE_OK;
+            return ArchiveError::OK;
         case HeaderOutcome::FAILED:
             return walk.error;
         case HeaderOutcome::MEMBER:
@@ -51,7 +51,7 @@ ArchiveError walk_headers(const char* path, ArchiveFormat format,
         }
         entries.push_back(make_member_row(member));
         if (entries.size() >= ARCHIVE_MEMBER_LIMIT) {
-            return ARCHIVE_NO_MEMORY;
+            return ArchiveError::NO_MEMORY;
         }
     }
 }
@@ -60,13 +60,13 @@ ArchiveError walk_headers(const char* path, ArchiveFormat format,
 
 ArchiveError read_archive_members(const char* path, ArchiveFormat format,
                                   std::vector<ArchiveEntry>& entries) {
-    ArchiveError error = ARCHIVE_NO_MEMORY;
+    ArchiveError error = ArchiveError::NO_MEMORY;
     try {
         error = walk_headers(path, format, entries);
     } catch (const std::bad_alloc&) {
-        error = ARCHIVE_NO_MEMORY;
+        error = ArchiveError::NO_MEMORY;
     }
-    if (error != ARCHIVE_OK) {
+    if (error != ArchiveError::OK) {
         entries.clear();
     }
     return error;

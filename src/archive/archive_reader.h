@@ -6,8 +6,8 @@
 
 #include <vector>
 
-// Appends one row per member to `entries`. ARCHIVE_OK when the list ended normally (it
-// may be empty); otherwise the failure, with `entries` emptied. ARCHIVE_DISK_ERROR means
+// Appends one row per member to `entries`. ArchiveError::OK when the list ended normally (it
+// may be empty); otherwise the failure, with `entries` emptied. ArchiveError::DISK_ERROR means
 // the file could not be opened or read and nothing has been shown yet. The file is closed
 // on every way out.
 ArchiveError read_archive_members(const char* path, ArchiveFormat format,

@@ -53,7 +53,7 @@ HeaderOutcome read_arj_header(HeaderWalk& walk, ArchiveMember& member) {
     }
     const uint8_t* header = walk.header.data();
     if (done < ARJ_START_SIZE || load_16(header) != ARJ_HEADER_ID) {
-        return fail_header(walk, ARCHIVE_NOT_ARJ);
+        return fail_header(walk, ArchiveError::NOT_ARJ);
     }
     uint32_t basic_size = load_16(header + ARJ_BASIC_SIZE);
     if (walk.first) {
@@ -66,7 +66,7 @@ HeaderOutcome read_arj_header(HeaderWalk& walk, ArchiveMember& member) {
         return HeaderOutcome::LIST_END;
     }
     if (basic_size > ARJ_BASIC_LIMIT) {
-        return fail_header(walk, ARCHIVE_NOT_ARJ);
+        return fail_header(walk, ArchiveError::NOT_ARJ);
     }
     uint32_t header_size = ARJ_START_SIZE + basic_size;
     if (!read_header_bytes(walk, walk.position, header_size, done)) {
@@ -75,7 +75,7 @@ HeaderOutcome read_arj_header(HeaderWalk& walk, ArchiveMember& member) {
     uint32_t fixed_size = header[ARJ_FIXED_SIZE];
     uint32_t name_at = ARJ_START_SIZE + fixed_size;
     if (done < header_size || fixed_size < ARJ_FIXED_MINIMUM || name_at >= header_size) {
-        return fail_header(walk, ARCHIVE_NOT_ARJ);
+        return fail_header(walk, ArchiveError::NOT_ARJ);
     }
     member.date = member_date(header);
     uint32_t packed = load_32(header + ARJ_PACKED_SIZE);

@@ -5,7 +5,7 @@
 bool read_header_bytes(HeaderWalk& walk, int64_t position, uint32_t count, uint32_t& done) {
     count = std::min(count, HEADER_BUFFER_SIZE);
     ArchiveError error = archive_read_at(walk.input, position, walk.header.data(), count, done);
-    if (error != ARCHIVE_OK) {
+    if (error != ArchiveError::OK) {
         walk.error = error;
         return false;
     }

@@ -18,7 +18,7 @@ struct HeaderWalk {
     ArchiveFormat format;
     int64_t position = 0; // the start of the next header
     bool first = true;
-    ArchiveError error = ARCHIVE_OK;
+    ArchiveError error = ArchiveError::OK;
     // ZIP: once a local header leaves its sizes to a descriptor after the data, the members
     // from that header on are read from the central directory; -1 until then.
     int64_t zip_central_from = -1;

@@ -140,7 +140,7 @@ HeaderOutcome read_later_level_header(HeaderWalk& walk, ArchiveMember& member, u
     uint32_t header_size = words ? load_32(header + LZH3_HEADER_SIZE) : load_16(header);
     bool whole = done >= fixed && header_size >= fixed && (!words || load_16(header) == LZH3_WORD);
     if (!whole) {
-        return walk.first ? fail_header(walk, ARCHIVE_NOT_LZH) : HeaderOutcome::LIST_END;
+        return walk.first ? fail_header(walk, ArchiveError::NOT_LZH) : HeaderOutcome::LIST_END;
     }
     walk.first = false;
     uint32_t packed = load_32(header + LZH_PACKED_SIZE);
@@ -177,7 +177,7 @@ HeaderOutcome read_lzh_header(HeaderWalk& walk, ArchiveMember& member) {
         done >= LZH_FIXED_SIZE && done >= header_size && header_size >= LZH_FIXED_SIZE + tail &&
         std::memcmp(header + LZH_METHOD, "-lh", 3) == 0 && header[LZH_LEVEL] <= LZH_LEVEL_EXTENDED;
     if (!whole) {
-        return walk.first ? fail_header(walk, ARCHIVE_NOT_LZH) : HeaderOutcome::LIST_END;
+        return walk.first ? fail_header(walk, ArchiveError::NOT_LZH) : HeaderOutcome::LIST_END;
     }
     walk.first = false;
     uint32_t packed = load_32(header + LZH_PACKED_SIZE);

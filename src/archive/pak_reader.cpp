@@ -35,7 +35,7 @@ HeaderOutcome read_pak_header(HeaderWalk& walk, ArchiveMember& member) {
     }
     walk.first = false;
     if (done == 0 || header[0] != PAK_MARKER) {
-        return fail_header(walk, ARCHIVE_NOT_PAK);
+        return fail_header(walk, ArchiveError::NOT_PAK);
     }
     if (done < PAK_END_SIZE || header[PAK_METHOD] == 0) {
         return HeaderOutcome::LIST_END;

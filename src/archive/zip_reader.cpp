@@ -67,14 +67,14 @@ constexpr uint32_t END_COMMENT_LENGTH = 20;
 HeaderOutcome read_member_name(HeaderWalk& walk, uint32_t header_size, uint32_t name_length,
                                ArchiveMember& member) {
     if (name_length > ZIP_NAME_LIMIT) {
-        return fail_header(walk, ARCHIVE_NOT_ZIP);
+        return fail_header(walk, ArchiveError::NOT_ZIP);
     }
     uint32_t done = 0;
     if (!read_header_bytes(walk, walk.position + header_size, name_length, done)) {
         return HeaderOutcome::FAILED;
     }
     if (done < name_length) {
-        return fail_header(walk, ARCHIVE_NOT_ZIP);
+        return fail_header(walk, ArchiveError::NOT_ZIP);
     }
     member.name = std::string_view(reinterpret_cast<const char*>(walk.header.data()), done);
     return HeaderOutcome::MEMBER;
@@ -83,14 +83,14 @@ HeaderOutcome read_member_name(HeaderWalk& walk, uint32_t header_size, uint32_t 
 // The position of the central directory, from the end record; -1 when there is none.
 int64_t central_directory_position(HeaderWalk& walk) {
     int64_t length = 0;
-    if (archive_length(walk.input, length) != ARCHIVE_OK || length < END_RECORD_SIZE) {
+    if (archive_length(walk.input, length) != ArchiveError::OK || length < END_RECORD_SIZE) {
         return -1;
     }
     int64_t tail_start = std::max<int64_t>(0, length - END_RECORD_SIZE - END_COMMENT_MAX);
     std::vector<uint8_t> tail(static_cast<size_t>(length - tail_start));
     uint32_t done = 0;
     if (archive_read_at(walk.input, tail_start, tail.data(), static_cast<uint32_t>(tail.size()),
-                        done) != ARCHIVE_OK ||
+                        done) != ArchiveError::OK ||
         done != tail.size()) {
         return -1;
     }
@@ -117,7 +117,7 @@ HeaderOutcome read_central_header(HeaderWalk& walk, ArchiveMember& member) {
         return HeaderOutcome::LIST_END;
     }
     if (done < CENTRAL_HEADER_SIZE || signature != ZIP_CENTRAL_SIGNATURE) {
-        return fail_header(walk, ARCHIVE_NOT_ZIP);
+        return fail_header(walk, ArchiveError::NOT_ZIP);
     }
     member.date = load_16(header + CENTRAL_DATE);
     uint32_t packed = load_32(header + CENTRAL_PACKED_SIZE);
@@ -152,7 +152,7 @@ HeaderOutcome read_zip_header(HeaderWalk& walk, ArchiveMember& member) {
     }
     // A file that ends before a whole header (no central directory) is damaged.
     if (done < ZIP_HEADER_SIZE) {
-        return fail_header(walk, ARCHIVE_NOT_ZIP);
+        return fail_header(walk, ArchiveError::NOT_ZIP);
     }
     const uint8_t* header = walk.header.data();
     uint32_t signature = load_32(header);
@@ -160,12 +160,12 @@ HeaderOutcome read_zip_header(HeaderWalk& walk, ArchiveMember& member) {
         return HeaderOutcome::LIST_END;
     }
     if (signature != ZIP_LOCAL_SIGNATURE) {
-        return fail_header(walk, ARCHIVE_NOT_ZIP);
+        return fail_header(walk, ArchiveError::NOT_ZIP);
     }
     if ((load_16(header + ZIP_FLAGS) & ZIP_FLAG_DESCRIPTOR) != 0) {
         int64_t directory = central_directory_position(walk);
         if (directory < 0) {
-            return fail_header(walk, ARCHIVE_NOT_ZIP);
+            return fail_header(walk, ArchiveError::NOT_ZIP);
         }
         walk.zip_central_from = walk.position;
         walk.position = directory;

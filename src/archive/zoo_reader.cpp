@@ -45,7 +45,7 @@ HeaderOutcome read_zoo_header(HeaderWalk& walk, ArchiveMember& member) {
             return HeaderOutcome::FAILED;
         }
         if (done < ZOO_FIRST_ENTRY + 4 || load_32(header + ZOO_ARCHIVE_TAG) != ZOO_TAG) {
-            return fail_header(walk, ARCHIVE_NOT_ZOO);
+            return fail_header(walk, ArchiveError::NOT_ZOO);
         }
         walk.first = false;
         walk.position = load_32(header + ZOO_FIRST_ENTRY);
@@ -59,7 +59,7 @@ HeaderOutcome read_zoo_header(HeaderWalk& walk, ArchiveMember& member) {
         return HeaderOutcome::LIST_END;
     }
     if (load_32(header) != ZOO_TAG || header[ZOO_ENTRY_TYPE] != ZOO_DIRECTORY_TYPE) {
-        return fail_header(walk, ARCHIVE_NOT_ZOO);
+        return fail_header(walk, ArchiveError::NOT_ZOO);
     }
     uint32_t next = load_32(header + ZOO_NEXT_ENTRY);
     if (next == 0) {

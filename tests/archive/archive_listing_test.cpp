@@ -265,16 +265,22 @@ TEST(ArchiveFormat, ChosenFromTheName) {
         ArchiveFormat format;
     };
     const Case cases[] = {
-        {"X.ZIP", true, ARCHIVE_ZIP},           {"DATA.ARJ", true, ARCHIVE_ARJ},
-        {"DATA.A01", true, ARCHIVE_ARJ_VOLUME}, {"DATA.A12", true, ARCHIVE_ARJ_VOLUME},
-        {"DATA.A00", false, ARCHIVE_ZIP},       {"FOO.ARC", false, ARCHIVE_ZIP},
-        {"OLD.PAK", true, ARCHIVE_PAK},         {"TOOLS.LZH", true, ARCHIVE_LZH},
-        {"SRC.ZOO", true, ARCHIVE_ZOO},         {"README.TXT", false, ARCHIVE_ZIP},
-        {"A.ZIP.LZH", true, ARCHIVE_ZIP},       {"X.A", false, ARCHIVE_ZIP},
-        {"x.zip", false, ARCHIVE_ZIP},
+        {"X.ZIP", true, ArchiveFormat::ZIP},
+        {"DATA.ARJ", true, ArchiveFormat::ARJ},
+        {"DATA.A01", true, ArchiveFormat::ARJ_VOLUME},
+        {"DATA.A12", true, ArchiveFormat::ARJ_VOLUME},
+        {"DATA.A00", false, ArchiveFormat::ZIP},
+        {"FOO.ARC", false, ArchiveFormat::ZIP},
+        {"OLD.PAK", true, ArchiveFormat::PAK},
+        {"TOOLS.LZH", true, ArchiveFormat::LZH},
+        {"SRC.ZOO", true, ArchiveFormat::ZOO},
+        {"README.TXT", false, ArchiveFormat::ZIP},
+        {"A.ZIP.LZH", true, ArchiveFormat::ZIP},
+        {"X.A", false, ArchiveFormat::ZIP},
+        {"x.zip", false, ArchiveFormat::ZIP},
     };
     for (const Case& c : cases) {
-        ArchiveFormat format = ARCHIVE_ZIP;
+        ArchiveFormat format = ArchiveFormat::ZIP;
         EXPECT_EQ(archive_format_of(c.name, format), c.archive) << c.name;
         if (c.archive) {
             EXPECT_EQ(format, c.format) << c.name;

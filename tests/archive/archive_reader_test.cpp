@@ -21,7 +21,8 @@ struct ArchiveReader : ::testing::Test {
 
     std::vector<ArchiveEntry> read(const std::string& name, ArchiveFormat format) {
         std::vector<ArchiveEntry> rows;
-        EXPECT_EQ(read_archive_members((scratch.path + name).c_str(), format, rows), ARCHIVE_OK)
+        EXPECT_EQ(read_archive_members((scratch.path + name).c_str(), format, rows),
+                  ArchiveError::OK)
             << name;
         return rows;
     }
@@ -55,7 +56,7 @@ struct ArchiveReader : ::testing::Test {
 TEST_F(ArchiveReader, ZipListsEveryLocalHeaderUnderItsLastPathComponent) {
     make_nested_file();
     run_in_scratch("zip -q -X -D s.zip" + samples() + " " + NESTED);
-    expect_nested_listing("s.zip", ARCHIVE_ZIP, unzip_listing(scratch.path + "s.zip"));
+    expect_nested_listing("s.zip", ArchiveFormat::ZIP, unzip_listing(scratch.path + "s.zip"));
 }
 
 // Local headers that leave the sizes to a descriptor after the data: the central
@@ -83,7 +84,7 @@ TEST_F(ArchiveReader, ZipWithSizesAfterTheDataListsFromTheCentralDirectory) {
         run_in_scratch(command);
         std::vector<ListedMember> listed = unzip_listing(scratch.path + "p.zip");
         ASSERT_GE(listed.size(), sample_names().size() + 1) << command;
-        std::vector<ArchiveEntry> rows = read("p.zip", ARCHIVE_ZIP);
+        std::vector<ArchiveEntry> rows = read("p.zip", ArchiveFormat::ZIP);
         expect_rows_match(rows, listed);
         EXPECT_STREQ(rows.back().name, "inner   .txt") << command;
     }
@@ -92,8 +93,9 @@ TEST_F(ArchiveReader, ZipWithSizesAfterTheDataListsFromTheCentralDirectory) {
     for (size_t keep : {whole.size() - 1, whole.size() / 2, size_t{30}, size_t{0}}) {
         write_file(scratch.path + "cut.zip", whole.substr(0, keep));
         std::vector<ArchiveEntry> rows;
-        EXPECT_EQ(read_archive_members((scratch.path + "cut.zip").c_str(), ARCHIVE_ZIP, rows),
-                  ARCHIVE_NOT_ZIP)
+        EXPECT_EQ(
+            read_archive_members((scratch.path + "cut.zip").c_str(), ArchiveFormat::ZIP, rows),
+            ArchiveError::NOT_ZIP)
             << keep;
         EXPECT_TRUE(rows.empty());
     }
@@ -101,13 +103,13 @@ TEST_F(ArchiveReader, ZipWithSizesAfterTheDataListsFromTheCentralDirectory) {
     moved[moved.size() - 6] = static_cast<char>(moved[moved.size() - 6] + 1);
     write_file(scratch.path + "moved.zip", moved);
     std::vector<ArchiveEntry> rows;
-    EXPECT_EQ(read_archive_members((scratch.path + "moved.zip").c_str(), ARCHIVE_ZIP, rows),
-              ARCHIVE_NOT_ZIP);
+    EXPECT_EQ(read_archive_members((scratch.path + "moved.zip").c_str(), ArchiveFormat::ZIP, rows),
+              ArchiveError::NOT_ZIP);
 }
 
 TEST_F(ArchiveReader, ArjListsTheFilesOfTheMainArchive) {
     run_in_scratch("arj a -y s.arj" + samples() + " > /dev/null");
-    expect_rows_match(read("s.arj", ARCHIVE_ARJ), arj_listing(scratch.path + "s.arj"));
+    expect_rows_match(read("s.arj", ArchiveFormat::ARJ), arj_listing(scratch.path + "s.arj"));
 }
 
 TEST_F(ArchiveReader, ArjVolumesListWhatEachVolumeHolds) {
@@ -122,9 +124,9 @@ TEST_F(ArchiveReader, ArjVolumesListWhatEachVolumeHolds) {
     run_command("touch -d '1995-06-07 08:09' " + shell_quote(scratch.path + "big.bin"));
     run_in_scratch("arj a -y -v20K vol.arj readme.txt big.bin noext > /dev/null");
     ASSERT_TRUE(std::filesystem::exists(scratch.path + "vol.a01"));
-    expect_rows_match(read("vol.arj", ARCHIVE_ARJ), arj_listing(scratch.path + "vol.arj"));
+    expect_rows_match(read("vol.arj", ArchiveFormat::ARJ), arj_listing(scratch.path + "vol.arj"));
     for (const char* volume : {"vol.a01", "vol.a02"}) {
-        std::vector<ArchiveEntry> rows = read(volume, ARCHIVE_ARJ_VOLUME);
+        std::vector<ArchiveEntry> rows = read(volume, ArchiveFormat::ARJ_VOLUME);
         expect_rows_match(rows, arj_listing(scratch.path + volume));
         EXPECT_STREQ(rows.front().name, "big     .bin") << volume;
     }
@@ -132,7 +134,7 @@ TEST_F(ArchiveReader, ArjVolumesListWhatEachVolumeHolds) {
 
 TEST_F(ArchiveReader, PakReadsTheArcHeaders) {
     run_in_scratch("arc a s.arc" + samples() + " > /dev/null");
-    expect_rows_match(read("s.arc", ARCHIVE_PAK), arc_listing(scratch.path + "s.arc"));
+    expect_rows_match(read("s.arc", ArchiveFormat::PAK), arc_listing(scratch.path + "s.arc"));
 }
 
 TEST_F(ArchiveReader, LzhLevelZeroOneAndTwoHeaders) {
@@ -142,13 +144,13 @@ TEST_F(ArchiveReader, LzhLevelZeroOneAndTwoHeaders) {
         SCOPED_TRACE(name);
         // Level 1 counts its extended headers into the packed size; the listing shows the
         // packed data alone, as lha does.
-        expect_rows_match(read(name, ARCHIVE_LZH), lha_listing(scratch.path + name));
+        expect_rows_match(read(name, ArchiveFormat::LZH), lha_listing(scratch.path + name));
     }
     // Level 2, what lha writes when not told otherwise: the name and its folder lie in
     // extended headers of their own.
     make_nested_file();
     run_in_scratch("lha a2 s2.lzh" + samples() + " " + NESTED + " > /dev/null");
-    expect_nested_listing("s2.lzh", ARCHIVE_LZH, lha_listing(scratch.path + "s2.lzh"));
+    expect_nested_listing("s2.lzh", ArchiveFormat::LZH, lha_listing(scratch.path + "s2.lzh"));
 }
 
 TEST_F(ArchiveReader, LzhLevelThreeHeadersAsLsarListsThem) {
@@ -156,7 +158,7 @@ TEST_F(ArchiveReader, LzhLevelThreeHeadersAsLsarListsThem) {
                                             lzh_later_level_member(3, "A.TXT", 0) + '\0');
     std::vector<ListedMember> listed = lsar_listing(scratch.path + "s3.lzh");
     ASSERT_EQ(listed.front().name, "dir/LONGNAME.TEXT");
-    expect_rows_match(read("s3.lzh", ARCHIVE_LZH), listed);
+    expect_rows_match(read("s3.lzh", ArchiveFormat::LZH), listed);
 }
 
 TEST_F(ArchiveReader, ZooWalksTheDirectoryEntries) {
@@ -165,7 +167,7 @@ TEST_F(ArchiveReader, ZooWalksTheDirectoryEntries) {
                                 {"EMPTY", "", 0, 0x1A21}});
     write_file(scratch.path + "s.zoo", zoo);
     std::vector<ListedMember> listed = lsar_listing(scratch.path + "s.zoo");
-    std::vector<ArchiveEntry> rows = read("s.zoo", ARCHIVE_ZOO);
+    std::vector<ArchiveEntry> rows = read("s.zoo", ArchiveFormat::ZOO);
     expect_rows_match(rows, listed);
     EXPECT_STREQ(rows[0].ratio_text, "75%");
 }
