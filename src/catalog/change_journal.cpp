@@ -534,6 +534,13 @@ Recovery settle_unfinished_change(FileNameShown show_name) {
         return Recovery::in_use;
     }
     DiskEntryLockHeld held;
+    // No journal, nothing to settle: no change is counted, so that the start of a program
+    // does not make the lists open in the others read their rows again. Under the entry
+    // hold no other program can be writing one.
+    if (host_path_kind(journal_path().c_str()) == HostPathKind::NONE) {
+        journal_gone();
+        return Recovery::nothing;
+    }
     CatalogueChangeLock changing;
     Recovery recovery = settle_journal(show_name);
     journal_gone();

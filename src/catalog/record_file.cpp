@@ -202,6 +202,17 @@ void record_file_back_one(RecordFile& file) {
 }
 
 void record_file_cut_stray_tail(const char* path, uint32_t record_size) {
+    {
+        // Read first: a file that ends at a whole record, as nearly every one does, is
+        // neither held for a change nor counted as one.
+        RecordFile file;
+        record_file_open(file, path, OPEN_READ, record_size);
+        if (seek_to(file, 0, SEEK_FROM_END) % record_size == 0) {
+            record_file_close(file);
+            return;
+        }
+        record_file_close(file);
+    }
     RecordFile file;
     record_file_open(file, path, OPEN_READ_WRITE, record_size);
     cut_stray_tail(file);

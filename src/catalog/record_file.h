@@ -52,8 +52,9 @@ void record_file_seek_record(RecordFile& file, uint32_t record_number);
 // Moves the position back by one record.
 void record_file_back_one(RecordFile& file);
 // Cuts away a partial record at the end of the file at `path`, which a writer killed in the
-// middle of a write leaves; for a holder of the catalogue's change lock, under which no
-// other program is writing.
+// middle of a write leaves. The file is looked at under the catalogue's read lock, which no
+// writer holds, and cut, when it must be, under the change lock. A file that ends at a whole
+// record is not opened for writing.
 void record_file_cut_stray_tail(const char* path, uint32_t record_size);
 // Number of whole records in the file (its length divided by the record size).
 uint32_t record_file_count(RecordFile& file);

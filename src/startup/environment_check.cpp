@@ -75,12 +75,10 @@ bool check_program_file(const std::string& path, bool needed, std::FILE* report)
     return false;
 }
 
-// A record that a killed program wrote in part at the end of a file goes: under the change
-// lock no other program is writing one. Readers read whole records anyway, so a file that
-// cannot be cut is left for its next write.
+// A record that a killed program wrote in part at the end of a file goes. Readers read
+// whole records anyway, so a file that cannot be cut is left for its next write.
 void cut_stray_tails() {
     try {
-        CatalogueChangeLock changing;
         record_file_cut_stray_tail(data_paths.disks.c_str(), DISK_RECORD_SIZE);
         record_file_cut_stray_tail(data_paths.files.c_str(), FILE_RECORD_SIZE);
         cut_stray_hash_tail();
