@@ -1,6 +1,6 @@
 // The archive header readers over arbitrary bytes: the first byte picks the format, the rest
 // is the archive file. No input may crash, hang or read outside a buffer.
-#include "archive/archive_reader.h"
+#include "archive_headers/archive_reader.h"
 
 #include <cstddef>
 #include <cstdint>

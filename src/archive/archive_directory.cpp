@@ -1,6 +1,6 @@
 #include "archive/archive_directory.h"
 
-#include "archive/archive_reader.h"
+#include "archive_headers/archive_reader.h"
 #include "platform/disk/disk_error.h"
 #include "tui/disk_operation.h"
 

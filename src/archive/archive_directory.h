@@ -2,7 +2,7 @@
 // ends only the reading) with the busy indicator showing.
 #pragma once
 
-#include "archive/archive_entry.h"
+#include "archive_headers/archive_entry.h"
 
 #include <cstdint>
 #include <vector>

@@ -19,33 +19,6 @@ namespace {
 const char* const NO_MEMORY = "Not enough memory for this option !";
 constexpr size_t FIRST_ROW_CAPACITY = 10;
 
-struct NameToFormat {
-    const char* text;
-    ArchiveFormat format;
-};
-
-// Searched in this order; the first text found in the name decides.
-constexpr NameToFormat FORMATS_BEFORE_VOLUMES[] = {{".ZIP", ArchiveFormat::ZIP},
-                                                   {".ARJ", ArchiveFormat::ARJ}};
-constexpr NameToFormat FORMATS_AFTER_VOLUMES[] = {
-    {".PAK", ArchiveFormat::PAK}, {".LZH", ArchiveFormat::LZH}, {".ZOO", ArchiveFormat::ZOO}};
-
-// An extension "A" followed by a number other than 0, such as A01.
-bool is_arj_volume(const char* name) {
-    if (std::strstr(name, ".A") == nullptr) {
-        return false;
-    }
-    const char* digits = std::strchr(name, '.') + 2;
-    if (digits[-1] == 0) {
-        return false;
-    }
-    int number = 0;
-    for (; *digits >= '0' && *digits <= '9' && number < 1000; ++digits) {
-        number = number * 10 + (*digits - '0');
-    }
-    return number != 0;
-}
-
 const char* error_message(ArchiveError error) {
     switch (error) {
     case ArchiveError::NO_MEMORY:
@@ -94,26 +67,6 @@ bool find_archive_on_diskette(const char* path, const char* name, const char* di
 }
 
 } // namespace
-
-bool archive_format_of(const char* name, ArchiveFormat& format) {
-    for (const NameToFormat& known : FORMATS_BEFORE_VOLUMES) {
-        if (std::strstr(name, known.text) != nullptr) {
-            format = known.format;
-            return true;
-        }
-    }
-    if (is_arj_volume(name)) {
-        format = ArchiveFormat::ARJ_VOLUME;
-        return true;
-    }
-    for (const NameToFormat& known : FORMATS_AFTER_VOLUMES) {
-        if (std::strstr(name, known.text) != nullptr) {
-            format = known.format;
-            return true;
-        }
-    }
-    return false;
-}
 
 void open_archive_listing(const char* dir_path, const char* name, const char* disk_id) {
     ArchiveFormat format = ArchiveFormat::ZIP;

@@ -2,11 +2,8 @@
 // from its diskette in the current drive and shown in a scrolling window.
 #pragma once
 
-#include "archive/archive_entry.h"
+#include "archive_headers/archive_format.h"
 
-// The format for a file name as the catalogue stores it (upper case); false when the name
-// is no archive's. DATA.A01 is an ARJ continuation volume; DATA.A00 and FOO.ARC are none.
-bool archive_format_of(const char* name, ArchiveFormat& format);
 // Shows "This is not an archive file !" for a name without an archive format.
 void open_archive_listing(const char* dir_path, const char* name, const char* disk_id);
 // Asks for the diskette, checks its marker and the file, reads the members and shows them.

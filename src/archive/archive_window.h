@@ -1,7 +1,7 @@
 // The framed window of the archive listing and its key loop.
 #pragma once
 
-#include "archive/archive_entry.h"
+#include "archive_headers/archive_entry.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // a small ZOO writer (no zoo archiver is at hand; lsar reads what it writes).
 #pragma once
 
-#include "archive/archive_entry.h"
+#include "archive_headers/archive_entry.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "archive/archive_reader.h"
+#include "archive_headers/archive_reader.h"
 
-#include "archive/header_walk.h"
+#include "archive_headers/header_walk.h"
 
 #include <new>
 
@@ -25,8 +25,10 @@ HeaderReader reader_for(ArchiveFormat format) {
     return nullptr;
 }
 
-ArchiveError walk_headers(const char* path, ArchiveFormat format,
-                          std::vector<ArchiveEntry>& entries) {
+} // namespace
+
+ArchiveError walk_archive_members(const char* path, ArchiveFormat format,
+                                  const std::function<bool(const ArchiveMember&)>& take) {
     HeaderReader read_header = reader_for(format);
     if (read_header == nullptr) {
         return ArchiveError::NOT_ZIP; // no format of ours: nothing to read it as
@@ -49,20 +51,20 @@ ArchiveError walk_headers(const char* path, ArchiveFormat format,
         case HeaderOutcome::MEMBER:
             break;
         }
-        entries.push_back(make_member_row(member));
-        if (entries.size() >= ARCHIVE_MEMBER_LIMIT) {
+        if (!take(member)) {
             return ArchiveError::NO_MEMORY;
         }
     }
 }
 
-} // namespace
-
 ArchiveError read_archive_members(const char* path, ArchiveFormat format,
                                   std::vector<ArchiveEntry>& entries) {
     ArchiveError error = ArchiveError::NO_MEMORY;
     try {
-        error = walk_headers(path, format, entries);
+        error = walk_archive_members(path, format, [&](const ArchiveMember& member) {
+            entries.push_back(make_member_row(member));
+            return entries.size() < ARCHIVE_MEMBER_LIMIT;
+        });
     } catch (const std::bad_alloc&) {
         error = ArchiveError::NO_MEMORY;
     }

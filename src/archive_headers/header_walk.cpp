@@ -1,4 +1,4 @@
-#include "archive/header_walk.h"
+#include "archive_headers/header_walk.h"
 
 #include <algorithm>
 

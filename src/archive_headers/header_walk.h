@@ -3,8 +3,8 @@
 // position to the next header, or ends the list, or fails with the format's error.
 #pragma once
 
-#include "archive/archive_input.h"
-#include "archive/member_row.h"
+#include "archive_headers/archive_input.h"
+#include "archive_headers/member_row.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "archive/archive_input.h"
+#include "archive_headers/archive_input.h"
 
 #include "platform/disk/dos_files.h"
 

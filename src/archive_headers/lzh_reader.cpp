@@ -1,4 +1,4 @@
-#include "archive/header_walk.h"
+#include "archive_headers/header_walk.h"
 #include "platform/base/little_endian.h"
 
 #include <algorithm>
@@ -27,6 +27,7 @@ constexpr uint32_t LZH_SIZE_FRAME = 2;
 constexpr uint32_t LZH_METHOD = 2;
 constexpr uint32_t LZH_PACKED_SIZE = 7;
 constexpr uint32_t LZH_NORMAL_SIZE = 11;
+constexpr uint32_t LZH_TIME = 15;
 constexpr uint32_t LZH_DATE = 17;
 constexpr uint32_t LZH_LEVEL = 20;
 constexpr uint32_t LZH_NAME_LENGTH = 21;
@@ -88,6 +89,13 @@ constexpr uint32_t LZH3_FIRST_EXTENDED = 28;
 constexpr uint8_t LZH_EXTENDED_FILE_NAME = 0x01;
 constexpr uint32_t LZH_NAME_MOST = 255;
 
+// "-lh5-" as "lh5": the letters between the dashes.
+void take_method(ArchiveMember& member, const uint8_t* header) {
+    constexpr uint32_t METHOD_LETTERS = 3;
+    std::memcpy(member.method, header + LZH_METHOD + 1, METHOD_LETTERS);
+    member.method[METHOD_LETTERS] = 0;
+}
+
 bool is_later_level(const uint8_t* header, uint32_t done) {
     return done > LZH_LEVEL && std::memcmp(header + LZH_METHOD, "-lh", 3) == 0 &&
            (header[LZH_LEVEL] == LZH_LEVEL_WHOLE_SIZE || header[LZH_LEVEL] == LZH_LEVEL_WORD_SIZE);
@@ -147,6 +155,8 @@ HeaderOutcome read_later_level_header(HeaderWalk& walk, ArchiveMember& member, u
     member.packed_size = static_cast<int32_t>(packed);
     member.normal_size = static_cast<int32_t>(load_32(header + LZH_NORMAL_SIZE));
     member.date = dos_date_of_unix_time(load_32(header + LZH_TIME_STAMP));
+    member.time = dos_time_of_unix_time(load_32(header + LZH_TIME_STAMP));
+    take_method(member, header);
     uint32_t next = load_size(header + (words ? LZH3_FIRST_EXTENDED : LZH2_FIRST_EXTENDED), width);
     std::string name;
     if (!name_from_extended_headers(walk, fixed, header_size, width, next, name)) {
@@ -183,6 +193,8 @@ HeaderOutcome read_lzh_header(HeaderWalk& walk, ArchiveMember& member) {
     uint32_t packed = load_32(header + LZH_PACKED_SIZE);
     member.normal_size = static_cast<int32_t>(load_32(header + LZH_NORMAL_SIZE));
     member.date = load_16(header + LZH_DATE);
+    member.time = load_16(header + LZH_TIME);
+    take_method(member, header);
     uint32_t name_length = header[LZH_NAME_LENGTH];
     // The name may not run into the fields at the header's end.
     uint32_t name_end = LZH_NAME + name_length;

@@ -1,4 +1,4 @@
-#include "archive/member_row.h"
+#include "archive_headers/member_row.h"
 
 #include "formats/formats.h"
 
@@ -71,6 +71,31 @@ uint16_t dos_date_of_unix_time(uint32_t seconds) {
         return static_cast<uint16_t>((1 << 5) | 1);
     }
     return static_cast<uint16_t>(((year - DOS_FIRST_YEAR) << 9) | (month << 5) | day);
+}
+
+uint16_t dos_time_of_unix_time(uint32_t seconds) {
+    constexpr uint32_t SECONDS_TO_1980 = 315532800;
+    constexpr uint32_t SECONDS_PER_MINUTE = 60;
+    constexpr uint32_t SECONDS_PER_HOUR = 3600;
+    constexpr uint32_t SECONDS_PER_DAY = 86400;
+    if (seconds < SECONDS_TO_1980) {
+        return 0;
+    }
+    uint32_t of_day = seconds % SECONDS_PER_DAY;
+    uint32_t hours = of_day / SECONDS_PER_HOUR;
+    uint32_t minutes = of_day % SECONDS_PER_HOUR / SECONDS_PER_MINUTE;
+    // DOS keeps the seconds in steps of two.
+    uint32_t halves = of_day % SECONDS_PER_MINUTE / 2;
+    return static_cast<uint16_t>((hours << 11) | (minutes << 5) | halves);
+}
+
+void set_member_method(ArchiveMember& member, uint32_t code, const char* const* names,
+                       uint32_t name_count) {
+    if (code < name_count && names[code] != nullptr) {
+        std::snprintf(member.method, MEMBER_METHOD_SIZE, "%s", names[code]);
+    } else {
+        std::snprintf(member.method, MEMBER_METHOD_SIZE, "m%u", static_cast<unsigned>(code));
+    }
 }
 
 ArchiveEntry make_member_row(const ArchiveMember& member) {

@@ -1,4 +1,4 @@
-#include "archive/header_walk.h"
+#include "archive_headers/header_walk.h"
 #include "platform/base/little_endian.h"
 
 #include <algorithm>
@@ -15,6 +15,8 @@ namespace {
 //  26  2  name length       28  2  extra-field length
 //  30     name, extra field, packed data
 constexpr uint32_t ZIP_HEADER_SIZE = 30;
+constexpr uint32_t ZIP_METHOD = 8;
+constexpr uint32_t ZIP_TIME = 10;
 constexpr uint32_t ZIP_DATE = 12;
 constexpr uint32_t ZIP_PACKED_SIZE = 18;
 constexpr uint32_t ZIP_NORMAL_SIZE = 22;
@@ -31,12 +33,15 @@ constexpr uint16_t ZIP_FLAG_DESCRIPTOR = 0x0008;
 
 // Central directory header:
 //
-//   0  4  signature 50 4B 01 02   8  2  flags    14  2  DOS date
+//   0  4  signature 50 4B 01 02   8  2  flags    10  2  method
+//  12  2  DOS time               14  2  DOS date
 //  20  4  packed size            24  4  unpacked size
 //  28  2  name length            30  2  extra-field length   32  2  comment length
 //  42  4  position of the local header
 //  46     name, extra field, comment
 constexpr uint32_t CENTRAL_HEADER_SIZE = 46;
+constexpr uint32_t CENTRAL_METHOD = 10;
+constexpr uint32_t CENTRAL_TIME = 12;
 constexpr uint32_t CENTRAL_DATE = 14;
 constexpr uint32_t CENTRAL_PACKED_SIZE = 20;
 constexpr uint32_t CENTRAL_NORMAL_SIZE = 24;
@@ -61,6 +66,20 @@ constexpr uint32_t END_RECORD_SIZE = 22;
 constexpr uint32_t END_COMMENT_MAX = 0xFFFF;
 constexpr uint32_t END_DIRECTORY_POSITION = 16;
 constexpr uint32_t END_COMMENT_LENGTH = 20;
+
+// The methods by their numbers in the header, as PKWARE's note names them.
+constexpr const char* METHOD_NAMES[] = {"stored",   "shrunk",   "reduced1", "reduced2", "reduced3",
+                                        "reduced4", "imploded", nullptr,    "deflated", "deflat64",
+                                        nullptr,    nullptr,    "bzip2",    nullptr,    "lzma"};
+constexpr uint32_t METHOD_NAME_COUNT = sizeof METHOD_NAMES / sizeof METHOD_NAMES[0];
+
+// The fields that the local and the central header both hold, from their offsets there.
+void take_method_and_time(ArchiveMember& member, const uint8_t* header, uint32_t flags_at,
+                          uint32_t method_at, uint32_t time_at) {
+    set_member_method(member, load_16(header + method_at), METHOD_NAMES, METHOD_NAME_COUNT);
+    member.time = load_16(header + time_at);
+    member.encrypted = (load_16(header + flags_at) & ZIP_FLAG_ENCRYPTED) != 0;
+}
 
 // The name that follows a header of `header_size` bytes at the running position. It
 // replaces the fixed part in the buffer: every field is taken already.
@@ -120,6 +139,7 @@ HeaderOutcome read_central_header(HeaderWalk& walk, ArchiveMember& member) {
         return fail_header(walk, ArchiveError::NOT_ZIP);
     }
     member.date = load_16(header + CENTRAL_DATE);
+    take_method_and_time(member, header, CENTRAL_FLAGS, CENTRAL_METHOD, CENTRAL_TIME);
     uint32_t packed = load_32(header + CENTRAL_PACKED_SIZE);
     if ((load_16(header + CENTRAL_FLAGS) & ZIP_FLAG_ENCRYPTED) != 0 &&
         packed >= ENCRYPTION_HEADER_SIZE) {
@@ -172,6 +192,7 @@ HeaderOutcome read_zip_header(HeaderWalk& walk, ArchiveMember& member) {
         return HeaderOutcome::SKIPPED;
     }
     member.date = load_16(header + ZIP_DATE);
+    take_method_and_time(member, header, ZIP_FLAGS, ZIP_METHOD, ZIP_TIME);
     uint32_t packed = load_32(header + ZIP_PACKED_SIZE);
     member.packed_size = static_cast<int32_t>(packed);
     member.normal_size = static_cast<int32_t>(load_32(header + ZIP_NORMAL_SIZE));

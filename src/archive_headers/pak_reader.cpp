@@ -1,4 +1,4 @@
-#include "archive/header_walk.h"
+#include "archive_headers/header_walk.h"
 #include "platform/base/little_endian.h"
 
 namespace {
@@ -19,8 +19,14 @@ constexpr uint32_t PAK_NAME = 2;
 constexpr uint32_t PAK_NAME_FIELD_END = 15;
 constexpr uint32_t PAK_PACKED_SIZE = 15;
 constexpr uint32_t PAK_DATE = 19;
+constexpr uint32_t PAK_TIME = 21;
 constexpr uint32_t PAK_NORMAL_SIZE = 25;
 constexpr uint8_t PAK_MARKER = 0x1A;
+// The ARC family's methods by number; PAK added 10 and 11.
+constexpr const char* METHOD_NAMES[] = {nullptr,    "stored",   "stored",   "packed",
+                                        "squeezed", "crunched", "crunched", "crunched",
+                                        "crunched", "squashed", "crushed",  "distill"};
+constexpr uint32_t METHOD_NAME_COUNT = sizeof METHOD_NAMES / sizeof METHOD_NAMES[0];
 
 } // namespace
 
@@ -48,6 +54,8 @@ HeaderOutcome read_pak_header(HeaderWalk& walk, ArchiveMember& member) {
     uint32_t packed = load_32(header + PAK_PACKED_SIZE);
     member.packed_size = static_cast<int32_t>(packed);
     member.date = load_16(header + PAK_DATE);
+    member.time = load_16(header + PAK_TIME);
+    set_member_method(member, header[PAK_METHOD], METHOD_NAMES, METHOD_NAME_COUNT);
     member.normal_size = static_cast<int32_t>(load_32(header + PAK_NORMAL_SIZE));
     walk.position += PAK_HEADER_SIZE + int64_t{packed};
     return HeaderOutcome::MEMBER;

@@ -1,4 +1,4 @@
-#include "archive/header_walk.h"
+#include "archive_headers/header_walk.h"
 #include "platform/base/little_endian.h"
 
 namespace {
@@ -27,13 +27,17 @@ constexpr uint32_t ZOO_FIRST_ENTRY = 24;
 constexpr uint32_t ZOO_ENTRY_SIZE = 55;
 constexpr uint32_t ZOO_ENTRY_TYPE = 4;
 constexpr uint32_t ZOO_NEXT_ENTRY = 6;
+constexpr uint32_t ZOO_METHOD = 5;
 constexpr uint32_t ZOO_DATE = 14;
+constexpr uint32_t ZOO_TIME = 16;
 constexpr uint32_t ZOO_NORMAL_SIZE = 20;
 constexpr uint32_t ZOO_PACKED_SIZE = 24;
 constexpr uint32_t ZOO_NAME = 38;
 constexpr uint32_t ZOO_NAME_FIELD_END = 51;
 constexpr uint32_t ZOO_TAG = 0xFDC4A7DC;
 constexpr uint8_t ZOO_DIRECTORY_TYPE = 2;
+constexpr const char* METHOD_NAMES[] = {"stored", "lzw", "lh5"};
+constexpr uint32_t METHOD_NAME_COUNT = sizeof METHOD_NAMES / sizeof METHOD_NAMES[0];
 
 } // namespace
 
@@ -66,6 +70,8 @@ HeaderOutcome read_zoo_header(HeaderWalk& walk, ArchiveMember& member) {
         return HeaderOutcome::LIST_END;
     }
     member.date = load_16(header + ZOO_DATE);
+    member.time = load_16(header + ZOO_TIME);
+    set_member_method(member, header[ZOO_METHOD], METHOD_NAMES, METHOD_NAME_COUNT);
     member.normal_size = static_cast<int32_t>(load_32(header + ZOO_NORMAL_SIZE));
     member.packed_size = static_cast<int32_t>(load_32(header + ZOO_PACKED_SIZE));
     member.name = header_text(walk, ZOO_NAME, ZOO_NAME_FIELD_END);

@@ -2,7 +2,7 @@
 // positions. The header readers work on it; nothing here opens a dialog.
 #pragma once
 
-#include "archive/archive_entry.h"
+#include "archive_headers/archive_entry.h"
 
 #include <cstdint>
 

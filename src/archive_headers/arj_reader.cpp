@@ -1,4 +1,4 @@
-#include "archive/header_walk.h"
+#include "archive_headers/header_walk.h"
 #include "platform/base/little_endian.h"
 
 namespace {
@@ -21,6 +21,8 @@ constexpr uint32_t ARJ_START_SIZE = 4;
 constexpr uint32_t ARJ_BASIC_SIZE = 2;
 constexpr uint32_t ARJ_FIXED_SIZE = 4;
 constexpr uint32_t ARJ_HOST_OS = 7;
+constexpr uint32_t ARJ_FLAGS = 8;
+constexpr uint32_t ARJ_METHOD = 9;
 constexpr uint32_t ARJ_TIME_STAMP = 12;
 constexpr uint32_t ARJ_DATE = 14;
 constexpr uint32_t ARJ_PACKED_SIZE = 16;
@@ -35,6 +37,14 @@ constexpr uint32_t ARJ_HEADER_FRAME = 10;
 // Archivers on these systems store the time stamp in seconds since 1970.
 constexpr uint8_t ARJ_HOST_UNIX = 2;
 constexpr uint8_t ARJ_HOST_NEXT = 8;
+// Flags of a file header: garbled with a password, going on in the next volume, begun in
+// the previous one.
+constexpr uint8_t ARJ_FLAG_GARBLED = 0x01;
+constexpr uint8_t ARJ_FLAG_VOLUME = 0x04;
+constexpr uint8_t ARJ_FLAG_EXTENDED_FILE = 0x08;
+// Method 0 stores; 1 packs best and 4 fastest, as "arj l" numbers them.
+constexpr const char* METHOD_NAMES[] = {"stored", "arj1", "arj2", "arj3", "arj4"};
+constexpr uint32_t METHOD_NAME_COUNT = sizeof METHOD_NAMES / sizeof METHOD_NAMES[0];
 
 uint16_t member_date(const uint8_t* header) {
     uint8_t host = header[ARJ_HOST_OS];
@@ -42,6 +52,14 @@ uint16_t member_date(const uint8_t* header) {
         return dos_date_of_unix_time(load_32(header + ARJ_TIME_STAMP));
     }
     return load_16(header + ARJ_DATE);
+}
+
+uint16_t member_time(const uint8_t* header) {
+    uint8_t host = header[ARJ_HOST_OS];
+    if (host == ARJ_HOST_UNIX || host == ARJ_HOST_NEXT) {
+        return dos_time_of_unix_time(load_32(header + ARJ_TIME_STAMP));
+    }
+    return load_16(header + ARJ_TIME_STAMP);
 }
 
 } // namespace
@@ -78,6 +96,12 @@ HeaderOutcome read_arj_header(HeaderWalk& walk, ArchiveMember& member) {
         return fail_header(walk, ArchiveError::NOT_ARJ);
     }
     member.date = member_date(header);
+    member.time = member_time(header);
+    set_member_method(member, header[ARJ_METHOD], METHOD_NAMES, METHOD_NAME_COUNT);
+    uint8_t flags = header[ARJ_FLAGS];
+    member.encrypted = (flags & ARJ_FLAG_GARBLED) != 0;
+    member.continues = (flags & ARJ_FLAG_VOLUME) != 0;
+    member.continued = (flags & ARJ_FLAG_EXTENDED_FILE) != 0;
     uint32_t packed = load_32(header + ARJ_PACKED_SIZE);
     member.packed_size = static_cast<int32_t>(packed);
     member.normal_size = static_cast<int32_t>(load_32(header + ARJ_NORMAL_SIZE));
