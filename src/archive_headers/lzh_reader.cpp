@@ -42,19 +42,42 @@ constexpr uint32_t LZH_EXTENDED_MINIMUM = 3;
 // Real archives carry a handful; the bound keeps a damaged chain from costing long.
 constexpr int LZH_EXTENDED_LIMIT = 64;
 
+constexpr uint8_t LZH_EXTENDED_FOLDER = 0x02;
+// The folder's parts are parted by this byte.
+constexpr char LZH_FOLDER_SEPARATOR = '\xFF';
+constexpr uint32_t LZH_NAME_MOST = 255;
+
+// The folder an extended header of `head` bytes (its type, then the start of its data) names,
+// parts parted by "/" and closed by one; nothing for a header of another type.
+void take_folder(const uint8_t* head, uint32_t length, std::string& folder) {
+    if (length == 0 || head[0] != LZH_EXTENDED_FOLDER) {
+        return;
+    }
+    folder.assign(reinterpret_cast<const char*>(head) + 1, length - 1);
+    std::replace(folder.begin(), folder.end(), LZH_FOLDER_SEPARATOR, '/');
+    if (!folder.empty() && folder.back() != '/') {
+        folder.push_back('/');
+    }
+}
+
 // Adds up the extended headers that follow a level-1 header at `position`, whose first
-// size is `next`; a damaged chain is counted up to where it stops making sense. False when
-// a read failed (walk.error says why).
+// size is `next`, and takes the member's folder from them; a damaged chain is counted up to
+// where it stops making sense. False when a read failed (walk.error says why).
 bool count_extended_headers(HeaderWalk& walk, int64_t position, uint32_t next, uint32_t packed,
-                            uint32_t& total) {
+                            uint32_t& total, std::string& folder) {
     total = 0;
     for (int count = 0; count < LZH_EXTENDED_LIMIT && next >= LZH_EXTENDED_MINIMUM; ++count) {
         if (next > packed - total) {
             break; // it would reach past the member's data
         }
+        uint32_t done = 0;
+        uint32_t head = std::min(next - LZH_SIZE_FRAME, LZH_NAME_MOST + 1);
+        if (!read_header_bytes(walk, position, head, done)) {
+            return false;
+        }
+        take_folder(walk.header.data(), done, folder);
         total += next;
         position += next;
-        uint32_t done = 0;
         if (!read_header_bytes(walk, position - LZH_SIZE_FRAME, LZH_SIZE_FRAME, done)) {
             return false;
         }
@@ -87,7 +110,6 @@ constexpr uint32_t LZH3_WORD = 4;
 constexpr uint32_t LZH3_HEADER_SIZE = 24;
 constexpr uint32_t LZH3_FIRST_EXTENDED = 28;
 constexpr uint8_t LZH_EXTENDED_FILE_NAME = 0x01;
-constexpr uint32_t LZH_NAME_MOST = 255;
 
 // "-lh5-" as "lh5": the letters between the dashes.
 void take_method(ArchiveMember& member, const uint8_t* header) {
@@ -106,10 +128,11 @@ uint32_t load_size(const uint8_t* at, uint32_t width) {
 }
 
 // The name from the extended headers of a level 2 or 3 header lying at walk.position with
-// `header_size` bytes in all; the chain stops where it would leave the header. False when a
-// read failed (walk.error says why).
+// `header_size` bytes in all, its folder before it; the chain stops where it would leave the
+// header. False when a read failed (walk.error says why).
 bool name_from_extended_headers(HeaderWalk& walk, uint32_t fixed, uint32_t header_size,
                                 uint32_t width, uint32_t next, std::string& name) {
+    std::string folder;
     uint32_t at = fixed;
     for (int count = 0; count < LZH_EXTENDED_LIMIT && next >= 1 + width; ++count) {
         if (next > header_size - at) {
@@ -128,6 +151,7 @@ bool name_from_extended_headers(HeaderWalk& walk, uint32_t fixed, uint32_t heade
         if (walk.header[0] == LZH_EXTENDED_FILE_NAME) {
             name.assign(reinterpret_cast<const char*>(walk.header.data()) + 1, head - 1);
         }
+        take_folder(walk.header.data(), head, folder);
         if (!read_header_bytes(walk, start + next - width, width, done)) {
             return false;
         }
@@ -136,6 +160,10 @@ bool name_from_extended_headers(HeaderWalk& walk, uint32_t fixed, uint32_t heade
         }
         at += next;
         next = load_size(walk.header.data(), width);
+    }
+    // A folder alone names no member: the row stays as blank as the name.
+    if (!name.empty()) {
+        name.insert(0, folder);
     }
     return true;
 }
@@ -208,12 +236,16 @@ HeaderOutcome read_lzh_header(HeaderWalk& walk, ArchiveMember& member) {
     char name[LZH_LARGEST_HEADER];
     std::memcpy(name, header + LZH_NAME, name_end - LZH_NAME);
     uint32_t extended_bytes = 0;
-    if (extended && !count_extended_headers(walk, data_at, next_size, packed, extended_bytes)) {
+    std::string folder;
+    if (extended &&
+        !count_extended_headers(walk, data_at, next_size, packed, extended_bytes, folder)) {
         return HeaderOutcome::FAILED;
     }
-    std::memcpy(walk.header.data(), name, name_end - LZH_NAME);
-    member.name =
-        std::string_view(reinterpret_cast<const char*>(walk.header.data()), name_end - LZH_NAME);
+    uint32_t name_length_kept = name_end - LZH_NAME;
+    std::memcpy(walk.header.data(), folder.data(), folder.size());
+    std::memcpy(walk.header.data() + folder.size(), name, name_length_kept);
+    member.name = std::string_view(reinterpret_cast<const char*>(walk.header.data()),
+                                   folder.size() + name_length_kept);
     member.packed_size = static_cast<int32_t>(packed - extended_bytes);
     return HeaderOutcome::MEMBER;
 }

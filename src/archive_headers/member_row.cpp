@@ -7,13 +7,7 @@
 
 namespace {
 
-constexpr size_t BASE_LIMIT = 8;
-constexpr size_t EXTENSION_LIMIT = 3;
 constexpr int64_t PERCENT = 100;
-
-bool is_separator(char c) {
-    return c == '/' || c == '\\';
-}
 
 // Ten digits, or a minus and nine, only come from damaged headers; in kilobytes they
 // still fit the column.
@@ -29,18 +23,6 @@ void format_size(int32_t size, char out[MEMBER_SIZE_TEXT_SIZE]) {
 }
 
 } // namespace
-
-std::string_view last_path_component(std::string_view name) {
-    name = name.substr(0, name.find('\0'));
-    if (!name.empty() && is_separator(name.back())) {
-        name.remove_suffix(1);
-    }
-    size_t at = name.size();
-    while (at > 0 && !is_separator(name[at - 1])) {
-        --at;
-    }
-    return name.substr(at);
-}
 
 void format_ratio(int32_t packed_size, int32_t normal_size, char out[MEMBER_RATIO_TEXT_SIZE]) {
     // Wide arithmetic: a packed size above 21 MB times 100 does not fit 32 bits.
@@ -100,19 +82,7 @@ void set_member_method(ArchiveMember& member, uint32_t code, const char* const* 
 
 ArchiveEntry make_member_row(const ArchiveMember& member) {
     ArchiveEntry row{};
-    // The first eight characters before the first "." and three after it, so that a long
-    // name keeps its extension in the 8+3 columns.
-    std::string_view name = last_path_component(member.name);
-    size_t dot = name.find('.');
-    char short_name[BASE_LIMIT + 1 + EXTENSION_LIMIT + 1] = {};
-    std::string_view base = name.substr(0, dot).substr(0, BASE_LIMIT);
-    std::memcpy(short_name, base.data(), base.size());
-    if (dot != std::string_view::npos) {
-        std::string_view extension = name.substr(dot + 1, EXTENSION_LIMIT);
-        short_name[base.size()] = '.';
-        std::memcpy(short_name + base.size() + 1, extension.data(), extension.size());
-    }
-    format_display_name(short_name, row.name);
+    format_display_name(member_short_name(member.name).c_str(), row.name);
     format_size(member.packed_size, row.packed_size_text);
     format_size(member.normal_size, row.normal_size_text);
     format_dos_date(member.date, row.date_text);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "archive_headers/archive_entry.h"
+#include "catalog/archive_index.h"
 
 #include <cstdint>
 #include <string_view>
@@ -21,9 +22,6 @@ struct ArchiveMember {
     bool continued = false; // began in the previous volume
 };
 
-// The part after the last "/" or "\"; a trailing separator (a folder member) is dropped
-// first, so "dir/sub/" gives "sub". Stops at a NUL.
-std::string_view last_path_component(std::string_view name);
 // "75%" for the share saved, "???" when nothing was saved or the sizes make no sense.
 void format_ratio(int32_t packed_size, int32_t normal_size, char out[MEMBER_RATIO_TEXT_SIZE]);
 // The DOS packed date (UTC) of a time in seconds since 1970; a time before 1980, which DOS

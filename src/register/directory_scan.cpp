@@ -1,10 +1,12 @@
 #include "register/directory_scan.h"
 
+#include "catalog/archive_index.h"
 #include "catalog/data_paths.h"
 #include "catalog/store.h"
 #include "platform/disk/dos_files.h"
 #include "platform/host/system.h"
 #include "platform/terminal/video.h"
+#include "register/archive_scan.h"
 #include "register/disk_store.h"
 #include "register/scan_extras.h"
 #include "settings/drives.h"
@@ -38,6 +40,9 @@ struct ScanWalk {
     uint64_t entry_limit = NO_ENTRY_LIMIT;
     bool incomplete = false; // a folder could not be read, or a limit was reached
     const ScanProgress* progress = nullptr;
+    // The disk's archives are read into the member index: asked for, or the disk has one.
+    bool index_archives = false;
+    std::vector<NotedArchive> archives;
 };
 ScanWalk walk;
 
@@ -111,6 +116,9 @@ void store_file(RecordFile& files, const char* disk_id, const char* dir, const D
     if (scan_extras.content_hashes) {
         note_file_to_hash(dir, record, entry);
     }
+    if (walk.index_archives) {
+        note_archive(walk.archives, dir, raw, number);
+    }
 }
 
 } // namespace
@@ -166,6 +174,7 @@ ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
     walk.progress = &progress;
     bool completed = run_disk_operation([&] {
         walk.entry_limit = entry_capacity_of_current_drive();
+        walk.index_archives = scan_extras.archive_members || disk_has_archive_index(disk_id);
         RecordFile files;
         record_file_open(files, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
         if (progress.begins) {
@@ -184,6 +193,14 @@ ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
         record_file_close(files);
     });
     walk.progress = nullptr;
+    // The members go in before any commit, tied to the records just stored: a change taken
+    // back leaves them to nobody. An index that cannot be stored fails the scan, so that the
+    // disk keeps its old entry rather than losing its index.
+    if (completed && walk.index_archives) {
+        completed =
+            run_disk_operation([&] { index_noted_archives(disk_id, walk.archives); }, Busy::hidden);
+    }
+    walk.archives.clear();
     // The files are read after the walk, the drive looked at once for all of them; a walk
     // given up leaves its disk to be taken back, and nothing to hash.
     if (scan_extras.content_hashes && completed) {

@@ -16,6 +16,9 @@
 struct ScanExtras {
     bool content_hashes = false;
     bool descriptions = false;
+    // The members of every archive into the member index, which a disk that has one gets
+    // in every scan anyway.
+    bool archive_members = false;
 };
 
 // A description that was not taken: the file's path on the disk ("\GAMES\X.EXE") and the

@@ -11,6 +11,7 @@
 #include "platform/disk/dos_file.h"
 #include "platform/disk/dos_files.h"
 #include "platform/terminal/cp437_utf8.h"
+#include "verbs/member_rows.h"
 #include "verbs/verb_arguments.h"
 #include "verbs/verb_session.h"
 
@@ -43,6 +44,16 @@ constexpr std::array<TableColumn, 6> FILE_COLUMNS{{
     {"date", 10, false},
     {"comment", 41, false},
     {"folder", 0, false},
+}};
+// With the members of archives: the archive a member lies in, empty for a plain file.
+constexpr std::array<TableColumn, 7> FILE_ARCHIVE_COLUMNS{{
+    {"disk", 4, false},
+    {"name", 12, false},
+    {"size", 10, true},
+    {"date", 10, false},
+    {"comment", 41, false},
+    {"folder", 24, false},
+    {"archive", 0, false},
 }};
 
 // The UTF-8 of every byte of the internal code page, made once for a whole list.
@@ -89,12 +100,16 @@ std::string_view field_text(std::string& scratch, const Utf8Table& utf8, const u
 }
 
 // The most bytes a file row takes: every byte of a field may become three in UTF-8.
-size_t file_row_room(TableFormat format) {
+size_t file_row_room(TableFormat format, std::span<const TableColumn> columns) {
     constexpr size_t UTF8_MOST = 3;
-    const std::array<size_t, FILE_COLUMNS.size()> most{
-        UTF8_MOST * DISK_ID_SIZE,      UTF8_MOST * FILE_NAME_SIZE, DIGITS_MOST, DATE_LENGTH,
-        UTF8_MOST * FILE_COMMENT_SIZE, UTF8_MOST * DIR_PATH_SIZE};
-    return table_row_room(format, FILE_COLUMNS, most);
+    const std::array<size_t, FILE_ARCHIVE_COLUMNS.size()> most{UTF8_MOST * DISK_ID_SIZE,
+                                                               UTF8_MOST * FILE_NAME_SIZE,
+                                                               DIGITS_MOST,
+                                                               DATE_LENGTH,
+                                                               UTF8_MOST * FILE_COMMENT_SIZE,
+                                                               UTF8_MOST * DIR_PATH_SIZE,
+                                                               0};
+    return table_row_room(format, columns, std::span(most).first(columns.size()));
 }
 
 // The catalogue's form of a filter given on the command line; false (told) when it has none.
@@ -119,6 +134,28 @@ void for_each_match(const ListFilter& filter, Take take) {
         }
     }
     record_file_close(scan.file);
+}
+
+// The members of the indexed archives after the files, each row as a file's with its
+// archive's path last; only the disk filter, when given, picks the archives.
+template <typename Matches>
+void write_members_of_files(TableOutput& table, const ListFilter* disk_filter, Matches matches) {
+    for_each_listed_member(
+        [&](const uint8_t* archive) {
+            return disk_filter == nullptr || record_matches(*disk_filter, archive);
+        },
+        matches,
+        [&](const uint8_t* archive, const IndexedMember& member) {
+            std::string disk = member_text(record_text(archive + FILE_DISK_ID, DISK_ID_SIZE));
+            std::string name = member_text(member.path);
+            std::string folder = member_text(record_text(archive + FILE_DIR_PATH, DIR_PATH_SIZE));
+            std::string path = member_text(archive_path_of(archive));
+            NumberText size;
+            DateText date;
+            std::array<std::string_view, FILE_ARCHIVE_COLUMNS.size()> cells{
+                disk, name, size.of(member.normal_size), date.of(member.date), {}, folder, path};
+            write_table_row(table, cells);
+        });
 }
 
 } // namespace
@@ -215,7 +252,8 @@ int run_files_verb(const ListOptions& options) {
     }
     TableOutput table;
     table.format = options.format;
-    table.columns = FILE_COLUMNS;
+    table.columns = options.in_archives ? std::span<const TableColumn>(FILE_ARCHIVE_COLUMNS)
+                                        : std::span<const TableColumn>(FILE_COLUMNS);
     Utf8Table utf8;
     auto matches = [&](const uint8_t* raw) {
         return std::all_of(filters.begin(), filters.end(),
@@ -230,15 +268,17 @@ int run_files_verb(const ListOptions& options) {
         std::array<std::string, FILE_COLUMNS.size()> scratch;
         NumberText size;
         DateText date;
-        std::array<std::string_view, FILE_COLUMNS.size()> cells{
+        std::array<std::string_view, FILE_ARCHIVE_COLUMNS.size()> cells{
             field_text(scratch[0], utf8, raw + FILE_DISK_ID, DISK_ID_SIZE),
             field_text(scratch[1], utf8, raw + FILE_NAME, FILE_NAME_SIZE),
             size.of(file_record_size(raw)),
             date.of(file_record_date(raw)),
             field_text(scratch[4], utf8, raw + FILE_COMMENT, FILE_COMMENT_SIZE),
             field_text(scratch[5], utf8, raw + FILE_DIR_PATH, DIR_PATH_SIZE),
+            {},
         };
-        return static_cast<int>(format_table_row(table.format, FILE_COLUMNS, cells, line));
+        return static_cast<int>(format_table_row(
+            table.format, table.columns, std::span(cells).first(table.columns.size()), line));
     };
     try {
         CatalogueReadLock reading;
@@ -249,12 +289,16 @@ int run_files_verb(const ListOptions& options) {
         }
         begin_table(table);
         OrderedLines lines(
-            FILE_RECORD_SIZE, static_cast<uint32_t>(file_row_room(table.format)), file_row,
+            FILE_RECORD_SIZE, static_cast<uint32_t>(file_row_room(table.format, table.columns)),
+            file_row,
             [&](const char* text, uint32_t length) { write_table_text(table, text, length); });
         DosFile file;
         dos_file_open(file, data_paths.files.c_str(), OPEN_READ);
         ordered_lines_from_file(lines, file);
         dos_file_close(file);
+        if (options.in_archives) {
+            write_members_of_files(table, disk ? &filters.front() : nullptr, matches);
+        }
     } catch (const DiskOperationAbandoned&) {
         end_table(table);
         return catalogue_unreadable();

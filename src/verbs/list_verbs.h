@@ -12,6 +12,7 @@ struct ListOptions {
     std::optional<std::string> name;    // a Find files pattern (UTF-8)
     std::optional<std::string> comment; // a keyword of the comments (UTF-8)
     std::optional<std::string> disk;    // the files of one disk
+    bool in_archives = false;           // the members of indexed archives too
 };
 
 // Each returns the exit code: 0 when the list was written, 1 when the catalogue could not

@@ -330,6 +330,7 @@ int run_register_verb(const RegisterOptions& options) {
     // Every file is read to hash its content, so that duplicates can be found by it.
     scan_extras.content_hashes = options.content_hashes;
     scan_extras.descriptions = options.descriptions;
+    scan_extras.archive_members = options.archives;
     return options.first_id.empty() ? register_single(options, *comment)
                                     : register_batch(options, *comment);
 }

@@ -10,6 +10,7 @@ struct RegisterOptions {
     bool no_marker = false;
     bool replace = false;
     bool descriptions = false;      // comments from DESCRIPT.ION and FILE_ID.DIZ
+    bool archives = false;          // the members of every archive into the index
     bool copies = false;            // a copy of a registered disk's image is registered too
     bool content_hashes = true;     // off only to measure what the hashes cost
     std::string first_id;           // set: the batch form, every argument a source

@@ -1,5 +1,6 @@
 #include "verbs/update_verb.h"
 
+#include "catalog/archive_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/disk_sources.h"
 #include "platform/disk/disk_error.h"
@@ -99,7 +100,10 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
     std::optional<CatalogueChangeLock> held;
     std::optional<std::string> disk_comment = comment;
     try {
-        if (!comment &&
+        // An index asked for is built even from an image that did not change.
+        bool index_wanted =
+            scan_extras.archive_members && !disk_has_archive_index(target.disk_id.c_str());
+        if (!comment && !index_wanted &&
             (exactly_as_remembered(target) || same_bytes_as_remembered(target, counts))) {
             std::fprintf(stderr, "unchanged %s %s\n", target.disk_id.c_str(), target.path.c_str());
             ++counts.unchanged;
@@ -177,6 +181,7 @@ int run_update_verb(const UpdateOptions& options) {
     }
     scan_extras.content_hashes = true;
     scan_extras.descriptions = options.descriptions;
+    scan_extras.archive_members = options.archives;
     std::vector<UpkeepTarget> targets;
     bool all_known = true;
     try {

@@ -10,6 +10,7 @@ struct UpdateOptions {
     std::optional<std::string> comment; // UTF-8; none keeps each disk's comment
     bool all = false;                   // every disk with a remembered source
     bool descriptions = false;          // comments of new files from DESCRIPT.ION
+    bool archives = false;              // the members of every archive into the index
     std::vector<std::string> words;     // disk IDs or the host paths of sources
 };
 

@@ -5,6 +5,7 @@
 #include "verbs/comment_verb.h"
 #include "verbs/duplicates_verb.h"
 #include "verbs/list_verbs.h"
+#include "verbs/members_verb.h"
 #include "verbs/register_verb.h"
 #include "verbs/remove_verb.h"
 #include "verbs/rename_verb.h"
@@ -74,6 +75,11 @@ int wrong_words(const char* verb, const char* what) {
     return EXIT_USAGE;
 }
 
+// Once a disk has an index, every update of it, in the menu program too, keeps it up to date.
+constexpr const char* ARCHIVES_HELP =
+    "index the members of every ZIP, ARJ, LZH, PAK and ZOO archive on the disk "
+    "(files --in-archives and members list them)";
+
 VerbRun define_register(CLI::App& verb) {
     auto options = std::make_shared<RegisterOptions>();
     verb.add_option("--comment", options->comment,
@@ -83,6 +89,7 @@ VerbRun define_register(CLI::App& verb) {
     verb.add_flag("--descriptions", options->descriptions,
                   "file comments from each folder's DESCRIPT.ION, and the disk comment "
                   "from FILE_ID.DIZ in the root unless --comment gives one");
+    verb.add_flag("--archives", options->archives, ARCHIVES_HELP);
     CLI::Option* replace = verb.add_flag(
         "--replace", options->replace,
         "replace the disk that has the ID in the catalogue, keeping the comments of the files "
@@ -113,6 +120,7 @@ VerbRun define_update(CLI::App& verb) {
     verb.add_flag("--descriptions", options->descriptions,
                   "comments of new files from each folder's DESCRIPT.ION, and FILE_ID.DIZ's for "
                   "a disk without a comment; a comment already there is kept");
+    verb.add_flag("--archives", options->archives, ARCHIVES_HELP);
     CLI::Option* all =
         verb.add_flag("--all", options->all, "every disk whose source the catalogue remembers");
     verb.add_option("ID-SOURCE", options->words,
@@ -183,12 +191,25 @@ VerbRun define_disks(CLI::App& verb) {
     return [options] { return run_disks_verb(*options); };
 }
 
+VerbRun define_members(CLI::App& verb) {
+    auto options = std::make_shared<MembersOptions>();
+    verb.add_option("ID", options->disk, "the disk")->required();
+    verb.add_option("ARCHIVE-PATH", options->archive,
+                    "only the members of this archive, such as '\\GAMES\\DOOM.ZIP'");
+    add_format_option(verb, options->format);
+    return [options] { return run_members_verb(*options); };
+}
+
 VerbRun define_files(CLI::App& verb) {
     auto options = std::make_shared<ListOptions>();
     verb.add_option("--name", options->name, "only names that match PATTERN (as Find files)");
     verb.add_option("--comment", options->comment,
                     "only files whose comment holds WORD (as Find files)");
     verb.add_option("--disk", options->disk, "only the files of disk ID");
+    verb.add_flag("--in-archives", options->in_archives,
+                  "the members of the indexed archives too, after the files: the filters "
+                  "apply to a member's name, size and date, the archive column names its "
+                  "archive");
     add_format_option(verb, options->format);
     return [options] { return run_files_verb(*options); };
 }
@@ -212,15 +233,15 @@ VerbRun define_duplicates(CLI::App& verb) {
 const Verb VERBS[] = {
     {"register", "registers diskette images, devices or folders, one or many at a time",
      "Registers diskettes (image files, devices or folders) with no questions.\n"
-     "  tamsolin register [--comment TEXT] [--no-marker] [--replace] ID SOURCE\n"
-     "  tamsolin register [--comment TEXT] [--no-marker] --first-id ID SOURCE...",
+     "  tamsolin register [--comment TEXT] [--no-marker] [--archives] [--replace] ID SOURCE\n"
+     "  tamsolin register [--comment TEXT] [--no-marker] [--archives] --first-id ID SOURCE...",
      "--first-id T001 ~/floppies/*.img", define_register},
     {"update", "reads registered disks anew from their sources, keeping their comments",
      "Reads registered disks anew from their sources, as Update does: the comments\n"
      "of the files that stayed are kept, new files get none, removed files go.\n"
      "An image unchanged since it was read is left as it is.\n"
-     "  tamsolin update [--comment TEXT] [--descriptions] ID... | SOURCE...\n"
-     "  tamsolin update [--descriptions] --all",
+     "  tamsolin update [--comment TEXT] [--descriptions] [--archives] ID... | SOURCE...\n"
+     "  tamsolin update [--descriptions] [--archives] --all",
      "--all", define_update},
     {"status", "tells which remembered sources are unchanged, changed, moved or missing",
      "Tells for each registered disk whether its remembered source is unchanged (the\n"
@@ -247,6 +268,12 @@ const Verb VERBS[] = {
     {"files", "lists the catalogued files, by a name pattern, a comment word or a disk",
      "Lists the catalogued files; every filter given must match.",
      "--name '*.ZIP' --disk T001 --format json", define_files},
+    {"members", "lists the indexed members of one disk's archives",
+     "Lists the members of the archives of a disk whose index register --archives or\n"
+     "update --archives built: name with its path inside the archive, original and packed\n"
+     "size, method, date and time, and a note for an archive not read whole (damaged,\n"
+     "continued on the next volume, encrypted).",
+     "T001 '\\GAMES\\DOOM.ZIP' --format json", define_members},
     {"duplicates", "lists the files and the whole disks that stand on more than one disk",
      "Lists the files that stand on more than one disk, and the disks whose files are all\n"
      "the same. By name: the same name, size and date. By content: the same bytes, as far\n"

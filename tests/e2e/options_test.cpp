@@ -92,7 +92,7 @@ TEST(Options, AWrongCommandLineGivesTheUsageOnStandardErrorAndCode64) {
         EXPECT_EQ(result.err, std::string(c.complaint) +
                                   "Usage: tamsolin [--help | --version]\n"
                                   "       tamsolin register | update | status | rename | remove | "
-                                  "comment | disks | files | duplicates "
+                                  "comment | disks | files | members | duplicates "
                                   "[OPTION...] [--help]\n"
                                   "Try 'tamsolin --help' for more information.\n")
             << c.arguments;
