@@ -1,10 +1,12 @@
 #include "browse/deletion.h"
 
 #include "browse/diskette_deletion.h"
+#include "catalog/archive_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/content_hashes.h"
 #include "catalog/disk_sources.h"
 #include "catalog/records.h"
+#include "catalog/side_file_upkeep.h"
 #include "catalog/store.h"
 #include "register/remembered_images.h"
 #include "tui/dialogs.h"
@@ -48,6 +50,7 @@ ShownChange delete_file_entry(const FileListEntry& entry) {
         // The hash goes only with the file it belongs to.
         check_shown_record(shown);
         forget_file_hash(entry.disk_id, entry.dir_path, entry.name);
+        forget_record_side_entries(MEMBERS_SIDE_FILE, {shown.record});
         image.emplace(entry.disk_id);
         patch_shown_record(shown, FILE_DELETED, DELETED_WORD, sizeof DELETED_WORD);
     });

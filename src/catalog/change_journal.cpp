@@ -1,9 +1,11 @@
 #include "catalog/change_journal.h"
 
+#include "catalog/archive_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
+#include "catalog/side_file_upkeep.h"
 #include "platform/base/little_endian.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_file.h"
@@ -227,6 +229,9 @@ void complete(const DiskReplacement& change, FileNameShown show_name) {
     if (!change.old_files.empty()) {
         forget_disk_hashes(change.disk_id);
     }
+    // Nobody reads the entries of records that go; dropped, no later record in their slots
+    // with the same content takes them for its own.
+    forget_record_side_entries(MEMBERS_SIDE_FILE, change.old_files);
     drop_old_files(change, show_name);
     put_new_disk_record(change);
     make_new_files_live(change);

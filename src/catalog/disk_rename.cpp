@@ -1,11 +1,13 @@
 #include "catalog/disk_rename.h"
 
+#include "catalog/archive_index.h"
 #include "catalog/change_journal.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
+#include "catalog/side_file_upkeep.h"
 #include "catalog/store.h"
 #include "platform/base/ascii_text.h"
 #include "platform/disk/dos_files.h"
@@ -82,6 +84,8 @@ void rename_disk(const char* old_id, const char* new_id) {
     forget_disk_hashes(old_id);
     begin_disk_replacement(change);
     store_renamed_copies(records, change.disk_id, change);
+    copy_side_entries(MEMBERS_SIDE_FILE, old_key.c_str(), new_key.c_str(), change.old_files,
+                      records, change.new_files);
     commit_disk_replacement(change, record, no_name_shown);
     rename_hashes(hashes, new_key);
 }

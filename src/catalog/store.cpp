@@ -1,5 +1,6 @@
 #include "catalog/store.h"
 
+#include "catalog/archive_index.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/records.h"
@@ -63,6 +64,7 @@ DiskRecord remove_disk_record(const char* disk_id) {
 
 void remove_disk_files(const char* disk_id, FileNameShown show_name) {
     forget_disk_hashes(disk_id);
+    forget_disk_side_entries(MEMBERS_SIDE_FILE, disk_id);
     RecordFile file;
     record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
     uint8_t raw[FILE_RECORD_SIZE];

@@ -1,5 +1,6 @@
 #include "maint/optimize.h"
 
+#include "catalog/archive_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
 #include "catalog/content_hashes.h"
@@ -192,6 +193,11 @@ void optimize_database() {
         return;
     }
     run_disk_operation([&] { left.uncommitted_files = count_uncommitted_files(); });
+    // The file records are about to get new numbers: until the side file is rewritten under
+    // them, its entries are found by their content.
+    if (!run_disk_operation([] { mark_side_file_renumbering(MEMBERS_SIDE_FILE); })) {
+        return;
+    }
     char failed[FAILED_LIST_SIZE] = "";
     for (const DatabaseFile& file : DATABASE_FILES) {
         if (!optimize_file(data_paths.program_dir.c_str(), file.name, free_bytes,
@@ -206,6 +212,7 @@ void optimize_database() {
     // failure keeps the old side files whole.
     bool pruned = run_disk_operation([&] {
         left.orphaned_hashes = prune_content_hashes();
+        rewrite_side_file(MEMBERS_SIDE_FILE);
         drop_sources_of_unregistered_disks();
     });
     if (failed[0] == 0 && pruned) {
@@ -225,8 +232,14 @@ void optimize_database() {
         PairAnswer::FIRST) {
         return;
     }
-    if (sort_file(data_paths.program_dir.c_str(), "QM_FILES.DAT", FILE_RECORD_SIZE, FILE_DISK_ID,
-                  free_bytes)) {
+    if (!run_disk_operation([] { mark_side_file_renumbering(MEMBERS_SIDE_FILE); })) {
+        return;
+    }
+    bool sorted = sort_file(data_paths.program_dir.c_str(), "QM_FILES.DAT", FILE_RECORD_SIZE,
+                            FILE_DISK_ID, free_bytes);
+    // A sort that failed left the old order, under which the entries are written again too.
+    run_disk_operation([] { rewrite_side_file(MEMBERS_SIDE_FILE); });
+    if (sorted) {
         message_box("Sorting of ", "QM_FILES.DAT", " completed.");
     } else {
         message_box("Cannot sort ", "QM_FILES.DAT", ".");

@@ -1,5 +1,6 @@
 #include "startup/environment_check.h"
 
+#include "catalog/archive_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
 #include "catalog/content_hashes.h"
@@ -82,6 +83,7 @@ void cut_stray_tails() {
         record_file_cut_stray_tail(data_paths.disks.c_str(), DISK_RECORD_SIZE);
         record_file_cut_stray_tail(data_paths.files.c_str(), FILE_RECORD_SIZE);
         cut_stray_hash_tail();
+        cut_stray_side_tail(MEMBERS_SIDE_FILE);
     } catch (const DiskOperationAbandoned&) {
     }
 }

@@ -1,5 +1,6 @@
 #include "verbs/remove_verb.h"
 
+#include "catalog/archive_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
 #include "catalog/content_hashes.h"
@@ -56,6 +57,7 @@ bool remove_one(const std::string& id, bool marker) {
         std::optional<DiskSource> source = find_disk_source(id);
         DiskReplacement entry = describe_disk_entry(id.c_str());
         forget_disk_hashes(id.c_str());
+        forget_disk_side_entries(MEMBERS_SIDE_FILE, id.c_str());
         commit_disk_removal(entry, no_name_shown);
         std::string marker_note = marker ? take_marker_off(id.c_str(), source) : "";
         forget_disk_source(id);
