@@ -1,0 +1,194 @@
+#include "archive/archive_tools.h"
+#include "support/fat_tools.h"
+#include "verb_run.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <set>
+#include <tuple>
+
+namespace {
+
+// A member as a list names it: disk, archive path, name inside it ("/" between folders),
+// original size and date.
+using MemberRow = std::tuple<std::string, std::string, std::string, int64_t, std::string>;
+
+std::string slashes(std::string path) {
+    for (char& c : path) {
+        c = c == '\\' ? '/' : c;
+    }
+    return path;
+}
+
+std::string date_text(const ListedMember& member) {
+    char text[sizeof "1993-01-01"];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", member.year, member.month, member.day);
+    return text;
+}
+
+// The archives of the collection, each made once by its own tool from the sample files, and
+// the images that hold them, some in folders.
+struct ArchiveCollection : ::testing::Test {
+    VerbHome verbs;
+    std::string work = verbs.dir.path + "work/";
+    // What the outside tools list of every archive put on a disk: the expected rows.
+    std::set<MemberRow> expected;
+
+    void SetUp() override {
+        std::filesystem::create_directories(work + "dir/sub");
+        make_sample_files(work);
+        write_file(work + "dir/sub/NESTED.TXT", "inside a folder\n");
+        run_command("touch -d '1994-05-06 07:08' " + shell_quote(work + "dir/sub/NESTED.TXT"));
+    }
+
+    void in_work(const std::string& command) {
+        run_command("cd " + shell_quote(work) + " && " + command + " > /dev/null 2>&1");
+    }
+
+    static std::string samples() {
+        std::string list;
+        for (const std::string& name : sample_names()) {
+            list += " " + name;
+        }
+        return list;
+    }
+
+    // Puts the archive `made` (in work/) on the image as `dos_path` and notes what `listed`
+    // says it holds.
+    void put(const std::string& image, const std::string& disk, const std::string& made,
+             const std::string& dos_path, const std::vector<ListedMember>& listed) {
+        ASSERT_FALSE(listed.empty()) << made;
+        // Each folder on the way, those there already left as they are.
+        for (size_t at = dos_path.find('\\', 1); at != std::string::npos;
+             at = dos_path.find('\\', at + 1)) {
+            mtools("mmd", image,
+                   "-D s ::" + shell_quote(slashes(dos_path.substr(0, at))) + " 2>/dev/null");
+        }
+        mtools("mcopy", image,
+               "-o " + shell_quote(work + made) + " ::" + shell_quote(slashes(dos_path)));
+        for (const ListedMember& member : listed) {
+            expected.insert(
+                {disk, dos_path, slashes(member.name), member.normal, date_text(member)});
+        }
+    }
+
+    // Every member row of files --in-archives --format json.
+    std::set<MemberRow> listed_rows(const std::string& arguments, std::string* err = nullptr) {
+        VerbResult result = verbs.run("files --in-archives --format json " + arguments);
+        EXPECT_EQ(result.code, 0) << result.err;
+        if (err != nullptr) {
+            *err = result.err;
+        }
+        std::set<MemberRow> rows;
+        std::istringstream lines(result.out);
+        for (std::string line; std::getline(lines, line);) {
+            nlohmann::json row = nlohmann::json::parse(line);
+            if (row["archive"] != "") {
+                rows.insert(
+                    {row["disk"], row["archive"], slashes(row["name"]), row["size"], row["date"]});
+            }
+        }
+        return rows;
+    }
+};
+
+TEST_F(ArchiveCollection, EveryMemberTheToolsListIsFoundAndTheDamagedOnesAreOnlyNoted) {
+    in_work("zip -q -X -D -r s.zip" + samples() + " dir");
+    in_work("arj a -y s.arj" + samples());
+    in_work("lha a0 l0.lzh" + samples());
+    in_work("lha a1 l1.lzh" + samples() + " dir/sub/NESTED.TXT");
+    in_work("lha a2 l2.lzh" + samples() + " dir/sub/NESTED.TXT");
+    in_work("arc a s.arc" + samples());
+    write_file(work + "s.zoo", make_zoo({{"README.TXT", std::string(250, 'r'), 1000, 0x1A21},
+                                         {"DATA.BIN", std::string(300, 'd'), 300, 0x1C45}}));
+    // A ZIP cut short in its second member, an ARJ set over three volumes, a ZIP whose
+    // members need a password.
+    std::string zip = read_host_file(work + "s.zip");
+    write_file(work + "cut.zip", zip.substr(0, 200));
+    std::string big;
+    uint32_t state = 7;
+    for (int i = 0; i < 60000; ++i) {
+        state = state * 1103515245u + 12345u;
+        big += static_cast<char>(state >> 24);
+    }
+    write_file(work + "big.bin", big);
+    in_work("arj a -y -v20K vol.arj readme.txt big.bin");
+    in_work("zip -q -X -D -P secret p.zip readme.txt");
+
+    std::vector<std::string> images;
+    for (int i = 0; i < 3; ++i) {
+        images.push_back(verbs.dir.path + "disk" + std::to_string(i) + ".img");
+        make_fat_image(images.back(), 1440, 12);
+    }
+    put(images[0], "T001", "s.zip", "\\GAMES\\S.ZIP", unzip_listing(work + "s.zip"));
+    put(images[0], "T001", "s.arj", "\\S.ARJ", arj_listing(work + "s.arj"));
+    put(images[0], "T001", "l0.lzh", "\\UTIL\\OLD\\L0.LZH", lha_listing(work + "l0.lzh"));
+    put(images[1], "T002", "l1.lzh", "\\L1.LZH", lha_listing(work + "l1.lzh"));
+    put(images[1], "T002", "l2.lzh", "\\UTIL\\L2.LZH", lha_listing(work + "l2.lzh"));
+    // The viewer reads ARC's headers under the name PAK, as PKPAK wrote them.
+    put(images[1], "T002", "s.arc", "\\S.PAK", arc_listing(work + "s.arc"));
+    put(images[2], "T003", "s.zoo", "\\S.ZOO", lsar_listing(work + "s.zoo"));
+    put(images[2], "T003", "vol.arj", "\\VOL.ARJ", arj_listing(work + "vol.arj"));
+    put(images[2], "T003", "vol.a01", "\\VOL.A01", arj_listing(work + "vol.a01"));
+    int last = 2;
+    while (std::filesystem::exists(work + "vol.a0" + std::to_string(last + 1))) {
+        ++last;
+    }
+    std::string last_volume = "vol.a0" + std::to_string(last);
+    put(images[2], "T003", last_volume, "\\VOL.A0" + std::to_string(last),
+        arj_listing(work + last_volume));
+    put(images[2], "T003", "p.zip", "\\P.ZIP", unzip_listing(work + "p.zip"));
+    // The damaged one lists nothing to compare with: only its note is looked for.
+    mtools("mcopy", images[2], shell_quote(work + "cut.zip") + " ::CUT.ZIP");
+
+    std::string batch;
+    for (const std::string& image : images) {
+        batch += " " + shell_quote(image);
+    }
+    VerbResult registered = verbs.run("register --archives --first-id T001" + batch);
+    ASSERT_EQ(registered.code, 0) << registered.err;
+
+    std::string err;
+    std::set<MemberRow> rows = listed_rows("", &err);
+    std::set<MemberRow> without_cut;
+    for (const MemberRow& row : rows) {
+        if (std::get<1>(row) != "\\CUT.ZIP") {
+            without_cut.insert(row);
+        }
+    }
+    EXPECT_EQ(without_cut, expected);
+    // The damaged archive keeps what its headers gave before the cut, and every archive not
+    // read whole is told with its reason; the listing goes on past them.
+    EXPECT_NE(rows.size(), without_cut.size());
+    for (const std::string& note :
+         {std::string("T003 \\CUT.ZIP: damaged"), std::string("T003 \\P.ZIP: encrypted"),
+          std::string("T003 \\VOL.ARJ: continued on the next volume"),
+          std::string("T003 \\VOL.A01: continued on the next volume"),
+          "T003 \\VOL.A0" + std::to_string(last) + ": continued from the previous volume"}) {
+        EXPECT_NE(err.find(note), std::string::npos) << note << "\n" << err;
+    }
+
+    // The filters take a member by its name, and a disk's archives by the disk.
+    std::set<MemberRow> nested = listed_rows("--name NESTED.TXT");
+    std::set<std::string> where;
+    for (const MemberRow& row : nested) {
+        where.insert(std::get<0>(row) + std::get<1>(row));
+    }
+    EXPECT_EQ(where,
+              (std::set<std::string>{"T001\\GAMES\\S.ZIP", "T002\\L1.LZH", "T002\\UTIL\\L2.LZH"}));
+    for (const MemberRow& row : listed_rows("--disk T002")) {
+        EXPECT_EQ(std::get<0>(row), "T002");
+    }
+
+    // The members verb lists one archive with what the files list has no room for.
+    VerbResult members = verbs.run("members T002 '\\UTIL\\L2.LZH' --format csv");
+    ASSERT_EQ(members.code, 0) << members.err;
+    EXPECT_NE(members.out.find("\\UTIL\\L2.LZH,dir/sub/NESTED.TXT,16,"), std::string::npos)
+        << members.out;
+    EXPECT_NE(members.out.find(",1994-05-06,07:08:00,"), std::string::npos) << members.out;
+    EXPECT_EQ(verbs.run("members T002 '\\NONE.ZIP'").code, 1);
+}
+
+} // namespace
