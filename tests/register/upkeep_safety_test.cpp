@@ -3,7 +3,8 @@
 // failing: the step gives up with a disk error or completes, and once the journal is
 // settled as the next start settles it every database file holds whole records and the
 // catalogue is as before the step or as after it, each content hash left one of a live
-// file.
+// file, and the archive members indexed the disk's as before or as after.
+#include "catalog/archive_index.h"
 #include "catalog/change_journal.h"
 #include "catalog/content_hashes.h"
 #include "catalog/disk_rename.h"
@@ -11,6 +12,7 @@
 #include "platform/disk/disk_error.h"
 #include "platform/disk/injected_faults.h"
 #include "register/directory_scan.h"
+#include "register/scan_extras.h"
 #include "register/update_source.h"
 #include "register_session.h"
 #include "support/fat_tools.h"
@@ -23,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,6 +43,21 @@ struct UpkeepSafety : RegisterSession {
     std::string disks;
     std::string files;
     std::string hashes;
+    std::string members;
+
+    // A ZIP of `names` (each holding its name), made by zip, on the image at `dos_path`.
+    void put_zip(const std::string& dos_path, const std::vector<std::string>& names) {
+        std::string folder = home + "zip/";
+        std::filesystem::create_directories(folder);
+        std::string list;
+        for (const std::string& name : names) {
+            std::ofstream(folder + name) << name;
+            list += " " + name;
+        }
+        run_command("cd " + shell_quote(folder) + " && rm -f P.ZIP && zip -q -X P.ZIP" + list);
+        put_file(dos_path, read_host_file(folder + "P.ZIP"));
+        std::filesystem::remove_all(folder);
+    }
 
     // AB catalogued from the image with commented files and hashes, among other disks;
     // then the image changes.
@@ -52,9 +70,13 @@ struct UpkeepSafety : RegisterSession {
             put_file((i % 2 ? "::/SUB/F" : "::/F") + std::to_string(i) + ".TXT",
                      std::string(static_cast<size_t>(i) * 300, 'x'));
         }
+        put_zip("::/SUB/PACK.ZIP", {"ONE.TXT", "TWO.TXT"});
         OtherDisks other = other_disks(OTHER_DISKS, OTHER_FILES, FREE_SLOTS);
         write_home_file("QM_FILES.DAT", other.files);
+        // AB gets an index of its archive, which every later scan of it keeps.
+        scan_extras.archive_members = true;
         ASSERT_EQ(scan_disk("AB"), ScanOutcome::COMPLETE);
+        scan_extras.archive_members = false;
         commit_scanned_files();
         std::string bytes = read_home_file("QM_FILES.DAT");
         std::vector<ContentHash> kept;
@@ -76,6 +98,8 @@ struct UpkeepSafety : RegisterSession {
         store_content_hashes(kept);
         put_file("::/SUB/NEW.TXT", "new");
         mtools("mdel", image, "::/F0.TXT");
+        put_zip("::/SUB/PACK.ZIP", {"ONE.TXT", "TWO.TXT", "THREE.TXT"});
+        members = read_home_file(MEMBERS_FILE_NAME);
         disks = read_home_file("QM_DISKS.DAT");
         files = read_home_file("QM_FILES.DAT");
         hashes = read_home_file(HASHES_FILE_NAME);
@@ -90,6 +114,7 @@ struct UpkeepSafety : RegisterSession {
         write_home_file("QM_DISKS.DAT", disks);
         write_home_file("QM_FILES.DAT", files);
         write_home_file(HASHES_FILE_NAME, hashes);
+        write_home_file(MEMBERS_FILE_NAME, members);
         std::filesystem::remove(home + "QM_JRNL.DAT");
     }
 
@@ -109,6 +134,14 @@ struct UpkeepSafety : RegisterSession {
                                 std::to_string(file.size) + "|" + file.comment);
             }
         }
+        for_each_indexed_archive([](const uint8_t*) { return true; },
+                                 [&](const uint8_t* archive, const ArchiveContents& contents) {
+                                     for (const IndexedMember& member : contents.members) {
+                                         texts.push_back(
+                                             std::string("member ") + file_record_disk_id(archive) +
+                                             "|" + archive_path_of(archive) + "|" + member.path);
+                                     }
+                                 });
         std::sort(texts.begin(), texts.end());
         return texts;
     }
@@ -149,6 +182,10 @@ struct UpkeepSafety : RegisterSession {
         disarm_fault();
         std::vector<std::string> after = catalogue();
         ASSERT_NE(after, before);
+        // The disk's archive has its members, for every failure to keep or to lose.
+        ASSERT_TRUE(std::any_of(before.begin(), before.end(), [](const std::string& text) {
+            return text.starts_with("member AB|\\SUB\\PACK.ZIP|");
+        }));
         int injected = 0;
         int as_before = 0;
         std::vector<FaultPoint> points = host_file_points();
@@ -171,6 +208,7 @@ struct UpkeepSafety : RegisterSession {
                     << what;
                 EXPECT_TRUE(holds_whole_records(read_home_file("QM_FILES.DAT"), FILE_RECORD_SIZE))
                     << what;
+                cut_stray_side_tail(MEMBERS_SIDE_FILE);
                 EXPECT_NE(settle_unfinished_change([](const char*) {}), Recovery::discarded)
                     << what;
                 EXPECT_FALSE(std::filesystem::exists(home + "QM_JRNL.DAT")) << what;

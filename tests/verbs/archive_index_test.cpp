@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <tuple>
 
 namespace {
@@ -189,6 +190,56 @@ TEST_F(ArchiveCollection, EveryMemberTheToolsListIsFoundAndTheDamagedOnesAreOnly
         << members.out;
     EXPECT_NE(members.out.find(",1994-05-06,07:08:00,"), std::string::npos) << members.out;
     EXPECT_EQ(verbs.run("members T002 '\\NONE.ZIP'").code, 1);
+}
+
+// The members of one disk's archives as the members verb lists them: "ARCHIVE|NAME" lines.
+std::vector<std::string> members_of(const VerbHome& verbs, const std::string& id) {
+    VerbResult result = verbs.run("members " + id + " --format csv");
+    std::vector<std::string> names;
+    std::istringstream lines(result.out);
+    std::string line;
+    std::getline(lines, line); // the header
+    while (std::getline(lines, line)) {
+        names.push_back(line.substr(0, line.find(',', line.find(',') + 1)));
+    }
+    return names;
+}
+
+TEST_F(ArchiveCollection, TheIndexFollowsItsDiskThroughUpdateRenameAndRemoval) {
+    std::string image = verbs.dir.path + "disk.img";
+    make_fat_image(image, 1440, 12);
+    make_fat_image(verbs.dir.path + "plain.img", 1440, 12);
+    in_work("zip -q -X pack.zip readme.txt");
+    mtools("mmd", image, "::GAMES");
+    mtools("mcopy", image, shell_quote(work + "pack.zip") + " ::GAMES/PACK.ZIP");
+    mtools("mcopy", verbs.dir.path + "plain.img", shell_quote(work + "pack.zip") + " ::PACK.ZIP");
+    ASSERT_EQ(verbs.run("register --archives T001 disk.img").code, 0);
+    ASSERT_EQ(verbs.run("register T002 plain.img").code, 0);
+    EXPECT_EQ(members_of(verbs, "T001"),
+              (std::vector<std::string>{"\\GAMES\\PACK.ZIP,readme.txt"}));
+    // A disk registered without the index has none, and says how to build it.
+    VerbResult none = verbs.run("members T002");
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("tamsolin update --archives T002"), std::string::npos) << none.err;
+
+    // An update keeps the index of a disk that has one, without being asked.
+    in_work("zip -q -X pack.zip data.bin");
+    mtools("mcopy", image, "-o " + shell_quote(work + "pack.zip") + " ::GAMES/PACK.ZIP");
+    ASSERT_EQ(verbs.run("update T001").code, 0);
+    EXPECT_EQ(members_of(verbs, "T001"), (std::vector<std::string>{"\\GAMES\\PACK.ZIP,readme.txt",
+                                                                   "\\GAMES\\PACK.ZIP,data.bin"}));
+    // Asked for, an update builds one even from an image that did not change.
+    VerbResult built = verbs.run("update --archives T002");
+    ASSERT_EQ(built.code, 0) << built.err;
+    EXPECT_EQ(members_of(verbs, "T002"), (std::vector<std::string>{"\\PACK.ZIP,readme.txt"}));
+
+    ASSERT_EQ(verbs.run("rename T001 GAM1").code, 0);
+    EXPECT_EQ(members_of(verbs, "GAM1").size(), 2U);
+    EXPECT_EQ(verbs.run("members T001").code, 1);
+    ASSERT_EQ(verbs.run("remove GAM1").code, 0);
+    std::set<MemberRow> left = listed_rows("");
+    ASSERT_EQ(left.size(), 1U);
+    EXPECT_EQ(std::get<0>(*left.begin()), "T002");
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 // records, no record of the disk at work is there twice and no file lacks its disk; once
 // the next start has settled it, the catalogue's records, the remembered sources and the
 // marker are each as before the verb or as after it, and every content hash left is one
-// of a file in use, once.
+// of a file in use, once. The member index of the disk's archives is as before or as after.
+#include "catalog/archive_index.h"
 #include "catalog/content_hashes.h"
 #include "catalog/disk_sources.h"
 #include "support/kill_harness.h"
@@ -32,6 +33,7 @@ struct Snapshot {
     std::vector<std::string> records; // of QM_DISKS.DAT and QM_FILES.DAT
     std::vector<std::string> sources;
     std::vector<std::string> hashes;
+    std::vector<std::string> members; // as files --in-archives lists them
     std::string marker;
     bool operator==(const Snapshot&) const = default;
 };
@@ -50,6 +52,7 @@ std::string mixed_parts(const Snapshot& now, const Snapshot& before, const Snaps
     either(&Snapshot::records, "records");
     either(&Snapshot::sources, "sources");
     either(&Snapshot::marker, "marker");
+    either(&Snapshot::members, "members");
     std::set<std::string> seen;
     for (const std::string& hash : now.hashes) {
         std::string place = hash.substr(0, hash.find('|'));
@@ -83,9 +86,10 @@ struct UpkeepKill : ::testing::Test {
                              std::to_string(FOLDER_FILES) +
                              "); do echo $n >tree/SUB/S$n.TXT; echo $n$n >tree/GAMES/G$n.EXE; "
                              "done; echo deep >tree/SUB/DEEP/D.BIN; echo root >tree/R.TXT\n"
+                             "(cd tree/GAMES && zip -q -X ../SUB/PACK.ZIP G1.EXE G2.EXE)\n"
                              "mcopy -s -m -i disk.img tree/* ::/; rm -r tree\n";
         run_command("MTOOLS_SKIP_CHECK=1 sh -c " + shell_quote(script));
-        ASSERT_EQ(verbs.run("register --comment box T001 images/disk.img").code, 0);
+        ASSERT_EQ(verbs.run("register --archives --comment box T001 images/disk.img").code, 0);
         for (const char* name : {"S1.TXT", "S7.TXT", "G3.EXE", "D.BIN", "R.TXT"}) {
             verbs.type_file_comment("T001", name, std::string("typed for ") + name);
         }
@@ -96,6 +100,8 @@ struct UpkeepKill : ::testing::Test {
         run_command("MTOOLS_SKIP_CHECK=1 sh -c " +
                     shell_quote("cd " + shell_quote(images) +
                                 " && echo new >NEW.TXT && mcopy -i disk.img NEW.TXT ::/SUB && "
+                                "mcopy -i disk.img ::/SUB/PACK.ZIP . && zip -q -X PACK.ZIP "
+                                "NEW.TXT && mcopy -o -i disk.img PACK.ZIP ::/SUB && rm PACK.ZIP && "
                                 "mdel -i disk.img ::/SUB/S7.TXT && echo grown longer >R.TXT && "
                                 "mcopy -o -i disk.img R.TXT ::/ && rm NEW.TXT R.TXT"));
     }
@@ -164,6 +170,13 @@ struct UpkeepKill : ::testing::Test {
             }
         }
         std::sort(now.hashes.begin(), now.hashes.end());
+        EXPECT_TRUE(holds_whole_records(verbs.home_file(MEMBERS_FILE_NAME), SIDE_RECORD_SIZE));
+        VerbResult members = verbs.run("files --in-archives --format csv");
+        for (const std::string& line : sorted_lines(members.out)) {
+            if (line.back() != ',') {
+                now.members.push_back(line);
+            }
+        }
         if (std::filesystem::exists(image)) {
             listed(image, now.marker);
         }
@@ -180,6 +193,8 @@ struct UpkeepKill : ::testing::Test {
         Microseconds whole = time_in_child(run);
         Snapshot after = take();
         ASSERT_NE(before, after);
+        // The disk's archive is indexed, so every kill has members to keep or lose.
+        ASSERT_FALSE(before.members.empty());
         int as_before = 0;
         int as_after = 0;
         int number = 0;
