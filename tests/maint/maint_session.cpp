@@ -2,6 +2,7 @@
 
 #include "maint/work_files.h"
 
+#include "catalog/archive_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
@@ -59,7 +60,8 @@ std::vector<std::string> MaintSession::stray_files() const {
     for (const auto& entry : std::filesystem::directory_iterator(home)) {
         std::string name = entry.path().filename().string();
         if (name != "QM_DISKS.DAT" && name != "QM_FILES.DAT" && name != "QM_PROGS.DAT" &&
-            name != HASHES_FILE_NAME && name != SOURCES_FILE_NAME && name != LOCK_FILE_NAME) {
+            name != HASHES_FILE_NAME && name != SOURCES_FILE_NAME && name != LOCK_FILE_NAME &&
+            name != MEMBERS_FILE_NAME) {
             names.push_back(name);
         }
     }

@@ -1,7 +1,9 @@
 // Optimize, with both sorts, killed at random moments on a catalogue of some thousands of
 // records, and failing at every call of the file layer in turn: each of the three files is
 // whole records, and the records in use are exactly those it held, byte for byte, whatever
-// the compaction and the two sorts had done by then.
+// the compaction and the two sorts had done by then; the archive members indexed for the
+// records in use are found for them still.
+#include "catalog/archive_index.h"
 #include "catalog/change_journal.h"
 #include "catalog/content_hashes.h"
 #include "catalog/records.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -65,6 +68,52 @@ struct OptimizeKill : MaintSession {
             add_file(name.c_str(), id.c_str(), static_cast<uint32_t>(i), 0, "c", "\\",
                      static_cast<uint16_t>(i % 9 == 0));
         }
+        index_some_files();
+    }
+
+    // An index entry for every 11th file record, deleted ones among them, each naming its
+    // file: the compaction and the sort give the records new numbers.
+    void index_some_files() const {
+        std::vector<SideEntry> entries;
+        std::string bytes = read_home_file("QM_FILES.DAT");
+        for (uint32_t n = 0; (n + 1) * FILE_RECORD_SIZE <= bytes.size(); n += 11) {
+            const auto* raw = reinterpret_cast<const uint8_t*>(bytes.data()) + n * FILE_RECORD_SIZE;
+            ArchiveContents contents;
+            contents.members.push_back({std::string("in/") + file_record_name(raw), n, 1, "lh5"});
+            entries.push_back(archive_side_entry(n, raw, contents));
+        }
+        store_archive_index("1", entries);
+    }
+
+    // The work file of a side file's rewrite, which Optimize's list of work files does not
+    // name (the platform makes it under a unique name): a kill during the rewrite leaves it.
+    // Returns how many there were.
+    int remove_rewrite_work_files() const {
+        std::string list = std::filesystem::exists(home + WORK_LIST_NAME)
+                               ? read_home_file(WORK_LIST_NAME)
+                               : std::string();
+        int removed = 0;
+        for (const std::string& name : stray_files()) {
+            if (name.size() == 8 && list.find(name) == std::string::npos) {
+                std::filesystem::remove(home + name);
+                ++removed;
+            }
+        }
+        return removed;
+    }
+
+    // Each member the index holds for a record in use, with its record's name.
+    static std::vector<std::string> indexed_members() {
+        std::vector<std::string> members;
+        for_each_indexed_archive([](const uint8_t*) { return true; },
+                                 [&](const uint8_t* raw, const ArchiveContents& contents) {
+                                     for (const IndexedMember& member : contents.members) {
+                                         members.push_back(std::string(file_record_name(raw)) +
+                                                           "|" + member.path);
+                                     }
+                                 });
+        std::sort(members.begin(), members.end());
+        return members;
     }
 };
 
@@ -79,16 +128,25 @@ TEST_F(OptimizeKill, EveryRecordInUseSurvivesAKillAtAnyMoment) {
     key(KEY_ENTER);
     key(KEY_ESC);
     key(KEY_ENTER);
+    const std::string members = read_home_file(MEMBERS_FILE_NAME);
+    const std::vector<std::string> indexed = indexed_members();
+    ASSERT_FALSE(indexed.empty());
     auto optimize = [] { optimize_database(); };
     Microseconds whole = time_in_child(optimize);
     ASSERT_NE(read_home_file("QM_FILES.DAT"), before[2]) << "the run changed the files";
+    ASSERT_NE(read_home_file(MEMBERS_FILE_NAME), members) << "the run rewrote the index";
+    EXPECT_EQ(indexed_members(), indexed);
     int changed = 0;
     int number = 0;
+    int left_by_rewrite = 0;
     for (Microseconds moment : kill_moments(whole, KILLS, 1993)) {
         for (size_t i = 0; i < before.size(); ++i) {
             write_home_file(DATABASE_FILES[i].name, before[i]);
         }
+        write_home_file(MEMBERS_FILE_NAME, members);
         run_in_child(optimize, &moment, SIGKILL);
+        EXPECT_EQ(indexed_members(), indexed) << "after kill " << number;
+        left_by_rewrite += remove_rewrite_work_files();
         for (size_t i = 0; i < before.size(); ++i) {
             std::string now = read_home_file(DATABASE_FILES[i].name);
             EXPECT_TRUE(holds_whole_records(now, DATABASE_FILES[i].record_size))
@@ -102,7 +160,9 @@ TEST_F(OptimizeKill, EveryRecordInUseSurvivesAKillAtAnyMoment) {
     }
     headless_clear_keys();
     RecordProperty("kills", KILLS);
-    std::printf("%d kills: %d files found rewritten, no record lost\n", KILLS, changed);
+    std::printf("%d kills: %d files found rewritten, no record lost; %d in a side file's "
+                "rewrite\n",
+                KILLS, changed, left_by_rewrite);
 }
 
 TEST_F(OptimizeKill, FailingAtEveryCallNoRecordIsLost) {
@@ -113,6 +173,8 @@ TEST_F(OptimizeKill, FailingAtEveryCallNoRecordIsLost) {
         in_use.push_back(records_in_use(before.back(), file.record_size));
     }
     std::vector<std::string> optimized;
+    const std::string members = read_home_file(MEMBERS_FILE_NAME);
+    const std::vector<std::string> indexed = indexed_members();
     FaultCommand command{
         .prepare =
             [&] {
@@ -120,11 +182,14 @@ TEST_F(OptimizeKill, FailingAtEveryCallNoRecordIsLost) {
                 for (size_t i = 0; i < before.size(); ++i) {
                     write_home_file(DATABASE_FILES[i].name, before[i]);
                 }
+                write_home_file(MEMBERS_FILE_NAME, members);
                 type_watched_text("\r\x1b\r");
             },
         .run = optimize_database,
         .check =
             [&](const std::string& what) {
+                // However far the renumbering came, each record keeps its members.
+                EXPECT_EQ(indexed_members(), indexed) << what;
                 std::vector<std::string> now;
                 for (size_t i = 0; i < before.size(); ++i) {
                     now.push_back(read_home_file(DATABASE_FILES[i].name));
