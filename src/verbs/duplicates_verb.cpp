@@ -1,5 +1,6 @@
 #include "verbs/duplicates_verb.h"
 
+#include "catalog/archive_index.h"
 #include "catalog/catalogue_lock.h"
 #include "platform/disk/disk_error.h"
 #include "platform/terminal/cp437_utf8.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr std::array<TableColumn, 8> DUPLICATE_COLUMNS{{
     {"group", 5, true},
-    {"kind", 4, false},
+    {"kind", 6, false},
     {"disk", 4, false},
     {"name", 12, false},
     {"size", 10, true},
@@ -35,9 +36,15 @@ int run_duplicates_verb(const DuplicatesOptions& options) {
         return code;
     }
     DuplicateReport report;
+    // A member of an indexed archive that is a plain file elsewhere, by name, size and date
+    // (a member has no content hash): its folder is the archive's path.
+    std::vector<MemberDuplicateGroup> inside;
     try {
+        // One look at the catalogue for both: the list is of the catalogue before a change or
+        // after it.
         CatalogueReadLock reading;
         report = find_catalogue_duplicates(options.by);
+        inside = find_member_duplicates();
     } catch (const DiskOperationAbandoned&) {
         return catalogue_unreadable();
     }
@@ -80,6 +87,29 @@ int run_duplicates_verb(const DuplicatesOptions& options) {
                                                                          match_text(matched),
                                                                          folder};
             write_table_row(table, cells);
+        }
+    }
+    for (const MemberDuplicateGroup& same : inside) {
+        ++group;
+        auto write = [&](const MemberDuplicate& one, const char* kind) {
+            std::string name = internal_to_utf8(one.name);
+            std::string folder = internal_to_utf8(one.archive_path);
+            std::array<std::string_view, DUPLICATE_COLUMNS.size()> cells{
+                group_text.of(group),
+                kind,
+                one.disk_id,
+                name,
+                size_text.of(one.size),
+                date_text.of(one.date),
+                match_text(DuplicateBy::name),
+                folder};
+            write_table_row(table, cells);
+        };
+        for (const MemberDuplicate& file : same.files) {
+            write(file, "file");
+        }
+        for (const MemberDuplicate& member : same.members) {
+            write(member, "member");
         }
     }
     return finish_list(table);

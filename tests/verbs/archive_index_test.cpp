@@ -141,6 +141,8 @@ TEST_F(ArchiveCollection, EveryMemberTheToolsListIsFoundAndTheDamagedOnesAreOnly
     put(images[2], "T003", last_volume, "\\VOL.A0" + std::to_string(last),
         arj_listing(work + last_volume));
     put(images[2], "T003", "p.zip", "\\P.ZIP", unzip_listing(work + "p.zip"));
+    // A plain copy of a member on another disk, for duplicates.
+    mtools("mcopy", images[1], "-m " + shell_quote(work + "readme.txt") + " ::README.TXT");
     // The damaged one lists nothing to compare with: only its note is looked for.
     mtools("mcopy", images[2], shell_quote(work + "cut.zip") + " ::CUT.ZIP");
 
@@ -182,6 +184,25 @@ TEST_F(ArchiveCollection, EveryMemberTheToolsListIsFoundAndTheDamagedOnesAreOnly
     for (const MemberRow& row : listed_rows("--disk T002")) {
         EXPECT_EQ(std::get<0>(row), "T002");
     }
+
+    // A member is a duplicate of the plain file of its name, size and date on another disk.
+    VerbResult duplicates = verbs.run("duplicates --format json");
+    ASSERT_EQ(duplicates.code, 0) << duplicates.err;
+    std::set<std::string> copies;
+    std::istringstream rows_out(duplicates.out);
+    for (std::string line; std::getline(rows_out, line);) {
+        nlohmann::json row = nlohmann::json::parse(line);
+        if (row["name"] == "README.TXT") {
+            copies.insert(std::string(row["kind"]) + " " + std::string(row["disk"]) + " " +
+                          std::string(row["folder"]));
+        }
+    }
+    EXPECT_EQ(copies,
+              (std::set<std::string>{"file T002 \\", "member T001 \\GAMES\\S.ZIP",
+                                     "member T001 \\S.ARJ", "member T001 \\UTIL\\OLD\\L0.LZH",
+                                     "member T002 \\L1.LZH", "member T002 \\UTIL\\L2.LZH",
+                                     "member T002 \\S.PAK", "member T003 \\CUT.ZIP",
+                                     "member T003 \\P.ZIP", "member T003 \\VOL.ARJ"}));
 
     // The members verb lists one archive with what the files list has no room for.
     VerbResult members = verbs.run("members T002 '\\UTIL\\L2.LZH' --format csv");
