@@ -50,9 +50,11 @@ ShownChange delete_file_entry(const FileListEntry& entry) {
         // The hash goes only with the file it belongs to.
         check_shown_record(shown);
         forget_file_hash(entry.disk_id, entry.dir_path, entry.name);
-        forget_record_side_entries(MEMBERS_SIDE_FILE, {shown.record});
         image.emplace(entry.disk_id);
         patch_shown_record(shown, FILE_DELETED, DELETED_WORD, sizeof DELETED_WORD);
+        // Its members after the record: nobody reads them once it is gone, and a break in
+        // between leaves them unread rather than the file without them.
+        forget_record_side_entries(MEMBERS_SIDE_FILE, {shown.record});
     });
     if (change != ShownChange::written) {
         return change;

@@ -64,7 +64,6 @@ DiskRecord remove_disk_record(const char* disk_id) {
 
 void remove_disk_files(const char* disk_id, FileNameShown show_name) {
     forget_disk_hashes(disk_id);
-    forget_disk_side_entries(MEMBERS_SIDE_FILE, disk_id);
     RecordFile file;
     record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
     uint8_t raw[FILE_RECORD_SIZE];
@@ -82,6 +81,9 @@ void remove_disk_files(const char* disk_id, FileNameShown show_name) {
         record_file_write(file, raw);
     }
     record_file_close(file);
+    // After the records: an archive's members go unread with its record, so a break before
+    // here leaves no record without them.
+    forget_disk_side_entries(MEMBERS_SIDE_FILE, disk_id);
 }
 
 uint32_t count_uncommitted_files() {

@@ -57,8 +57,9 @@ bool remove_one(const std::string& id, bool marker) {
         std::optional<DiskSource> source = find_disk_source(id);
         DiskReplacement entry = describe_disk_entry(id.c_str());
         forget_disk_hashes(id.c_str());
-        forget_disk_side_entries(MEMBERS_SIDE_FILE, id.c_str());
         commit_disk_removal(entry, no_name_shown);
+        // The records' members went with them; the note that the disk had an index goes now.
+        forget_disk_side_entries(MEMBERS_SIDE_FILE, id.c_str());
         std::string marker_note = marker ? take_marker_off(id.c_str(), source) : "";
         forget_disk_source(id);
         size_t files = entry.old_files.size();

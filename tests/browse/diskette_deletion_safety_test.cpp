@@ -2,13 +2,16 @@
 // comment prompt) and failing at every call of the file layer and the image in turn: the
 // disk keeps exactly one record, the old one or the one measured anew, and its other file,
 // every file is whole records, the other records are as they were, and the image stays clean.
+// Both files are indexed archives: each has its members exactly while its record is in use.
 #include "browse/browse_commands.h"
 #include "browse/file_list.h"
+#include "catalog/archive_index.h"
 #include "catalog/change_journal.h"
 #include "catalog/records.h"
 #include "platform/terminal/keyboard.h"
 #include "register/directory_scan.h"
 #include "register/register_session.h"
+#include "register/scan_extras.h"
 #include "support/fat_tools.h"
 #include "support/fault_loop.h"
 #include "support/key_script.h"
@@ -32,15 +35,18 @@ struct DeletionKill : RegisterSession {
     std::string old_image;
     std::string disks;
     std::string files;
+    std::string members;
 
     void SetUp() override {
         RegisterSession::SetUp();
         make_image(1440);
-        put_file("::/A.TXT", std::string(6000, 'a'));
-        put_file("::/B.TXT", "b");
+        put_file("::/A.ZIP", zip_of("a.txt", std::string(6000, 'a')));
+        put_file("::/B.ZIP", zip_of("b.txt", "b"));
         put_file("::/VRQ0001", "");
         set_attributes("::/VRQ0001", "+h +s +r");
+        scan_extras.archive_members = true;
         ASSERT_EQ(scan_disk("0001"), ScanOutcome::COMPLETE);
+        scan_extras.archive_members = false;
         commit_scanned_files();
         std::string others;
         for (int i = 0; i < OTHER_FILES; ++i) {
@@ -54,12 +60,43 @@ struct DeletionKill : RegisterSession {
         old_image = read_home_file("a.img");
         disks = read_home_file("QM_DISKS.DAT");
         files = read_home_file("QM_FILES.DAT");
+        members = read_home_file(MEMBERS_FILE_NAME);
+    }
+
+    // A ZIP of one file, made by zip.
+    std::string zip_of(const std::string& name, const std::string& bytes) const {
+        std::string folder = home + "zip/";
+        std::filesystem::create_directories(folder);
+        write_home_file("zip/" + name, bytes);
+        run_command("cd " + shell_quote(folder) + " && zip -q -X P.ZIP " + name);
+        std::string zip = read_home_file("zip/P.ZIP");
+        std::filesystem::remove_all(folder);
+        return zip;
+    }
+
+    // The members the index gives, each with its archive: those of A.ZIP exactly while its
+    // record is in use, those of B.ZIP always.
+    bool members_follow_records() const {
+        std::vector<std::string> found;
+        for_each_indexed_archive([](const uint8_t*) { return true; },
+                                 [&](const uint8_t* archive, const ArchiveContents& contents) {
+                                     for (const IndexedMember& member : contents.members) {
+                                         found.push_back(std::string(file_record_name(archive)) +
+                                                         "|" + member.path);
+                                     }
+                                 });
+        std::vector<std::string> expected = {"B.ZIP|b.txt"};
+        if (records_of("0001").size() == 2) {
+            expected.insert(expected.begin(), "A.ZIP|a.txt");
+        }
+        return found == expected;
     }
 
     void restore() const {
         write_home_file("QM_DISKS.DAT", disks);
         write_home_file("QM_FILES.DAT", files);
         write_home_file("a.img", old_image);
+        write_home_file(MEMBERS_FILE_NAME, members);
         std::filesystem::remove(home + "QM_JRNL.DAT");
     }
 
@@ -83,7 +120,7 @@ struct DeletionKill : RegisterSession {
         return count;
     }
 
-    // F8 on the first file (A.TXT), Yes, Yes, the comment as offered, then out of the list.
+    // F8 on the first file (A.ZIP), Yes, Yes, the comment as offered, then out of the list.
     static void script_to_the_comment() {
         type_key(KEY_F8);
         type_text("yy");
@@ -92,14 +129,14 @@ struct DeletionKill : RegisterSession {
         show_file_list(FileListMode::OF_DISK, "0001", DISK_FILES_CAPACITY);
     }
 
-    // The disk's files in use: B.TXT stays whatever comes, A.TXT goes with the deletion.
+    // The disk's files in use: B.ZIP stays whatever comes, A.ZIP goes with the deletion.
     bool files_old_or_new() const {
         std::vector<std::string> names;
         for (const FileRecord& file : records_of("0001")) {
             names.emplace_back(file.name);
         }
-        return names == std::vector<std::string>{"A.TXT", "B.TXT"} ||
-               names == std::vector<std::string>{"B.TXT"};
+        return names == std::vector<std::string>{"A.ZIP", "B.ZIP"} ||
+               names == std::vector<std::string>{"B.ZIP"};
     }
 };
 
@@ -142,6 +179,7 @@ TEST_F(DeletionKill, KilledAtAnyMomentTheDiskKeepsOneRecordOldOrNew) {
         EXPECT_TRUE(now[0].free_bytes == 1 || now[0].free_bytes == new_free) << "kill " << number;
         EXPECT_EQ(others_in_use(), size_t{OTHER_FILES}) << "kill " << number;
         EXPECT_TRUE(files_old_or_new()) << "kill " << number;
+        EXPECT_TRUE(members_follow_records()) << "kill " << number;
         left_old += now[0].free_bytes == 1 ? 1 : 0;
         ++number;
     }
@@ -173,6 +211,7 @@ TEST_F(DeletionKill, FailingAtEveryCallTheDiskKeepsOneRecordOldOrNew) {
                 EXPECT_EQ(now.size(), 1u) << what;
                 EXPECT_EQ(others_in_use(), size_t{OTHER_FILES}) << what;
                 EXPECT_TRUE(files_old_or_new()) << what;
+                EXPECT_TRUE(members_follow_records()) << what;
                 bool measured = now.size() == 1 && now[0].free_bytes == mdir_free_bytes(image);
                 EXPECT_TRUE(now.size() == 1 && (now[0].free_bytes == 1 || measured)) << what;
                 return measured && records_of("0001").size() == 1;
