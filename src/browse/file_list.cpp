@@ -1,5 +1,6 @@
 #include "browse/file_list.h"
 
+#include "archive/archive_listing.h"
 #include "browse/archive_of_entry.h"
 #include "browse/comments.h"
 #include "browse/deletion.h"
@@ -27,8 +28,11 @@ FileListMode list_mode(const FileList& list) {
     return list.filter.file_mode;
 }
 
-// F8. False when the list has to close.
+// F8. False when the list has to close. A member has no record to delete.
 bool delete_cursor_file(FileList& list) {
+    if (is_member_row(list.cursor_row())) {
+        return true;
+    }
     switch (delete_file_entry(list.cursor_row())) {
     case ShownChange::written:
         return refresh_or_close(list, list.last_row - 1);
@@ -40,12 +44,21 @@ bool delete_cursor_file(FileList& list) {
     return true;
 }
 
+// On a member's row, its archive's listing.
 bool list_archive(FileList& list) {
-    list_archive_of_entry(list.cursor_row());
+    const FileListEntry& row = list.cursor_row();
+    if (is_member_row(row)) {
+        open_archive_listing(row.dir_path, row.archive, row.disk_id);
+    } else {
+        list_archive_of_entry(row);
+    }
     return true;
 }
 
 bool edit_comment(FileList& list) {
+    if (is_member_row(list.cursor_row())) {
+        return true; // a member has no comment of its own
+    }
     return reread_if_changed(list, edit_file_comment(list.cursor_row()));
 }
 
@@ -67,8 +80,12 @@ constexpr ListKeyAction<FileListEntry> FILE_LIST_KEYS[] = {
 } // namespace
 
 void show_file_list(FileListMode mode, const char* key, int16_t requested_capacity) {
+    show_file_list(make_file_filter(mode, key), requested_capacity);
+}
+
+void show_file_list(const ListFilter& filter, int16_t requested_capacity) {
     FileList list;
-    list.filter = make_file_filter(mode, key);
+    list.filter = filter;
     ListRowsGuard<FileListEntry> guard{list};
     if (!prepare_list_rows(list, requested_capacity)) {
         return;

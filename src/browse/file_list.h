@@ -14,3 +14,5 @@ constexpr int16_t FOUND_FILES_CAPACITY = 200;
 
 // Runs the list until the user leaves it or the program is to end.
 void show_file_list(FileListMode mode, const char* key, int16_t requested_capacity);
+// The same with a filter made by the caller (one that offers archive members, say).
+void show_file_list(const ListFilter& filter, int16_t requested_capacity);

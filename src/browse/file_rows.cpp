@@ -6,10 +6,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
 constexpr UiAttr NORMAL_ATTR = UiAttr::FILE_LIST;
+// The Comment column of a member's row: the archive it lies in and the archive's folder,
+// cut to the column.
+constexpr const char* MEMBER_COMMENT_LEAD = "in archive ";
 
 // The row from x 1 to x 78: name | disk | size | date | comment.
 constexpr int ROW_WIDTH = 78;
@@ -24,7 +28,7 @@ void put_row(int row, const char* text, uint8_t attribute) {
 ListLoad load_file_entries(FileListEntry* entries, int capacity, uint32_t start,
                            const ListFilter& filter) {
     return load_rows(entries, capacity, start, filter,
-                     [](FileListEntry& entry, const uint8_t* raw, uint32_t number) {
+                     [&](FileListEntry& entry, const uint8_t* raw, uint32_t number) {
                          FileRecord record;
                          decode_file_record(raw, record);
                          std::memcpy(entry.disk_id, record.disk_id, sizeof entry.disk_id);
@@ -35,6 +39,14 @@ ListLoad load_file_entries(FileListEntry* entries, int capacity, uint32_t start,
                          std::memcpy(entry.comment, record.comment, sizeof entry.comment);
                          std::memcpy(entry.dir_path, record.dir_path, sizeof entry.dir_path);
                          entry.record_index = static_cast<int32_t>(number);
+                         entry.archive[0] = 0;
+                         if (const char* archive = member_archive_of(filter, number)) {
+                             // The list has no folder column: the comment says where it lies.
+                             copy_text_field(entry.archive, archive, FILE_NAME_SIZE);
+                             std::string where = std::string(MEMBER_COMMENT_LEAD) + archive + ", " +
+                                                 record.dir_path;
+                             copy_text_field(entry.comment, where.c_str(), FILE_COMMENT_SIZE);
+                         }
                      });
 }
 

@@ -19,7 +19,14 @@ struct FileListEntry {
     char dir_path[DIR_PATH_SIZE];
     // Catalogues can hold more records than a 16-bit number reaches.
     int32_t record_index;
+    // For a member of an indexed archive, the archive's name (in dir_path); empty for a file.
+    char archive[FILE_NAME_SIZE];
 };
+
+// A row that stands for an archive member, which has no record of its own to change.
+inline bool is_member_row(const FileListEntry& entry) {
+    return entry.archive[0] != 0;
+}
 
 ListLoad load_file_entries(FileListEntry* entries, int capacity, uint32_t start,
                            const ListFilter& filter);

@@ -144,7 +144,7 @@ void key_end(ListBrowser<Row>& list) {
         move_cursor(list, list.last_row);
         return;
     }
-    uint32_t slots = count_records(list.filter.kind);
+    uint32_t slots = count_list_slots(list.filter);
     if (slots == 0) {
         return;
     }

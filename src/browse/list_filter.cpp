@@ -1,12 +1,15 @@
 #include "browse/list_filter.h"
 
 #include "browse/match.h"
+#include "catalog/archive_index.h"
 #include "catalog/data_paths.h"
 #include "catalog/records.h"
+#include "catalog/shown_records.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
 #include "tui/disk_operation.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -74,7 +77,67 @@ auto with_record_test(const ListFilter& filter, Use use) {
     }
 }
 
+// Reads the members the pattern takes anew when the catalogue has changed since they were
+// read (or never was), numbered after the file records as they now are.
+void refresh_members(const ListFilter& filter) {
+    MemberRows& rows = *filter.members;
+    uint64_t changes = noted_change_count();
+    RecordFile files;
+    record_file_open(files, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
+    uint32_t base = record_file_count(files);
+    record_file_close(files);
+    if (rows.read && rows.changes == changes && rows.base == base) {
+        return;
+    }
+    rows = MemberRows{};
+    rows.base = base;
+    rows.changes = changes;
+    rows.read = true;
+    std::array<uint8_t, FILE_RECORD_SIZE> stand_in{};
+    for_each_indexed_archive([](const uint8_t*) { return true; },
+                             [&](const uint8_t* archive, const ArchiveContents& contents) {
+                                 for (const IndexedMember& member : contents.members) {
+                                     member_file_record(archive, member, stand_in.data());
+                                     if (file_by_pattern(stand_in.data(), filter.key)) {
+                                         rows.records.push_back(stand_in);
+                                         rows.archives.emplace_back(
+                                             record_text(archive + FILE_NAME, FILE_NAME_SIZE));
+                                     }
+                                 }
+                             });
+}
+
+// The members before record number n down to `lowest`, all of which match: how many.
+uint32_t members_below(const ListFilter& filter, uint32_t n, uint32_t lowest) {
+    if (!filter.members || n <= filter.members->base) {
+        return 0;
+    }
+    return n - std::max(filter.members->base, lowest);
+}
+
 } // namespace
+
+ListFilter make_pattern_filter_with_members(const char* pattern) {
+    ListFilter filter = make_file_filter(FileListMode::BY_PATTERN, pattern);
+    filter.members = std::make_shared<MemberRows>();
+    return filter;
+}
+
+const char* member_archive_of(const ListFilter& filter, uint32_t number) {
+    if (!filter.members || number < filter.members->base ||
+        number - filter.members->base >= filter.members->archives.size()) {
+        return nullptr;
+    }
+    return filter.members->archives[number - filter.members->base].c_str();
+}
+
+uint32_t count_list_slots(const ListFilter& filter) {
+    uint32_t slots = count_records(filter.kind);
+    if (filter.members && filter.members->base == slots) {
+        slots += static_cast<uint32_t>(filter.members->records.size());
+    }
+    return slots;
+}
 
 ListFilter make_disk_filter(DiskListMode mode, const char* keyword) {
     return {.kind = RecordKind::DISKS, .disk_mode = mode, .key = make_match_key(keyword)};
@@ -93,6 +156,9 @@ bool record_matches(const ListFilter& filter, const uint8_t* raw) {
 }
 
 void open_match_scan(MatchScan& scan, const ListFilter& filter, uint32_t start) {
+    if (filter.members) {
+        refresh_members(filter);
+    }
     scan.filter = &filter;
     record_file_open(scan.file, path_of(filter.kind), OPEN_READ, record_size_of(filter.kind));
     record_file_seek_record(scan.file, start);
@@ -100,6 +166,24 @@ void open_match_scan(MatchScan& scan, const ListFilter& filter, uint32_t start) 
     scan.block = nullptr;
     scan.block_left = 0;
 }
+
+namespace {
+
+// After the file's last record, the members the filter offers, one by one.
+const uint8_t* next_member(MatchScan& scan, uint32_t& record_number) {
+    const ListFilter& filter = *scan.filter;
+    if (!filter.members || scan.next_number < filter.members->base) {
+        return nullptr;
+    }
+    uint32_t k = scan.next_number - filter.members->base;
+    if (k >= filter.members->records.size()) {
+        return nullptr;
+    }
+    record_number = scan.next_number++;
+    return filter.members->records[k].data();
+}
+
+} // namespace
 
 const uint8_t* next_match(MatchScan& scan, uint32_t& record_number) {
     const MatchKey& key = scan.filter->key;
@@ -123,7 +207,7 @@ const uint8_t* next_match(MatchScan& scan, uint32_t& record_number) {
             scan.next_number += count;
             scan.block_left = record_file_next_block(scan.file, scan.block);
             if (scan.block_left == 0) {
-                return nullptr;
+                return next_member(scan, record_number);
             }
         }
     });
@@ -157,6 +241,16 @@ PreviousMatch find_previous_match(const ListFilter& filter, uint32_t n, int want
                                   uint32_t lowest) {
     if (n <= lowest) {
         return {false, n};
+    }
+    // The members after the files: each one a match.
+    auto members = static_cast<int>(members_below(filter, n, lowest));
+    if (members >= wanted) {
+        return {true, n - static_cast<uint32_t>(wanted)};
+    }
+    if (members > 0) {
+        uint32_t first_member = n - static_cast<uint32_t>(members);
+        PreviousMatch below = find_previous_match(filter, first_member, wanted - members, lowest);
+        return {true, below.found ? below.record : first_member};
     }
     PreviousMatch found{false, n};
     run_disk_operation([&] {

@@ -6,7 +6,11 @@
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 enum class DiskListMode : int16_t {
     ALL = 0,
@@ -25,17 +29,37 @@ enum class RecordKind : int16_t {
     FILES,
 };
 
+// The members of indexed archives that a pattern list offers after the file records, each
+// standing as a file record made of it (member_file_record): member k is record number
+// `base + k`. Read again whenever the catalogue has changed since.
+struct MemberRows {
+    uint32_t base = 0;    // the slots of QM_FILES.DAT when they were read
+    uint64_t changes = 0; // the catalogue's change count then
+    bool read = false;
+    std::vector<std::array<uint8_t, FILE_RECORD_SIZE>> records; // those the pattern takes
+    std::vector<std::string> archives;                          // the name of each one's archive
+};
+
 struct ListFilter {
     RecordKind kind;
     // The one of the two modes that kind names.
     DiskListMode disk_mode = DiskListMode::ALL;
     FileListMode file_mode = FileListMode::ALL;
     MatchKey key;
+    // Set for a list that offers the members of indexed archives too.
+    std::shared_ptr<MemberRows> members = nullptr;
 };
 
 // The key is copied and turned to upper case.
 ListFilter make_disk_filter(DiskListMode mode, const char* keyword);
 ListFilter make_file_filter(FileListMode mode, const char* key);
+
+// A pattern filter that offers the members of indexed archives after the files; a catalogue
+// without an index gives it none, and the list is as without them.
+ListFilter make_pattern_filter_with_members(const char* pattern);
+// The archive of the member that record number `number` of the filter's list stands for;
+// nullptr for a file record.
+const char* member_archive_of(const ListFilter& filter, uint32_t number);
 
 uint32_t record_size_of(RecordKind kind);
 // True when the encoded record is in use and matches the filter.
@@ -74,3 +98,5 @@ PreviousMatch find_previous_match(const ListFilter& filter, uint32_t n, int want
 
 // The number of record slots of the kind's file; 0 after a disk error.
 uint32_t count_records(RecordKind kind);
+// The same for the filter's list: with the members it offers after them.
+uint32_t count_list_slots(const ListFilter& filter);

@@ -28,7 +28,8 @@ void find_files_by_pattern() {
         return;
     }
     trim_spaces(pattern);
-    show_file_list(FileListMode::BY_PATTERN, pattern, FOUND_FILES_CAPACITY);
+    // The members of the archives of disks with an index come after the files.
+    show_file_list(make_pattern_filter_with_members(pattern), FOUND_FILES_CAPACITY);
 }
 
 void find_files_by_keyword() {
