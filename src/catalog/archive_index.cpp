@@ -203,7 +203,7 @@ void member_file_record(const uint8_t archive[FILE_RECORD_SIZE], const IndexedMe
     std::memcpy(out, archive, FILE_RECORD_SIZE);
     std::string name = to_upper_ascii(member_short_name(member.path));
     std::memset(out + FILE_NAME, 0, FILE_NAME_SIZE);
-    std::memcpy(out + FILE_NAME, name.data(), std::min<size_t>(name.size(), FILE_NAME_SIZE - 1));
+    std::copy_n(name.begin(), std::min<size_t>(name.size(), FILE_NAME_SIZE - 1), out + FILE_NAME);
     store_32(out + FILE_SIZE, member.normal_size);
     store_16(out + FILE_DATE, member.date);
     std::memset(out + FILE_COMMENT, 0, FILE_COMMENT_SIZE);
@@ -268,7 +268,8 @@ std::vector<MemberDuplicateGroup> find_member_duplicates() {
     }
     record_file_close(files);
     std::vector<MemberDuplicateGroup> kept;
-    for (auto& [key, group] : groups) {
+    for (auto& entry : groups) {
+        MemberDuplicateGroup& group = entry.second;
         bool apart = std::any_of(group.files.begin(), group.files.end(), [&](const auto& file) {
             return std::any_of(group.members.begin(), group.members.end(),
                                [&](const auto& member) { return member.disk_id != file.disk_id; });
