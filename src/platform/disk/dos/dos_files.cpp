@@ -103,9 +103,12 @@ struct HandleEntry {
     int id;
 };
 
-std::vector<HandleEntry> handles;
-
-long long free_bytes_for_tests = -1;
+// What the services keep between calls.
+struct DosFilesState {
+    std::vector<HandleEntry> handles;
+    long long free_bytes_for_tests = -1;
+};
+DosFilesState state;
 
 // Handles 0 to 4 are the standard devices under DOS; ours start at 5 the same way.
 constexpr int FIRST_HANDLE = 5;
@@ -113,22 +116,22 @@ constexpr int FIRST_HANDLE = 5;
 constexpr int UNIQUE_NAME_ATTEMPTS = 100;
 
 int new_handle(bool on_drive, int id) {
-    for (size_t i = 0; i < handles.size(); ++i) {
-        if (!handles[i].used) {
-            handles[i] = {true, on_drive, id};
+    for (size_t i = 0; i < state.handles.size(); ++i) {
+        if (!state.handles[i].used) {
+            state.handles[i] = {true, on_drive, id};
             return static_cast<int>(i) + FIRST_HANDLE;
         }
     }
-    handles.push_back({true, on_drive, id});
-    return static_cast<int>(handles.size()) - 1 + FIRST_HANDLE;
+    state.handles.push_back({true, on_drive, id});
+    return static_cast<int>(state.handles.size()) - 1 + FIRST_HANDLE;
 }
 
 HandleEntry* find_handle(int handle) {
     size_t index = static_cast<size_t>(handle - FIRST_HANDLE);
-    if (handle < FIRST_HANDLE || index >= handles.size() || !handles[index].used) {
+    if (handle < FIRST_HANDLE || index >= state.handles.size() || !state.handles[index].used) {
         return nullptr;
     }
-    return &handles[index];
+    return &state.handles[index];
 }
 
 // "A:..." addresses drive 1; anything else is a host path (drive 0).
@@ -478,7 +481,7 @@ bool host_is_folder(const char* path) {
 
 int dos_open_file_count() {
     int count = 0;
-    for (const auto& entry : handles) {
+    for (const auto& entry : state.handles) {
         count += entry.used ? 1 : 0;
     }
     return count;
@@ -503,8 +506,8 @@ DosError dos_get_free_space(int drive, DiskFreeSpace& space) {
 }
 
 DosError dos_get_free_bytes(const char* path, uint64_t& bytes) {
-    if (free_bytes_for_tests >= 0) {
-        bytes = static_cast<uint64_t>(free_bytes_for_tests);
+    if (state.free_bytes_for_tests >= 0) {
+        bytes = static_cast<uint64_t>(state.free_bytes_for_tests);
         return DOS_OK;
     }
     const char* rest = nullptr;
@@ -524,7 +527,7 @@ DosError dos_get_free_bytes(const char* path, uint64_t& bytes) {
 }
 
 void set_free_bytes_for_tests(long long bytes) {
-    free_bytes_for_tests = bytes;
+    state.free_bytes_for_tests = bytes;
 }
 
 DosError dos_absolute_read(int drive, uint32_t sector, int count, uint8_t* buffer,

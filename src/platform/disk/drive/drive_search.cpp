@@ -24,17 +24,21 @@ struct Search {
 constexpr size_t MAX_SEARCHES = 64;
 constexpr int SLOT_BITS = 8;
 
-std::vector<Search> searches(MAX_SEARCHES);
-uint32_t next_generation = 1;
-uint64_t searches_started = 0;
+// The slots, and what tells their searches apart.
+struct SearchTable {
+    std::vector<Search> slots = std::vector<Search>(MAX_SEARCHES);
+    uint32_t next_generation = 1;
+    uint64_t started = 0;
+};
+SearchTable table;
 
 size_t take_slot() {
     size_t oldest = 0;
-    for (size_t i = 0; i < searches.size(); ++i) {
-        if (!searches[i].used) {
+    for (size_t i = 0; i < table.slots.size(); ++i) {
+        if (!table.slots[i].used) {
             return i;
         }
-        if (searches[i].age < searches[oldest].age) {
+        if (table.slots[i].age < table.slots[oldest].age) {
             oldest = i;
         }
     }
@@ -44,11 +48,11 @@ size_t take_slot() {
 Search* find_search(int slot) {
     size_t index = static_cast<size_t>(slot) & ((1u << SLOT_BITS) - 1);
     uint32_t generation = static_cast<uint32_t>(slot) >> SLOT_BITS;
-    if (slot <= 0 || index >= searches.size() || !searches[index].used ||
-        searches[index].generation != generation) {
+    if (slot <= 0 || index >= table.slots.size() || !table.slots[index].used ||
+        table.slots[index].generation != generation) {
         return nullptr;
     }
-    return &searches[index];
+    return &table.slots[index];
 }
 
 // Hands out the next entry of the search, or ends it.
@@ -81,11 +85,11 @@ DosError drive_find_first(int drive, const char* pattern, uint8_t attribute_mask
         }
         size_t index = take_slot();
         // Generations stay below 2^23 so that the slot number remains a positive int.
-        uint32_t generation = next_generation;
-        next_generation = next_generation % 0x7FFFFF + 1;
-        searches[index] = {true, generation, ++searches_started, std::move(entries), 0};
+        uint32_t generation = table.next_generation;
+        table.next_generation = table.next_generation % 0x7FFFFF + 1;
+        table.slots[index] = {true, generation, ++table.started, std::move(entries), 0};
         int slot = static_cast<int>((generation << SLOT_BITS) | index);
-        return deliver(searches[index], slot, found);
+        return deliver(table.slots[index], slot, found);
     });
 }
 

@@ -32,8 +32,12 @@ struct Slot {
     Identity identity;
     std::shared_ptr<const PackedLoad> load;
 };
-std::array<Slot, DRIVE_SLOTS> slots;
-std::array<std::string, DRIVE_SLOTS> refusals; // of the drive's medium as last opened
+// Each drive's packed image, and the reason its medium as last opened was refused.
+struct PackedMedia {
+    std::array<Slot, DRIVE_SLOTS> slots;
+    std::array<std::string, DRIVE_SLOTS> refusals;
+};
+PackedMedia media;
 
 PackedLoad refused(int code, std::string reason) {
     return {nullptr, code, std::move(reason)};
@@ -109,7 +113,7 @@ PackedKind medium_packed_kind(SectorDevice& device, const std::string& path) {
 }
 
 std::shared_ptr<const PackedLoad> load_packed_medium(int drive, int fd, PackedKind kind) {
-    Slot& slot = slots.at(static_cast<size_t>(drive));
+    Slot& slot = media.slots.at(static_cast<size_t>(drive));
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         slot = {};
@@ -128,7 +132,7 @@ std::shared_ptr<const PackedLoad> load_packed_medium(int drive, int fd, PackedKi
 }
 
 std::optional<uint64_t> packed_image_bytes(int drive) {
-    const Slot& slot = slots.at(static_cast<size_t>(drive));
+    const Slot& slot = media.slots.at(static_cast<size_t>(drive));
     if (!slot.load || !slot.load->image) {
         return std::nullopt;
     }
@@ -136,25 +140,25 @@ std::optional<uint64_t> packed_image_bytes(int drive) {
 }
 
 void forget_packed_medium(int drive) {
-    slots.at(static_cast<size_t>(drive)) = {};
-    refusals.at(static_cast<size_t>(drive)).clear();
+    media.slots.at(static_cast<size_t>(drive)) = {};
+    media.refusals.at(static_cast<size_t>(drive)).clear();
 }
 
 void forget_packed_refusal(int drive) {
-    refusals.at(static_cast<size_t>(drive)).clear();
+    media.refusals.at(static_cast<size_t>(drive)).clear();
 }
 
 std::string medium_refusal(int drive) {
-    return refusals.at(static_cast<size_t>(drive));
+    return media.refusals.at(static_cast<size_t>(drive));
 }
 
 void note_medium_refusal(int drive, std::string reason) {
-    refusals.at(static_cast<size_t>(drive)) = std::move(reason);
+    media.refusals.at(static_cast<size_t>(drive)) = std::move(reason);
 }
 
 std::unique_ptr<SectorDevice> open_packed_medium(int drive, const std::string& path,
                                                  PackedKind kind, bool for_write, int& refusal) {
-    std::string& reason = refusals.at(static_cast<size_t>(drive));
+    std::string& reason = media.refusals.at(static_cast<size_t>(drive));
     if (for_write) {
         refusal = CRIT_WRITE_PROTECTED;
         reason = "a compressed, archived or ImageDisk image is read-only";
