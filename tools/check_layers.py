@@ -7,7 +7,8 @@ catalog and tui stand side by side, so neither may include the other. The platfo
 itself layered, by sub-folder: base < terminal < host < disk; the layers above it may include
 any of them. The disk is layered again, by its rooms (DISK_ROOMS, lowest first):
   medium < image < fat < folder < drive < dos < hash
-a new room is one more name there and one more library in CMakeLists.txt. Inside the commands layer each folder may include only the folders it names in
+a new room is one more name there and in TAMSOLIN_DISK_ROOMS of CMakeLists.txt. Inside the
+commands layer each folder may include only the folders it names in
 the table SRC_DIR/command_folders.txt, each of which stands above it there, and what those
 may include in turn. Below the windows only the terminal reaches the screen, and the verbs,
 which have no terminal, do not reach it either.
