@@ -5,8 +5,8 @@
 #include "catalog/data_paths.h"
 #include "catalog/records.h"
 #include "catalog/shown_records.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 #include "tui/disk_operation.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "catalog/records.h"
 #include "catalog/store.h"
 #include "platform/base/ascii_text.h"
-#include "platform/disk/disk_error.h"
+#include "platform/disk/medium/disk_error.h"
 #include "verbs/list_verbs.h"
 #include "verbs/member_rows.h"
 #include "verbs/verb_arguments.h"
