@@ -174,7 +174,9 @@ ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
     walk.progress = &progress;
     bool completed = run_disk_operation([&] {
         walk.entry_limit = entry_capacity_of_current_drive();
-        walk.index_archives = scan_extras.archive_members || disk_has_archive_index(disk_id);
+        // A new ID has no index to keep: the side file is read only for a registered disk.
+        walk.index_archives = scan_extras.archive_members ||
+                              (is_disk_registered(disk_id) && disk_has_archive_index(disk_id));
         RecordFile files;
         record_file_open(files, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
         if (progress.begins) {
