@@ -1,16 +1,19 @@
 // Update on real FAT images changed by mtools between the registration and the update.
 #include "register/update_disk.h"
 
+#include "catalog/archive_index.h"
 #include "catalog/content_hashes.h"
 #include "catalog/records.h"
 #include "platform/disk/dos/dos_files.h"
 #include "platform/host/system.h"
 #include "register/directory_scan.h"
+#include "register/scan_extras.h"
 #include "register_session.h"
 #include "support/fat_tools.h"
 #include "support/record_builders.h"
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -171,6 +174,45 @@ TEST_F(UpdateDisk, TheDisksContentHashesGoSinceTheNewRecordsAreReadWithout) {
 
     expect_ab_matches_image("");
     EXPECT_EQ(load_content_hashes(), (std::vector<ContentHash>{other}));
+    EXPECT_EQ(keys_left(), 0);
+}
+
+// The members of AB's archives as the index gives them, "ARCHIVE|MEMBER".
+std::vector<std::string> indexed_members() {
+    std::vector<std::string> found;
+    for_each_indexed_archive([](const uint8_t*) { return true; },
+                             [&](const uint8_t* archive, const ArchiveContents& contents) {
+                                 for (const IndexedMember& member : contents.members) {
+                                     found.push_back(archive_path_of(archive) + "|" + member.path);
+                                 }
+                             });
+    return found;
+}
+
+TEST_F(UpdateDisk, TheIndexOfArchiveMembersOfADiskThatHasOneIsKeptUpToDate) {
+    make_image(1440);
+    std::string folder = home + "zip/";
+    std::filesystem::create_directories(folder);
+    write_home_file("zip/one.txt", "one");
+    write_home_file("zip/two.txt", "two");
+    auto put_zip = [&](const std::string& names) {
+        run_command("cd " + shell_quote(folder) + " && rm -f P.ZIP && zip -q -X P.ZIP " + names);
+        put_file("::/PACK.ZIP", read_home_file("zip/P.ZIP"));
+    };
+    put_zip("one.txt");
+    scan_extras.archive_members = true;
+    catalogue_as_ab("");
+    scan_extras.archive_members = false;
+    ASSERT_EQ(indexed_members(), (std::vector<std::string>{"\\PACK.ZIP|one.txt"}));
+    put_zip("one.txt two.txt");
+    start_update();
+    keep_comment_with_esc("");
+    answer(COMPLETED_AB, "\r");
+
+    update_disk();
+
+    EXPECT_EQ(indexed_members(),
+              (std::vector<std::string>{"\\PACK.ZIP|one.txt", "\\PACK.ZIP|two.txt"}));
     EXPECT_EQ(keys_left(), 0);
 }
 
