@@ -1,6 +1,7 @@
 #include "archive_headers/archive_index.h"
 
 #include "archive_headers/archive_reader.h"
+#include "archive_headers/header_walk.h"
 
 #include <new>
 
@@ -57,6 +58,9 @@ ArchiveNote read_archive_index(const char* path, ArchiveFormat format,
         });
     } catch (const std::bad_alloc&) {
         error = ArchiveError::NO_MEMORY;
+    }
+    if (error == ArchiveError::NOT_ZIP && zip_ends_a_split_archive(path)) {
+        return ArchiveNote::CONTINUED;
     }
     return error == ArchiveError::OK ? note_of_flags(seen) : note_of_error(error);
 }

@@ -41,6 +41,9 @@ HeaderOutcome fail_header(HeaderWalk& walk, ArchiveError error);
 std::string_view header_text(const HeaderWalk& walk, uint32_t offset, uint32_t limit);
 
 HeaderOutcome read_zip_header(HeaderWalk& walk, ArchiveMember& member);
+// True for the last part of a ZIP split over several files (zip -s, PKZIP's spanned
+// diskettes): its members' headers begin in the parts before it.
+bool zip_ends_a_split_archive(const char* path);
 HeaderOutcome read_arj_header(HeaderWalk& walk, ArchiveMember& member);
 HeaderOutcome read_pak_header(HeaderWalk& walk, ArchiveMember& member);
 HeaderOutcome read_lzh_header(HeaderWalk& walk, ArchiveMember& member);

@@ -2,6 +2,7 @@
 #include "platform/base/little_endian.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -66,6 +67,8 @@ constexpr uint32_t END_RECORD_SIZE = 22;
 constexpr uint32_t END_COMMENT_MAX = 0xFFFF;
 constexpr uint32_t END_DIRECTORY_POSITION = 16;
 constexpr uint32_t END_COMMENT_LENGTH = 20;
+// The number of the volume that holds the end record: 0 but in a split archive's last part.
+constexpr uint32_t END_VOLUME_NUMBER = 4;
 
 // The methods by their numbers in the header, as PKWARE's note names them.
 constexpr const char* METHOD_NAMES[] = {"stored",   "shrunk",   "reduced1", "reduced2", "reduced3",
@@ -99,29 +102,39 @@ HeaderOutcome read_member_name(HeaderWalk& walk, uint32_t header_size, uint32_t 
     return HeaderOutcome::MEMBER;
 }
 
-// The position of the central directory, from the end record; -1 when there is none.
-int64_t central_directory_position(HeaderWalk& walk) {
+// The end of central directory record into `record`; false when the file has none.
+bool read_end_record(ArchiveInput& input, std::array<uint8_t, END_RECORD_SIZE>& record) {
     int64_t length = 0;
-    if (archive_length(walk.input, length) != ArchiveError::OK || length < END_RECORD_SIZE) {
-        return -1;
+    if (archive_length(input, length) != ArchiveError::OK || length < END_RECORD_SIZE) {
+        return false;
     }
     int64_t tail_start = std::max<int64_t>(0, length - END_RECORD_SIZE - END_COMMENT_MAX);
     std::vector<uint8_t> tail(static_cast<size_t>(length - tail_start));
     uint32_t done = 0;
-    if (archive_read_at(walk.input, tail_start, tail.data(), static_cast<uint32_t>(tail.size()),
-                        done) != ArchiveError::OK ||
+    if (archive_read_at(input, tail_start, tail.data(), static_cast<uint32_t>(tail.size()), done) !=
+            ArchiveError::OK ||
         done != tail.size()) {
-        return -1;
+        return false;
     }
     // The last record whose comment reaches exactly to the end of the file.
     for (size_t at = tail.size() - END_RECORD_SIZE + 1; at-- > 0;) {
-        const uint8_t* record = tail.data() + at;
-        if (load_32(record) == END_SIGNATURE &&
-            at + END_RECORD_SIZE + load_16(record + END_COMMENT_LENGTH) == tail.size()) {
-            return load_32(record + END_DIRECTORY_POSITION);
+        const uint8_t* found = tail.data() + at;
+        if (load_32(found) == END_SIGNATURE &&
+            at + END_RECORD_SIZE + load_16(found + END_COMMENT_LENGTH) == tail.size()) {
+            std::copy_n(found, END_RECORD_SIZE, record.begin());
+            return true;
         }
     }
-    return -1;
+    return false;
+}
+
+// The position of the central directory, from the end record; -1 when there is none.
+int64_t central_directory_position(HeaderWalk& walk) {
+    std::array<uint8_t, END_RECORD_SIZE> record{};
+    if (!read_end_record(walk.input, record)) {
+        return -1;
+    }
+    return load_32(record.data() + END_DIRECTORY_POSITION);
 }
 
 HeaderOutcome read_central_header(HeaderWalk& walk, ArchiveMember& member) {
@@ -204,4 +217,11 @@ HeaderOutcome read_zip_header(HeaderWalk& walk, ArchiveMember& member) {
     }
     walk.position += ZIP_HEADER_SIZE + name_length + extra_length + int64_t{packed};
     return HeaderOutcome::MEMBER;
+}
+
+bool zip_ends_a_split_archive(const char* path) {
+    ArchiveInput input;
+    std::array<uint8_t, END_RECORD_SIZE> record{};
+    return archive_open(input, path) == ArchiveError::OK && read_end_record(input, record) &&
+           load_16(record.data() + END_VOLUME_NUMBER) != 0;
 }

@@ -117,6 +117,10 @@ TEST_F(ArchiveCollection, EveryMemberTheToolsListIsFoundAndTheDamagedOnesAreOnly
     write_file(work + "big.bin", big);
     in_work("arj a -y -v20K vol.arj readme.txt big.bin");
     in_work("zip -q -X -D -P secret p.zip readme.txt");
+    // A ZIP split over files, as PKZIP spanned diskettes: its last part ends the set.
+    write_file(work + "huge.bin", big + big);
+    in_work("zip -q -X -s 64k split.zip huge.bin");
+    ASSERT_TRUE(std::filesystem::exists(work + "split.z01"));
 
     std::vector<std::string> images;
     for (int i = 0; i < 3; ++i) {
@@ -145,6 +149,7 @@ TEST_F(ArchiveCollection, EveryMemberTheToolsListIsFoundAndTheDamagedOnesAreOnly
     mtools("mcopy", images[1], "-m " + shell_quote(work + "readme.txt") + " ::README.TXT");
     // The damaged one lists nothing to compare with: only its note is looked for.
     mtools("mcopy", images[2], shell_quote(work + "cut.zip") + " ::CUT.ZIP");
+    mtools("mcopy", images[2], shell_quote(work + "split.zip") + " ::SPLIT.ZIP");
 
     std::string batch;
     for (const std::string& image : images) {
@@ -167,6 +172,7 @@ TEST_F(ArchiveCollection, EveryMemberTheToolsListIsFoundAndTheDamagedOnesAreOnly
     EXPECT_NE(rows.size(), without_cut.size());
     for (const std::string& note :
          {std::string("T003 \\CUT.ZIP: damaged"), std::string("T003 \\P.ZIP: encrypted"),
+          std::string("T003 \\SPLIT.ZIP: continued from the previous volume"),
           std::string("T003 \\VOL.ARJ: continued on the next volume"),
           std::string("T003 \\VOL.A01: continued on the next volume"),
           "T003 \\VOL.A0" + std::to_string(last) + ": continued from the previous volume"}) {
