@@ -101,10 +101,27 @@ SideEntry file_details_entry(const uint8_t raw[FILE_RECORD_SIZE], uint32_t numbe
 
 SideEntry volume_entry(std::string_view disk_id, const VolumeIdentity& volume) {
     SideEntry entry;
-    entry.kind = VOLUME_KIND;
+    entry.kind = VOLUME_PENDING_KIND;
     entry.disk_id = to_upper_ascii(std::string(disk_id));
     entry.payload = encode_volume(volume);
     return entry;
+}
+
+void confirm_disk_volume(const char* disk_id) {
+    std::string id = to_upper_ascii(std::string(disk_id));
+    retag_side_entries(
+        VOLUMES_SIDE,
+        [&](const SideEntryView& entry) {
+            return entry.kind == VOLUME_PENDING_KIND && entry.disk_id == id;
+        },
+        VOLUME_KIND);
+}
+
+void forget_pending_volume(const char* disk_id) {
+    std::string id = to_upper_ascii(std::string(disk_id));
+    forget_side_entries(VOLUMES_SIDE, [&](const SideEntryView& entry) {
+        return entry.kind == VOLUME_PENDING_KIND && entry.disk_id == id;
+    });
 }
 
 SideIndex load_names_index() {

@@ -19,6 +19,9 @@ constexpr SideFile NAMES_SIDE{"QM_NAMES.DAT"};
 constexpr SideFile VOLUMES_SIDE{"QM_VOLUMES.DAT"};
 constexpr uint8_t FILE_DETAILS_KIND = 1;
 constexpr uint8_t VOLUME_KIND = 1;
+// A volume stored for a change of the disk's entry that is not yet committed: it counts once
+// the commit completes, and goes when the change is taken back.
+constexpr uint8_t VOLUME_PENDING_KIND = 2;
 
 struct FileDetails {
     uint16_t time = 0;       // DOS time of day of the last write
@@ -38,7 +41,12 @@ bool decode_volume(std::string_view payload, VolumeIdentity& volume);
 // The details of a file record just stored under `number`, as an entry of NAMES_SIDE.
 SideEntry file_details_entry(const uint8_t raw[FILE_RECORD_SIZE], uint32_t number,
                              const FileDetails& details);
+// A pending volume of the disk, for a change of its entry to store before its commit.
 SideEntry volume_entry(std::string_view disk_id, const VolumeIdentity& volume);
+// At the end of a commit of the disk's entry: its pending volume counts from now on. At a
+// change taken back: its pending volume goes.
+void confirm_disk_volume(const char* disk_id);
+void forget_pending_volume(const char* disk_id);
 
 // A file's details where they lie in a loaded index of NAMES_SIDE, for passes over a whole
 // catalogue; `known` is false for a file that has none.
@@ -55,7 +63,7 @@ SideIndex load_names_index();
 FileDetailsView file_details_of(const SideIndex& names, uint32_t number,
                                 const uint8_t raw[FILE_RECORD_SIZE]);
 
-// Every disk's volume as last stored, by its ID in upper case.
+// Every disk's volume as last committed, by its ID in upper case.
 std::unordered_map<std::string, VolumeIdentity> load_volumes();
 // Copies the details of the given file records and the volume of `old_id` to the new records
 // of `new_id` (for a rename, before it commits them): `numbers` pairs each old record's

@@ -76,6 +76,10 @@ std::string side_file_path(SideFile file);
 void append_side_entries(SideFile file, const std::vector<SideEntry>& entries);
 // Marks deleted every entry in use for which `drop(entry)` says so, all its records.
 void forget_side_entries(SideFile file, const std::function<bool(const SideEntryView&)>& drop);
+// Gives every entry in use for which `which(entry)` says so another kind, in one write of its
+// head record: an owner's way to make a pending entry count at a commit.
+void retag_side_entries(SideFile file, const std::function<bool(const SideEntryView&)>& which,
+                        uint8_t kind);
 // The entries of a disk, by its ID (without regard to case), all of them.
 void forget_disk_side_entries(SideFile file, const char* disk_id);
 

@@ -219,16 +219,18 @@ ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
                 }
             }
         } end_of_walk{progress};
+        // A volume that cannot be read is stored as one without label and serial, so that no
+        // earlier one of the disk counts.
         VolumeIdentity volume;
         select_logical_drive();
-        bool volume_read = dos_get_volume_identity(current_drive, volume) == DOS_OK;
+        if (dos_get_volume_identity(current_drive, volume) != DOS_OK) {
+            volume = VolumeIdentity{};
+        }
         scan_directory(files, disk_id, current_drive_text().text, saved, saved_count);
         record_file_close(files);
         // Before the records are committed, so that they never lack what was found of them.
         append_side_entries(NAMES_SIDE, walk.details);
-        if (volume_read) {
-            append_side_entries(VOLUMES_SIDE, {volume_entry(disk_id, volume)});
-        }
+        append_side_entries(VOLUMES_SIDE, {volume_entry(disk_id, volume)});
     });
     walk.progress = nullptr;
     // The files are read after the walk, the drive looked at once for all of them; a walk

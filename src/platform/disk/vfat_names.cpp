@@ -2,6 +2,8 @@
 
 #include "platform/base/little_endian.h"
 
+#include <algorithm>
+
 namespace {
 
 // A long-name entry: its order (0x40 on the last piece), 13 UTF-16 units in three runs, the
@@ -15,6 +17,9 @@ constexpr uint8_t ATTRIBUTE_BITS = 0x3F;
 constexpr uint8_t DELETED_MARK = 0xE5;
 constexpr int LFN_LAST_PIECE = 0x40;
 constexpr int LFN_ORDER_MASK = 0x1F;
+// 255 UTF-16 units and their end take 20 pieces of 13; no long name has more.
+constexpr uint32_t LFN_PIECES_MOST = 20;
+constexpr size_t LFN_UNITS_MOST = 255;
 constexpr int LFN_UNIT_OFFSETS[] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
 constexpr char16_t LFN_END = 0x0000;
 constexpr char32_t REPLACEMENT = 0xFFFD;
@@ -72,7 +77,7 @@ std::string utf16_to_utf8(const std::u16string& units) {
 std::string vfat_long_name(const uint8_t* short_entry, const EntryBefore& entry_before) {
     uint8_t checksum = vfat_name_checksum(short_entry);
     std::u16string units;
-    for (uint32_t order = 1; order <= LFN_ORDER_MASK; ++order) {
+    for (uint32_t order = 1; order <= LFN_PIECES_MOST; ++order) {
         const uint8_t* entry = entry_before(order);
         if (!entry || (entry[LDIR_Attr] & ATTRIBUTE_BITS) != LONG_NAME_ATTRIBUTES ||
             entry[LDIR_Ord] == DELETED_MARK || entry[LDIR_Ord] == 0 ||
@@ -84,7 +89,7 @@ std::string vfat_long_name(const uint8_t* short_entry, const EntryBefore& entry_
             units += static_cast<char16_t>(load_16(entry + offset));
         }
         if (entry[LDIR_Ord] & LFN_LAST_PIECE) {
-            return utf16_to_utf8(units.substr(0, units.find(LFN_END)));
+            return utf16_to_utf8(units.substr(0, std::min(units.find(LFN_END), LFN_UNITS_MOST)));
         }
     }
     return "";
