@@ -43,8 +43,9 @@ SideEntry file_details_entry(const uint8_t raw[FILE_RECORD_SIZE], uint32_t numbe
                              const FileDetails& details);
 // A pending volume of the disk, for a change of its entry to store before its commit.
 SideEntry volume_entry(std::string_view disk_id, const VolumeIdentity& volume);
-// At the end of a commit of the disk's entry: its pending volume counts from now on. At a
-// change taken back: its pending volume goes.
+// At the end of a commit of the disk's entry: its pending volume counts from now on (done
+// again after a kill, it finds none and changes nothing; a change that stored none leaves the
+// volume the disk had). At a change taken back: its pending volume goes.
 void confirm_disk_volume(const char* disk_id);
 void forget_pending_volume(const char* disk_id);
 

@@ -283,7 +283,30 @@ void mark_side_file_renumbering(SideFile file) {
     }
 }
 
-size_t rewrite_side_file(SideFile file) {
+namespace {
+
+// The new file whole in the work file the caller made, then in the side file's place.
+void replace_through(const SideWorkFiles& work, const std::string& path,
+                     const std::vector<uint8_t>& bytes) {
+    std::string work_path = work.create();
+    try {
+        DosFile file;
+        dos_file_open(file, work_path.c_str(), OPEN_READ_WRITE);
+        dos_file_write(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        report_if_failed(dos_commit(file.handle), work_path, DiskAction::WRITE);
+        dos_file_close(file);
+        report_if_failed(dos_replace(work_path.c_str(), path.c_str()), path, DiskAction::REPLACE);
+    } catch (...) {
+        dos_delete(work_path.c_str());
+        work.gone(work_path);
+        throw;
+    }
+    work.gone(work_path);
+}
+
+} // namespace
+
+size_t rewrite_side_file(SideFile file, const SideWorkFiles* work) {
     CatalogueChangeLock changing;
     if (!side_file_exists(file)) {
         return 0;
@@ -376,8 +399,12 @@ size_t rewrite_side_file(SideFile file) {
     if (rewritten == bytes) {
         return 0;
     }
-    dos_file_replace_whole(side_file_path(file).c_str(), rewritten.data(),
-                           static_cast<uint32_t>(rewritten.size()));
+    if (work) {
+        replace_through(*work, side_file_path(file), rewritten);
+    } else {
+        dos_file_replace_whole(side_file_path(file).c_str(), rewritten.data(),
+                               static_cast<uint32_t>(rewritten.size()));
+    }
     return entries - written;
 }
 

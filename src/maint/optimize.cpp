@@ -167,6 +167,16 @@ std::string counted(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The side files are rewritten through work files of the list, as the database files are.
+const SideWorkFiles side_work_files{
+    [] {
+        std::string path;
+        create_work_file(data_paths.program_dir.c_str(), path);
+        return path;
+    },
+    work_file_gone,
+};
+
 void tell_leftovers(const Leftovers& left) {
     if (left.uncommitted_files == 0 && left.orphaned_hashes == 0) {
         return;
@@ -212,8 +222,8 @@ void optimize_database() {
     // failure keeps the old side files whole.
     bool pruned = run_disk_operation([&] {
         left.orphaned_hashes = prune_content_hashes();
-        rewrite_side_file(NAMES_SIDE);
-        rewrite_side_file(VOLUMES_SIDE);
+        rewrite_side_file(NAMES_SIDE, &side_work_files);
+        rewrite_side_file(VOLUMES_SIDE, &side_work_files);
         drop_sources_of_unregistered_disks();
     });
     if (failed[0] == 0 && pruned) {
@@ -236,7 +246,7 @@ void optimize_database() {
     run_disk_operation([] { mark_side_file_renumbering(NAMES_SIDE); });
     int sorted = sort_file(data_paths.program_dir.c_str(), "QM_FILES.DAT", FILE_RECORD_SIZE,
                            FILE_DISK_ID, free_bytes);
-    run_disk_operation([] { rewrite_side_file(NAMES_SIDE); });
+    run_disk_operation([] { rewrite_side_file(NAMES_SIDE, &side_work_files); });
     if (sorted) {
         message_box("Sorting of ", "QM_FILES.DAT", " completed.");
     } else {

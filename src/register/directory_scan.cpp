@@ -45,6 +45,7 @@ struct ScanWalk {
     std::vector<SideEntry> details;
     std::string long_folder = "\\";
     int long_named_folders = 0;
+    VolumeIdentity volume;
 };
 ScanWalk walk;
 
@@ -221,17 +222,22 @@ ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
         } end_of_walk{progress};
         // A volume that cannot be read is stored as one without label and serial, so that no
         // earlier one of the disk counts.
-        VolumeIdentity volume;
         select_logical_drive();
-        if (dos_get_volume_identity(current_drive, volume) != DOS_OK) {
-            volume = VolumeIdentity{};
+        if (dos_get_volume_identity(current_drive, walk.volume) != DOS_OK) {
+            walk.volume = VolumeIdentity{};
         }
         scan_directory(files, disk_id, current_drive_text().text, saved, saved_count);
         record_file_close(files);
-        // Before the records are committed, so that they never lack what was found of them.
-        append_side_entries(NAMES_SIDE, walk.details);
-        append_side_entries(VOLUMES_SIDE, {volume_entry(disk_id, volume)});
     });
+    // Before the records are committed, so that they never lack what was found of them; also
+    // after a walk cut short, whose records may be kept as a disk partly catalogued.
+    completed = run_disk_operation(
+                    [&] {
+                        append_side_entries(NAMES_SIDE, walk.details);
+                        append_side_entries(VOLUMES_SIDE, {volume_entry(disk_id, walk.volume)});
+                    },
+                    Busy::hidden) &&
+                completed;
     walk.progress = nullptr;
     // The files are read after the walk, the drive looked at once for all of them; a walk
     // given up leaves its disk to be taken back, and nothing to hash.
