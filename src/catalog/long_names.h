@@ -7,7 +7,7 @@
 #pragma once
 
 #include "catalog/side_file.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #include "catalog/data_paths.h"
 #include "catalog/side_file.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "support/headless_session.h"
 #include "support/record_builders.h"
 
