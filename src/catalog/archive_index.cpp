@@ -2,6 +2,7 @@
 
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
+#include "catalog/side_file_upkeep.h"
 #include "platform/base/ascii_text.h"
 #include "platform/base/little_endian.h"
 #include "platform/disk/dos/dos_files.h"
@@ -166,6 +167,14 @@ void store_archive_index(const char* disk_id, const std::vector<SideEntry>& arch
     built.disk_id = to_upper_ascii(std::string(disk_id));
     entries.push_back(std::move(built));
     append_side_entries(MEMBERS_SIDE_FILE, entries);
+}
+
+void copy_archive_index(const char* old_id, const char* new_id,
+                        const std::vector<std::pair<uint32_t, uint32_t>>& numbers) {
+    copy_side_entries(MEMBERS_SIDE_FILE, new_id, numbers);
+    if (disk_has_archive_index(old_id)) {
+        store_archive_index(new_id, {});
+    }
 }
 
 bool disk_has_archive_index(const char* disk_id) {

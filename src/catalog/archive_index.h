@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 constexpr const char* MEMBERS_FILE_NAME = "QM_MEMBERS.DAT";
@@ -79,6 +80,10 @@ SideEntry archive_side_entry(uint32_t number, const uint8_t raw[FILE_RECORD_SIZE
                              const ArchiveContents& contents);
 // Appends the entries of a disk's archives and the note that the disk has an index.
 void store_archive_index(const char* disk_id, const std::vector<SideEntry>& archives);
+// A renamed disk's index, copied to the new records (old and new numbers) under its new ID
+// before the change commits them.
+void copy_archive_index(const char* old_id, const char* new_id,
+                        const std::vector<std::pair<uint32_t, uint32_t>>& numbers);
 // True when the disk's index was built: it has the note, or an entry of an archive.
 bool disk_has_archive_index(const char* disk_id);
 

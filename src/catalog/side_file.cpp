@@ -5,9 +5,9 @@
 #include "catalog/record_file.h"
 #include "platform/base/ascii_text.h"
 #include "platform/base/little_endian.h"
-#include "platform/disk/medium/disk_error.h"
 #include "platform/disk/dos/dos_file.h"
 #include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 
 #include <xxhash.h>
 
@@ -212,31 +212,62 @@ void append_side_entries(SideFile file, const std::vector<SideEntry>& entries) {
     record_file_close(records);
 }
 
-void forget_side_entries(SideFile file, const std::function<bool(const SideEntryView&)>& drop) {
+namespace {
+
+// Rewrites in place the records of every entry in use that `change` changes (it returns false
+// to leave an entry as it is), each record whole.
+void change_side_entries(
+    SideFile file,
+    const std::function<bool(const SideEntryView&, uint8_t* head, uint32_t records)>& change) {
     CatalogueChangeLock changing;
     std::vector<uint8_t> bytes = read_side_records(file);
-    std::vector<std::pair<uint32_t, uint32_t>> dropped; // head record, records
+    std::vector<std::pair<uint32_t, uint32_t>> changed; // head record, records
     std::string joined;
-    decode_side_entries(bytes.data(), bytes.size(), joined,
-                        [&](const SideEntryView& entry, uint32_t head, uint32_t records) {
-                            if (drop(entry)) {
-                                dropped.emplace_back(head, records);
-                            }
-                        });
-    if (dropped.empty()) {
+    decode_side_entries(
+        bytes.data(), bytes.size(), joined,
+        [&](const SideEntryView& entry, uint32_t head, uint32_t records) {
+            // The view points into `bytes`: decide before changing them.
+            if (change(entry, bytes.data() + size_t{head} * SIDE_RECORD_SIZE, records)) {
+                changed.emplace_back(head, records);
+            }
+        });
+    if (changed.empty()) {
         return;
     }
     RecordFile records;
     record_file_open(records, side_file_path(file).c_str(), OPEN_READ_WRITE, SIDE_RECORD_SIZE);
-    for (auto [head, count] : dropped) {
+    for (auto [head, count] : changed) {
         record_file_seek_record(records, head);
         for (uint32_t piece = 0; piece < count; ++piece) {
-            uint8_t* record = bytes.data() + size_t{head + piece} * SIDE_RECORD_SIZE;
-            store_16(record + SIDE_DELETED, RECORD_DELETED);
-            record_file_write(records, record);
+            record_file_write(records, bytes.data() + size_t{head + piece} * SIDE_RECORD_SIZE);
         }
     }
     record_file_close(records);
+}
+
+} // namespace
+
+void forget_side_entries(SideFile file, const std::function<bool(const SideEntryView&)>& drop) {
+    change_side_entries(file, [&](const SideEntryView& entry, uint8_t* head, uint32_t records) {
+        if (!drop(entry)) {
+            return false;
+        }
+        for (uint32_t piece = 0; piece < records; ++piece) {
+            store_16(head + size_t{piece} * SIDE_RECORD_SIZE + SIDE_DELETED, RECORD_DELETED);
+        }
+        return true;
+    });
+}
+
+void retag_side_entries(SideFile file, const std::function<bool(const SideEntryView&)>& which,
+                        uint8_t kind) {
+    change_side_entries(file, [&](const SideEntryView& entry, uint8_t* head, uint32_t) {
+        if (entry.kind == kind || !which(entry)) {
+            return false;
+        }
+        head[SIDE_KIND] = kind;
+        return true;
+    });
 }
 
 void forget_disk_side_entries(SideFile file, const char* disk_id) {
@@ -252,7 +283,30 @@ void mark_side_file_renumbering(SideFile file) {
     }
 }
 
-size_t rewrite_side_file(SideFile file) {
+namespace {
+
+// The new file whole in the work file the caller made, then in the side file's place.
+void replace_through(const SideWorkFiles& work, const std::string& path,
+                     const std::vector<uint8_t>& bytes) {
+    std::string work_path = work.create();
+    try {
+        DosFile file;
+        dos_file_open(file, work_path.c_str(), OPEN_READ_WRITE);
+        dos_file_write(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        report_if_failed(dos_commit(file.handle), work_path, DiskAction::WRITE);
+        dos_file_close(file);
+        report_if_failed(dos_replace(work_path.c_str(), path.c_str()), path, DiskAction::REPLACE);
+    } catch (...) {
+        dos_delete(work_path.c_str());
+        work.gone(work_path);
+        throw;
+    }
+    work.gone(work_path);
+}
+
+} // namespace
+
+size_t rewrite_side_file(SideFile file, const SideWorkFiles* work) {
     CatalogueChangeLock changing;
     if (!side_file_exists(file)) {
         return 0;
@@ -345,8 +399,12 @@ size_t rewrite_side_file(SideFile file) {
     if (rewritten == bytes) {
         return 0;
     }
-    dos_file_replace_whole(side_file_path(file).c_str(), rewritten.data(),
-                           static_cast<uint32_t>(rewritten.size()));
+    if (work) {
+        replace_through(*work, side_file_path(file), rewritten);
+    } else {
+        dos_file_replace_whole(side_file_path(file).c_str(), rewritten.data(),
+                               static_cast<uint32_t>(rewritten.size()));
+    }
     return entries - written;
 }
 

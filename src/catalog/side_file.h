@@ -76,17 +76,29 @@ std::string side_file_path(SideFile file);
 void append_side_entries(SideFile file, const std::vector<SideEntry>& entries);
 // Marks deleted every entry in use for which `drop(entry)` says so, all its records.
 void forget_side_entries(SideFile file, const std::function<bool(const SideEntryView&)>& drop);
+// Gives every entry in use for which `which(entry)` says so another kind, in one write of its
+// head record: an owner's way to make a pending entry count at a commit.
+void retag_side_entries(SideFile file, const std::function<bool(const SideEntryView&)>& which,
+                        uint8_t kind);
 // The entries of a disk, by its ID (without regard to case), all of them.
 void forget_disk_side_entries(SideFile file, const char* disk_id);
 
 // Says that QM_FILES.DAT is about to be renumbered (compacted or sorted): until the next
 // rewrite, entries are found by their keys.
 void mark_side_file_renumbering(SideFile file);
+// Where a rewrite writes the new file before it takes the side file's place, for a caller that
+// keeps a list of its work files so that its next run deletes one a kill left: `create` makes
+// an empty file and gives its path, `gone` hears that it was deleted or put in place.
+// Without it, the work file has one of the system's unique names and goes after a failure.
+struct SideWorkFiles {
+    std::function<std::string()> create;
+    std::function<void(const std::string&)> gone;
+};
 // Rewrites the side file whole (a work file put in its place) with the entries that still
 // belong to a file record in use, under the number that record has now, and the disks'
 // own entries of disks in the catalogue, the last of each kind of each disk. Returns how
 // many entries went. Nothing is written when nothing would change.
-size_t rewrite_side_file(SideFile file);
+size_t rewrite_side_file(SideFile file, const SideWorkFiles* work = nullptr);
 // Cuts away a partial record that a killed writer left at the end of the side file.
 void cut_stray_side_tail(SideFile file);
 

@@ -1,6 +1,9 @@
 #include "catalog/side_file_upkeep.h"
 
+#include "catalog/data_paths.h"
+#include "catalog/record_file.h"
 #include "platform/base/ascii_text.h"
+#include "platform/disk/dos/dos_files.h"
 
 #include <algorithm>
 #include <string>
@@ -15,11 +18,8 @@ void forget_record_side_entries(SideFile file, const std::vector<uint32_t>& reco
     });
 }
 
-void copy_side_entries(SideFile file, const char* old_id, const char* new_id,
-                       const std::vector<uint32_t>& from,
-                       const std::vector<std::vector<uint8_t>>& raws,
-                       const std::vector<uint32_t>& to) {
-    std::string old_key = to_upper_ascii(std::string(old_id));
+void copy_side_entries(SideFile file, const char* new_id,
+                       const std::vector<std::pair<uint32_t, uint32_t>>& numbers) {
     std::string new_key = to_upper_ascii(std::string(new_id));
     std::vector<SideEntry> copies;
     constexpr uint8_t FIRST_KIND = 1;
@@ -27,19 +27,34 @@ void copy_side_entries(SideFile file, const char* old_id, const char* new_id,
     // The kinds of the record entries there are, each indexed by its own pass.
     std::vector<uint8_t> kinds;
     for (const SideEntryView& entry : first.entries) {
-        if (entry.record == NO_RECORD && entry.disk_id == old_key) {
-            copies.push_back({entry.kind, new_key, NO_RECORD, 0, std::string(entry.payload)});
-        } else if (entry.record != NO_RECORD &&
-                   std::find(kinds.begin(), kinds.end(), entry.kind) == kinds.end()) {
+        if (entry.record != NO_RECORD &&
+            std::find(kinds.begin(), kinds.end(), entry.kind) == kinds.end()) {
             kinds.push_back(entry.kind);
         }
     }
-    for (uint8_t kind : kinds) {
-        SideIndex other = kind == FIRST_KIND ? SideIndex{} : load_side_index(file, kind);
-        const SideIndex& index = kind == FIRST_KIND ? first : other;
-        for (size_t i = 0; i < from.size() && i < raws.size() && i < to.size(); ++i) {
-            if (const SideEntryView* entry = side_entry_of(index, from[i], raws[i].data())) {
-                copies.push_back({kind, new_key, to[i], entry->key, std::string(entry->payload)});
+    if (!kinds.empty() && !numbers.empty()) {
+        RecordFile files;
+        record_file_open(files, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
+        std::vector<std::vector<uint8_t>> raws;
+        for (auto [old_number, new_number] : numbers) {
+            std::vector<uint8_t>& raw = raws.emplace_back(FILE_RECORD_SIZE);
+            record_file_seek_record(files, old_number);
+            if (!record_file_read(files, raw.data())) {
+                raw.clear();
+            }
+        }
+        record_file_close(files);
+        for (uint8_t kind : kinds) {
+            SideIndex other = kind == FIRST_KIND ? SideIndex{} : load_side_index(file, kind);
+            const SideIndex& index = kind == FIRST_KIND ? first : other;
+            for (size_t i = 0; i < numbers.size(); ++i) {
+                const SideEntryView* entry =
+                    raws[i].empty() ? nullptr
+                                    : side_entry_of(index, numbers[i].first, raws[i].data());
+                if (entry != nullptr) {
+                    copies.push_back({kind, new_key, numbers[i].second, entry->key,
+                                      std::string(entry->payload)});
+                }
             }
         }
     }

@@ -8,14 +8,13 @@
 #include "catalog/side_file.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // Marks deleted every entry tied to one of these file record numbers (rising).
 void forget_record_side_entries(SideFile file, const std::vector<uint32_t>& records);
-// Appends, for each old record with an entry, a copy of the entry under `new_id` tied to
-// the new record of the same place in `to` (the copy of `raws` there), and copies of the
-// old disk's own entries too. The old entries stay until the change drops them.
-void copy_side_entries(SideFile file, const char* old_id, const char* new_id,
-                       const std::vector<uint32_t>& from,
-                       const std::vector<std::vector<uint8_t>>& raws,
-                       const std::vector<uint32_t>& to);
+// Appends, for each (old, new) pair of record numbers whose old record has an entry, a copy
+// of the entry under `new_id` tied to the new record (a copy of the old one). The old
+// entries stay until the change drops them; a disk's own entries are its owner's to copy.
+void copy_side_entries(SideFile file, const char* new_id,
+                       const std::vector<std::pair<uint32_t, uint32_t>>& numbers);

@@ -3,6 +3,7 @@
 #include "catalog/archive_index.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
+#include "catalog/long_names.h"
 #include "catalog/records.h"
 #include "platform/disk/dos/dos_files.h"
 #include "platform/disk/medium/disk_error.h"
@@ -81,8 +82,9 @@ void remove_disk_files(const char* disk_id, FileNameShown show_name) {
         record_file_write(file, raw);
     }
     record_file_close(file);
-    // After the records: an archive's members go unread with its record, so a break before
-    // here leaves no record without them.
+    // The file details and members went unread with their records; the volume and the note
+    // of an index go once the files have.
+    forget_disk_side_entries(VOLUMES_SIDE, disk_id);
     forget_disk_side_entries(MEMBERS_SIDE_FILE, disk_id);
 }
 

@@ -6,6 +6,7 @@
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
+#include "catalog/long_names.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 #include "maint/compaction.h"
@@ -167,6 +168,16 @@ std::string counted(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The side files are rewritten through work files of the list, as the database files are.
+const SideWorkFiles side_work_files{
+    [] {
+        std::string path;
+        create_work_file(data_paths.program_dir.c_str(), path);
+        return path;
+    },
+    work_file_gone,
+};
+
 void tell_leftovers(const Leftovers& left) {
     if (left.uncommitted_files == 0 && left.orphaned_hashes == 0) {
         return;
@@ -192,12 +203,13 @@ void optimize_database() {
     if (!settle_and_measure_free_space(free_bytes)) {
         return;
     }
-    run_disk_operation([&] { left.uncommitted_files = count_uncommitted_files(); });
-    // The file records are about to get new numbers: until the side file is rewritten under
-    // them, its entries are found by their content.
-    if (!run_disk_operation([] { mark_side_file_renumbering(MEMBERS_SIDE_FILE); })) {
-        return;
-    }
+    // The file records are renumbered: until the side files follow them, their entries are
+    // found by what their records hold.
+    run_disk_operation([&] {
+        left.uncommitted_files = count_uncommitted_files();
+        mark_side_file_renumbering(NAMES_SIDE);
+        mark_side_file_renumbering(MEMBERS_SIDE_FILE);
+    });
     char failed[FAILED_LIST_SIZE] = "";
     for (const DatabaseFile& file : DATABASE_FILES) {
         if (!optimize_file(data_paths.program_dir.c_str(), file.name, free_bytes,
@@ -212,7 +224,9 @@ void optimize_database() {
     // failure keeps the old side files whole.
     bool pruned = run_disk_operation([&] {
         left.orphaned_hashes = prune_content_hashes();
-        rewrite_side_file(MEMBERS_SIDE_FILE);
+        rewrite_side_file(NAMES_SIDE, &side_work_files);
+        rewrite_side_file(VOLUMES_SIDE, &side_work_files);
+        rewrite_side_file(MEMBERS_SIDE_FILE, &side_work_files);
         drop_sources_of_unregistered_disks();
     });
     if (failed[0] == 0 && pruned) {
@@ -232,13 +246,17 @@ void optimize_database() {
         PairAnswer::FIRST) {
         return;
     }
-    if (!run_disk_operation([] { mark_side_file_renumbering(MEMBERS_SIDE_FILE); })) {
-        return;
-    }
-    bool sorted = sort_file(data_paths.program_dir.c_str(), "QM_FILES.DAT", FILE_RECORD_SIZE,
-                            FILE_DISK_ID, free_bytes);
+    run_disk_operation([] {
+        mark_side_file_renumbering(NAMES_SIDE);
+        mark_side_file_renumbering(MEMBERS_SIDE_FILE);
+    });
+    int sorted = sort_file(data_paths.program_dir.c_str(), "QM_FILES.DAT", FILE_RECORD_SIZE,
+                           FILE_DISK_ID, free_bytes);
     // A sort that failed left the old order, under which the entries are written again too.
-    run_disk_operation([] { rewrite_side_file(MEMBERS_SIDE_FILE); });
+    run_disk_operation([] {
+        rewrite_side_file(NAMES_SIDE, &side_work_files);
+        rewrite_side_file(MEMBERS_SIDE_FILE, &side_work_files);
+    });
     if (sorted) {
         message_box("Sorting of ", "QM_FILES.DAT", " completed.");
     } else {

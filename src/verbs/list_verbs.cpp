@@ -5,8 +5,10 @@
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
+#include "catalog/long_names.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
+#include "platform/base/ascii_text.h"
 #include "platform/disk/dos/dos_file.h"
 #include "platform/disk/dos/dos_files.h"
 #include "platform/disk/medium/disk_error.h"
@@ -29,32 +31,44 @@ constexpr size_t DISK_KEYWORD_MAX = 55;
 constexpr size_t FILE_PATTERN_MAX = 12;
 constexpr size_t FILE_KEYWORD_MAX = 42;
 
-constexpr std::array<TableColumn, 5> DISK_COLUMNS{{
+constexpr std::array<TableColumn, 7> DISK_COLUMNS{{
     {"id", 4, false},
     {"capacity_kb", 11, true},
     {"free_bytes", 10, true},
     {"comment", 54, false},
-    {"source", 0, false},
+    {"source", 24, false},
+    {"label", 11, false},
+    {"serial", 0, false},
 }};
 
-constexpr std::array<TableColumn, 6> FILE_COLUMNS{{
-    {"disk", 4, false},
-    {"name", 12, false},
-    {"size", 10, true},
-    {"date", 10, false},
-    {"comment", 41, false},
-    {"folder", 0, false},
-}};
-// With the members of archives: the archive a member lies in, empty for a plain file.
-constexpr std::array<TableColumn, 7> FILE_ARCHIVE_COLUMNS{{
+constexpr std::array<TableColumn, 10> FILE_COLUMNS{{
     {"disk", 4, false},
     {"name", 12, false},
     {"size", 10, true},
     {"date", 10, false},
     {"comment", 41, false},
     {"folder", 24, false},
-    {"archive", 0, false},
+    {"long_name", 24, false},
+    {"time", 8, false},
+    {"attributes", 10, false},
+    {"path", 0, false},
 }};
+// The longest long name (255 UTF-16 units, each at most three bytes of UTF-8) and the most of
+// a folder's long path that a row shows.
+constexpr size_t LONG_NAME_MOST = 765;
+constexpr size_t LONG_FOLDER_MOST = 510;
+constexpr size_t TIME_LENGTH = 8;
+constexpr size_t ATTRIBUTES_LENGTH = 4;
+constexpr size_t SERIAL_LENGTH = 9;
+// With the members of archives: the archive a member lies in, empty for a plain file.
+constexpr size_t ARCHIVE_COLUMN = FILE_COLUMNS.size();
+constexpr std::array<TableColumn, FILE_COLUMNS.size() + 1> FILE_ARCHIVE_COLUMNS = [] {
+    std::array<TableColumn, FILE_COLUMNS.size() + 1> columns{};
+    std::copy(FILE_COLUMNS.begin(), FILE_COLUMNS.end(), columns.begin());
+    columns[FILE_COLUMNS.size() - 1].width = 24;
+    columns[ARCHIVE_COLUMN] = {"archive", 0, false};
+    return columns;
+}();
 
 // The UTF-8 of every byte of the internal code page, made once for a whole list.
 struct Utf8Table {
@@ -102,14 +116,39 @@ std::string_view field_text(std::string& scratch, const Utf8Table& utf8, const u
 // The most bytes a file row takes: every byte of a field may become three in UTF-8.
 size_t file_row_room(TableFormat format, std::span<const TableColumn> columns) {
     constexpr size_t UTF8_MOST = 3;
-    const std::array<size_t, FILE_ARCHIVE_COLUMNS.size()> most{UTF8_MOST * DISK_ID_SIZE,
-                                                               UTF8_MOST * FILE_NAME_SIZE,
-                                                               DIGITS_MOST,
-                                                               DATE_LENGTH,
-                                                               UTF8_MOST * FILE_COMMENT_SIZE,
-                                                               UTF8_MOST * DIR_PATH_SIZE,
-                                                               0};
+    const std::array<size_t, FILE_ARCHIVE_COLUMNS.size()> most{
+        UTF8_MOST * DISK_ID_SIZE,
+        UTF8_MOST * FILE_NAME_SIZE,
+        DIGITS_MOST,
+        DATE_LENGTH,
+        UTF8_MOST * FILE_COMMENT_SIZE,
+        UTF8_MOST * DIR_PATH_SIZE,
+        LONG_NAME_MOST,
+        TIME_LENGTH,
+        ATTRIBUTES_LENGTH,
+        std::max(LONG_FOLDER_MOST, UTF8_MOST * DIR_PATH_SIZE) +
+            std::max(LONG_NAME_MOST, UTF8_MOST * FILE_NAME_SIZE),
+        0}; // a file's archive column is empty
     return table_row_room(format, columns, std::span(most).first(columns.size()));
+}
+
+// At most `most` bytes of a UTF-8 text, cut before a character that would not fit whole.
+std::string_view utf8_prefix(std::string_view text, size_t most) {
+    if (text.size() <= most) {
+        return text;
+    }
+    size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return text.substr(0, cut);
+}
+
+// A volume serial number as DOS shows it: XXXX-XXXX.
+std::string serial_text(uint32_t serial) {
+    char text[SERIAL_LENGTH + 1];
+    std::snprintf(text, sizeof text, "%04X-%04X", serial >> 16, serial & 0xFFFF);
+    return text;
 }
 
 // The catalogue's form of a filter given on the command line; false (told) when it has none.
@@ -149,11 +188,25 @@ void write_members_of_files(TableOutput& table, const ListFilter* disk_filter, M
             std::string disk = member_text(record_text(archive + FILE_DISK_ID, DISK_ID_SIZE));
             std::string name = member_text(member.path);
             std::string folder = member_text(record_text(archive + FILE_DIR_PATH, DIR_PATH_SIZE));
-            std::string path = member_text(archive_path_of(archive));
+            std::string archive_path = member_text(archive_path_of(archive));
+            // The whole path runs through the archive: "\GAMES\DOOM.ZIP\DATA\DOOM.WAD".
+            std::string path = archive_path + "\\" + name;
+            std::replace(path.begin(), path.end(), '/', '\\');
+            std::string time = time_text(member.time);
             NumberText size;
             DateText date;
             std::array<std::string_view, FILE_ARCHIVE_COLUMNS.size()> cells{
-                disk, name, size.of(member.normal_size), date.of(member.date), {}, folder, path};
+                disk,
+                name,
+                size.of(member.normal_size),
+                date.of(member.date),
+                {},
+                folder,
+                {},
+                time,
+                {},
+                path,
+                archive_path};
             write_table_row(table, cells);
         });
 }
@@ -198,6 +251,9 @@ int run_disks_verb(const ListOptions& options) {
         for (DiskSource& source : load_disk_sources()) {
             source_of[source.disk_id] = std::move(source.path);
         }
+        std::unordered_map<std::string, VolumeIdentity> volumes = load_volumes();
+        std::string label;
+        std::string serial;
         Utf8Table utf8;
         std::array<std::string, DISK_COLUMNS.size()> scratch;
         NumberText capacity;
@@ -207,12 +263,21 @@ int run_disks_verb(const ListOptions& options) {
             DiskRecord record{};
             decode_disk_record(raw, record);
             auto source = source_of.find(record.disk_id);
+            auto volume = volumes.find(to_upper_ascii(std::string(record.disk_id)));
+            label.clear();
+            serial.clear();
+            if (volume != volumes.end()) {
+                label = internal_to_utf8(volume->second.label);
+                serial = volume->second.has_serial ? serial_text(volume->second.serial) : "";
+            }
             std::array<std::string_view, DISK_COLUMNS.size()> cells{
                 field_text(scratch[0], utf8, raw + DISK_ID, DISK_ID_SIZE),
                 capacity.of(record.capacity_kb),
                 free_bytes.of(record.free_bytes),
                 field_text(scratch[3], utf8, raw + DISK_COMMENT, DISK_COMMENT_SIZE),
                 source == source_of.end() ? std::string_view() : std::string_view(source->second),
+                label,
+                serial,
             };
             write_table_row(table, cells);
         });
@@ -261,20 +326,37 @@ int run_files_verb(const ListOptions& options) {
     };
     // One record's row into `line`; 0 for a record that is not listed. Uses only what stays
     // unchanged meanwhile, so rows are made on several threads.
-    auto file_row = [&](const uint8_t* raw, char* line) -> int {
+    SideIndex names;
+    auto file_row = [&](const uint8_t* raw, uint32_t number, char* line) -> int {
         if (!matches(raw)) {
             return 0;
         }
         std::array<std::string, FILE_COLUMNS.size()> scratch;
         NumberText size;
         DateText date;
+        FileDetailsView details = file_details_of(names, number, raw);
+        std::string_view name = field_text(scratch[1], utf8, raw + FILE_NAME, FILE_NAME_SIZE);
+        std::string_view folder = field_text(scratch[5], utf8, raw + FILE_DIR_PATH, DIR_PATH_SIZE);
+        std::string_view long_name = utf8_prefix(details.long_name, LONG_NAME_MOST);
+        std::string_view long_folder = utf8_prefix(details.long_folder, LONG_FOLDER_MOST);
+        std::string& path = scratch[9];
+        path.assign(long_folder.empty() ? folder : long_folder);
+        path.append(long_name.empty() ? name : long_name);
+        if (details.known) {
+            scratch[7] = time_text(details.time);
+            scratch[8] = attributes_text(details.attributes);
+        }
         std::array<std::string_view, FILE_ARCHIVE_COLUMNS.size()> cells{
             field_text(scratch[0], utf8, raw + FILE_DISK_ID, DISK_ID_SIZE),
-            field_text(scratch[1], utf8, raw + FILE_NAME, FILE_NAME_SIZE),
+            name,
             size.of(file_record_size(raw)),
             date.of(file_record_date(raw)),
             field_text(scratch[4], utf8, raw + FILE_COMMENT, FILE_COMMENT_SIZE),
-            field_text(scratch[5], utf8, raw + FILE_DIR_PATH, DIR_PATH_SIZE),
+            folder,
+            long_name,
+            scratch[7],
+            scratch[8],
+            path,
             {},
         };
         return static_cast<int>(format_table_row(
@@ -287,6 +369,7 @@ int run_files_verb(const ListOptions& options) {
                          options.disk->c_str());
             return EXIT_NOT_LISTED;
         }
+        names = load_names_index();
         begin_table(table);
         OrderedLines lines(
             FILE_RECORD_SIZE, static_cast<uint32_t>(file_row_room(table.format, table.columns)),

@@ -2,7 +2,7 @@
 // filtered by the match rules of Find disks and Find files, written for scripts.
 #pragma once
 
-#include "verbs/table_output.h"
+#include "formats/table_output.h"
 
 #include <optional>
 #include <string>

@@ -5,20 +5,6 @@
 
 #include <cstdio>
 
-std::string_view TimeText::of(uint16_t time) {
-    int hours = time >> 11;
-    int minutes = (time >> 5) & 0x3F;
-    int seconds = (time & 0x1F) * 2;
-    const int digits[] = {hours / 10,   hours % 10,   minutes / 10,
-                          minutes % 10, seconds / 10, seconds % 10};
-    constexpr int PLACES[] = {0, 1, 3, 4, 6, 7};
-    for (int i = 0; i < 6; ++i) {
-        text[PLACES[i]] = static_cast<char>('0' + digits[i] % 10);
-    }
-    text[2] = text[5] = ':';
-    return {text, sizeof text};
-}
-
 std::string member_text(std::string_view internal) {
     return internal_to_utf8(std::string(internal));
 }

@@ -10,12 +10,6 @@
 #include <string>
 #include <string_view>
 
-// The text of a DOS time of day, "HH:MM:SS".
-struct TimeText {
-    char text[sizeof "00:00:00" - 1];
-    std::string_view of(uint16_t time);
-};
-
 // An internal code page text in UTF-8.
 std::string member_text(std::string_view internal);
 

@@ -2,6 +2,7 @@
 
 #include "catalog/archive_index.h"
 #include "catalog/catalogue_lock.h"
+#include "catalog/long_names.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
 #include "platform/base/ascii_text.h"
@@ -97,10 +98,10 @@ int run_members_verb(const MembersOptions& options) {
                 }
                 for (const IndexedMember& member : contents.members) {
                     std::string name = member_text(member.path);
+                    std::string time = time_text(member.time);
                     NumberText size;
                     NumberText packed;
                     DateText date;
-                    TimeText time;
                     std::array<std::string_view, MEMBER_COLUMNS.size()> cells{
                         path,
                         name,
@@ -108,7 +109,7 @@ int run_members_verb(const MembersOptions& options) {
                         packed.of(member.packed_size),
                         member.method,
                         date.of(member.date),
-                        time.of(member.time),
+                        time,
                         note};
                     write_table_row(table, cells);
                 }

@@ -1,7 +1,7 @@
 // tamsolin members: the indexed members of one disk's archives, or of one of them.
 #pragma once
 
-#include "verbs/table_output.h"
+#include "formats/table_output.h"
 
 #include <optional>
 #include <string>

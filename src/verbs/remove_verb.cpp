@@ -5,6 +5,7 @@
 #include "catalog/change_journal.h"
 #include "catalog/content_hashes.h"
 #include "catalog/disk_sources.h"
+#include "catalog/long_names.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
 #include "platform/disk/image/source_identity.h"
@@ -58,7 +59,9 @@ bool remove_one(const std::string& id, bool marker) {
         DiskReplacement entry = describe_disk_entry(id.c_str());
         forget_disk_hashes(id.c_str());
         commit_disk_removal(entry, no_name_shown);
-        // The records' members went with them; the note that the disk had an index goes now.
+        // The records' details and members went with them; the volume and the note that the
+        // disk had an index go now.
+        forget_disk_side_entries(VOLUMES_SIDE, id.c_str());
         forget_disk_side_entries(MEMBERS_SIDE_FILE, id.c_str());
         std::string marker_note = marker ? take_marker_off(id.c_str(), source) : "";
         forget_disk_source(id);

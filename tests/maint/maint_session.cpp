@@ -1,5 +1,7 @@
 #include "maint/maint_session.h"
 
+#include "catalog/long_names.h"
+
 #include "maint/work_files.h"
 
 #include "catalog/archive_index.h"
@@ -61,7 +63,7 @@ std::vector<std::string> MaintSession::stray_files() const {
         std::string name = entry.path().filename().string();
         if (name != "QM_DISKS.DAT" && name != "QM_FILES.DAT" && name != "QM_PROGS.DAT" &&
             name != HASHES_FILE_NAME && name != SOURCES_FILE_NAME && name != LOCK_FILE_NAME &&
-            name != MEMBERS_FILE_NAME) {
+            name != NAMES_SIDE.name && name != VOLUMES_SIDE.name && name != MEMBERS_FILE_NAME) {
             names.push_back(name);
         }
     }

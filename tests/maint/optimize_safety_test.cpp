@@ -1,11 +1,13 @@
 // Optimize, with both sorts, killed at random moments on a catalogue of some thousands of
 // records, and failing at every call of the file layer in turn: each of the three files is
 // whole records, and the records in use are exactly those it held, byte for byte, whatever
-// the compaction and the two sorts had done by then; the archive members indexed for the
-// records in use are found for them still.
+// the compaction and the two sorts had done by then; every file keeps its long name and
+// attributes, and the archive members indexed for the records in use are found for them
+// still, though compaction and the sort renumber the records they belong to.
 #include "catalog/archive_index.h"
 #include "catalog/change_journal.h"
 #include "catalog/content_hashes.h"
+#include "catalog/long_names.h"
 #include "catalog/records.h"
 #include "maint/maint_session.h"
 #include "maint/optimize.h"
@@ -69,6 +71,7 @@ struct OptimizeKill : MaintSession {
                      static_cast<uint16_t>(i % 9 == 0));
         }
         index_some_files();
+        describe_every_file();
     }
 
     // An index entry for every 11th file record, deleted ones among them, each naming its
@@ -85,23 +88,6 @@ struct OptimizeKill : MaintSession {
         store_archive_index("1", entries);
     }
 
-    // The work file of a side file's rewrite, which Optimize's list of work files does not
-    // name (the platform makes it under a unique name): a kill during the rewrite leaves it.
-    // Returns how many there were.
-    int remove_rewrite_work_files() const {
-        std::string list = std::filesystem::exists(home + WORK_LIST_NAME)
-                               ? read_home_file(WORK_LIST_NAME)
-                               : std::string();
-        int removed = 0;
-        for (const std::string& name : stray_files()) {
-            if (name.size() == 8 && list.find(name) == std::string::npos) {
-                std::filesystem::remove(home + name);
-                ++removed;
-            }
-        }
-        return removed;
-    }
-
     // Each member the index holds for a record in use, with its record's name.
     static std::vector<std::string> indexed_members() {
         std::vector<std::string> members;
@@ -114,6 +100,38 @@ struct OptimizeKill : MaintSession {
                                  });
         std::sort(members.begin(), members.end());
         return members;
+    }
+
+    // Each file record a long name made of its name and its own attributes, as a scan keeps
+    // them; the deleted records have theirs too.
+    std::string old_names;
+    void describe_every_file() {
+        std::vector<SideEntry> entries;
+        uint32_t number = 0;
+        for (const std::string& raw : records_of("QM_FILES.DAT", FILE_RECORD_SIZE)) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(raw.data());
+            FileDetails details{static_cast<uint16_t>(number), static_cast<uint8_t>(number % 8),
+                                long_name_of(bytes), ""};
+            entries.push_back(file_details_entry(bytes, number++, details));
+        }
+        append_side_entries(NAMES_SIDE, entries);
+        old_names = read_home_file(NAMES_SIDE.name);
+    }
+    static std::string long_name_of(const uint8_t* raw) {
+        return std::string("Long name of ") + file_record_name(raw);
+    }
+    // Every file record in use has its own details, whatever number it has now.
+    int files_without_their_names() const {
+        SideIndex names = load_names_index();
+        int missing = 0;
+        uint32_t number = 0;
+        for (const std::string& raw : records_of("QM_FILES.DAT", FILE_RECORD_SIZE)) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(raw.data());
+            FileDetailsView details = file_details_of(names, number++, bytes);
+            bool named = details.known && details.long_name == long_name_of(bytes);
+            missing += !file_record_deleted(bytes) && !named ? 1 : 0;
+        }
+        return missing;
     }
 };
 
@@ -136,17 +154,21 @@ TEST_F(OptimizeKill, EveryRecordInUseSurvivesAKillAtAnyMoment) {
     ASSERT_NE(read_home_file("QM_FILES.DAT"), before[2]) << "the run changed the files";
     ASSERT_NE(read_home_file(MEMBERS_FILE_NAME), members) << "the run rewrote the index";
     EXPECT_EQ(indexed_members(), indexed);
+    // Done, the side file follows the records by number again, without the deleted ones'.
+    EXPECT_FALSE(load_names_index().renumbering);
+    EXPECT_EQ(load_names_index().entries.size(), in_use[2].size());
+    EXPECT_EQ(files_without_their_names(), 0);
     int changed = 0;
     int number = 0;
-    int left_by_rewrite = 0;
     for (Microseconds moment : kill_moments(whole, KILLS, 1993)) {
         for (size_t i = 0; i < before.size(); ++i) {
             write_home_file(DATABASE_FILES[i].name, before[i]);
         }
         write_home_file(MEMBERS_FILE_NAME, members);
+        write_home_file(NAMES_SIDE.name, old_names);
         run_in_child(optimize, &moment, SIGKILL);
         EXPECT_EQ(indexed_members(), indexed) << "after kill " << number;
-        left_by_rewrite += remove_rewrite_work_files();
+        EXPECT_EQ(files_without_their_names(), 0) << "after kill " << number;
         for (size_t i = 0; i < before.size(); ++i) {
             std::string now = read_home_file(DATABASE_FILES[i].name);
             EXPECT_TRUE(holds_whole_records(now, DATABASE_FILES[i].record_size))
@@ -160,9 +182,7 @@ TEST_F(OptimizeKill, EveryRecordInUseSurvivesAKillAtAnyMoment) {
     }
     headless_clear_keys();
     RecordProperty("kills", KILLS);
-    std::printf("%d kills: %d files found rewritten, no record lost; %d in a side file's "
-                "rewrite\n",
-                KILLS, changed, left_by_rewrite);
+    std::printf("%d kills: %d files found rewritten, no record lost\n", KILLS, changed);
 }
 
 TEST_F(OptimizeKill, FailingAtEveryCallNoRecordIsLost) {
@@ -183,6 +203,7 @@ TEST_F(OptimizeKill, FailingAtEveryCallNoRecordIsLost) {
                     write_home_file(DATABASE_FILES[i].name, before[i]);
                 }
                 write_home_file(MEMBERS_FILE_NAME, members);
+                write_home_file(NAMES_SIDE.name, old_names);
                 type_watched_text("\r\x1b\r");
             },
         .run = optimize_database,
@@ -190,6 +211,7 @@ TEST_F(OptimizeKill, FailingAtEveryCallNoRecordIsLost) {
             [&](const std::string& what) {
                 // However far the renumbering came, each record keeps its members.
                 EXPECT_EQ(indexed_members(), indexed) << what;
+                EXPECT_EQ(files_without_their_names(), 0) << what;
                 std::vector<std::string> now;
                 for (size_t i = 0; i < before.size(); ++i) {
                     now.push_back(read_home_file(DATABASE_FILES[i].name));

@@ -92,7 +92,12 @@ TEST_F(ListVerbs, CsvAndJsonReadBackByPythonEqualTheRecords) {
                             {"size", file.size},
                             {"date", file.date_text},
                             {"comment", file.comment_utf8},
-                            {"folder", file.folder}});
+                            {"folder", file.folder},
+                            // Records without details: the path is their folder and name.
+                            {"long_name", ""},
+                            {"time", ""},
+                            {"attributes", ""},
+                            {"path", std::string(file.folder) + file.name}});
     }
     std::string dir = home.dir.path;
     std::ofstream(dir + "expected.json") << expected.dump();
@@ -171,18 +176,20 @@ TEST_F(ListVerbs, TheDiskListShowsTheRecordsInUseWithTheirSourcesInEveryFormat) 
     VerbResult text = home.run("disks");
     EXPECT_EQ(text.code, 0) << text.err;
     std::string pad(53, ' ');
-    EXPECT_EQ(text.out, "id   capacity_kb free_bytes comment" + std::string(48, ' ') +
-                            "source\n"
+    EXPECT_EQ(text.out, "id   capacity_kb free_bytes comment" + std::string(48, ' ') + "source" +
+                            std::string(19, ' ') + "label" + std::string(7, ' ') +
+                            "serial\n"
                             "D1          1440       1000 MS-DOS, \"boot\"\n"
                             "D2           720     362496 Ąd" +
                             pad + "/images/d2, \"old\".img\n");
     VerbResult csv = home.run("disks --format csv");
-    EXPECT_EQ(csv.out, "id,capacity_kb,free_bytes,comment,source\n"
-                       "D1,1440,1000,\"MS-DOS, \"\"boot\"\"\",\n"
-                       "D2,720,362496,Ąd,\"/images/d2, \"\"old\"\".img\"\n");
+    EXPECT_EQ(csv.out, "id,capacity_kb,free_bytes,comment,source,label,serial\n"
+                       "D1,1440,1000,\"MS-DOS, \"\"boot\"\"\",,,\n"
+                       "D2,720,362496,Ąd,\"/images/d2, \"\"old\"\".img\",,\n");
     VerbResult json = home.run("disks --format json --comment dos");
     EXPECT_EQ(json.out, "{\"id\":\"D1\",\"capacity_kb\":1440,\"free_bytes\":1000,"
-                        "\"comment\":\"MS-DOS, \\\"boot\\\"\",\"source\":\"\"}\n");
+                        "\"comment\":\"MS-DOS, \\\"boot\\\"\",\"source\":\"\",\"label\":\"\","
+                        "\"serial\":\"\"}\n");
     VerbResult wrong = home.run("disks --format xml");
     EXPECT_EQ(wrong.code, 64);
     EXPECT_EQ(wrong.out, "");
@@ -192,11 +199,13 @@ TEST_F(ListVerbs, TheFileListInTextHasAlignedColumns) {
     VerbResult text = home.run("files --disk D1 --name 'COMMAND.*'");
     EXPECT_EQ(text.code, 0) << text.err;
     EXPECT_EQ(text.out, "disk name               size date       comment" + std::string(35, ' ') +
-                            "folder\n"
+                            "folder" + std::string(19, ' ') + "long_name" + std::string(16, ' ') +
+                            "time     attributes path\n"
                             "D1   COMMAND.COM       54645 1991-04-09 MS-DOS 5.0 tools" +
-                            std::string(26, ' ') + "\\\n" +
-                            "D1   COMMAND.C            10 1991-04-09 Dosshell" +
-                            std::string(34, ' ') + "\\SRC\\\n");
+                            std::string(26, ' ') + "\\" + std::string(24 + 25 + 9 + 11, ' ') +
+                            "\\COMMAND.COM\n" + "D1   COMMAND.C            10 1991-04-09 Dosshell" +
+                            std::string(34, ' ') + "\\SRC\\" + std::string(20 + 25 + 9 + 11, ' ') +
+                            "\\SRC\\COMMAND.C\n");
 }
 
 // /dev/full refuses every write as a full disk does.
