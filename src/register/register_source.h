@@ -23,6 +23,8 @@ struct SourceRequest {
     std::vector<DiskSource>* unsaved = nullptr;
     // A copy of a registered disk's image at another place is registered too.
     bool copies = false;
+    // Content hashes and descriptions; the comments a replace keeps are added to it.
+    ScanOptions scan{};
 };
 
 enum class SourceOutcome {
@@ -55,6 +57,7 @@ struct SourceResult {
     RegisterStep step = RegisterStep::CHECKING; // where a failure came
     std::string problem;    // what the steps themselves found wrong; empty for a disk error
     bool remembered = true; // the source's line in QM_SOURCES.TXT was written
+    ScanFindings findings;  // of the scan of a source registered
 };
 
 // Registers the source under request.disk_id. Disk errors and other failures do not come

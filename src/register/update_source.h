@@ -13,7 +13,8 @@ struct UpdateRequest {
     const char* disk_id; // a registered disk, upper case
     // The new disk comment in the internal code page; null keeps the disk's comment.
     const char* comment = nullptr;
-    std::string path; // the absolute host path the current drive stands for
+    std::string path;   // the absolute host path the current drive stands for
+    ScanOptions scan{}; // content hashes and descriptions
 };
 
 enum class UpdateOutcome {
@@ -31,6 +32,7 @@ struct UpdateResult {
     char marker_id[MARKER_ID_SIZE] = "";
     std::string problem;    // what the steps themselves found wrong; empty for a disk error
     bool remembered = true; // the source's line in QM_SOURCES.TXT was written
+    ScanFindings findings;  // of the scan of a disk updated
 };
 
 // Reads the source in the current drive anew as request.disk_id's entry, replaced in one

@@ -11,7 +11,6 @@
 #include "platform/host/command_output.h"
 #include "register/disk_store.h"
 #include "register/register_source.h"
-#include "register/scan_extras.h"
 #include "verbs/scan_findings.h"
 #include "verbs/verb_arguments.h"
 #include "verbs/verb_session.h"
@@ -110,7 +109,6 @@ SourceResult register_source_at(const char* id, const std::string& path,
     if (options.descriptions && comment.empty()) {
         disk_comment = described_disk_comment(id, path);
     }
-    scan_harvest = ScanHarvest{};
     uint32_t files = 0;
     ScanProgress shown{
         nullptr,
@@ -125,6 +123,9 @@ SourceResult register_source_at(const char* id, const std::string& path,
     progress.show(id, path, 0);
     SourceRequest request{id,      disk_comment.c_str(), !options.no_marker, options.replace, path,
                           unsaved, options.copies};
+    // Every file is read to hash its content, so that duplicates can be found by it.
+    request.scan.content_hashes = options.content_hashes;
+    request.scan.descriptions = options.descriptions;
     // One hold of the catalogue for the source and what its scan found (the disk entries
     // first, as every program takes them): the many small steps of a batch cost one hold.
     SourceResult result;
@@ -147,7 +148,7 @@ SourceResult register_source_at(const char* id, const std::string& path,
         std::fprintf(stderr, "%s %s: %u file%s%s%s\n", id, path.c_str(), result.files,
                      result.files == 1 ? "" : "s", marker_note(result.marker),
                      result.remembered ? "" : " (its place could not be remembered)");
-        keep_scan_findings(id, path);
+        keep_scan_findings(id, path, result.findings);
         break;
     case SourceOutcome::ALREADY_REGISTERED:
         std::fprintf(stderr, "skipped %s: already registered as %s (%s)\n", path.c_str(),
@@ -327,9 +328,6 @@ int run_register_verb(const RegisterOptions& options) {
     } catch (const CatalogueBusy&) {
         // The same: another program that has just begun holds the catalogue.
     }
-    // Every file is read to hash its content, so that duplicates can be found by it.
-    scan_extras.content_hashes = options.content_hashes;
-    scan_extras.descriptions = options.descriptions;
     return options.first_id.empty() ? register_single(options, *comment)
                                     : register_batch(options, *comment);
 }

@@ -3,6 +3,8 @@
 // descriptions left out and the files not read.
 #pragma once
 
+#include "register/scan_findings.h"
+
 #include <string>
 
 // The disk comment FILE_ID.DIZ offers the source in drive A:; empty when it offers none or
@@ -10,4 +12,4 @@
 std::string described_disk_comment(const char* id, const std::string& path);
 // The content hashes go beside the catalogue, and the descriptions left out and the files
 // not read are told.
-void keep_scan_findings(const char* id, const std::string& path);
+void keep_scan_findings(const char* id, const std::string& path, ScanFindings& findings);

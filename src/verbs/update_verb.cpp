@@ -5,7 +5,6 @@
 #include "platform/disk/disk_error.h"
 #include "platform/disk/source_identity.h"
 #include "register/disk_store.h"
-#include "register/scan_extras.h"
 #include "register/update_source.h"
 #include "verbs/scan_findings.h"
 #include "verbs/upkeep_targets.h"
@@ -87,7 +86,7 @@ std::optional<std::string> described_comment_unless_given(const UpkeepTarget& ta
 // Brings one disk up to date and tells what became of it in one line. The catalogue is
 // held for the whole look and change, so that two programs never read one disk at once.
 void update_one(const UpkeepTarget& target, const std::optional<std::string>& comment,
-                UpdateCounts& counts) {
+                bool descriptions, UpdateCounts& counts) {
     forget_disk_failure();
     if (target.path.empty()) {
         tell_failure(target, "no source remembered: tamsolin update SOURCE reads it from one");
@@ -114,7 +113,7 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
             return;
         }
         insert_source(target.path);
-        if (!disk_comment && scan_extras.descriptions) {
+        if (!disk_comment && descriptions) {
             disk_comment = described_comment_unless_given(target);
         }
     } catch (const DiskOperationAbandoned&) {
@@ -122,9 +121,10 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
         ++counts.failed;
         return;
     }
-    scan_harvest = ScanHarvest{};
     UpdateRequest request{target.disk_id.c_str(), disk_comment ? disk_comment->c_str() : nullptr,
                           target.path};
+    request.scan.content_hashes = true;
+    request.scan.descriptions = descriptions;
     UpdateResult result = update_source(request, ScanProgress{});
     if (result.outcome != UpdateOutcome::UPDATED) {
         tell_failure(target, update_problem(result));
@@ -135,7 +135,7 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
                  target.path.c_str(), result.added, result.removed, result.files,
                  plural(result.files),
                  result.remembered ? "" : " (its place could not be remembered)");
-    keep_scan_findings(target.disk_id.c_str(), target.path);
+    keep_scan_findings(target.disk_id.c_str(), target.path, result.findings);
     ++counts.updated;
 }
 
@@ -175,8 +175,6 @@ int run_update_verb(const UpdateOptions& options) {
     if (code != 0) {
         return code;
     }
-    scan_extras.content_hashes = true;
-    scan_extras.descriptions = options.descriptions;
     std::vector<UpkeepTarget> targets;
     bool all_known = true;
     try {
@@ -197,7 +195,7 @@ int run_update_verb(const UpdateOptions& options) {
     }
     UpdateCounts counts;
     for (const UpkeepTarget& target : targets) {
-        update_one(target, comment, counts);
+        update_one(target, comment, options.descriptions, counts);
     }
     try {
         if (!counts.refreshed.empty()) {
