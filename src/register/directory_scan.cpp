@@ -192,7 +192,12 @@ ScanFindings scan_medium(const ScanMedium& medium, const char* disk_id, const Sc
         } end_of_walk{progress};
         ScanWalk walk{medium, disk_id, options, progress, findings, files};
         walk.entry_limit = entry_limit;
-        scan_directory(walk, medium_root(medium).c_str());
+        try {
+            scan_directory(walk, medium_root(medium).c_str());
+        } catch (const DiskOperationAbandoned& abandoned) {
+            findings.failure = abandoned.error;
+            throw;
+        }
         incomplete = walk.incomplete;
         record_file_close(files);
     });

@@ -9,6 +9,7 @@
 #include "catalog/disk_sources.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,10 @@ struct SourceResult {
     MarkerState marker = MarkerState::NOT_ASKED;
     uint32_t files = 0;
     RegisterStep step = RegisterStep::CHECKING; // where a failure came
-    std::string problem;    // what the steps themselves found wrong; empty for a disk error
-    bool remembered = true; // the source's line in QM_SOURCES.TXT was written
-    ScanFindings findings;  // of the scan of a source registered
+    std::string problem; // what the steps themselves found wrong; empty for a disk error
+    std::optional<DiskError> failure; // the disk failure that ended a source FAILED
+    bool remembered = true;           // the source's line in QM_SOURCES.TXT was written
+    ScanFindings findings;            // of the scan of a source registered
 };
 
 // Registers the source under request.disk_id. Disk errors and other failures do not come

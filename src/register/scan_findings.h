@@ -5,11 +5,13 @@
 
 #include "catalog/content_hashes.h"
 #include "catalog/records.h"
+#include "platform/disk/disk_error.h"
 #include "platform/disk/file_content_hash.h"
 #include "register/descriptions.h"
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,7 @@ struct PendingHashes {
 
 struct ScanFindings {
     ScanOutcome outcome = ScanOutcome::COMPLETE;
+    std::optional<DiskError> failure;        // the disk failure that ended the walk, when one did
     std::vector<ContentHash> hashes;         // of the files read whole, once collected
     std::vector<std::string> unhashed;       // paths of files that could not be read
     std::vector<RefusedDescription> refused; // descriptions left out

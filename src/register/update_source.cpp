@@ -57,7 +57,7 @@ void update_steps(const UpdateRequest& request, const ScanProgress& progress, Up
     result.findings = scan_medium({current_drive}, id, options, counting);
     if (result.findings.outcome != ScanOutcome::COMPLETE) {
         result.problem = "the directory tree could not be read whole";
-        abandon_disk_operation();
+        throw DiskOperationAbandoned{result.findings.failure};
     }
     commit_disk_replacement(update.change, record, no_name_shown);
     result.outcome = UpdateOutcome::UPDATED;
@@ -77,8 +77,9 @@ UpdateResult update_source(const UpdateRequest& request, const ScanProgress& pro
     bool journalled = false;
     try {
         update_steps(request, progress, result, journalled);
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         result.outcome = UpdateOutcome::FAILED;
+        result.failure = abandoned.error;
         try {
             if (journalled) {
                 // Taken back unless the commit was written; then put in place, as a start would.

@@ -7,6 +7,7 @@
 #include "register/disk_marker.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct UpdateRequest {
@@ -30,9 +31,10 @@ struct UpdateResult {
     uint32_t added = 0;   // files by folder and name that the old entry did not have
     uint32_t removed = 0; // files of the old entry that are gone
     char marker_id[MARKER_ID_SIZE] = "";
-    std::string problem;    // what the steps themselves found wrong; empty for a disk error
-    bool remembered = true; // the source's line in QM_SOURCES.TXT was written
-    ScanFindings findings;  // of the scan of a disk updated
+    std::string problem; // what the steps themselves found wrong; empty for a disk error
+    std::optional<DiskError> failure; // the disk failure that ended a disk FAILED
+    bool remembered = true;           // the source's line in QM_SOURCES.TXT was written
+    ScanFindings findings;            // of the scan of a disk updated
 };
 
 // Reads the source in the current drive anew as request.disk_id's entry, replaced in one

@@ -168,7 +168,7 @@ SourceResult register_source_at(const char* id, const std::string& path,
         break;
     case SourceOutcome::FAILED:
         failed_source(path, result.step,
-                      last_disk_failure().empty() ? result.problem : last_disk_failure());
+                      result.failure ? disk_error_line(*result.failure) : result.problem);
         break;
     }
     return result;
@@ -180,13 +180,12 @@ SourceResult register_source_at(const char* id, const std::string& path,
 SourceResult register_one(const std::string& given, const ProgressLine& progress,
                           const std::function<SourceResult(const std::string&)>& attempt) {
     std::string path = absolute_source_path(given);
-    forget_disk_failure();
     SourceResult result;
     try {
         result = attempt(path);
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         progress.clear();
-        result = failed_source(path, RegisterStep::CHECKING, last_disk_failure());
+        result = failed_source(path, RegisterStep::CHECKING, abandon_cause(abandoned));
     } catch (const std::bad_alloc&) {
         progress.clear();
         result = failed_source(path, RegisterStep::CHECKING, "not enough memory");
@@ -228,9 +227,9 @@ int register_single(const RegisterOptions& options, const std::string& comment) 
 void save_remembered(std::vector<DiskSource>& unsaved) {
     try {
         remember_disk_sources(unsaved);
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         std::fprintf(stderr, "tamsolin: the places of %zu disks could not be remembered: %s\n",
-                     unsaved.size(), last_disk_failure().c_str());
+                     unsaved.size(), abandon_cause(abandoned).c_str());
     }
     unsaved.clear();
 }

@@ -87,10 +87,8 @@ int run_rename_verb(const std::string& old_word, const std::string& new_word) {
         std::string note = rewrite_marker(*old_id, *new_id, source);
         std::fprintf(stderr, "renamed %s to %s%s\n", old_id->c_str(), new_id->c_str(),
                      note.c_str());
-    } catch (const DiskOperationAbandoned&) {
-        std::fprintf(stderr, "failed %s: %s\n", old_id->c_str(),
-                     last_disk_failure().empty() ? "disk operation error"
-                                                 : last_disk_failure().c_str());
+    } catch (const DiskOperationAbandoned& abandoned) {
+        std::fprintf(stderr, "failed %s: %s\n", old_id->c_str(), failure_text(abandoned).c_str());
         return EXIT_NOT_RENAMED;
     }
     return 0;

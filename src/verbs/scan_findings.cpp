@@ -33,9 +33,9 @@ void keep_scan_findings(const char* id, const std::string& path, ScanFindings& f
     try {
         collect_file_hashes(findings);
         store_content_hashes(findings.hashes);
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         std::fprintf(stderr, "%s %s: the content hashes could not be kept: %s\n", id, path.c_str(),
-                     last_disk_failure().c_str());
+                     abandon_cause(abandoned).c_str());
     }
     for (const RefusedDescription& left_out : findings.refused) {
         std::fprintf(stderr,

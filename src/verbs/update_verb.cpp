@@ -66,7 +66,7 @@ std::string update_problem(const UpdateResult& result) {
     default:
         break;
     }
-    const std::string& cause = last_disk_failure().empty() ? result.problem : last_disk_failure();
+    std::string cause = result.failure ? disk_error_line(*result.failure) : result.problem;
     return (cause.empty() ? std::string("disk operation error") : cause) +
            "; its old file list is kept";
 }
@@ -87,7 +87,6 @@ std::optional<std::string> described_comment_unless_given(const UpkeepTarget& ta
 // held for the whole look and change, so that two programs never read one disk at once.
 void update_one(const UpkeepTarget& target, const std::optional<std::string>& comment,
                 bool descriptions, UpdateCounts& counts) {
-    forget_disk_failure();
     if (target.path.empty()) {
         tell_failure(target, "no source remembered: tamsolin update SOURCE reads it from one");
         ++counts.failed;
@@ -116,8 +115,8 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
         if (!disk_comment && descriptions) {
             disk_comment = described_comment_unless_given(target);
         }
-    } catch (const DiskOperationAbandoned&) {
-        tell_failure(target, last_disk_failure());
+    } catch (const DiskOperationAbandoned& abandoned) {
+        tell_failure(target, abandon_cause(abandoned));
         ++counts.failed;
         return;
     }
@@ -188,9 +187,9 @@ int run_update_verb(const UpdateOptions& options) {
         } else {
             all_known = targets_of_words(options.words, targets);
         }
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         std::fprintf(stderr, "tamsolin: the catalogue could not be read: %s\n",
-                     last_disk_failure().c_str());
+                     abandon_cause(abandoned).c_str());
         return EXIT_SOME_LEFT_OUT;
     }
     UpdateCounts counts;
@@ -202,9 +201,9 @@ int run_update_verb(const UpdateOptions& options) {
             CatalogueChangeLock held;
             remember_disk_sources(counts.refreshed);
         }
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         std::fprintf(stderr, "tamsolin: the new times of %zu sources could not be remembered: %s\n",
-                     counts.refreshed.size(), last_disk_failure().c_str());
+                     counts.refreshed.size(), abandon_cause(abandoned).c_str());
     }
     size_t total = targets.size();
     std::fprintf(stderr, "%zu disk%s: %d updated, %d unchanged, %d failed\n", total,
