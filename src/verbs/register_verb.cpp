@@ -104,10 +104,10 @@ SourceResult register_source_at(const char* id, const std::string& path,
                      path.c_str());
         return missing;
     }
-    insert_source(path);
+    SourceInDrive in_drive(path);
     std::string disk_comment = comment;
     if (options.descriptions && comment.empty()) {
-        disk_comment = described_disk_comment(id, path);
+        disk_comment = described_disk_comment(in_drive.medium(), id, path);
     }
     uint32_t files = 0;
     ScanProgress shown{

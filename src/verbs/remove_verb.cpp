@@ -31,7 +31,7 @@ std::string take_marker_off(const char* id, const std::optional<DiskSource>& sou
     if (source_read_only(source->path)) {
         return ", its marker left: " + source->path + " is read-only";
     }
-    insert_source(source->path);
+    SourceInDrive in_drive(source->path);
     char marker[MARKER_ID_SIZE] = "";
     if (!read_disk_marker(marker) || std::strcmp(marker, id) != 0) {
         return ", " + source->path + " carries no marker of it";

@@ -28,7 +28,7 @@ std::string rewrite_marker_on(const std::string& old_id, const std::string& new_
     if (!source || !identify_source(source->path)) {
         return ", no source remembered: the marker of its diskette still says " + old_id;
     }
-    insert_source(source->path);
+    SourceInDrive in_drive(source->path);
     char marker[MARKER_ID_SIZE] = "";
     if (!read_disk_marker(marker) || old_id != marker) {
         return ", " + source->path + " carries no marker of it";

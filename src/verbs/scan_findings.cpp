@@ -4,7 +4,6 @@
 #include "platform/disk/disk_error.h"
 #include "platform/terminal/cp437_utf8.h"
 #include "register/scan_extras.h"
-#include "settings/drives.h"
 #include "verbs/verb_session.h"
 
 #include <cstdio>
@@ -20,8 +19,9 @@ std::string code_point_text(char32_t refused) {
 
 } // namespace
 
-std::string described_disk_comment(const char* id, const std::string& path) {
-    DiskDescriptionFinding description = read_disk_description({current_drive});
+std::string described_disk_comment(const ScanMedium& medium, const char* id,
+                                   const std::string& path) {
+    DiskDescriptionFinding description = read_disk_description(medium);
     if (description.found == DiskDescription::REFUSED) {
         std::fprintf(stderr, "%s %s: FILE_ID.DIZ not taken: %s has no place in the catalogue\n", id,
                      path.c_str(), code_point_text(description.refused).c_str());

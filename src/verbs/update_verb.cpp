@@ -73,13 +73,14 @@ std::string update_problem(const UpdateResult& result) {
 
 // With descriptions, FILE_ID.DIZ gives a disk without a comment one; a comment the disk
 // has wins. nullopt keeps the disk's comment.
-std::optional<std::string> described_comment_unless_given(const UpkeepTarget& target) {
+std::optional<std::string> described_comment_unless_given(const UpkeepTarget& target,
+                                                          const ScanMedium& medium) {
     char old[DISK_COMMENT_SIZE] = "";
     previous_disk_comment(target.disk_id.c_str(), old);
     if (old[0] != 0) {
         return std::nullopt;
     }
-    std::string described = described_disk_comment(target.disk_id.c_str(), target.path);
+    std::string described = described_disk_comment(medium, target.disk_id.c_str(), target.path);
     return described.empty() ? std::nullopt : std::optional(described);
 }
 
@@ -96,6 +97,7 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
     std::optional<DiskEntryLock> entries;
     std::optional<CatalogueChangeLock> held;
     std::optional<std::string> disk_comment = comment;
+    std::optional<SourceInDrive> in_drive;
     try {
         if (!comment &&
             (exactly_as_remembered(target) || same_bytes_as_remembered(target, counts))) {
@@ -111,9 +113,9 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
             ++counts.failed;
             return;
         }
-        insert_source(target.path);
+        in_drive.emplace(target.path);
         if (!disk_comment && descriptions) {
-            disk_comment = described_comment_unless_given(target);
+            disk_comment = described_comment_unless_given(target, in_drive->medium());
         }
     } catch (const DiskOperationAbandoned& abandoned) {
         tell_failure(target, abandon_cause(abandoned));

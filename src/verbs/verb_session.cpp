@@ -4,7 +4,6 @@
 #include "platform/disk/disk_error.h"
 #include "platform/disk/packed_medium.h"
 #include "platform/host/command_output.h"
-#include "platform/host/spawn.h"
 #include "platform/host/system.h"
 #include "settings/drives.h"
 #include "startup/environment_check.h"
@@ -15,7 +14,6 @@
 namespace {
 
 constexpr int16_t SOURCE_DRIVE = 1; // A:
-constexpr const char* SOURCE_DRIVE_VARIABLE = "TAMSOLIN_DRIVE_A";
 
 const char* critical_error_cause(int error_code) {
     switch (error_code) {
@@ -86,6 +84,8 @@ std::string failure_text(const DiskOperationAbandoned& abandoned) {
     return cause.empty() ? "disk operation error" : cause;
 }
 
-void insert_source(const std::string& path) {
-    set_environment_variable(SOURCE_DRIVE_VARIABLE, path.c_str());
+SourceInDrive::SourceInDrive(const std::string& path) : placed(SOURCE_DRIVE, path) {}
+
+ScanMedium SourceInDrive::medium() const {
+    return {SOURCE_DRIVE};
 }

@@ -3,6 +3,9 @@
 // the one drive, and disk failures turned into one line of text instead of dialogs.
 #pragma once
 
+#include "platform/disk/drive_medium.h"
+#include "register/scan_findings.h"
+
 #include <string>
 
 constexpr int EXIT_REFUSED = 2; // a disk ID or a text the catalogue cannot take
@@ -22,5 +25,11 @@ struct DiskOperationAbandoned;
 // or unreadable"), or "disk operation error" when it told none.
 std::string failure_text(const DiskOperationAbandoned& abandoned);
 
-// Makes drive A: stand for the host path: the next access reads that source.
-void insert_source(const std::string& path);
+// The source a verb reads, an image, a device or a folder named by its host path, in drive
+// A: for as long as this lives, whatever the environment or the drive map put there.
+struct SourceInDrive {
+    explicit SourceInDrive(const std::string& path);
+    ScanMedium medium() const;
+
+    DriveOverride placed;
+};
