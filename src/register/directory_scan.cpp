@@ -153,6 +153,32 @@ void scan_directory(ScanWalk& walk, const char* dir) {
     }
 }
 
+// Stores the records of the whole medium; a walk that could not read all of it says so in
+// the findings' outcome.
+void walk_medium(const ScanMedium& medium, const char* disk_id, const ScanOptions& options,
+                 const ScanProgress& progress, ScanFindings& findings) {
+    uint64_t entry_limit = entry_capacity_of(medium);
+    RecordFile files;
+    record_file_open(files, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
+    if (progress.begins) {
+        progress.begins(disk_id);
+    }
+    // Told however the walk ends, an abandon included.
+    struct EndOfWalk {
+        const ScanProgress& progress;
+        ~EndOfWalk() {
+            if (progress.ends) {
+                progress.ends();
+            }
+        }
+    } end_of_walk{progress};
+    ScanWalk walk{medium, disk_id, options, progress, findings, files};
+    walk.entry_limit = entry_limit;
+    scan_directory(walk, medium_root(medium).c_str());
+    record_file_close(files);
+    findings.outcome = walk.incomplete ? ScanOutcome::INTERRUPTED : ScanOutcome::COMPLETE;
+}
+
 } // namespace
 
 const char* saved_comment_for(const char* name, const char* dir_path, const SavedComment* saved,
@@ -173,33 +199,13 @@ std::string medium_root(const ScanMedium& medium) {
 ScanFindings scan_medium(const ScanMedium& medium, const char* disk_id, const ScanOptions& options,
                          const ScanProgress& progress) {
     ScanFindings findings;
-    bool incomplete = false;
     bool completed = run_disk_operation([&] {
-        uint64_t entry_limit = entry_capacity_of(medium);
-        RecordFile files;
-        record_file_open(files, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
-        if (progress.begins) {
-            progress.begins(disk_id);
-        }
-        // Told however the walk ends, an abandon included.
-        struct EndOfWalk {
-            const ScanProgress& progress;
-            ~EndOfWalk() {
-                if (progress.ends) {
-                    progress.ends();
-                }
-            }
-        } end_of_walk{progress};
-        ScanWalk walk{medium, disk_id, options, progress, findings, files};
-        walk.entry_limit = entry_limit;
         try {
-            scan_directory(walk, medium_root(medium).c_str());
+            walk_medium(medium, disk_id, options, progress, findings);
         } catch (const DiskOperationAbandoned& abandoned) {
             findings.failure = abandoned.error;
             throw;
         }
-        incomplete = walk.incomplete;
-        record_file_close(files);
     });
     // The files are read after the walk, the drive looked at once for all of them; a walk
     // given up leaves its disk to be taken back, and nothing to hash.
@@ -208,7 +214,9 @@ ScanFindings scan_medium(const ScanMedium& medium, const char* disk_id, const Sc
     }
     findings.files_to_hash.clear();
     findings.places_to_hash.clear();
-    findings.outcome = completed && !incomplete ? ScanOutcome::COMPLETE : ScanOutcome::INTERRUPTED;
+    if (!completed) {
+        findings.outcome = ScanOutcome::INTERRUPTED;
+    }
     return findings;
 }
 
