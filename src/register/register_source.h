@@ -63,6 +63,6 @@ struct SourceResult {
 };
 
 // Registers the source under request.disk_id. Disk errors and other failures do not come
-// out: they end this source only, disk errors told to the installed reporter, and what it
+// out: they end this source only, a disk error kept in the result's failure, and what it
 // had stored goes again. A failure after the commit was written leaves it registered.
 SourceResult register_source(const SourceRequest& request, const ScanProgress& progress);

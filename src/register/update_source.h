@@ -38,6 +38,6 @@ struct UpdateResult {
 };
 
 // Reads the source in the current drive anew as request.disk_id's entry, replaced in one
-// journalled step. Disk errors do not come out: they are told to the installed reporter
-// and end this disk only, with the old entry kept.
+// journalled step. Disk errors do not come out: they end this disk only, kept in the
+// result's failure, with the old entry kept.
 UpdateResult update_source(const UpdateRequest& request, const ScanProgress& progress);
