@@ -4,7 +4,7 @@
 #pragma once
 
 #include "catalog/records.h"
-#include "platform/disk/dos_types.h"
+#include "platform/disk/medium/dos_types.h"
 #include "register/scan_findings.h"
 
 #include <string>

@@ -5,8 +5,8 @@
 
 #include "catalog/content_hashes.h"
 #include "catalog/records.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/file_content_hash.h"
+#include "platform/disk/hash/file_content_hash.h"
+#include "platform/disk/medium/disk_error.h"
 #include "register/descriptions.h"
 
 #include <cstdint>

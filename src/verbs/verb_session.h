@@ -3,7 +3,7 @@
 // the one drive, and disk failures turned into one line of text instead of dialogs.
 #pragma once
 
-#include "platform/disk/drive_medium.h"
+#include "platform/disk/medium/drive_medium.h"
 #include "register/scan_findings.h"
 
 #include <string>
