@@ -9,6 +9,7 @@
 #include "platform/disk/disk_error.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/keyboard.h"
+#include "platform/terminal/mouse.h"
 #include "platform/terminal/video.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
@@ -60,7 +61,9 @@ void HeadlessSession::SetUp() {
         write_home_file(name, "");
     }
     video_open_headless();
-    headless_clear_keys();
+    keyboard_state().reset();
+    mouse_state().reset();
+    clock_state().reset();
     headless_set_ticks(0);
     replace_settings(DEFAULT_SETTINGS);
     change_setting(&Settings::mouse_active, false);
@@ -84,7 +87,7 @@ void HeadlessSession::TearDown() {
     // A test that ran the whole program leaves its clock hooked; the next one starts clean.
     change_setting(&Settings::clock_active, true);
     remove_clock();
-    headless_clear_keys();
+    keyboard_state().reset();
     video_close_headless();
     unsetenv("TAMSOLIN_HOME");
     clear_drive_variables();
