@@ -7,6 +7,7 @@
 #include "frame/error_handlers.h"
 #include "frame/window_keys.h"
 #include "platform/disk/disk_error.h"
+#include "platform/host/host_state.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/mouse.h"
@@ -56,6 +57,7 @@ void HeadlessSession::SetUp() {
     home = std::string(mkdtemp(pattern)) + "/";
     setenv("TAMSOLIN_HOME", home.c_str(), 1);
     clear_drive_variables();
+    host_state().reset();
     set_program_paths(home);
     for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
         write_home_file(name, "");
