@@ -90,6 +90,9 @@ void HeadlessSession::TearDown() {
     change_setting(&Settings::clock_active, true);
     remove_clock();
     keyboard_state().reset();
+    mouse_state().reset();
+    clock_state().reset();
+    host_state().reset();
     video_close_headless();
     unsetenv("TAMSOLIN_HOME");
     clear_drive_variables();
