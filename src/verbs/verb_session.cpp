@@ -75,9 +75,8 @@ int open_verb_session() {
     if (code != 0) {
         return code;
     }
-    equipment.removable_drives[0] = SOURCE_DRIVE;
-    equipment.removable_drive_count = 1;
-    equipment.mouse_present = false;
+    set_equipment(
+        {.removable_drives = {SOURCE_DRIVE}, .removable_drive_count = 1, .mouse_present = false});
     set_current_drive(SOURCE_DRIVE);
     install_disk_error_reporter(note_disk_error);
     dos_set_handlers({nullptr, ignore_break, answer_critical_error});
