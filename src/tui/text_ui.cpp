@@ -1,5 +1,7 @@
 #include "tui/text_ui.h"
 
+#include "tui/window.h"
+
 namespace {
 
 TextUi state;
@@ -12,5 +14,6 @@ TextUi& text_ui() {
 
 void TextUi::reset() {
     unhook_clock();
+    release_box(dos_screen.saved);
     *this = TextUi{};
 }

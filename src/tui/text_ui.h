@@ -22,7 +22,8 @@ struct TextUi {
     WindowKeyHandler window_key_handler = nullptr;
 
     // The state a program starts with: monochrome attributes, the whole screen, no save
-    // areas, the keyboard alone, no handler. The clock is taken off the tick first.
+    // areas, the keyboard alone, no handler. The clock is taken off the tick first and the
+    // DOS screen kept is freed.
     void reset();
 };
 

@@ -16,8 +16,10 @@
 #include "settings/drives.h"
 #include "settings/settings.h"
 #include "settings/settings_state.h"
+#include "tui/input.h"
 #include "tui/screen.h"
 #include "tui/text_ui.h"
+#include "tui/window.h"
 #include "tui/window_keys.h"
 
 #include <cstdlib>
