@@ -1,8 +1,8 @@
 #include "settings/settings_file.h"
 
 #include "platform/base/little_endian.h"
-#include "platform/disk/dos_file.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_file.h"
+#include "platform/disk/dos/dos_files.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
 

@@ -1,7 +1,7 @@
 #include "verbs/verbs.h"
 
 #include "catalog/catalogue_lock.h"
-#include "platform/disk/disk_error.h"
+#include "platform/disk/medium/disk_error.h"
 #include "verbs/comment_verb.h"
 #include "verbs/duplicates_verb.h"
 #include "verbs/list_verbs.h"

@@ -8,7 +8,7 @@
 #include "frame/error_handlers.h"
 #include "frame/main_menu.h"
 #include "frame/window_keys.h"
-#include "platform/disk/disk_error.h"
+#include "platform/disk/medium/disk_error.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/video.h"
