@@ -45,8 +45,8 @@ int run_duplicates_verb(const DuplicatesOptions& options) {
         CatalogueReadLock reading;
         report = find_catalogue_duplicates(options.by);
         inside = find_member_duplicates();
-    } catch (const DiskOperationAbandoned&) {
-        return catalogue_unreadable();
+    } catch (const DiskOperationAbandoned& abandoned) {
+        return catalogue_unreadable(abandoned);
     }
 
     TableOutput table;

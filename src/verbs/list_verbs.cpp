@@ -223,10 +223,9 @@ int finish_list(TableOutput& table) {
     return 0;
 }
 
-int catalogue_unreadable() {
+int catalogue_unreadable(const DiskOperationAbandoned& abandoned) {
     std::fprintf(stderr, "tamsolin: the catalogue could not be read: %s\n",
-                 last_disk_failure().empty() ? "disk operation error"
-                                             : last_disk_failure().c_str());
+                 failure_text(abandoned).c_str());
     return EXIT_NOT_LISTED;
 }
 
@@ -281,9 +280,9 @@ int run_disks_verb(const ListOptions& options) {
             };
             write_table_row(table, cells);
         });
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         end_table(table);
-        return catalogue_unreadable();
+        return catalogue_unreadable(abandoned);
     }
     return finish_list(table);
 }
@@ -382,9 +381,9 @@ int run_files_verb(const ListOptions& options) {
         if (options.in_archives) {
             write_members_of_files(table, disk ? &filters.front() : nullptr, matches);
         }
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         end_table(table);
-        return catalogue_unreadable();
+        return catalogue_unreadable(abandoned);
     }
     return finish_list(table);
 }

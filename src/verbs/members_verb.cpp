@@ -114,9 +114,9 @@ int run_members_verb(const MembersOptions& options) {
                     write_table_row(table, cells);
                 }
             });
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         end_table(table);
-        return catalogue_unreadable();
+        return catalogue_unreadable(abandoned);
     }
     code = finish_list(table);
     if (code == 0 && wanted && !found) {

@@ -13,7 +13,6 @@
 #include "platform/terminal/keyboard.h"
 #include "register/directory_scan.h"
 #include "register/register_session.h"
-#include "register/scan_extras.h"
 #include "support/fat_tools.h"
 #include "support/fault_loop.h"
 #include "support/key_script.h"
@@ -48,9 +47,7 @@ struct DeletionKill : RegisterSession {
         put_file("::/B.ZIP", zip_of("b.txt", "b"));
         put_file("::/VRQ0001", "");
         set_attributes("::/VRQ0001", "+h +s +r");
-        scan_extras.archive_members = true;
-        ASSERT_EQ(scan_disk("0001"), ScanOutcome::COMPLETE);
-        scan_extras.archive_members = false;
+        ASSERT_EQ(scan_indexing_archives("0001"), ScanOutcome::COMPLETE);
         commit_scanned_files();
         std::string others;
         for (int i = 0; i < OTHER_FILES; ++i) {

@@ -5,6 +5,8 @@
 #include "platform/disk/medium/disk_error.h"
 #include "platform/host/system.h"
 #include "platform/terminal/keyboard.h"
+#include "register/directory_scan.h"
+#include "settings/drives.h"
 #include "support/fat_tools.h"
 #include "support/key_script.h"
 
@@ -60,8 +62,6 @@ std::vector<Record> decode_all(const std::string& bytes, void (*decode)(const ui
     return records;
 }
 
-DosHandlerSet saved_handlers{};
-
 } // namespace
 
 std::string trimmed(const std::string& row) {
@@ -84,14 +84,12 @@ int column_of(int row, const std::string& part) {
 void RegisterSession::SetUp() {
     HeadlessSession::SetUp();
     image = home + "a.img";
-    saved_handlers = dos_get_handlers();
     dos_set_handlers({nullptr, break_handler, critical_error_handler});
     std::filesystem::create_directory(home + "drives");
     link_drive_a(image);
 }
 
 void RegisterSession::TearDown() {
-    dos_set_handlers(saved_handlers);
     run_command("chmod -R u+w " + shell_quote(home));
     HeadlessSession::TearDown();
 }
@@ -111,6 +109,12 @@ void RegisterSession::put_file(const std::string& dos_path, const std::string& b
     run_command("touch -d " + shell_quote(date) + " " + shell_quote(host));
     mtools("mcopy -o -m", image, shell_quote(host) + " " + shell_quote(dos_path));
     std::filesystem::remove(host);
+}
+
+ScanOutcome RegisterSession::scan_indexing_archives(const char* disk_id) const {
+    ScanOptions options;
+    options.archive_members = true;
+    return scan_medium({current_drive}, disk_id, options, ScanProgress{}).outcome;
 }
 
 void RegisterSession::make_dir(const std::string& dos_path) {

@@ -6,6 +6,7 @@
 
 #include "catalog/records.h"
 #include "platform/terminal/key.h"
+#include "register/scan_findings.h"
 #include "support/headless_session.h"
 
 #include <cstdint>
@@ -34,6 +35,9 @@ struct RegisterSession : HeadlessSession {
     void put_file(const std::string& dos_path, const std::string& bytes,
                   const std::string& date = "2001-02-03 04:05:06");
     void make_dir(const std::string& dos_path);
+    // The scan of drive A: for `disk_id` with the index of its archive members built, as
+    // register --archives scans; its records stay to be committed.
+    ScanOutcome scan_indexing_archives(const char* disk_id) const;
     void set_attributes(const std::string& dos_path, const std::string& flags);
     // Points drive A: at a host path (which need not exist).
     void link_drive_a(const std::string& target);

@@ -7,7 +7,6 @@
 #include "platform/disk/dos/dos_files.h"
 #include "platform/host/system.h"
 #include "register/directory_scan.h"
-#include "register/scan_extras.h"
 #include "register_session.h"
 #include "support/fat_tools.h"
 #include "support/record_builders.h"
@@ -200,9 +199,10 @@ TEST_F(UpdateDisk, TheIndexOfArchiveMembersOfADiskThatHasOneIsKeptUpToDate) {
         put_file("::/PACK.ZIP", read_home_file("zip/P.ZIP"));
     };
     put_zip("one.txt");
-    scan_extras.archive_members = true;
-    catalogue_as_ab("");
-    scan_extras.archive_members = false;
+    mark("AB");
+    ASSERT_EQ(scan_indexing_archives("AB"), ScanOutcome::COMPLETE);
+    commit_scanned_files();
+    append_disk({.id = "AB", .comment = "", .capacity_kb = 1, .free_bytes = 7});
     ASSERT_EQ(indexed_members(), (std::vector<std::string>{"\\PACK.ZIP|one.txt"}));
     put_zip("one.txt two.txt");
     start_update();

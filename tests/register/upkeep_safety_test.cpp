@@ -12,7 +12,6 @@
 #include "platform/disk/medium/disk_error.h"
 #include "platform/disk/medium/injected_faults.h"
 #include "register/directory_scan.h"
-#include "register/scan_extras.h"
 #include "register/update_source.h"
 #include "register_session.h"
 #include "support/fat_tools.h"
@@ -74,9 +73,7 @@ struct UpkeepSafety : RegisterSession {
         OtherDisks other = other_disks(OTHER_DISKS, OTHER_FILES, FREE_SLOTS);
         write_home_file("QM_FILES.DAT", other.files);
         // AB gets an index of its archive, which every later scan of it keeps.
-        scan_extras.archive_members = true;
-        ASSERT_EQ(scan_disk("AB"), ScanOutcome::COMPLETE);
-        scan_extras.archive_members = false;
+        ASSERT_EQ(scan_indexing_archives("AB"), ScanOutcome::COMPLETE);
         commit_scanned_files();
         std::string bytes = read_home_file("QM_FILES.DAT");
         std::vector<ContentHash> kept;
