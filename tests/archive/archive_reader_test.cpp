@@ -1,5 +1,5 @@
-#include "archive_headers/archive_reader.h"
 #include "archive/archive_tools.h"
+#include "archive_headers/archive_reader.h"
 #include "archive_headers/member_row.h"
 #include "platform/disk/dos/dos_files.h"
 #include "support/fat_tools.h"
