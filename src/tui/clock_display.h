@@ -9,7 +9,7 @@ constexpr int CLOCK_CELLS = 8;
 
 // The clock's part of the text UI's state. The block is prepared at the first installation
 // and kept, so the clock keeps its first colours.
-struct ClockState {
+struct ClockDisplayState {
     struct Block {
         uint8_t cells[CLOCK_CELLS * 2];
         uint8_t* screen;

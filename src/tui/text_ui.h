@@ -13,7 +13,7 @@ struct TextUi {
     ScreenState screen;
     SaveAreas save_areas;
     DosScreen dos_screen;
-    ClockState clock;
+    ClockDisplayState clock;
     KeyInput input;
     // Whether WAIT showed already when a wait for another program began, so that its end
     // leaves it shown.

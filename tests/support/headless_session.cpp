@@ -9,8 +9,10 @@
 #include "frame/main_menu.h"
 #include "frame/window_keys.h"
 #include "platform/disk/medium/disk_error.h"
+#include "platform/host/host_state.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/keyboard.h"
+#include "platform/terminal/mouse.h"
 #include "platform/terminal/video.h"
 #include "progmenu/program_menu.h"
 #include "settings/drives.h"
@@ -58,12 +60,15 @@ void HeadlessSession::SetUp() {
     home = std::string(mkdtemp(pattern)) + "/";
     setenv("TAMSOLIN_HOME", home.c_str(), 1);
     clear_drive_variables();
+    host_state().reset();
     set_program_paths(home);
     for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
         write_home_file(name, "");
     }
     video_open_headless();
-    headless_clear_keys();
+    keyboard_state().reset();
+    mouse_state().reset();
+    clock_state().reset();
     headless_set_ticks(0);
     settings_state().reset();
     change_setting(&Settings::mouse_active, false);
@@ -83,7 +88,10 @@ void HeadlessSession::SetUp() {
 void HeadlessSession::TearDown() {
     // A test that ran the whole program leaves its clock hooked; the next one starts clean.
     text_ui().reset();
-    headless_clear_keys();
+    keyboard_state().reset();
+    mouse_state().reset();
+    clock_state().reset();
+    host_state().reset();
     video_close_headless();
     unsetenv("TAMSOLIN_HOME");
     clear_drive_variables();
