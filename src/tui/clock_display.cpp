@@ -16,7 +16,7 @@ constexpr uint8_t TICKS_PER_UPDATE = 9;
 // Ticks in a minute times 16 (1092.375 x 16), so that whole numbers suffice.
 constexpr uint32_t SIXTEENTH_TICKS_PER_MINUTE = 17478;
 
-ClockDisplayState& clock_display() {
+ClockDisplayState& clock() {
     return text_ui().clock;
 }
 
@@ -28,7 +28,7 @@ void put_two_digits(char* out, uint32_t value) {
 // Runs inside the timer tick: reads the tick count and writes its own cells only, and
 // always passes the tick on.
 void clock_tick() {
-    ClockDisplayState::Block& block = clock_display().block;
+    ClockDisplayState::Block& block = clock().block;
     if (--block.countdown == 0) {
         block.countdown = TICKS_PER_UPDATE;
         char text[CLOCK_CELLS + 1];
@@ -58,7 +58,7 @@ void format_clock(uint32_t ticks, char out[9]) {
 
 void install_clock() {
     // A second hook would make the clock its own previous handler and never end a tick.
-    ClockDisplayState& state = clock_display();
+    ClockDisplayState& state = clock();
     if (!settings.clock_active || state.installed) {
         return;
     }
@@ -84,7 +84,7 @@ void remove_clock() {
 }
 
 void unhook_clock() {
-    ClockDisplayState& state = clock_display();
+    ClockDisplayState& state = clock();
     if (state.installed) {
         set_tick_vector(state.block.previous);
         state.installed = false;
