@@ -47,7 +47,7 @@ struct ScanWalk {
     uint64_t entry_limit = NO_ENTRY_LIMIT;
     bool incomplete = false; // a folder could not be read, or a limit was reached
     // The path of the folder walked in long names (each folder's DOS name where it has
-    // none), with how many of them had one.
+    // none), and how many of its folders had one.
     std::string long_folder = "\\";
     int long_named_folders = 0;
 };
@@ -105,17 +105,17 @@ std::string long_name_of(const DosFindData& entry) {
 struct LongFolderStep {
     ScanWalk& walk;
     size_t length = walk.long_folder.size();
-    bool named;
-    LongFolderStep(ScanWalk& walked, const DosFindData& entry) : walk(walked) {
+    bool named = false;
+    LongFolderStep(ScanWalk& walking, const DosFindData& entry) : walk(walking) {
         std::string long_name = long_name_of(entry);
         named = !long_name.empty();
         walk.long_folder += named ? long_name : std::string(entry.name);
         walk.long_folder += '\\';
-        walk.long_named_folders += named;
+        walk.long_named_folders += named ? 1 : 0;
     }
     ~LongFolderStep() {
         walk.long_folder.resize(length);
-        walk.long_named_folders -= named;
+        walk.long_named_folders -= named ? 1 : 0;
     }
     LongFolderStep(const LongFolderStep&) = delete;
     LongFolderStep& operator=(const LongFolderStep&) = delete;
@@ -215,17 +215,17 @@ void walk_medium(const ScanMedium& medium, const char* disk_id, const ScanOption
             }
         }
     } end_of_walk{progress};
-    ScanWalk walk{medium, disk_id, options, progress, findings, files};
-    walk.entry_limit = entry_limit;
-    // A new ID has no index to keep: the side file is read only for a registered disk.
-    findings.index_archives =
-        options.archive_members || (is_disk_registered(disk_id) && disk_has_archive_index(disk_id));
     // A volume that cannot be read is stored as one without label and serial, so that no
     // earlier one of the disk counts.
     select_logical_drive();
     if (dos_get_volume_identity(medium.drive, findings.volume) != DOS_OK) {
         findings.volume = VolumeIdentity{};
     }
+    ScanWalk walk{medium, disk_id, options, progress, findings, files};
+    walk.entry_limit = entry_limit;
+    // A new ID has no index to keep: the side file is read only for a registered disk.
+    findings.index_archives =
+        options.archive_members || (is_disk_registered(disk_id) && disk_has_archive_index(disk_id));
     scan_directory(walk, medium_root(medium).c_str());
     record_file_close(files);
     findings.outcome = walk.incomplete ? ScanOutcome::INTERRUPTED : ScanOutcome::COMPLETE;
@@ -261,22 +261,34 @@ ScanFindings scan_medium(const ScanMedium& medium, const char* disk_id, const Sc
     });
     // Before the records are committed, so that they never lack what was found of them; also
     // after a walk cut short, whose records may be kept as a disk partly catalogued.
-    completed = run_disk_operation(
-                    [&] {
-                        append_side_entries(NAMES_SIDE, findings.details);
-                        append_side_entries(VOLUMES_SIDE, {volume_entry(disk_id, findings.volume)});
-                    },
-                    Busy::hidden) &&
-                completed;
+    completed =
+        run_disk_operation(
+            [&] {
+                try {
+                    append_side_entries(NAMES_SIDE, findings.details);
+                    append_side_entries(VOLUMES_SIDE, {volume_entry(disk_id, findings.volume)});
+                } catch (const DiskOperationAbandoned& abandoned) {
+                    findings.failure = abandoned.error;
+                    throw;
+                }
+            },
+            Busy::hidden) &&
+        completed;
     // The members go in before any commit, tied to the records just stored: a change taken
     // back leaves them to nobody. An index that cannot be stored fails the scan, so that the
     // disk keeps its old entry rather than losing its index.
     if (completed && findings.index_archives) {
-        completed = run_disk_operation([&] { index_noted_archives(disk_id, findings.archives); },
-                                       Busy::hidden);
+        completed = run_disk_operation(
+            [&] {
+                try {
+                    index_noted_archives(disk_id, findings.archives);
+                } catch (const DiskOperationAbandoned& abandoned) {
+                    findings.failure = abandoned.error;
+                    throw;
+                }
+            },
+            Busy::hidden);
     }
-    findings.details.clear();
-    findings.archives.clear();
     // The files are read after the walk, the drive looked at once for all of them; a walk
     // given up leaves its disk to be taken back, and nothing to hash.
     if (options.content_hashes && completed) {

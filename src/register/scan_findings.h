@@ -75,8 +75,8 @@ struct ScanFindings {
     // The files stored and not yet hashed, with where they lie on the drive.
     std::vector<ContentHash> files_to_hash;
     std::vector<FileToHash> places_to_hash;
-    // Each stored file's long name, time and attributes, and the volume's label and serial,
-    // for their side files.
+    // Each stored file's long name, long folder path, time and attributes, and the volume's
+    // label and serial, for the side files: stored by the scan before any commit.
     std::vector<SideEntry> details;
     VolumeIdentity volume;
     // Whether the disk's archives go into the member index, and those the walk stored.

@@ -157,30 +157,35 @@ uint64_t mdir_free_bytes(const std::string& image) {
     return std::stoull(digits);
 }
 
-std::string minfo_serial(const std::string& image) {
-    std::string output = mtools("minfo", image, "::");
-    const std::string tag = "serial number: ";
+namespace {
+
+// The rest of the line after `tag` in a tool's output, its trailing blanks cut; empty when
+// the output has no such line.
+std::string line_after(const std::string& output, const std::string& tag) {
     size_t at = output.find(tag);
     if (at == std::string::npos) {
         return "";
     }
-    std::string hex = output.substr(at + tag.size(), 8);
+    std::string line = output.substr(at + tag.size());
+    line = line.substr(0, line.find('\n'));
+    return line.substr(0, line.find_last_not_of(' ') + 1);
+}
+
+} // namespace
+
+std::string minfo_serial(const std::string& image) {
+    std::string hex = line_after(mtools("minfo", image, "::"), "serial number: ");
+    if (hex.size() < 8) {
+        return "";
+    }
     for (char& c : hex) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    return hex.substr(0, 4) + "-" + hex.substr(4);
+    return hex.substr(0, 4) + "-" + hex.substr(4, 4);
 }
 
 std::string mlabel_label(const std::string& image) {
-    std::string output = mtools("mlabel -s", image, "::");
-    const std::string tag = "Volume label is ";
-    size_t at = output.find(tag);
-    if (at == std::string::npos) {
-        return "";
-    }
-    std::string label = output.substr(at + tag.size());
-    label = label.substr(0, label.find('\n'));
-    return label.substr(0, label.find_last_not_of(' ') + 1);
+    return line_after(mtools("mlabel -s", image, "::"), "Volume label is ");
 }
 
 uint32_t fsck_figure(const std::string& image, const std::string& label) {
