@@ -1,6 +1,7 @@
 #include "verbs/list_verbs.h"
 
 #include "browse/list_filter.h"
+#include "browse/name_search.h"
 #include "browse/ordered_lines.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
@@ -11,6 +12,7 @@
 #include "platform/disk/dos_file.h"
 #include "platform/disk/dos_files.h"
 #include "platform/terminal/cp437_utf8.h"
+#include "verbs/sorted_rows.h"
 #include "verbs/verb_arguments.h"
 #include "verbs/verb_session.h"
 
@@ -95,6 +97,38 @@ size_t file_row_room(TableFormat format) {
         UTF8_MOST * DISK_ID_SIZE,      UTF8_MOST * FILE_NAME_SIZE, DIGITS_MOST, DATE_LENGTH,
         UTF8_MOST * FILE_COMMENT_SIZE, UTF8_MOST * DIR_PATH_SIZE};
     return table_row_room(format, FILE_COLUMNS, most);
+}
+
+// The most bytes a sort key takes before a row: a whole path, every byte three in UTF-8.
+constexpr size_t FRAMED_KEY_ROOM =
+    row_frame_lead({}) + size_t{3} * (DIR_PATH_SIZE + FILE_NAME_SIZE);
+
+// The key that puts the file in the order asked for; equal keys keep the catalogue's order.
+std::string file_sort_key(FileOrder order, const uint8_t* raw, std::string_view name,
+                          std::string_view folder) {
+    constexpr int BYTE_BITS = 8;
+    auto big_endian = [](uint64_t value, int bytes) {
+        std::string key(static_cast<size_t>(bytes), '\0');
+        for (int i = bytes - 1; i >= 0; --i, value >>= BYTE_BITS) {
+            key[static_cast<size_t>(i)] = static_cast<char>(value & 0xFF);
+        }
+        return key;
+    };
+    switch (order) {
+    case FileOrder::NAME:
+        return fold_case(name);
+    case FileOrder::PATH:
+        return fold_case(std::string(folder) + std::string(name));
+    case FileOrder::SIZE:
+        return big_endian(file_record_size(raw), sizeof(uint64_t));
+    case FileOrder::DATE:
+        return big_endian(file_record_date(raw), sizeof(uint16_t));
+    case FileOrder::DISK:
+        return std::string(record_text(raw + FILE_DISK_ID, DISK_ID_SIZE)) + '\0';
+    case FileOrder::CATALOGUE:
+        break;
+    }
+    return {};
 }
 
 // The catalogue's form of a filter given on the command line; false (told) when it has none.
@@ -195,6 +229,13 @@ int run_files_verb(const ListOptions& options) {
         !take_filter(options.disk, "the disk ID", DISK_ID_SIZE - 1, disk)) {
         return EXIT_REFUSED;
     }
+    if (options.name && dos_pattern_ignores_characters(*options.name)) {
+        std::fprintf(stderr,
+                     "tamsolin files: --name '%s' looks at nothing after a \"*\" in the name "
+                     "or in the extension (the Find files rule); --glob '%s' matches it "
+                     "anywhere\n",
+                     options.name->c_str(), options.name->c_str());
+    }
     int code = open_verb_session();
     if (code != 0) {
         return code;
@@ -217,12 +258,16 @@ int run_files_verb(const ListOptions& options) {
     table.format = options.format;
     table.columns = FILE_COLUMNS;
     Utf8Table utf8;
+    const bool sorted = options.order != FileOrder::CATALOGUE;
+    const bool searched = !file_query_is_empty(options.query);
     auto matches = [&](const uint8_t* raw) {
         return std::all_of(filters.begin(), filters.end(),
-                           [&](const ListFilter& filter) { return record_matches(filter, raw); });
+                           [&](const ListFilter& filter) { return record_matches(filter, raw); }) &&
+               (!searched || file_query_passes(options.query, FileFacts{raw, {}, {}, {}}));
     };
     // One record's row into `line`; 0 for a record that is not listed. Uses only what stays
-    // unchanged meanwhile, so rows are made on several threads.
+    // unchanged meanwhile, so rows are made on several threads. A sorted list frames each
+    // row with its sort key.
     auto file_row = [&](const uint8_t* raw, char* line) -> int {
         if (!matches(raw)) {
             return 0;
@@ -238,7 +283,22 @@ int run_files_verb(const ListOptions& options) {
             field_text(scratch[4], utf8, raw + FILE_COMMENT, FILE_COMMENT_SIZE),
             field_text(scratch[5], utf8, raw + FILE_DIR_PATH, DIR_PATH_SIZE),
         };
-        return static_cast<int>(format_table_row(table.format, FILE_COLUMNS, cells, line));
+        if (!sorted) {
+            return static_cast<int>(format_table_row(table.format, FILE_COLUMNS, cells, line));
+        }
+        std::string key = file_sort_key(options.order, raw, cells[1], cells[5]);
+        size_t row_length =
+            format_table_row(table.format, FILE_COLUMNS, cells, line + row_frame_lead(key));
+        return static_cast<int>(frame_row(line, key, row_length));
+    };
+    RowSort sort;
+    sort.order = options.order == FileOrder::DISK ? KeyOrder::DISK_IDS : KeyOrder::BYTES;
+    auto take_text = [&](const char* text, uint32_t length) {
+        if (!sorted) {
+            write_table_text(table, text, length);
+            return;
+        }
+        row_sort_add_framed(sort, text, length);
     };
     try {
         CatalogueReadLock reading;
@@ -248,9 +308,9 @@ int run_files_verb(const ListOptions& options) {
             return EXIT_NOT_LISTED;
         }
         begin_table(table);
-        OrderedLines lines(
-            FILE_RECORD_SIZE, static_cast<uint32_t>(file_row_room(table.format)), file_row,
-            [&](const char* text, uint32_t length) { write_table_text(table, text, length); });
+        uint32_t room = static_cast<uint32_t>(file_row_room(table.format)) +
+                        (sorted ? static_cast<uint32_t>(FRAMED_KEY_ROOM) : 0);
+        OrderedLines lines(FILE_RECORD_SIZE, room, file_row, take_text);
         DosFile file;
         dos_file_open(file, data_paths.files.c_str(), OPEN_READ);
         ordered_lines_from_file(lines, file);
@@ -259,5 +319,8 @@ int run_files_verb(const ListOptions& options) {
         end_table(table);
         return catalogue_unreadable();
     }
+    // The catalogue is read whole and let go; the sorted rows come out of the sort alone.
+    row_sort_finish(sort,
+                    [&](std::string_view row) { write_table_text(table, row.data(), row.size()); });
     return finish_list(table);
 }
