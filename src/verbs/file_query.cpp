@@ -6,6 +6,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -71,20 +72,44 @@ bool passes_numbers(const FileQuery& query, const uint8_t* record) {
     return true;
 }
 
-// The text looked in by --contains: the short name, or with --in-path the folder and name.
-bool contains_in_short(const FileQuery& query, std::string_view name, const uint8_t* record) {
-    std::string scratch;
-    if (!query.in_path) {
-        return folded_contains(utf8_of(name, scratch), query.contains);
+// Whether --contains finds its text in the text of `size` bytes at most (to its NUL).
+bool holds(const FileQuery& query, const char* text, size_t size, std::string& scratch) {
+    if (query.contains_ascii) {
+        return text_contains(text, static_cast<int>(size), query.contains_key);
     }
-    std::string path(record_text(record + FILE_DIR_PATH, DIR_PATH_SIZE));
-    path += name;
-    return folded_contains(utf8_of(path, scratch), query.contains);
+    std::string_view internal(text, strnlen(text, size));
+    return folded_contains(utf8_of(internal, scratch), query.contains);
 }
 
-bool contains_in_long(const FileQuery& query, const FileFacts& file, std::string_view name) {
+// The short name, or with --in-path the folder and name. A folder ends in a backslash, so
+// a text without one that is in the path is in the folder or in the name.
+bool contains_in_short(const FileQuery& query, const uint8_t* record) {
+    std::string scratch;
+    const auto* name = reinterpret_cast<const char*>(record + FILE_NAME);
+    const auto* folder = reinterpret_cast<const char*>(record + FILE_DIR_PATH);
+    if (holds(query, name, FILE_NAME_SIZE - 1, scratch)) {
+        return true;
+    }
     if (!query.in_path) {
-        return !file.long_name.empty() && folded_contains(file.long_name, query.contains);
+        return false;
+    }
+    if (query.contains.find('\\') == std::string::npos) {
+        return holds(query, folder, DIR_PATH_SIZE - 1, scratch);
+    }
+    std::string path(record_text(record + FILE_DIR_PATH, DIR_PATH_SIZE));
+    path += record_text(record + FILE_NAME, FILE_NAME_SIZE);
+    return holds(query, path.c_str(), path.size(), scratch);
+}
+
+bool contains_in(const FileQuery& query, std::string_view utf8) {
+    return query.contains_ascii
+               ? text_contains(utf8.data(), static_cast<int>(utf8.size()), query.contains_key)
+               : folded_contains(utf8, query.contains);
+}
+
+bool contains_in_long(const FileQuery& query, const FileFacts& file) {
+    if (!query.in_path) {
+        return !file.long_name.empty() && contains_in(query, file.long_name);
     }
     if (file.long_name.empty() && file.long_folder.empty()) {
         return false;
@@ -93,11 +118,23 @@ bool contains_in_long(const FileQuery& query, const FileFacts& file, std::string
     std::string path(file.long_folder.empty()
                          ? utf8_of(record_text(file.record + FILE_DIR_PATH, DIR_PATH_SIZE), scratch)
                          : file.long_folder);
-    path += file.long_name.empty() ? utf8_of(name, scratch) : file.long_name;
-    return folded_contains(path, query.contains);
+    path += file.long_name.empty()
+                ? utf8_of(record_text(file.record + FILE_NAME, FILE_NAME_SIZE), scratch)
+                : file.long_name;
+    return contains_in(query, path);
 }
 
 } // namespace
+
+void set_contains_text(FileQuery& query, std::string_view utf8) {
+    query.contains = fold_case(utf8);
+    query.has_contains = true;
+    query.contains_ascii = all_ascii(utf8) && utf8.size() < MATCH_KEY_SIZE &&
+                           utf8.find('\0') == std::string_view::npos;
+    if (query.contains_ascii) {
+        query.contains_key = make_match_key(std::string(utf8).c_str());
+    }
+}
 
 bool file_query_is_empty(const FileQuery& query) {
     return !query.has_contains && !query.has_glob && !query.larger && !query.smaller &&
@@ -112,12 +149,12 @@ bool file_query_passes(const FileQuery& query, const FileFacts& file) {
         (!file.attributes || (*file.attributes & query.attributes) != query.attributes)) {
         return false;
     }
-    std::string_view name = record_text(file.record + FILE_NAME, FILE_NAME_SIZE);
-    if (query.has_contains && !contains_in_short(query, name, file.record) &&
-        !contains_in_long(query, file, name)) {
+    if (query.has_contains && !contains_in_short(query, file.record) &&
+        !contains_in_long(query, file)) {
         return false;
     }
     if (query.has_glob) {
+        std::string_view name = record_text(file.record + FILE_NAME, FILE_NAME_SIZE);
         std::string scratch;
         std::string_view shown = file.long_name.empty() ? utf8_of(name, scratch) : file.long_name;
         if (!glob_matches(shown, query.glob)) {

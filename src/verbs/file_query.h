@@ -3,6 +3,8 @@
 // lies, with its long name, long folder and attributes when the catalogue knows them.
 #pragma once
 
+#include "browse/match.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +19,9 @@ constexpr uint8_t ATTRIBUTE_ARCHIVE = 0x20;
 struct FileQuery {
     std::string contains; // folded; looked for when has_contains
     bool has_contains = false;
+    // An ASCII text, as most are, is looked for where the names lie, eight bytes at a time.
+    bool contains_ascii = false;
+    MatchKey contains_key{};
     bool in_path = false; // contains looks in the whole path (folder and name)
     std::string glob;     // folded; matched when has_glob
     bool has_glob = false;
@@ -35,6 +40,9 @@ struct FileFacts {
     std::string_view long_folder;
     std::optional<uint8_t> attributes;
 };
+
+// Sets the text --contains looks for (UTF-8).
+void set_contains_text(FileQuery& query, std::string_view utf8);
 
 // The record's text fields are in the internal code page; the long ones in UTF-8.
 bool file_query_passes(const FileQuery& query, const FileFacts& file);

@@ -219,11 +219,7 @@ constexpr std::array<FileOrderName, 5> FILE_ORDER_NAMES{{
 void add_search_options(CLI::App& verb, ListOptions& options) {
     FileQuery& query = options.query;
     CLI::Option* contains = verb.add_option_function<std::string>(
-        "--contains",
-        [&query](const std::string& text) {
-            query.contains = fold_case(text);
-            query.has_contains = true;
-        },
+        "--contains", [&query](const std::string& text) { set_contains_text(query, text); },
         "only files whose short or long name holds TEXT, in any letter case");
     contains->option_text("TEXT");
     verb.add_flag("--in-path", query.in_path,
