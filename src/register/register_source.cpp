@@ -10,6 +10,7 @@
 #include "platform/base/little_endian.h"
 #include "platform/disk/disk_error.h"
 #include "platform/disk/dos_files.h"
+#include "platform/disk/drive_medium.h"
 #include "platform/disk/fat_boot.h"
 #include "platform/disk/image_content.h"
 #include "platform/disk/packed_medium.h"
@@ -77,9 +78,12 @@ RememberedMatch match_remembered(const std::string& path, const SourceIdentity& 
         }
         return content == source.content;
     };
+    // Two partitions of one image are two sources.
+    int partition = drive_partition(current_drive);
     RememberedMatch copy;
     for (const DiskSource& source : sources) {
-        if (!same_content(source) || !is_disk_registered(source.disk_id.c_str())) {
+        if (source.partition != partition || !same_content(source) ||
+            !is_disk_registered(source.disk_id.c_str())) {
             continue;
         }
         if (source.path == path) {
@@ -93,7 +97,8 @@ RememberedMatch match_remembered(const std::string& path, const SourceIdentity& 
         return copy;
     }
     for (const DiskSource& source : sources) {
-        if (source.path == path && is_disk_registered(source.disk_id.c_str())) {
+        if (source.path == path && source.partition == partition &&
+            is_disk_registered(source.disk_id.c_str())) {
             return {SourceOutcome::CHANGED, &source};
         }
     }
@@ -308,6 +313,9 @@ void remember_registered(const SourceRequest& request, SourceResult& result) {
     try {
         std::optional<DiskSource> now = source_as_it_is(request.disk_id, request.path);
         result.remembered = now.has_value();
+        if (now) {
+            now->partition = drive_partition(current_drive);
+        }
         if (now && request.unsaved) {
             request.unsaved->push_back(std::move(*now));
             if (catalogue_shared()) {

@@ -2,6 +2,7 @@
 
 #include "catalog/catalogue_lock.h"
 #include "platform/disk/disk_error.h"
+#include "platform/disk/drive_medium.h"
 #include "platform/disk/packed_medium.h"
 #include "platform/host/command_output.h"
 #include "platform/host/spawn.h"
@@ -97,6 +98,7 @@ bool marker_write_refused() {
     return marker_refused;
 }
 
-void insert_source(const std::string& path) {
+void insert_source(const std::string& path, int partition) {
     set_environment_variable(SOURCE_DRIVE_VARIABLE, path.c_str());
+    set_drive_partition(SOURCE_DRIVE, partition);
 }

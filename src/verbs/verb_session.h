@@ -24,5 +24,6 @@ void forget_disk_failure();
 // Whether a marker write met a write-protected medium since forget_disk_failure.
 bool marker_write_refused();
 
-// Makes drive A: stand for the host path: the next access reads that source.
-void insert_source(const std::string& path);
+// Makes drive A: stand for the host path: the next access reads that source, a hard-disk
+// image through its partition `partition` (0: its first FAT12/FAT16 one).
+void insert_source(const std::string& path, int partition = 0);

@@ -3,6 +3,7 @@
 #include "browse/name_search.h"
 #include "catalog/catalogue_lock.h"
 #include "platform/disk/disk_error.h"
+#include "platform/disk/partition_table.h"
 #include "verbs/comment_verb.h"
 #include "verbs/duplicates_verb.h"
 #include "verbs/list_verbs.h"
@@ -92,6 +93,11 @@ VerbRun define_register(CLI::App& verb) {
         "that stayed and the disk comment unless --comment gives one, as update does");
     verb.add_flag("--copies", options->copies,
                   "register an image that is a copy of a registered disk's image too");
+    verb.add_option("--partition", options->partition,
+                    "read a hard-disk image through its partition N (1 to 4, as fdisk numbers "
+                    "them) instead of its first FAT12 or FAT16 one")
+        ->check(CLI::Range(1, PARTITION_NUMBER_MOST))
+        ->option_text("N");
     verb.add_option("--first-id", options->first_id,
                     "register every SOURCE, under IDs counted up from this one "
                     "(T999 is followed by TA00, TZZZ by U000)")
