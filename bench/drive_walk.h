@@ -2,7 +2,7 @@
 // searches nested.
 #pragma once
 
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 
 #include <string>
 

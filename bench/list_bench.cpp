@@ -18,7 +18,7 @@
 #include "browse/list_browser.h"
 #include "browse/reports.h"
 #include "catalog/data_paths.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/video.h"

@@ -14,7 +14,7 @@
 #include "catalogue_generator.h"
 
 #include "browse/reports.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // A damaged FAT image as drive A:, through the drive layer as the program uses it: the
 // whole directory walk, reading each file, the marker's create, attributes and delete, and
 // a list file written and removed. Any crash, sanitizer report or hang is a finding.
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Host folder names, one per line of the input, given their DOS names: every one must be
 // a valid DOS name of plain ASCII (no byte of a UTF-8 letter) and no two may be the same.
-#include "platform/disk/dos_wildcard.h"
-#include "platform/disk/host_folder_names.h"
+#include "platform/disk/folder/host_folder_names.h"
+#include "platform/disk/medium/dos_wildcard.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Damaged ImageDisk files through the decoder, and every sector of what it makes of them
 // read back. Any crash, sanitizer report or hang is a finding.
-#include "platform/disk/imd_image.h"
+#include "platform/disk/image/imd_image.h"
 
 #include <cstddef>
 #include <cstdint>

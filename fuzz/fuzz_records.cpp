@@ -8,7 +8,7 @@
 #include "catalog/records.h"
 #include "catalog/store.h"
 #include "platform/base/little_endian.h"
-#include "platform/disk/disk_error.h"
+#include "platform/disk/medium/disk_error.h"
 
 #include <cstdint>
 #include <cstdio>

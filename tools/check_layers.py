@@ -5,7 +5,10 @@ Layers, lowest first; a folder may include its own layer and those below it:
   platform < settings < (catalog, tui) < commands < verbs < frame
 catalog and tui stand side by side, so neither may include the other. The platform is
 itself layered, by sub-folder: base < terminal < host < disk; the layers above it may include
-any of them. Inside the commands layer each folder may include only the folders it names in
+any of them. The disk is layered again, by its rooms (DISK_ROOMS, lowest first):
+  medium < image < fat < folder < drive < dos < hash
+a new room is one more name there and in TAMSOLIN_DISK_ROOMS of CMakeLists.txt. Inside the
+commands layer each folder may include only the folders it names in
 the table SRC_DIR/command_folders.txt, each of which stands above it there, and what those
 may include in turn. Below the windows only the terminal reaches the screen, and the verbs,
 which have no terminal, do not reach it either.
@@ -25,6 +28,12 @@ import shutil
 import sys
 
 COMMAND_TABLE = "command_folders.txt"
+
+# The rooms of platform/disk, lowest first: the medium (DOS types and errors, names and
+# times, the sector device, the drive's medium, the fault points), packed images, the FAT
+# volume, host folders, the drive calls, the DOS file services, content hashing.
+DISK_ROOMS = ["medium", "image", "fat", "folder", "drive", "dos", "hash"]
+DISK_FOLDERS = [f"platform/disk/{room}" for room in DISK_ROOMS]
 
 
 def read_command_table(path):
@@ -61,7 +70,7 @@ def layers(command_folders):
         ("platform/base", ["platform/base"]),
         ("platform/terminal", ["platform/terminal"]),
         ("platform/host", ["platform/host"]),
-        ("platform/disk", ["platform/disk"]),
+        *((folder, [folder]) for folder in DISK_FOLDERS),
         ("settings", ["settings"]),
         ("catalog", ["catalog"]),
         ("tui", ["tui"]),
@@ -75,12 +84,17 @@ def layers(command_folders):
 PLATFORM_BASE = {"platform/base"}
 PLATFORM_TERMINAL = PLATFORM_BASE | {"platform/terminal"}
 PLATFORM_HOST = PLATFORM_TERMINAL | {"platform/host"}
-PLATFORM = PLATFORM_HOST | {"platform/disk"}
+# Each room of the disk sees the host and the rooms up to its own.
+DISK_ALLOWED = {
+    folder: PLATFORM_HOST | set(DISK_FOLDERS[: index + 1])
+    for index, folder in enumerate(DISK_FOLDERS)
+}
+PLATFORM = PLATFORM_HOST | set(DISK_FOLDERS)
 ALLOWED = {
     "platform/base": PLATFORM_BASE,
     "platform/terminal": PLATFORM_TERMINAL,
     "platform/host": PLATFORM_HOST,
-    "platform/disk": PLATFORM,
+    **DISK_ALLOWED,
     "settings": {"settings"} | PLATFORM,
     "catalog": {"catalog"} | PLATFORM,
     "tui": {"tui", "settings"} | PLATFORM,
@@ -104,7 +118,10 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', re.MULTILINE)
 
 
 def folder_of(parts) -> str:
-    """The layer folder of a path inside src/: platform counts its sub-folder too."""
+    """The layer folder of a path inside src/: platform counts its sub-folder too, and the
+    disk its room."""
+    if len(parts) > 3 and parts[:2] == ("platform", "disk"):
+        return "/".join(parts[:3])
     if len(parts) > 2 and parts[0] == "platform":
         return "/".join(parts[:2])
     return parts[0]

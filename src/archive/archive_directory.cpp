@@ -1,7 +1,7 @@
 #include "archive/archive_directory.h"
 
 #include "archive/archive_reader.h"
-#include "platform/disk/disk_error.h"
+#include "platform/disk/medium/disk_error.h"
 #include "tui/disk_operation.h"
 
 int16_t read_archive_directory(std::vector<ArchiveEntry>& entries, ArchiveError& error,

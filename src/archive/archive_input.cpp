@@ -1,6 +1,6 @@
 #include "archive/archive_input.h"
 
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 
 #include <limits>
 

@@ -2,7 +2,7 @@
 
 #include "archive/archive_directory.h"
 #include "archive/archive_window.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "register/remembered_images.h"
 #include "settings/drives.h"
 #include "tui/dialogs.h"

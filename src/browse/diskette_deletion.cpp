@@ -2,9 +2,9 @@
 
 #include "browse/record_edit.h"
 #include "catalog/records.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_files.h"
-#include "platform/disk/dos_wildcard.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
+#include "platform/disk/medium/dos_wildcard.h"
 #include "register/disk_marker.h"
 #include "register/disk_store.h"
 #include "register/remembered_images.h"

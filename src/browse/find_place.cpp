@@ -4,7 +4,7 @@
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 #include "platform/base/ascii_text.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "tui/dialogs.h"
 #include "tui/disk_operation.h"
 #include "tui/line_editor.h"

@@ -5,7 +5,7 @@
 // written. Reading and writing stay on the calling thread, with its error handling.
 #pragma once
 
-#include "platform/disk/dos_file.h"
+#include "platform/disk/dos/dos_file.h"
 
 #include <condition_variable>
 #include <cstdint>

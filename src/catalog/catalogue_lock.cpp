@@ -1,7 +1,7 @@
 #include "catalog/catalogue_lock.h"
 
 #include "catalog/data_paths.h"
-#include "platform/disk/disk_error.h"
+#include "platform/disk/medium/disk_error.h"
 #include "platform/host/file_lock.h"
 
 #include <algorithm>

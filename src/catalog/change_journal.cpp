@@ -5,9 +5,9 @@
 #include "catalog/data_paths.h"
 #include "catalog/record_file.h"
 #include "platform/base/little_endian.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_file.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_file.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "catalog/records.h"
 #include "catalog/store.h"
 #include "platform/base/ascii_text.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 
 #include <string>
 #include <vector>

@@ -3,10 +3,10 @@
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "platform/base/ascii_text.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_file.h"
-#include "platform/disk/dos_files.h"
-#include "platform/disk/image_content.h"
+#include "platform/disk/dos/dos_file.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/hash/image_content.h"
+#include "platform/disk/medium/disk_error.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 // others still count.
 #pragma once
 
-#include "platform/disk/source_identity.h"
+#include "platform/disk/image/source_identity.h"
 
 #include <optional>
 #include <string>

@@ -7,7 +7,7 @@
 #include "catalog/records.h"
 #include "platform/base/ascii_text.h"
 #include "platform/base/little_endian.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "catalog/record_file.h"
 
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 #include "platform/host/system.h"
 
 #include <cstring>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "catalog/catalogue_lock.h"
-#include "platform/disk/dos_file.h"
+#include "platform/disk/dos/dos_file.h"
 
 #include <cstdint>
 

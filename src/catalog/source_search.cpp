@@ -1,7 +1,7 @@
 #include "catalog/source_search.h"
 
-#include "platform/disk/container_image.h"
-#include "platform/disk/image_content.h"
+#include "platform/disk/hash/image_content.h"
+#include "platform/disk/image/container_image.h"
 #include "platform/host/file_walk.h"
 
 #include <set>

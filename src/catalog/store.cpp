@@ -3,8 +3,8 @@
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/records.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 
 #include <cstring>
 

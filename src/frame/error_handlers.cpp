@@ -1,6 +1,6 @@
 #include "frame/error_handlers.h"
 
-#include "platform/disk/disk_error.h"
+#include "platform/disk/medium/disk_error.h"
 #include "tui/dialogs.h"
 
 namespace {

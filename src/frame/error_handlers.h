@@ -2,7 +2,7 @@
 // critical-error questions. Installed as the program's handler set (platform/host/system.h).
 #pragma once
 
-#include "platform/disk/disk_error.h"
+#include "platform/disk/medium/disk_error.h"
 #include "platform/host/system.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "about/about_box.h"
 #include "config/settings_file.h"
 #include "platform/base/ascii_text.h"
-#include "platform/disk/disk_error.h"
+#include "platform/disk/medium/disk_error.h"
 #include "platform/terminal/video.h"
 #include "progmenu/program_menu.h"
 #include "settings/drives.h"

@@ -2,8 +2,8 @@
 
 #include "catalog/records.h"
 #include "maint/work_files.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 #include "maint/key_order.h"
 #include "maint/work_files.h"
 #include "platform/base/little_endian.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,8 +12,8 @@
 #include "maint/maint_window.h"
 #include "maint/work_files.h"
 #include "platform/base/ascii_text.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 #include "tui/dialogs.h"
 #include "tui/disk_operation.h"
 

@@ -1,8 +1,8 @@
 #include "maint/record_stream.h"
 
 #include "maint/work_files.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 #include "platform/host/system.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // Every failure, a partial record at the end included, goes to report_disk_error.
 #pragma once
 
-#include "platform/disk/dos_file.h"
+#include "platform/disk/dos/dos_file.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "maint/work_files.h"
 
 #include "catalog/catalogue_lock.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 
 #include <map>
 #include <set>

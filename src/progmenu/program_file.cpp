@@ -3,9 +3,9 @@
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "catalog/shown_records.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_file.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_file.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 
 #include <cstring>
 

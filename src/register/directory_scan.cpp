@@ -2,7 +2,7 @@
 
 #include "catalog/data_paths.h"
 #include "catalog/store.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "platform/host/system.h"
 #include "platform/terminal/video.h"
 #include "register/disk_store.h"

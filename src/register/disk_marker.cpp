@@ -1,8 +1,8 @@
 #include "register/disk_marker.h"
 
 #include "catalog/records.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 #include "settings/drives.h"
 #include "tui/dialogs.h"
 

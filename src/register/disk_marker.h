@@ -2,7 +2,7 @@
 // root of the diskette in the current drive, read-only, hidden, system and archive.
 #pragma once
 
-#include "platform/disk/dos_types.h"
+#include "platform/disk/medium/dos_types.h"
 
 #include <cstdint>
 

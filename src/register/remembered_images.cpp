@@ -2,7 +2,7 @@
 
 #include "catalog/disk_sources.h"
 #include "catalog/store.h"
-#include "platform/disk/source_identity.h"
+#include "platform/disk/image/source_identity.h"
 #include "settings/drives.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // is known by the remembered image the drive holds.
 #pragma once
 
-#include "platform/disk/drive_medium.h"
+#include "platform/disk/medium/drive_medium.h"
 #include "register/disk_marker.h"
 
 #include <optional>

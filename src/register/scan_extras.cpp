@@ -1,7 +1,7 @@
 #include "register/scan_extras.h"
 
-#include "platform/disk/dos_files.h"
-#include "platform/disk/file_content_hash.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/hash/file_content_hash.h"
 #include "settings/drives.h"
 #include "tui/disk_operation.h"
 

@@ -5,7 +5,7 @@
 
 #include "catalog/content_hashes.h"
 #include "catalog/records.h"
-#include "platform/disk/dos_types.h"
+#include "platform/disk/medium/dos_types.h"
 #include "register/descriptions.h"
 
 #include <map>

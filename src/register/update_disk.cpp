@@ -6,7 +6,7 @@
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "platform/host/system.h"
 #include "register/disk_id_question.h"
 #include "register/disk_marker.h"

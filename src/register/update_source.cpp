@@ -3,7 +3,7 @@
 #include "catalog/change_journal.h"
 #include "catalog/disk_sources.h"
 #include "catalog/records.h"
-#include "platform/disk/disk_error.h"
+#include "platform/disk/medium/disk_error.h"
 #include "register/disk_store.h"
 #include "register/update_disk.h"
 

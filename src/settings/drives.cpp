@@ -1,6 +1,6 @@
 #include "settings/drives.h"
 
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 
 Equipment equipment{};
 namespace {

@@ -2,7 +2,7 @@
 // READY again however it ends, and a failure (already told to the user) ending only it.
 #pragma once
 
-#include "platform/disk/disk_error.h"
+#include "platform/disk/medium/disk_error.h"
 #include "tui/dialogs.h"
 
 #include <utility>

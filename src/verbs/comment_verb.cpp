@@ -7,8 +7,8 @@
 #include "catalog/shown_records.h"
 #include "catalog/store.h"
 #include "platform/base/ascii_text.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 #include "verbs/verb_arguments.h"
 #include "verbs/verb_session.h"
 

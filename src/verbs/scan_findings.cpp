@@ -1,7 +1,7 @@
 #include "verbs/scan_findings.h"
 
 #include "catalog/content_hashes.h"
-#include "platform/disk/disk_error.h"
+#include "platform/disk/medium/disk_error.h"
 #include "platform/terminal/cp437_utf8.h"
 #include "register/scan_extras.h"
 #include "verbs/verb_session.h"

@@ -4,7 +4,7 @@
 // it at once.
 #pragma once
 
-#include "platform/disk/dos_types.h"
+#include "platform/disk/medium/dos_types.h"
 
 #include <array>
 #include <charconv>

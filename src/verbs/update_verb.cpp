@@ -2,8 +2,8 @@
 
 #include "catalog/catalogue_lock.h"
 #include "catalog/disk_sources.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/source_identity.h"
+#include "platform/disk/image/source_identity.h"
+#include "platform/disk/medium/disk_error.h"
 #include "register/disk_store.h"
 #include "register/scan_extras.h"
 #include "register/update_source.h"

@@ -1,9 +1,9 @@
 #include "verbs/verb_session.h"
 
 #include "catalog/catalogue_lock.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/drive_medium.h"
-#include "platform/disk/packed_medium.h"
+#include "platform/disk/image/packed_medium.h"
+#include "platform/disk/medium/disk_error.h"
+#include "platform/disk/medium/drive_medium.h"
 #include "platform/host/command_output.h"
 #include "platform/host/spawn.h"
 #include "platform/host/system.h"

@@ -2,8 +2,8 @@
 
 #include "browse/name_search.h"
 #include "catalog/catalogue_lock.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/partition_table.h"
+#include "platform/disk/image/partition_table.h"
+#include "platform/disk/medium/disk_error.h"
 #include "verbs/comment_verb.h"
 #include "verbs/duplicates_verb.h"
 #include "verbs/list_verbs.h"

@@ -1,7 +1,7 @@
 #include "archive/archive_reader.h"
 #include "archive/archive_tools.h"
 #include "archive/member_row.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "support/fat_tools.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 // call failed by strace from outside the real program).
 #include "browse/browse_commands.h"
 #include "browse/browse_session.h"
-#include "platform/disk/injected_faults.h"
+#include "platform/disk/medium/injected_faults.h"
 #include "support/fat_tools.h"
 #include "verbs/verb_run.h"
 

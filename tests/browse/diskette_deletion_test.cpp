@@ -6,7 +6,7 @@
 #include "browse/file_list.h"
 #include "catalog/content_hashes.h"
 #include "catalog/records.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "platform/terminal/keyboard.h"
 #include "register/directory_scan.h"
 #include "register/register_session.h"

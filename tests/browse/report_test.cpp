@@ -4,7 +4,7 @@
 #include "browse/file_list.h"
 #include "browse/report_lines.h"
 #include "browse/reports.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "platform/host/printer.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/keyboard.h"

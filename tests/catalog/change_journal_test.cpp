@@ -3,7 +3,7 @@
 
 #include "catalog/content_hashes.h"
 #include "catalog/records.h"
-#include "platform/disk/disk_error.h"
+#include "platform/disk/medium/disk_error.h"
 #include "platform/terminal/keyboard.h"
 #include "support/headless_session.h"
 #include "support/key_script.h"

@@ -1,7 +1,7 @@
 #include "catalog/catalogue_lock.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "support/headless_session.h"
 #include "support/record_builders.h"
 

@@ -1,7 +1,7 @@
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 #include "support/fat_tools.h"
 #include "support/headless_session.h"
 

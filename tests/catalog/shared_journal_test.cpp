@@ -4,7 +4,7 @@
 #include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
 #include "catalog/data_paths.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "support/headless_session.h"
 #include "support/other_program.h"
 #include "support/record_builders.h"

@@ -1,9 +1,10 @@
 # The layer check passes on the sources as they are and fails on a scratch copy given an
 # include that reaches the wrong way, quoted or angled: upward, across between the catalogue
-# and the windows, between the platform's own libraries, against the order of the command
-# folders, or to the screen from below the windows or from the verbs; and on a table of the
-# command folders whose order turns round. A screen call from catalogue code fails the
-# compile as well: the catalogue's include root does not hold the windows' headers.
+# and the windows, between the platform's own libraries or the disk's rooms, against the
+# order of the command folders, or to the screen from below the windows or from the verbs;
+# on a table of the command folders whose order turns round; and on a source of the disk
+# outside its rooms. A screen call from catalogue code, and an include of a higher room from
+# a lower one, fail the compile as well: the lower include root does not hold the headers.
 set(scratch ${WORK_DIR}/layer_check_scratch)
 
 # Runs the command after `what`; fails the test unless it passes or fails as expected.
@@ -46,8 +47,8 @@ foreach(case "catalog/store.cpp|#include \"frame/main_menu.h\""
              "browse/search.cpp|#include \"frame/startup.h\""
              "browse/search.cpp|#include <frame/startup.h>"
              "settings/drives.cpp|#include \"tui/screen.h\""
-             "platform/terminal/video.cpp|#include \"platform/disk/drive.h\""
-             "platform/host/spawn.cpp|#include <platform/disk/dos_files.h>"
+             "platform/terminal/video.cpp|#include \"platform/disk/drive/drive.h\""
+             "platform/host/spawn.cpp|#include <platform/disk/dos/dos_files.h>"
              "platform/base/ascii_text.cpp|#include \"platform/terminal/key.h\""
              "register/disk_store.cpp|#include \"browse/list_browser.h\""
              "archive/archive_window.cpp|#include <browse/disk_list.h>"
@@ -56,7 +57,11 @@ foreach(case "catalog/store.cpp|#include \"frame/main_menu.h\""
              "about/about_box.cpp|#include <maint/compaction.h>"
              "catalog/store.cpp|#include <platform/terminal/video.h>"
              "settings/settings.cpp|#include \"platform/terminal/video.h\""
-             "platform/disk/drive.cpp|#include \"platform/terminal/screen_presenter.h\""
+             "platform/disk/drive/drive.cpp|#include \"platform/terminal/screen_presenter.h\""
+             "platform/disk/fat/fat_volume.cpp|#include \"platform/disk/drive/drive.h\""
+             "platform/disk/medium/sector_device.cpp|#include <platform/disk/image/packed_medium.h>"
+             "platform/disk/folder/host_folder_volume.cpp|#include \"../dos/dos_files.h\""
+             "platform/disk/drive/drive.cpp|#include <platform/disk/hash/file_content_hash.h>"
              "verbs/verb_session.cpp|#include \"frame/startup.h\""
              "verbs/verbs.cpp|#include <platform/terminal/video.h>"
              "startup/environment_check.cpp|#include \"verbs/verbs.h\"")
@@ -86,6 +91,18 @@ foreach(case "archive: formats register|archive: formats register browse"
   put_back(command_folders.txt)
 endforeach()
 run_check(TRUE "the table put back")
+
+# A source of the disk outside its rooms belongs to no layer.
+file(WRITE ${scratch}/src/platform/disk/stray.cpp "#include \"platform/disk/fat/fat_volume.h\"\n")
+run_check(FALSE "a source in platform/disk outside its rooms")
+file(REMOVE ${scratch}/src/platform/disk/stray.cpp)
+
+# A room of the disk cannot even compile an include of a room above it: the FAT volume's
+# include root does not hold the drive calls.
+run_compile(TRUE platform/disk/fat/fat_volume.cpp platform_disk_fat "the FAT volume as it is")
+file(APPEND ${scratch}/src/platform/disk/fat/fat_volume.cpp "#include <platform/disk/drive/drive.h>\n")
+run_compile(FALSE platform/disk/fat/fat_volume.cpp platform_disk_fat "the FAT volume with the drive calls")
+put_back(platform/disk/fat/fat_volume.cpp)
 
 # A screen call from catalogue code, through the windows' header.
 run_compile(TRUE catalog/store.cpp catalog "the catalogue as it is")

@@ -5,7 +5,7 @@
 
 #include "catalog/records.h"
 #include "maint/optimize.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "support/record_builders.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "catalog/data_paths.h"
 #include "catalog/records.h"
 #include "maint/disk_sort.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 #include "platform/host/system.h"
 #include "support/record_builders.h"
 

@@ -5,7 +5,7 @@
 #include "catalog/records.h"
 #include "maint/optimize.h"
 #include "maint/work_files.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 
 #include <algorithm>
 #include <csignal>

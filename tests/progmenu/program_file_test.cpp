@@ -1,4 +1,4 @@
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "platform/terminal/keyboard.h"
 #include "progmenu/program_file.h"
 #include "support/headless_session.h"

@@ -2,7 +2,7 @@
 
 #include "catalog/records.h"
 #include "platform/base/little_endian.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "platform/terminal/video.h"
 #include "register_session.h"
 #include "support/fat_tools.h"

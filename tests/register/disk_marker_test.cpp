@@ -1,8 +1,8 @@
 #include "register/disk_marker.h"
 
 #include "frame/error_handlers.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
 #include "register_session.h"
 #include "support/fat_tools.h"
 

@@ -2,8 +2,8 @@
 // parameter block, in drive A: of the program: the scan stores the records the raw image
 // gives, capacity and free space are the raw image's, New disk meets the write-protection
 // question at the marker and nothing is ever written to the packed file.
-#include "platform/disk/dos_files.h"
-#include "platform/disk/fat_boot.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/fat/fat_boot.h"
 #include "platform/host/system.h"
 #include "register/directory_scan.h"
 #include "register/disk_store.h"

@@ -1,8 +1,8 @@
 #include "register_session.h"
 
 #include "frame/error_handlers.h"
-#include "platform/disk/disk_error.h"
-#include "platform/disk/fat_boot.h"
+#include "platform/disk/fat/fat_boot.h"
+#include "platform/disk/medium/disk_error.h"
 #include "platform/host/system.h"
 #include "platform/terminal/keyboard.h"
 #include "support/fat_tools.h"

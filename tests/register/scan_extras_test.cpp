@@ -2,11 +2,11 @@
 // what it reads; without the ask it reads none.
 #include "register/scan_extras.h"
 
-#include "platform/disk/disk_error.h"
+#include "platform/disk/medium/disk_error.h"
 
 #include "catalog/content_hashes.h"
-#include "platform/disk/dos_files.h"
-#include "platform/disk/file_content_hash.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/hash/file_content_hash.h"
 #include "register/directory_scan.h"
 #include "register_session.h"
 #include "support/fat_tools.h"

@@ -3,7 +3,7 @@
 
 #include "catalog/content_hashes.h"
 #include "catalog/records.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "platform/host/system.h"
 #include "register/directory_scan.h"
 #include "register_session.h"

@@ -1,6 +1,6 @@
 #include "support/drive_walk.h"
 
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // screen is as a run without failure leaves it.
 #pragma once
 
-#include "platform/disk/injected_faults.h"
+#include "platform/disk/medium/injected_faults.h"
 #include "platform/terminal/key.h"
 
 #include <functional>

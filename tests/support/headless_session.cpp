@@ -6,7 +6,7 @@
 #include "catalog/records.h"
 #include "frame/error_handlers.h"
 #include "frame/window_keys.h"
-#include "platform/disk/disk_error.h"
+#include "platform/disk/medium/disk_error.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/video.h"

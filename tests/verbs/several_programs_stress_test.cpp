@@ -11,7 +11,7 @@
 #include "catalog/records.h"
 #include "maint/maint_session.h"
 #include "maint/optimize.h"
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "platform/terminal/keyboard.h"
 #include "several_programs.h"
 

@@ -1,8 +1,8 @@
 // Diskette images compressed by gzip, xz, bzip2 and zstd and archived by zip, 7z and tar
 // come out of the container byte for byte; archives with no or several images, damaged
 // containers and decompression bombs end quickly, never holding more than the cap.
-#include "platform/disk/container_image.h"
-#include "platform/disk/imd_image.h"
+#include "platform/disk/image/container_image.h"
+#include "platform/disk/image/imd_image.h"
 #include "support/fat_tools.h"
 
 #include <fcntl.h>

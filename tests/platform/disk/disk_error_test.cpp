@@ -1,7 +1,7 @@
 // The record a disk failure hands to the reporter, and the one line that tells it without a
 // screen.
-#include "platform/disk/disk_error.h"
-#include "platform/disk/dos_file.h"
+#include "platform/disk/dos/dos_file.h"
+#include "platform/disk/medium/disk_error.h"
 #include "support/fat_tools.h"
 
 #include <gtest/gtest.h>

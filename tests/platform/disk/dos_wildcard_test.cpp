@@ -1,6 +1,6 @@
 // DOS wildcard matching over the 8 and 3 parts of a name, and the 8.3 name rules.
-#include "platform/disk/dos_files.h"
-#include "platform/disk/dos_wildcard.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/dos_wildcard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Device errors through the critical-error handler, Retry and Fail, and damaged media that
 // must end instead of hanging.
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "platform/host/system.h"
 #include "support/byte_words.h"
 #include "support/fat_tools.h"

@@ -1,5 +1,5 @@
-#include "platform/disk/drive.h"
-#include "platform/disk/drive_medium.h"
+#include "platform/disk/drive/drive.h"
+#include "platform/disk/medium/drive_medium.h"
 #include "support/headless_session.h"
 
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // mkfs.fat in the standard layouts, then blanked, they read as mtools reads the originals,
 // take writes that fsck.fat finds clean once the block is put back, and anything else
 // without a sane block stays unknown media.
-#include "platform/disk/dos_files.h"
-#include "platform/disk/fat_boot.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/fat/fat_boot.h"
 #include "platform/host/system.h"
 #include "support/byte_words.h"
 #include "support/drive_walk.h"

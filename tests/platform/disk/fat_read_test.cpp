@@ -1,7 +1,7 @@
 // Reading FAT images made and filled by mkfs.fat and mtools: the directory walk, file data,
 // attributes, free space and the boot sector, over the usual diskette formats and a FAT16
 // volume.
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "support/drive_walk.h"
 #include "support/fat_tools.h"
 

@@ -1,6 +1,6 @@
 // Writes on FAT images, each checked by the real tools: fsck.fat -n must stay clean and
 // mtools must see what was written.
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "support/fat_tools.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/disk/dos_files.h"
+#include "platform/disk/dos/dos_files.h"
 #include "support/headless_session.h"
 
 #include <string>

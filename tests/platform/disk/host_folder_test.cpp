@@ -1,8 +1,8 @@
 // A host folder as drive A:: DOS names and stable aliases that resolve back, attributes
 // from the host, writes, free space and the synthesized boot sector.
 #include "platform/base/little_endian.h"
-#include "platform/disk/dos_files.h"
-#include "platform/disk/fat_boot.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/fat/fat_boot.h"
 #include "support/fat_tools.h"
 
 #include <algorithm>

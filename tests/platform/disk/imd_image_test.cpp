@@ -1,7 +1,7 @@
 // ImageDisk files written from images made by mkfs.fat and mtools decode back to the same
 // bytes in logical sector order, whatever the order of tracks and sector numbers; sectors
 // the dump lacks or holds with a data error never read; damaged files decode to nothing.
-#include "platform/disk/imd_image.h"
+#include "platform/disk/image/imd_image.h"
 #include "support/fat_tools.h"
 #include "support/imd_writer.h"
 

@@ -1,9 +1,9 @@
 // A drive keeps what it read of an unchanged image between accesses, and sees a changed or
 // swapped one at the next access. Images made and filled by mkfs.fat and mtools.
-#include "platform/disk/dos_files.h"
-#include "platform/disk/fat_volume.h"
-#include "platform/disk/medium_cache.h"
-#include "platform/disk/sector_device.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/fat/fat_volume.h"
+#include "platform/disk/image/medium_cache.h"
+#include "platform/disk/medium/sector_device.h"
 #include "support/fat_tools.h"
 
 #include <gtest/gtest.h>

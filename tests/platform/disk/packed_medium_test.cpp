@@ -1,8 +1,8 @@
 // Packed media are told by their first bytes and loaded once for each insertion: the same
 // unchanged file gives the same image without being read again; a changed or another file
 // is read anew, and a refusal says why.
-#include "platform/disk/dos_files.h"
-#include "platform/disk/packed_medium.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/image/packed_medium.h"
 #include "platform/host/system.h"
 #include "support/fat_tools.h"
 #include "support/imd_writer.h"

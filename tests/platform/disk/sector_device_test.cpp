@@ -1,6 +1,6 @@
 // The image file as a sector device: whole sectors in and out at their offsets, its size,
 // the failures past its end, and the write protection of an image with no write permission.
-#include "platform/disk/sector_device.h"
+#include "platform/disk/medium/sector_device.h"
 #include "support/fat_tools.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/disk/source_identity.h"
+#include "platform/disk/image/source_identity.h"
 #include "support/fat_tools.h"
 
 #include <fcntl.h>

@@ -1,0 +1,59 @@
+// How a disk or file failure ends an operation: the failure is told to the reporter the
+// program installed (nothing is shown without one), then DiskOperationAbandoned unwinds to
+// the operation's runner, closing what was opened on the way.
+#pragma once
+
+#include "platform/disk/medium/dos_types.h"
+
+#include <string>
+
+struct DiskOperationAbandoned {};
+
+// What was being done when the failure came.
+enum class DiskAction { ACCESS, OPEN, CREATE, READ, WRITE, SEEK, CLOSE, DELETE, REPLACE };
+
+// One failure, as much of it as the code that met it knows.
+struct DiskError {
+    int drive = 0;    // 1 = A:; 0 for a host path, or when not known
+    std::string path; // the file; empty when not known
+    DiskAction action = DiskAction::ACCESS;
+    DosError cause = DOS_OK;      // DOS_OK when no DOS error tells the cause ...
+    const char* detail = nullptr; // ... and this may tell it instead
+};
+
+// The detail of a write that put fewer bytes than asked: DOS's sign of a full disk.
+constexpr const char* DISK_ERROR_SHORT_WRITE = "the disk is full";
+
+// The failure at `path`, its drive taken from a leading drive letter.
+DiskError disk_error_at(const std::string& path, DiskAction action, DosError cause,
+                        const char* detail = nullptr);
+// One line that says what failed, for a caller with no screen: "cannot write
+// A:\DISKS.DAT: access denied (DOS error 5)".
+std::string disk_error_line(const DiskError& error);
+
+// The failures a user can act on, each told as what it is; any other is a disk operation
+// error and no more.
+enum class DiskFailure { DISK_FULL, DEVICE_ERROR, ACCESS_DENIED, OTHER };
+DiskFailure disk_failure_kind(const DiskError& error);
+
+using DiskErrorReporter = void (*)(const DiskError& error);
+void install_disk_error_reporter(DiskErrorReporter reporter);
+
+// Unwinds without a report: the user has already answered.
+[[noreturn]] void abandon_disk_operation();
+// Tells the reporter, then abandons.
+[[noreturn]] void report_disk_error(const DiskError& error = {});
+// The same for a call of the file services on `path` that answered `result`; nothing when
+// it answered DOS_OK.
+void report_if_failed(DosError result, const std::string& path, DiskAction action);
+
+// Set while the marker file is written; the critical-error handler then asks Retry/Abort.
+bool marker_write_in_progress();
+
+// Keeps the marker-write flag set for exactly its lifetime, also when abandoned inside it.
+struct MarkerWriteScope {
+    MarkerWriteScope();
+    ~MarkerWriteScope();
+    MarkerWriteScope(const MarkerWriteScope&) = delete;
+    MarkerWriteScope& operator=(const MarkerWriteScope&) = delete;
+};

@@ -1,0 +1,172 @@
+#include "platform/disk/medium/drive_medium.h"
+
+#include "platform/host/program_folder.h"
+#include "platform/host/system.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        fd = std::exchange(other.fd, -1);
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+void device_error(int code, int drive) {
+    if (!raise_critical_error(code, drive - 1)) {
+        throw DeviceFailed{};
+    }
+}
+
+std::string drive_variable_path(int drive) {
+    std::string variable = "TAMSOLIN_DRIVE_";
+    variable += static_cast<char>('A' + drive - 1);
+    return host_env(variable.c_str());
+}
+
+std::string drive_link_path(int drive) {
+    return drive_map_folder() + DRIVE_MAP_FOLDER_NAME + static_cast<char>('A' + drive - 1);
+}
+
+namespace {
+
+// Drive numbers 1 to 15; an empty path is no override.
+std::string overrides[16];
+// The partition of each drive's image: the override's while one is held, else the drive's.
+int override_partitions[16];
+int drive_partitions[16];
+
+} // namespace
+
+DriveOverride::DriveOverride(int drive_number, std::string path, int partition)
+    : drive(drive_number), previous(std::move(overrides[drive_number])),
+      previous_partition(override_partitions[drive_number]) {
+    overrides[drive] = std::move(path);
+    override_partitions[drive] = partition;
+}
+
+DriveOverride::~DriveOverride() {
+    overrides[drive] = std::move(previous);
+    override_partitions[drive] = previous_partition;
+}
+
+int drive_partition(int drive) {
+    if (drive < 1 || drive > 15) {
+        return 0;
+    }
+    return drive_overridden(drive) ? override_partitions[drive] : drive_partitions[drive];
+}
+
+void set_drive_partition(int drive, int partition) {
+    drive_partitions[drive] = partition;
+}
+
+bool drive_overridden(int drive) {
+    return drive >= 1 && drive <= 15 && !overrides[drive].empty();
+}
+
+std::string drive_medium_path(int drive) {
+    if (drive_overridden(drive)) {
+        return overrides[drive];
+    }
+    std::string path = drive_variable_path(drive);
+    return path.empty() ? drive_link_path(drive) : path;
+}
+
+std::string drive_image_path(int drive) {
+    return resolved_file_path(drive_medium_path(drive));
+}
+
+bool drive_holds_medium(int drive) {
+    struct stat info {};
+    return ::stat(drive_medium_path(drive).c_str(), &info) == 0;
+}
+
+std::string resolved_file_path(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return "";
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        return "";
+    }
+    std::string absolute = resolved;
+    std::free(resolved);
+    return absolute;
+}
+
+namespace {
+
+// The critical-error code for a failed open of the medium.
+int open_failure_code(int error, bool for_write) {
+    switch (error) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+        return CRIT_NOT_READY;
+    case EROFS:
+    case EACCES:
+    case EPERM:
+        return for_write ? CRIT_WRITE_PROTECTED : CRIT_GENERAL_FAILURE;
+    default:
+        return CRIT_GENERAL_FAILURE;
+    }
+}
+
+} // namespace
+
+Medium open_medium(int drive, bool for_write) {
+    for (;;) {
+        std::string path = drive_medium_path(drive);
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            device_error(CRIT_NOT_READY, drive);
+            continue;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            return {MediumKind::FOLDER, path, nullptr};
+        }
+        if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) {
+            device_error(CRIT_UNKNOWN_MEDIA, drive);
+            continue;
+        }
+        // An image without any write permission is a write-protected diskette, also for
+        // root, whom the permissions would not stop.
+        if (for_write && (info.st_mode & 0222) == 0) {
+            device_error(CRIT_WRITE_PROTECTED, drive);
+            continue;
+        }
+        int error = 0;
+        std::unique_ptr<SectorDevice> device = open_sector_device(path, for_write, error);
+        if (!device) {
+            device_error(open_failure_code(error, for_write), drive);
+            continue;
+        }
+        return {MediumKind::IMAGE, path, std::move(device)};
+    }
+}
+
+std::unique_ptr<SectorDevice> reopen_for_writing(int drive, const SectorDevice& device) {
+    for (;;) {
+        int error = 0;
+        std::unique_ptr<SectorDevice> reopened = device.reopen_for_writing(error);
+        if (reopened) {
+            return reopened;
+        }
+        device_error(open_failure_code(error, true), drive);
+    }
+}

@@ -1,0 +1,80 @@
+// Finding the medium of a drive and opening it, with device errors handed to the
+// critical-error handler. Every access looks again; only what was read of a medium that has
+// not changed since is kept (medium_cache.h), and the image of a packed medium while its
+// file stays the same (packed_medium.h).
+#pragma once
+
+#include "platform/disk/medium/sector_device.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+// Thrown inside the drive layer when the user answers Fail to a critical error; the public
+// drive calls turn it into DOS_ERR_FAIL.
+struct DeviceFailed {};
+
+// An owned host file descriptor, closed on every way out.
+struct UniqueFd {
+    int fd = -1;
+    UniqueFd() = default;
+    explicit UniqueFd(int value) : fd(value) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+};
+
+// Asks the critical-error handler about `drive` (1 = A:). Returns when it answers Retry;
+// throws DeviceFailed when it answers Fail (its own exceptions pass through).
+void device_error(int code, int drive);
+
+// $TAMSOLIN_DRIVE_X (empty when unset) and <drive map folder>drives/X; the variable
+// wins, and a DriveOverride wins over both.
+std::string drive_variable_path(int drive);
+std::string drive_link_path(int drive);
+std::string drive_medium_path(int drive);
+
+// Puts the host path `path` in `drive` for as long as the guard lives, as if the user had
+// inserted that diskette: for one access, after which the drive is what the variable or
+// the link say again. Guards nest; the newest wins.
+// A hard-disk image is read through its partition `partition` (1 to 4), or with 0 through
+// its first FAT12/FAT16 one.
+struct DriveOverride {
+    DriveOverride(int drive, std::string path, int partition = 0);
+    ~DriveOverride();
+    DriveOverride(const DriveOverride&) = delete;
+    DriveOverride& operator=(const DriveOverride&) = delete;
+
+    int drive;
+    std::string previous; // the override this one hides, or empty
+    int previous_partition;
+};
+bool drive_overridden(int drive);
+// The partition of a hard-disk image the drive reads: the override's, else the one set for
+// the drive (0: the first FAT12/FAT16 one).
+int drive_partition(int drive);
+void set_drive_partition(int drive, int partition);
+// False when the drive's path names nothing that exists: an access would find it not ready.
+bool drive_holds_medium(int drive);
+// The path with every link followed, absolute; empty when it names no regular file.
+std::string resolved_file_path(const std::string& path);
+// The image file the drive holds now, as an absolute path with every link followed; empty
+// when the drive holds no regular file (no medium, a folder or a device).
+std::string drive_image_path(int drive);
+
+enum class MediumKind { IMAGE, FOLDER };
+struct Medium {
+    MediumKind kind;
+    std::string path;
+    std::unique_ptr<SectorDevice> device; // images only: writable when asked for writing
+};
+// Looks the medium up and opens an image. A missing medium is "not ready", an image that
+// cannot be written is "write-protected" (asked only when `for_write`), anything else that
+// is neither a file, a block device nor a folder is "unknown media".
+Medium open_medium(int drive, bool for_write);
+
+// The same image opened again for writing, for a file opened to read and write once it is
+// first written: write protection shows only when a write is attempted.
+std::unique_ptr<SectorDevice> reopen_for_writing(int drive, const SectorDevice& device);
