@@ -5,8 +5,8 @@
 // and PASS or MISS for its two targets: at most twice the floor, and faster than grep. Then
 // the closer goals of the keyword search (1.5 times the floor) and the file report (1.5
 // times reading the catalogue and writing the report's bytes). Last the search verb,
-// `files --contains` and `files --glob`, run as a script runs it, against the sequential
-// read of every file it reads.
+// `files --contains` and `files --glob`, run as a script runs it on the same records with
+// long names, against the sequential read of the record file and the side file.
 //
 // list_bench [DIR]   DIR keeps the catalogue between runs (made when missing).
 #include "bench_session.h"
@@ -57,8 +57,11 @@ const char* const CONTAINS_TEXT = "irus";
 const char* const CONTAINS_GREP = "^[^\t]*[Ii][Rr][Uu][Ss]";
 const char* const GLOB_PATTERN = "*irus?.pak";
 const char* const GLOB_GREP = "^[^\t]*[Ii][Rr][Uu][Ss][^\t]\\.[Pp][Aa][Kk]\t";
-// The files the search verb reads beside QM_FILES.DAT, when the catalogue has them.
-const std::vector<std::string> VERB_SIDE_FILES{};
+// The search verb runs on the same records with a time and attributes for every file and
+// long names for 300 of every thousand, kept in the side file it reads beside QM_FILES.DAT.
+constexpr uint32_t LONG_NAMES_PER_MILLE = 300;
+const char* const NAMED_FOLDER = "named/";
+const char* const VERB_SIDE_FILE = "QM_NAMES.DAT";
 constexpr double CLOSE_FACTOR = 1.5;
 
 // Keys for the list, each typed when the list waits for it.
@@ -288,12 +291,21 @@ int main(int argc, char** argv) {
     }
     open_bench_session(dir);
     std::string files = dir + "QM_FILES.DAT";
-    std::vector<std::string> verb_reads{files};
-    for (const std::string& side : VERB_SIDE_FILES) {
-        if (std::filesystem::exists(dir + side)) {
-            verb_reads.push_back(dir + side);
+    std::string named = dir + NAMED_FOLDER;
+    if (!std::filesystem::exists(named + VERB_SIDE_FILE)) {
+        std::filesystem::create_directories(named);
+        CatalogueShape shape;
+        shape.long_names_per_mille = LONG_NAMES_PER_MILLE;
+        if (!generate_catalogue(named, shape)) {
+            std::fprintf(stderr, "cannot write the catalogue with long names\n");
+            return 1;
+        }
+        std::FILE* named_programs = std::fopen((named + "QM_PROGS.DAT").c_str(), "ab");
+        if (named_programs) {
+            std::fclose(named_programs);
         }
     }
+    const std::vector<std::string> verb_reads{named + "QM_FILES.DAT", named + VERB_SIDE_FILE};
     uint32_t records = static_cast<uint32_t>(std::filesystem::file_size(files) / FILE_RECORD_SIZE);
 
     auto show_all = [] { show_all_files(); };
@@ -366,14 +378,14 @@ int main(int argc, char** argv) {
         "files --contains irus (the verb)",
         [&] {
             marked_reads = 0;
-            return verb_ms(dir, {"files", "--contains", CONTAINS_TEXT});
+            return verb_ms(named, {"files", "--contains", CONTAINS_TEXT});
         },
         CONTAINS_GREP, true, verb_reads);
     add(
         "files --glob '*irus?.pak' (the verb)",
         [&] {
             marked_reads = 0;
-            return verb_ms(dir, {"files", "--glob", GLOB_PATTERN});
+            return verb_ms(named, {"files", "--glob", GLOB_PATTERN});
         },
         GLOB_GREP, true, verb_reads);
     size_t report_bytes = std::filesystem::file_size(report);

@@ -1,6 +1,7 @@
 #include "register/directory_scan.h"
 
 #include "catalog/data_paths.h"
+#include "catalog/long_names.h"
 #include "catalog/store.h"
 #include "platform/disk/dos/dos_files.h"
 #include "platform/host/system.h"
@@ -38,6 +39,13 @@ struct ScanWalk {
     uint64_t entry_limit = NO_ENTRY_LIMIT;
     bool incomplete = false; // a folder could not be read, or a limit was reached
     const ScanProgress* progress = nullptr;
+    // The details of the records stored, for the side file, and the path of the folder
+    // walked in long names (each folder's DOS name where it has none), with how many of
+    // them had one.
+    std::vector<SideEntry> details;
+    std::string long_folder = "\\";
+    int long_named_folders = 0;
+    VolumeIdentity volume;
 };
 ScanWalk walk;
 
@@ -81,6 +89,34 @@ bool is_marker_name(const char* name) {
     return std::strncmp(name, "VRQ", 3) == 0 && !std::strchr(name, '.');
 }
 
+// The long name the entry just found carries, when it differs from its DOS name.
+std::string long_name_of(const DosFindData& entry) {
+    std::string long_name;
+    if (dos_found_long_name(entry, long_name) != DOS_OK || long_name == entry.name) {
+        long_name.clear();
+    }
+    return long_name;
+}
+
+// The folder entered below the one walked, for the long path, and out of it again.
+struct LongFolderStep {
+    size_t length = walk.long_folder.size();
+    bool named;
+    explicit LongFolderStep(const DosFindData& entry) {
+        std::string long_name = long_name_of(entry);
+        named = !long_name.empty();
+        walk.long_folder += named ? long_name : std::string(entry.name);
+        walk.long_folder += '\\';
+        walk.long_named_folders += named;
+    }
+    ~LongFolderStep() {
+        walk.long_folder.resize(length);
+        walk.long_named_folders -= named;
+    }
+    LongFolderStep(const LongFolderStep&) = delete;
+    LongFolderStep& operator=(const LongFolderStep&) = delete;
+};
+
 void store_file(RecordFile& files, const char* disk_id, const char* dir, const DosFindData& entry,
                 const SavedComment* saved, int saved_count) {
     if (walk.progress && walk.progress->file) {
@@ -105,6 +141,9 @@ void store_file(RecordFile& files, const char* disk_id, const char* dir, const D
     encode_file_record(record, raw);
     auto number = static_cast<uint32_t>(files.position / FILE_RECORD_SIZE);
     record_file_write(files, raw);
+    FileDetails details{entry.time, entry.attributes, long_name_of(entry),
+                        walk.long_named_folders > 0 ? walk.long_folder : std::string()};
+    walk.details.push_back(file_details_entry(raw, number, details));
     if (walk.progress && walk.progress->stored) {
         walk.progress->stored(number);
     }
@@ -150,6 +189,7 @@ void scan_directory(RecordFile& files, const char* disk_id, const char* dir,
                 walk.incomplete = true;
             } else if (!is_dot_entry(entry.name) && fits) {
                 std::snprintf(buffers.subdir, LEVEL_BUFFER_SIZE, "%s\\%s", dir, entry.name);
+                LongFolderStep step(entry);
                 scan_directory(files, disk_id, buffers.subdir, saved, saved_count);
             }
         } else if (!is_marker_name(entry.name)) {
@@ -180,9 +220,24 @@ ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
                 }
             }
         } end_of_walk{progress};
+        // A volume that cannot be read is stored as one without label and serial, so that no
+        // earlier one of the disk counts.
+        select_logical_drive();
+        if (dos_get_volume_identity(current_drive, walk.volume) != DOS_OK) {
+            walk.volume = VolumeIdentity{};
+        }
         scan_directory(files, disk_id, current_drive_text().text, saved, saved_count);
         record_file_close(files);
     });
+    // Before the records are committed, so that they never lack what was found of them; also
+    // after a walk cut short, whose records may be kept as a disk partly catalogued.
+    completed = run_disk_operation(
+                    [&] {
+                        append_side_entries(NAMES_SIDE, walk.details);
+                        append_side_entries(VOLUMES_SIDE, {volume_entry(disk_id, walk.volume)});
+                    },
+                    Busy::hidden) &&
+                completed;
     walk.progress = nullptr;
     // The files are read after the walk, the drive looked at once for all of them; a walk
     // given up leaves its disk to be taken back, and nothing to hash.

@@ -2,8 +2,8 @@
 // filtered by the match rules of Find disks and Find files, written for scripts.
 #pragma once
 
+#include "formats/table_output.h"
 #include "verbs/file_query.h"
-#include "verbs/table_output.h"
 
 #include <optional>
 #include <string>

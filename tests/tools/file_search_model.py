@@ -1,6 +1,7 @@
 """The search filters and orders of `tamsolin files` against a model of them in Python, over
-one generated catalogue: every case lists exactly the records the model selects, in the
-model's order.
+one generated catalogue with long names and attributes beside its records: every case lists
+exactly the records the model selects, in the model's order. The long names, times and
+attributes the model works on are those the whole list shows.
 
 usage: file_search_model.py TAMSOLIN MAKE_CATALOGUE WORK_DIR
 """
@@ -13,7 +14,7 @@ import subprocess
 import sys
 
 RECORD = 133
-DISKS, FILES, SEED = 300, 100000, 4711
+DISKS, FILES, SEED, LONG_PER_MILLE = 300, 100000, 4711, 300
 
 
 def text(field):
@@ -94,26 +95,50 @@ def compare_keys(a, b):
     return (ord(a[0]) if a else 0) - (ord(b[0]) if b else 0)
 
 
+def shown(f):
+    return f["long_name"] or f["name"]
+
+
+def contains(f, text, in_path=False):
+    text = text.lower()
+    if in_path:
+        return text in (f["folder"] + f["name"]).lower() or text in f["path"].lower()
+    return text in f["name"].lower() or text in f["long_name"].lower()
+
+
+def has(f, letters):
+    return all(letter in f["attributes"] for letter in letters)
+
+
 ORDERS = {
-    "name": lambda f: f["name"].lower(),
+    "name": lambda f: shown(f).lower(),
     "size": lambda f: f["size"],
-    "date": lambda f: f["date"],
-    "path": lambda f: (f["folder"] + f["name"]).lower(),
+    "date": lambda f: (f["date"], f["time"]),
+    "path": lambda f: f["path"].lower(),
 }
 
 K = 1024
 CASES = [
-    ("--contains doom", lambda f: "doom" in f["name"].lower()),
-    ("--contains OoM", lambda f: "oom" in f["name"].lower()),
-    ("--contains .ex", lambda f: ".ex" in f["name"].lower()),
-    ("--contains games --in-path", lambda f: "games" in (f["folder"] + f["name"]).lower()),
-    ("--contains 'doom\\' --in-path", lambda f: "doom\\" in (f["folder"] + f["name"]).lower()),
-    ("--contains 'S\\DOOM' --in-path", lambda f: "s\\doom" in (f["folder"] + f["name"]).lower()),
-    ("--glob '*.exe'", lambda f: glob(f["name"], "*.exe")),
-    ("--glob '*1*'", lambda f: glob(f["name"], "*1*")),
-    ("--glob 'p?zip.*'", lambda f: glob(f["name"], "p?zip.*")),
-    ("--glob 'readme'", lambda f: f["name"] == "README"),
-    ("--glob '*e?'", lambda f: glob(f["name"], "*e?")),
+    ("--contains doom", lambda f: contains(f, "doom")),
+    ("--contains OoM", lambda f: contains(f, "oom")),
+    ("--contains .ex", lambda f: contains(f, ".ex")),
+    ("--contains 'ŻÓŁW'", lambda f: contains(f, "żółw")),
+    ("--contains 'żÓŁty'", lambda f: contains(f, "żółty")),
+    ("--contains 'ÜBUNG'", lambda f: contains(f, "übung")),
+    ("--contains 'ファイル'", lambda f: contains(f, "ファイル")),
+    ("--contains games --in-path", lambda f: contains(f, "games", True)),
+    ("--contains 'doom\\' --in-path", lambda f: contains(f, "doom\\", True)),
+    ("--contains 'S\\DOOM' --in-path", lambda f: contains(f, "s\\doom", True)),
+    ("--contains 'eigene dateien\\read' --in-path",
+     lambda f: contains(f, "eigene dateien\\read", True)),
+    ("--contains '写真' --in-path", lambda f: contains(f, "写真", True)),
+    ("--glob '*.exe'", lambda f: glob(shown(f), "*.exe")),
+    ("--glob '*1*'", lambda f: glob(shown(f), "*1*")),
+    ("--glob 'p?zip.*'", lambda f: glob(shown(f), "p?zip.*")),
+    ("--glob 'readme'", lambda f: glob(shown(f), "readme")),
+    ("--glob '*e?'", lambda f: glob(shown(f), "*e?")),
+    ("--glob 'setup wizard ?.*'", lambda f: glob(shown(f), "setup wizard ?.*")),
+    ("--glob 'ゲーム ??.*'", lambda f: glob(shown(f), "ゲーム ??.*")),
     ("--larger 100K", lambda f: f["size"] > 100 * K),
     ("--smaller 10", lambda f: f["size"] < 10),
     ("--larger 900k --smaller 950000", lambda f: 900 * K < f["size"] < 950000),
@@ -121,32 +146,41 @@ CASES = [
     ("--newer 1998-12-31", lambda f: f["day"] > 19981231),
     ("--older 1985-01-15", lambda f: f["day"] < 19850115),
     ("--newer 1990-02-28 --older 1990-03-02", lambda f: 19900228 < f["day"] < 19900302),
-    ("--attributes h", lambda f: False),  # no attributes are kept for these records
+    ("--attributes h", lambda f: has(f, "h")),
+    ("--attributes SR", lambda f: has(f, "sr")),
+    ("--attributes rhsa", lambda f: has(f, "rhsa")),
+    ("--attributes a --glob '*.zip'", lambda f: has(f, "a") and glob(shown(f), "*.zip")),
     ("--contains oom --larger 10K --newer 1993-01-01",
-     lambda f: "oom" in f["name"].lower() and f["size"] > 10 * K and f["day"] > 19930101),
+     lambda f: contains(f, "oom") and f["size"] > 10 * K and f["day"] > 19930101),
     ("--name 'D*' --glob '*.??' --disk 0007",
-     lambda f: dos_name(f["name"], "D*") and glob(f["name"], "*.??") and f["disk"] == "0007"),
+     lambda f: dos_name(f["name"], "D*") and glob(shown(f), "*.??") and f["disk"] == "0007"),
     ("--disk 0008 --name '*.*' --contains O --newer 1990-01-01",
-     lambda f: f["disk"] == "0008" and "o" in f["name"].lower() and f["day"] > 19900101),
+     lambda f: f["disk"] == "0008" and contains(f, "o") and f["day"] > 19900101),
     ("--comment game --smaller 1K",
      lambda f: b"GAME" in f["comment"].upper() and f["size"] < K),
 ]
 SORTED = [
     ("--sort name", lambda f: True, "name"),
-    ("--sort size --contains keen", lambda f: "keen" in f["name"].lower(), "size"),
-    ("--sort date --glob '*.zip'", lambda f: glob(f["name"], "*.zip"), "date"),
+    ("--sort size --contains keen", lambda f: contains(f, "keen"), "size"),
+    ("--sort date --glob '*.zip'", lambda f: glob(shown(f), "*.zip"), "date"),
     ("--sort path --larger 900K", lambda f: f["size"] > 900 * K, "path"),
-    ("--sort disk --contains '_id'", lambda f: "_id" in f["name"].lower(), "disk"),
+    ("--sort disk --contains '_id'", lambda f: contains(f, "_id"), "disk"),
+    ("--sort name --attributes h --contains 'ü'",
+     lambda f: has(f, "h") and contains(f, "ü"), "name"),
 ]
 
 
-def listed(tamsolin, home, arguments):
+def listed_rows(tamsolin, home, arguments):
     run = subprocess.run(tamsolin + " files --format csv " + arguments, shell=True,
                          capture_output=True, env=dict(os.environ, TAMSOLIN_HOME=home))
     if run.returncode != 0:
         raise SystemExit(f"files {arguments}: exit {run.returncode}: {run.stderr.decode()}")
-    rows = list(csv.DictReader(io.StringIO(run.stdout.decode("utf-8"), newline="")))
-    return [(r["disk"], r["name"], int(r["size"]), r["folder"]) for r in rows]
+    return list(csv.DictReader(io.StringIO(run.stdout.decode("utf-8"), newline="")))
+
+
+def listed(tamsolin, home, arguments):
+    return [(r["disk"], r["name"], int(r["size"]), r["folder"], r["long_name"])
+            for r in listed_rows(tamsolin, home, arguments)]
 
 
 def main():
@@ -154,10 +188,22 @@ def main():
     home = os.path.join(work, "file-search-model")
     shutil.rmtree(home, ignore_errors=True)
     os.makedirs(home)
-    subprocess.run([make_catalogue, home, str(DISKS), str(FILES), str(SEED)], check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run([make_catalogue, home, str(DISKS), str(FILES), str(SEED), "",
+                    str(LONG_PER_MILLE)], check=True, stdout=subprocess.DEVNULL)
     files = load(os.path.join(home, "QM_FILES.DAT"))
-    as_row = lambda f: (f["disk"], f["name"], f["size"], f["folder"])
+    # What the catalogue keeps beside each record, as the whole list shows it.
+    whole = listed_rows(tamsolin, home, "")
+    if len(whole) != len(files):
+        raise SystemExit(f"the whole list has {len(whole)} rows for {len(files)} records")
+    for f, row in zip(files, whole):
+        if (row["disk"], row["name"]) != (f["disk"], f["name"]):
+            raise SystemExit(f"the whole list is not in record order at {row}")
+        f.update(long_name=row["long_name"], time=row["time"], path=row["path"],
+                 attributes=row["attributes"].replace("-", ""))
+    with_long = sum(1 for f in files if f["long_name"])
+    if not with_long or not any(f["attributes"] for f in files):
+        raise SystemExit("the generated catalogue has no long names or attributes")
+    as_row = lambda f: (f["disk"], f["name"], f["size"], f["folder"], f["long_name"])
     failures = 0
     cases = [(a, keep, None) for a, keep in CASES] + SORTED
     for arguments, keep, order in cases:
@@ -177,7 +223,8 @@ def main():
             print(f"        first difference at row {first}: got "
                   f"{got[first:first + 2]} expected {expected[first:first + 2]}")
     matched = sum(1 for a, keep in CASES if any(keep(f) for f in files))
-    print(f"{len(files)} records, {matched} of {len(CASES)} filter cases find something")
+    print(f"{len(files)} records ({with_long} with long names), {matched} of {len(CASES)} "
+          "filter cases find something")
     return 1 if failures else 0
 
 

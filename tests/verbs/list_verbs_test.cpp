@@ -92,7 +92,12 @@ TEST_F(ListVerbs, CsvAndJsonReadBackByPythonEqualTheRecords) {
                             {"size", file.size},
                             {"date", file.date_text},
                             {"comment", file.comment_utf8},
-                            {"folder", file.folder}});
+                            {"folder", file.folder},
+                            // Records without details: the path is their folder and name.
+                            {"long_name", ""},
+                            {"time", ""},
+                            {"attributes", ""},
+                            {"path", std::string(file.folder) + file.name}});
     }
     std::string dir = home.dir.path;
     std::ofstream(dir + "expected.json") << expected.dump();
@@ -171,18 +176,20 @@ TEST_F(ListVerbs, TheDiskListShowsTheRecordsInUseWithTheirSourcesInEveryFormat) 
     VerbResult text = home.run("disks");
     EXPECT_EQ(text.code, 0) << text.err;
     std::string pad(53, ' ');
-    EXPECT_EQ(text.out, "id   capacity_kb free_bytes comment" + std::string(48, ' ') +
-                            "source\n"
+    EXPECT_EQ(text.out, "id   capacity_kb free_bytes comment" + std::string(48, ' ') + "source" +
+                            std::string(19, ' ') + "label" + std::string(7, ' ') +
+                            "serial\n"
                             "D1          1440       1000 MS-DOS, \"boot\"\n"
                             "D2           720     362496 Ąd" +
                             pad + "/images/d2, \"old\".img\n");
     VerbResult csv = home.run("disks --format csv");
-    EXPECT_EQ(csv.out, "id,capacity_kb,free_bytes,comment,source\n"
-                       "D1,1440,1000,\"MS-DOS, \"\"boot\"\"\",\n"
-                       "D2,720,362496,Ąd,\"/images/d2, \"\"old\"\".img\"\n");
+    EXPECT_EQ(csv.out, "id,capacity_kb,free_bytes,comment,source,label,serial\n"
+                       "D1,1440,1000,\"MS-DOS, \"\"boot\"\"\",,,\n"
+                       "D2,720,362496,Ąd,\"/images/d2, \"\"old\"\".img\",,\n");
     VerbResult json = home.run("disks --format json --comment dos");
     EXPECT_EQ(json.out, "{\"id\":\"D1\",\"capacity_kb\":1440,\"free_bytes\":1000,"
-                        "\"comment\":\"MS-DOS, \\\"boot\\\"\",\"source\":\"\"}\n");
+                        "\"comment\":\"MS-DOS, \\\"boot\\\"\",\"source\":\"\",\"label\":\"\","
+                        "\"serial\":\"\"}\n");
     VerbResult wrong = home.run("disks --format xml");
     EXPECT_EQ(wrong.code, 64);
     EXPECT_EQ(wrong.out, "");
@@ -192,11 +199,13 @@ TEST_F(ListVerbs, TheFileListInTextHasAlignedColumns) {
     VerbResult text = home.run("files --disk D1 --name 'COMMAND.*'");
     EXPECT_EQ(text.code, 0) << text.err;
     EXPECT_EQ(text.out, "disk name               size date       comment" + std::string(35, ' ') +
-                            "folder\n"
+                            "folder" + std::string(19, ' ') + "long_name" + std::string(16, ' ') +
+                            "time     attributes path\n"
                             "D1   COMMAND.COM       54645 1991-04-09 MS-DOS 5.0 tools" +
-                            std::string(26, ' ') + "\\\n" +
-                            "D1   COMMAND.C            10 1991-04-09 Dosshell" +
-                            std::string(34, ' ') + "\\SRC\\\n");
+                            std::string(26, ' ') + "\\" + std::string(24 + 25 + 9 + 11, ' ') +
+                            "\\COMMAND.COM\n" + "D1   COMMAND.C            10 1991-04-09 Dosshell" +
+                            std::string(34, ' ') + "\\SRC\\" + std::string(20 + 25 + 9 + 11, ' ') +
+                            "\\SRC\\COMMAND.C\n");
 }
 
 // /dev/full refuses every write as a full disk does.
@@ -331,17 +340,21 @@ TEST_F(ListVerbs, SortedListsKeepEqualKeysInTheCatalogueOrderInEveryFormat) {
     // \a.txt, \docs\old\read.me, \docs\readme, \notes.txt
     EXPECT_EQ(names("--sort path --disk D2"), (Names{"A.TXT", "READ.ME", "README", "NOTES.TXT"}));
     EXPECT_EQ(names("--sort disk --larger 9"), (Names{"COMMAND.COM", "COMMAND.C", "CONFIG.SYS"}));
+    // Rows sorted whole, in text (the last column unpadded) and in CSV.
     VerbResult text = home.run("files --sort size --smaller 3");
+    std::string blank_details(69, ' ');
     EXPECT_EQ(text.out, "disk name               size date       comment" + std::string(35, ' ') +
-                            "folder\n"
+                            "folder                   long_name                time     "
+                            "attributes path\n"
                             "D2   A.TXT                 1 1991-04-09" +
-                            std::string(43, ' ') + "\\\n" +
+                            std::string(43, ' ') + "\\" + blank_details + "\\A.TXT\n" +
                             "D2   NOTES.TXT             2 1991-04-09 line\r\nbreak" +
-                            std::string(31, ' ') + "\\\n");
+                            std::string(31, ' ') + "\\" + blank_details + "\\NOTES.TXT\n");
     VerbResult csv = home.run("files --format csv --sort name --glob 'read*'");
-    EXPECT_EQ(csv.out, "disk,name,size,date,comment,folder\n"
-                       "D2,READ.ME,8,1991-04-09,Żółw,\\DOCS\\OLD\\\n"
-                       "D2,README,7,1991-04-09,\"say \"\"hi\"\", then go\",\\DOCS\\\n");
+    EXPECT_EQ(csv.out, "disk,name,size,date,comment,folder,long_name,time,attributes,path\n"
+                       "D2,READ.ME,8,1991-04-09,Żółw,\\DOCS\\OLD\\,,,,\\DOCS\\OLD\\READ.ME\n"
+                       "D2,README,7,1991-04-09,\"say \"\"hi\"\", then go\",\\DOCS\\,,,,"
+                       "\\DOCS\\README\n");
     EXPECT_EQ(home.run("files --sort color").code, 64);
 }
 
