@@ -11,7 +11,6 @@
 #include "maint/disk_sort.h"
 #include "platform/disk/dos/dos_files.h"
 #include "platform/disk/medium/disk_error.h"
-#include "platform/host/system.h"
 #include "support/record_builders.h"
 
 #include <cstring>
@@ -20,7 +19,6 @@
 
 void MaintSession::TearDown() {
     set_free_bytes_for_tests(-1);
-    set_memory_budget(-1);
     BrowseSession::TearDown();
 }
 

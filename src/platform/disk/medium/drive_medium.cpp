@@ -44,9 +44,8 @@ namespace {
 
 // Drive numbers 1 to 15; an empty path is no override.
 std::string overrides[16];
-// The partition of each drive's image: the override's while one is held, else the drive's.
+// The partition of each override's image.
 int override_partitions[16];
-int drive_partitions[16];
 
 } // namespace
 
@@ -66,11 +65,7 @@ int drive_partition(int drive) {
     if (drive < 1 || drive > 15) {
         return 0;
     }
-    return drive_overridden(drive) ? override_partitions[drive] : drive_partitions[drive];
-}
-
-void set_drive_partition(int drive, int partition) {
-    drive_partitions[drive] = partition;
+    return drive_overridden(drive) ? override_partitions[drive] : 0;
 }
 
 bool drive_overridden(int drive) {

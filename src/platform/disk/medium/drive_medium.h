@@ -52,10 +52,9 @@ struct DriveOverride {
     int previous_partition;
 };
 bool drive_overridden(int drive);
-// The partition of a hard-disk image the drive reads: the override's, else the one set for
-// the drive (0: the first FAT12/FAT16 one).
+// The partition of a hard-disk image the drive reads: the override's; 0, the first FAT12/
+// FAT16 one, when no override is held.
 int drive_partition(int drive);
-void set_drive_partition(int drive, int partition);
 // False when the drive's path names nothing that exists: an access would find it not ready.
 bool drive_holds_medium(int drive);
 // The path with every link followed, absolute; empty when it names no regular file.
