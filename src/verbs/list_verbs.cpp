@@ -1,6 +1,7 @@
 #include "verbs/list_verbs.h"
 
 #include "browse/list_filter.h"
+#include "browse/name_search.h"
 #include "browse/ordered_lines.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
@@ -13,6 +14,7 @@
 #include "platform/disk/dos/dos_files.h"
 #include "platform/disk/medium/disk_error.h"
 #include "platform/terminal/cp437_utf8.h"
+#include "verbs/sorted_rows.h"
 #include "verbs/verb_arguments.h"
 #include "verbs/verb_session.h"
 
@@ -140,6 +142,38 @@ std::string serial_text(uint32_t serial) {
     return text;
 }
 
+// The most bytes a sort key takes before a row: a whole path as the path column has it.
+constexpr size_t FRAMED_KEY_ROOM = row_frame_lead({}) + LONG_FOLDER_MOST + LONG_NAME_MOST;
+
+// The key that puts the file in the order asked for; equal keys keep the catalogue's order.
+// `name` is the long name when there is one, `path` the whole path as shown.
+std::string file_sort_key(FileOrder order, const uint8_t* raw, std::string_view name,
+                          std::string_view path, uint16_t time) {
+    constexpr int BYTE_BITS = 8;
+    auto big_endian = [](uint64_t value, int bytes) {
+        std::string key(static_cast<size_t>(bytes), '\0');
+        for (int i = bytes - 1; i >= 0; --i, value >>= BYTE_BITS) {
+            key[static_cast<size_t>(i)] = static_cast<char>(value & 0xFF);
+        }
+        return key;
+    };
+    switch (order) {
+    case FileOrder::NAME:
+        return fold_case(name);
+    case FileOrder::PATH:
+        return fold_case(path);
+    case FileOrder::SIZE:
+        return big_endian(file_record_size(raw), sizeof(uint64_t));
+    case FileOrder::DATE:
+        return big_endian((uint32_t{file_record_date(raw)} << 16) | time, sizeof(uint32_t));
+    case FileOrder::DISK:
+        return std::string(record_text(raw + FILE_DISK_ID, DISK_ID_SIZE)) + '\0';
+    case FileOrder::CATALOGUE:
+        break;
+    }
+    return {};
+}
+
 // The catalogue's form of a filter given on the command line; false (told) when it has none.
 bool take_filter(const std::optional<std::string>& given, const char* what, size_t most,
                  std::optional<std::string>& internal) {
@@ -249,6 +283,13 @@ int run_files_verb(const ListOptions& options) {
         !take_filter(options.disk, "the disk ID", DISK_ID_SIZE - 1, disk)) {
         return EXIT_REFUSED;
     }
+    if (options.name && dos_pattern_ignores_characters(*options.name)) {
+        std::fprintf(stderr,
+                     "tamsolin files: --name '%s' looks at nothing after a \"*\" in the name "
+                     "or in the extension (the Find files rule); --glob '%s' matches it "
+                     "anywhere\n",
+                     options.name->c_str(), options.name->c_str());
+    }
     int code = open_verb_session();
     if (code != 0) {
         return code;
@@ -271,21 +312,30 @@ int run_files_verb(const ListOptions& options) {
     table.format = options.format;
     table.columns = FILE_COLUMNS;
     Utf8Table utf8;
-    auto matches = [&](const uint8_t* raw) {
-        return std::all_of(filters.begin(), filters.end(),
-                           [&](const ListFilter& filter) { return record_matches(filter, raw); });
-    };
-    // One record's row into `line`; 0 for a record that is not listed. Uses only what stays
-    // unchanged meanwhile, so rows are made on several threads.
+    const bool sorted = options.order != FileOrder::CATALOGUE;
+    const bool searched = !file_query_is_empty(options.query);
     SideIndex names;
+    // One record's row into `line`; 0 for a record that is not listed. Uses only what stays
+    // unchanged meanwhile, so rows are made on several threads. A sorted list frames each
+    // row with its sort key.
     auto file_row = [&](const uint8_t* raw, uint32_t number, char* line) -> int {
-        if (!matches(raw)) {
+        bool listed = std::all_of(filters.begin(), filters.end(), [&](const ListFilter& filter) {
+            return record_matches(filter, raw);
+        });
+        if (!listed) {
+            return 0;
+        }
+        FileDetailsView details = file_details_of(names, number, raw);
+        if (searched &&
+            !file_query_passes(options.query,
+                               FileFacts{raw, details.long_name, details.long_folder,
+                                         details.known ? std::optional<uint8_t>(details.attributes)
+                                                       : std::nullopt})) {
             return 0;
         }
         std::array<std::string, FILE_COLUMNS.size()> scratch;
         NumberText size;
         DateText date;
-        FileDetailsView details = file_details_of(names, number, raw);
         std::string_view name = field_text(scratch[1], utf8, raw + FILE_NAME, FILE_NAME_SIZE);
         std::string_view folder = field_text(scratch[5], utf8, raw + FILE_DIR_PATH, DIR_PATH_SIZE);
         std::string_view long_name = utf8_prefix(details.long_name, LONG_NAME_MOST);
@@ -309,7 +359,23 @@ int run_files_verb(const ListOptions& options) {
             scratch[8],
             path,
         };
-        return static_cast<int>(format_table_row(table.format, FILE_COLUMNS, cells, line));
+        if (!sorted) {
+            return static_cast<int>(format_table_row(table.format, FILE_COLUMNS, cells, line));
+        }
+        std::string key = file_sort_key(options.order, raw, long_name.empty() ? name : long_name,
+                                        path, details.known ? details.time : 0);
+        size_t row_length =
+            format_table_row(table.format, FILE_COLUMNS, cells, line + row_frame_lead(key));
+        return static_cast<int>(frame_row(line, key, row_length));
+    };
+    RowSort sort;
+    sort.order = options.order == FileOrder::DISK ? KeyOrder::DISK_IDS : KeyOrder::BYTES;
+    auto take_text = [&](const char* text, uint32_t length) {
+        if (!sorted) {
+            write_table_text(table, text, length);
+            return;
+        }
+        row_sort_add_framed(sort, text, length);
     };
     try {
         CatalogueReadLock reading;
@@ -320,9 +386,9 @@ int run_files_verb(const ListOptions& options) {
         }
         names = load_names_index();
         begin_table(table);
-        OrderedLines lines(
-            FILE_RECORD_SIZE, static_cast<uint32_t>(file_row_room(table.format)), file_row,
-            [&](const char* text, uint32_t length) { write_table_text(table, text, length); });
+        uint32_t room = static_cast<uint32_t>(file_row_room(table.format)) +
+                        (sorted ? static_cast<uint32_t>(FRAMED_KEY_ROOM) : 0);
+        OrderedLines lines(FILE_RECORD_SIZE, room, file_row, take_text);
         DosFile file;
         dos_file_open(file, data_paths.files.c_str(), OPEN_READ);
         ordered_lines_from_file(lines, file);
@@ -331,5 +397,8 @@ int run_files_verb(const ListOptions& options) {
         end_table(table);
         return catalogue_unreadable(abandoned);
     }
+    // The catalogue is read whole and let go; the sorted rows come out of the sort alone.
+    row_sort_finish(sort,
+                    [&](std::string_view row) { write_table_text(table, row.data(), row.size()); });
     return finish_list(table);
 }
