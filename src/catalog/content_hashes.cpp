@@ -271,7 +271,7 @@ void cut_stray_hash_tail() {
     }
 }
 
-size_t prune_content_hashes() {
+size_t prune_content_hashes(const SideWorkFiles* work) {
     CatalogueChangeLock changing;
     if (!hash_file_exists()) {
         return 0;
@@ -286,18 +286,30 @@ size_t prune_content_hashes() {
     // side file is the old one or the new one at every moment.
     size_t dropped = 0;
     std::string work_path;
+    auto work_gone = [&] {
+        if (work) {
+            work->gone(work_path);
+        }
+    };
     {
-        DosFile work;
-        report_if_failed(
-            dos_create_unique(data_paths.program_dir.c_str(), ATTR_ARCHIVE, work_path, work.handle),
-            data_paths.program_dir, DiskAction::CREATE);
+        DosFile written;
+        if (work) {
+            work_path = work->create();
+        } else {
+            report_if_failed(dos_create_unique(data_paths.program_dir.c_str(), ATTR_ARCHIVE,
+                                               work_path, written.handle),
+                             data_paths.program_dir, DiskAction::CREATE);
+        }
         try {
+            if (work) {
+                dos_file_open(written, work_path.c_str(), OPEN_READ_WRITE);
+            }
             RecordFile hashes;
             record_file_open(hashes, content_hashes_path().c_str(), OPEN_READ, HASH_RECORD_SIZE);
             std::vector<uint8_t> kept;
             kept.reserve(PRUNE_WRITE_SIZE + HASH_RECORD_SIZE);
             auto write_kept = [&] {
-                dos_file_write(work, kept.data(), static_cast<uint32_t>(kept.size()));
+                dos_file_write(written, kept.data(), static_cast<uint32_t>(kept.size()));
                 kept.clear();
             };
             ContentHash hash;
@@ -319,17 +331,20 @@ size_t prune_content_hashes() {
             }
             record_file_close(hashes);
             write_kept();
-            report_if_failed(dos_commit(work.handle), work_path, DiskAction::WRITE);
-            dos_file_close(work);
+            report_if_failed(dos_commit(written.handle), work_path, DiskAction::WRITE);
+            dos_file_close(written);
         } catch (...) {
             dos_delete(work_path.c_str());
+            work_gone();
             throw;
         }
     }
     DosError replaced = dos_replace(work_path.c_str(), content_hashes_path().c_str());
     if (replaced != DOS_OK) {
         dos_delete(work_path.c_str());
+        work_gone();
         report_disk_error(disk_error_at(content_hashes_path(), DiskAction::REPLACE, replaced));
     }
+    work_gone();
     return dropped;
 }

@@ -6,6 +6,7 @@
 
 #include "catalog/record_file.h"
 #include "catalog/records.h"
+#include "catalog/side_file.h"
 
 #include <cstdint>
 #include <string>
@@ -53,8 +54,9 @@ void forget_file_hash(const char* disk_id, const char* dir_path, const char* nam
 // Rewrites the side file whole with only the hashes that still fit a file record in use
 // (same disk, folder, name, size and date), in their order: what is left of deleted disks
 // and files goes, and the record numbers of QM_FILES.DAT play no part, so a sort of it
-// needs nothing here. Returns how many went.
-size_t prune_content_hashes();
+// needs nothing here. Returns how many went. The new file is written in a work file that
+// `work` makes and hears of, as the side files' rewrite does (see SideWorkFiles).
+size_t prune_content_hashes(const SideWorkFiles* work = nullptr);
 // Cuts away a partial record that a killed writer left at the end of the side file.
 void cut_stray_hash_tail();
 // True when the hash was taken of this record's file as the record describes it.

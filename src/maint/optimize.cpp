@@ -168,7 +168,8 @@ std::string counted(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// The side files are rewritten through work files of the list, as the database files are.
+// The side files are rewritten, and the hashes pruned, through work files of the list, as the
+// database files are.
 const SideWorkFiles side_work_files{
     [] {
         std::string path;
@@ -223,7 +224,7 @@ void optimize_database() {
     // Hashes and remembered sources of what is no longer in the catalogue go with it; a
     // failure keeps the old side files whole.
     bool pruned = run_disk_operation([&] {
-        left.orphaned_hashes = prune_content_hashes();
+        left.orphaned_hashes = prune_content_hashes(&side_work_files);
         rewrite_side_file(NAMES_SIDE, &side_work_files);
         rewrite_side_file(VOLUMES_SIDE, &side_work_files);
         rewrite_side_file(MEMBERS_SIDE_FILE, &side_work_files);

@@ -285,6 +285,46 @@ TEST_F(OptimizeKill, FailingAtEveryCallTheHashesAreTheOldFileOrThePrunedOne) {
     EXPECT_GT(figures.injected, 0);
 }
 
+// Killed while it prunes a large hash file: what the kill leaves beside the catalogue is only
+// work files of the list, which the next run deletes, and the hashes are the old file or the
+// pruned one.
+TEST_F(OptimizeKill, AKillWhileTheHashesArePrunedLeavesOnlyWorkFilesOfTheList) {
+    constexpr int STALE_HASHES = 150000;
+    constexpr int PRUNE_KILLS = 25;
+    std::vector<ContentHash> hashes;
+    for (int i = 0; i < STALE_HASHES; ++i) {
+        hashes.push_back({"GONE", "\\", "F" + std::to_string(i) + ".TXT", static_cast<uint32_t>(i),
+                          0, static_cast<uint64_t>(i)});
+    }
+    store_content_hashes(hashes);
+    std::vector<std::string> before;
+    for (const DatabaseFile& file : DATABASE_FILES) {
+        before.push_back(read_home_file(file.name));
+    }
+    const std::string old_hashes = read_home_file(HASHES_FILE_NAME);
+    key(KEY_ENTER);
+    key(KEY_ESC);
+    key(KEY_ENTER);
+    auto optimize = [] { optimize_database(); };
+    Microseconds whole = time_in_child(optimize);
+    const std::string pruned = read_home_file(HASHES_FILE_NAME);
+    ASSERT_LT(pruned.size(), old_hashes.size()) << "the stale hashes go";
+    int number = 0;
+    for (Microseconds moment : kill_moments(whole, PRUNE_KILLS, 1995)) {
+        for (size_t i = 0; i < before.size(); ++i) {
+            write_home_file(DATABASE_FILES[i].name, before[i]);
+        }
+        write_home_file(HASHES_FILE_NAME, old_hashes);
+        write_home_file(NAMES_SIDE.name, old_names);
+        run_in_child(optimize, &moment, SIGKILL);
+        std::string now = read_home_file(HASHES_FILE_NAME);
+        EXPECT_TRUE(now == old_hashes || now == pruned) << "after kill " << number;
+        remove_work_files();
+        ++number;
+    }
+    headless_clear_keys();
+}
+
 // A change left unfinished names records by number; Optimize settles it before it renumbers.
 TEST_F(OptimizeKill, AChangeLeftUnfinishedIsSettledBeforeTheRecordsAreRenumbered) {
     write_home_file("QM_FILES.DAT", "");
