@@ -6,6 +6,7 @@
 #include "browse/deletion.h"
 #include "browse/list_browser.h"
 #include "browse/list_window.h"
+#include "browse/long_name_line.h"
 #include "browse/reports.h"
 
 namespace {
@@ -94,6 +95,13 @@ void show_file_list(const ListFilter& filter, int16_t requested_capacity) {
     if (!open_list_window(FILE_LIST_LOOK, screen)) {
         return;
     }
+    LongNameLine long_names;
+    long_names.key_help = FILE_LIST_LOOK.key_help;
+    long_names.highlight_attr = ui_attr(FILE_LIST_LOOK.highlight_attr);
+    long_names.normal_attr = ui_attr(FILE_LIST_LOOK.frame_attr);
+    list.cursor_shown = [&](const FileListEntry& row) {
+        show_long_name_line(long_names, row, list.change_count);
+    };
     draw_list_page(list);
     run_list_keys(list, FILE_LIST_KEYS);
     close_list_window(screen);

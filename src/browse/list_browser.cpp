@@ -367,6 +367,9 @@ void run_list_keys(ListBrowser<Row>& list,
                    std::span<const ListKeyAction<std::type_identity_t<Row>>> actions) {
     while (!quit_requested() && !list.broken) {
         draw_list_row(list, list.cursor, true);
+        if (list.cursor_shown) {
+            list.cursor_shown(list.cursor_row());
+        }
         Key key = read_key();
         if (key == KEY_ESC) {
             return;

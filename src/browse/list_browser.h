@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <type_traits>
 
@@ -35,6 +36,9 @@ struct ListBrowser {
     // The catalogue's change count noted before the rows were read: another program's
     // change makes it differ.
     uint64_t change_count = 0;
+    // Told of the cursor's row each time it is drawn highlighted, before a key is read: a list
+    // may show more of that row elsewhere. None for a list that does not.
+    std::function<void(const Row&)> cursor_shown;
 
     Row& cursor_row() { return rows[top + cursor]; }
 };

@@ -68,6 +68,15 @@ std::vector<uint8_t> read_side_records(SideFile file) {
     return bytes;
 }
 
+// A head record of this layout: a first piece whose count of pieces fits its length.
+bool is_head_record(const uint8_t* head) {
+    uint32_t pieces = load_16(head + SIDE_PIECES);
+    uint32_t payload_length = load_32(head + SIDE_LENGTH);
+    return load_16(head + SIDE_PIECE) == 0 && pieces >= 1 && pieces <= PIECES_MOST &&
+           payload_length <= HEAD_ROOM + uint64_t{pieces - 1} * PIECE_ROOM &&
+           payload_length + PIECE_ROOM > HEAD_ROOM + uint64_t{pieces - 1} * PIECE_ROOM;
+}
+
 bool same_disk(std::string_view entry_id, const uint8_t raw[FILE_RECORD_SIZE]) {
     std::string_view id = record_text(raw + FILE_DISK_ID, DISK_ID_SIZE);
     return id.size() == entry_id.size() &&
@@ -136,11 +145,7 @@ size_t decode_side_entries(const uint8_t* bytes, size_t length, std::string& joi
         const uint8_t* head = bytes + size_t{at} * SIDE_RECORD_SIZE;
         uint32_t pieces = load_16(head + SIDE_PIECES);
         uint32_t payload_length = load_32(head + SIDE_LENGTH);
-        bool head_fits =
-            load_16(head + SIDE_PIECE) == 0 && pieces >= 1 && pieces <= PIECES_MOST &&
-            payload_length <= HEAD_ROOM + uint64_t{pieces - 1} * PIECE_ROOM &&
-            payload_length + PIECE_ROOM > HEAD_ROOM + uint64_t{pieces - 1} * PIECE_ROOM;
-        if (!head_fits) {
+        if (!is_head_record(head)) {
             ++at; // a piece whose head is gone, or no record of this layout
             continue;
         }
@@ -475,4 +480,70 @@ const SideEntryView* side_entry_of(const SideIndex& index, uint32_t number,
     }
     const SideEntryView& entry = index.entries[index.by_record[number] - 1];
     return belongs_to(entry, raw) ? &entry : nullptr;
+}
+
+SidePlaces learn_side_places(SideFile file, uint8_t kind) {
+    SidePlaces places;
+    if (!side_file_exists(file)) {
+        return places;
+    }
+    RecordFile records;
+    record_file_open(records, side_file_path(file).c_str(), OPEN_READ, SIDE_RECORD_SIZE);
+    uint32_t at = 0;
+    const uint8_t* first = nullptr;
+    while (uint32_t count = record_file_next_block(records, first)) {
+        for (uint32_t i = 0; i < count; ++i, ++at) {
+            // Only heads count; a piece never passes for one. Whether all its pieces are
+            // there is seen when the entry is read.
+            const uint8_t* head = first + size_t{i} * SIDE_RECORD_SIZE;
+            if (!is_head_record(head) || load_16(head + SIDE_DELETED) != 0) {
+                continue;
+            }
+            if (head[SIDE_KIND] == RENUMBERING_MARK) {
+                places.renumbering = true;
+                continue;
+            }
+            uint32_t number = load_32(head + SIDE_RECORD);
+            if (head[SIDE_KIND] != kind || number == NO_RECORD) {
+                continue;
+            }
+            if (number >= places.head_of.size()) {
+                places.head_of.resize(size_t{number} + 1, 0);
+            }
+            places.head_of[number] = at + 1;
+        }
+    }
+    record_file_close(records);
+    return places;
+}
+
+bool read_side_entry_at(SideFile file, uint32_t head, uint8_t kind, uint32_t number,
+                        const uint8_t raw[FILE_RECORD_SIZE], std::string& payload) {
+    if (!side_file_exists(file)) {
+        return false;
+    }
+    RecordFile records;
+    record_file_open(records, side_file_path(file).c_str(), OPEN_READ, SIDE_RECORD_SIZE);
+    std::vector<uint8_t> bytes(SIDE_RECORD_SIZE);
+    record_file_seek_record(records, head);
+    bool whole = record_file_read(records, bytes.data()) && is_head_record(bytes.data());
+    uint32_t pieces = whole ? load_16(bytes.data() + SIDE_PIECES) : 0;
+    for (uint32_t piece = 1; whole && piece < pieces; ++piece) {
+        bytes.resize(bytes.size() + SIDE_RECORD_SIZE);
+        whole = record_file_read(records, bytes.data() + bytes.size() - SIDE_RECORD_SIZE);
+    }
+    record_file_close(records);
+    if (!whole) {
+        return false;
+    }
+    bool found = false;
+    std::string joined;
+    decode_side_entries(
+        bytes.data(), bytes.size(), joined, [&](const SideEntryView& entry, uint32_t at, uint32_t) {
+            if (at == 0 && entry.kind == kind && entry.record == number && belongs_to(entry, raw)) {
+                payload.assign(entry.payload);
+                found = true;
+            }
+        });
+    return found;
 }

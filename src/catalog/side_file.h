@@ -119,3 +119,17 @@ SideIndex load_side_index(SideFile file, uint8_t kind);
 // has none. Safe from several threads at once.
 const SideEntryView* side_entry_of(const SideIndex& index, uint32_t number,
                                    const uint8_t raw[FILE_RECORD_SIZE]);
+
+// Where the entries of `kind` that belong to file records lie, for a reader of one entry at a
+// time: the head record + 1 of the last head of each record number (0 for none), learnt in
+// one pass that keeps nothing else. While the file is marked renumbering, numbers tell
+// nothing and a reader finds entries by key in a loaded index instead.
+struct SidePlaces {
+    std::vector<uint32_t> head_of;
+    bool renumbering = false;
+};
+SidePlaces learn_side_places(SideFile file, uint8_t kind);
+// The payload of the entry whose head record is `head`, read alone: false when that is no
+// whole entry in use of `kind` that belongs to file record `number` with these bytes.
+bool read_side_entry_at(SideFile file, uint32_t head, uint8_t kind, uint32_t number,
+                        const uint8_t raw[FILE_RECORD_SIZE], std::string& payload);

@@ -159,6 +159,15 @@ uint8_t* put_key_help(const char* text, uint8_t attribute_a, uint8_t attribute_b
     save_window_rect(saved);
     set_window(0, 24, 79, 24);
     uint8_t* buffer = open_box(' ', attribute_b);
+    load_window_rect(saved);
+    draw_key_help(text, attribute_a, attribute_b);
+    return buffer;
+}
+
+void draw_key_help(const char* text, uint8_t attribute_a, uint8_t attribute_b) {
+    WindowRect saved{};
+    save_window_rect(saved);
+    set_window(0, 24, 79, 24);
     uint8_t attribute = attribute_b;
     goto_xy(0, 0);
     for (const char* p = text; *p; ++p) {
@@ -173,5 +182,4 @@ uint8_t* put_key_help(const char* text, uint8_t attribute_a, uint8_t attribute_b
         put_repeat(" ", attribute, static_cast<int16_t>(SCREEN_COLS - where_x()));
     }
     load_window_rect(saved);
-    return buffer;
 }

@@ -116,6 +116,9 @@ void draw_frame(int style, uint8_t attribute);
 // Shows a key-help line on row 24; 0x14 bytes switch between attributes b and a.
 // Returns the save buffer of the row (close it with close_box on row 24).
 uint8_t* put_key_help(const char* text, uint8_t attribute_a, uint8_t attribute_b);
+// Writes the key-help text over row 24 as put_key_help does, saving nothing: for a line that
+// stands in for the key help for a while and gives its place back.
+void draw_key_help(const char* text, uint8_t attribute_a, uint8_t attribute_b);
 
 void to_internal_code(char* text);
 void to_printer_code(char* text);
