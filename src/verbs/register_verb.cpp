@@ -1,5 +1,6 @@
 #include "verbs/register_verb.h"
 
+#include "catalog/catalogue_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
@@ -327,6 +328,8 @@ int run_register_verb(const RegisterOptions& options) {
     } catch (const CatalogueBusy&) {
         // The same: another program that has just begun holds the catalogue.
     }
+    // A batch asks the catalogue the same at every source: it is read once, not per source.
+    use_catalogue_index(true);
     // Every file is read to hash its content, so that duplicates can be found by it.
     scan_extras.content_hashes = options.content_hashes;
     scan_extras.descriptions = options.descriptions;
