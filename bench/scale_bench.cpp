@@ -157,13 +157,17 @@ std::string prepared(const std::string& dir, const Catalogue& catalogue) {
     return pristine;
 }
 
-// The verb run as a program of its own, its output to /dev/null.
+// The verb run as a program of its own, its output to /dev/null, and its standard error to
+// `error_log` when one is named.
 ChildRun run_verb(const std::string& binary, const std::string& home,
-                  const std::vector<std::string>& arguments) {
+                  const std::vector<std::string>& arguments, const std::string& error_log = "") {
     return in_child([&] {
         setenv("TAMSOLIN_HOME", home.c_str(), 1);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
+        if (!error_log.empty()) {
+            dup2(open(error_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+        }
         std::vector<char*> argv{const_cast<char*>(binary.c_str())};
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -389,19 +393,7 @@ double register_ms_per_image(const std::string& binary, const std::string& home,
     std::vector<std::string> arguments{"register", "--no-marker", "--first-id", "T001"};
     arguments.insert(arguments.end(), images.begin(), images.begin() + count);
     std::string log = home + "register.log";
-    ChildRun run = in_child([&] {
-        setenv("TAMSOLIN_HOME", home.c_str(), 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-        for (const std::string& argument : arguments) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
-    });
+    ChildRun run = run_verb(binary, home, arguments, log);
     // A batch that registered less measured something else.
     std::ifstream told(log);
     std::string line;
@@ -416,6 +408,15 @@ double register_ms_per_image(const std::string& binary, const std::string& home,
     return run.ms / count;
 }
 
+// A time per image against that of 1 000 images into an empty catalogue, in microseconds, so
+// that the columns say something.
+void per_image_verdict(const char* what, double ms, double peer_ms, double goal) {
+    bool met = ms <= goal * peer_ms;
+    missed += met ? 0 : 1;
+    std::printf("%-34s %8.0f us  %-30s %8.0f us  %5.2fx <=%.1fx %s\n", what, ms * 1000,
+                "register 1000, empty", peer_ms * 1000, ms / peer_ms, goal, met ? "PASS" : "MISS");
+}
+
 void register_figures(const std::string& dir, const std::string& binary, const std::string& large) {
     std::vector<std::string> images = prepared_images(dir);
     std::string home = dir + "register/";
@@ -428,15 +429,8 @@ void register_figures(const std::string& dir, const std::string& binary, const s
     double short_ms = register_ms_per_image(binary, home, images, SHORT_BATCH, empty);
     double long_ms = register_ms_per_image(binary, home, images, LONG_BATCH, empty);
     double large_ms = register_ms_per_image(binary, home, images, SHORT_BATCH, collection);
-    // Per image, in microseconds, so that the columns say something.
-    std::printf("%-34s %8.0f us  %-30s %8.0f us  %5.2fx <=%.1fx %s\n", "register 20000, empty",
-                long_ms * 1000, "register 1000, empty", short_ms * 1000, long_ms / short_ms,
-                REGISTER_LONG_GOAL, long_ms <= REGISTER_LONG_GOAL * short_ms ? "PASS" : "MISS");
-    missed += long_ms <= REGISTER_LONG_GOAL * short_ms ? 0 : 1;
-    std::printf("%-34s %8.0f us  %-30s %8.0f us  %5.2fx <=%.1fx %s\n", "register 1000, 5M",
-                large_ms * 1000, "register 1000, empty", short_ms * 1000, large_ms / short_ms,
-                REGISTER_LARGE_GOAL, large_ms <= REGISTER_LARGE_GOAL * short_ms ? "PASS" : "MISS");
-    missed += large_ms <= REGISTER_LARGE_GOAL * short_ms ? 0 : 1;
+    per_image_verdict("register 20000, empty", long_ms, short_ms, REGISTER_LONG_GOAL);
+    per_image_verdict("register 1000, 5M", large_ms, short_ms, REGISTER_LARGE_GOAL);
 }
 
 } // namespace
