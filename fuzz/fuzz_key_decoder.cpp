@@ -1,6 +1,5 @@
 // Terminal input through the key decoder: the input is cut into bursts whose arrival
 // times come from the data, so lone Escapes, split sequences and mouse reports all occur.
-#include "platform/terminal/input_queues.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/mouse.h"
@@ -17,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {
         return 0;
     }
-    KeyDecoder decoder{INPUT_QUEUES};
-    mouse_reset(); // every input starts with the driver's counters at 0
+    // A keyboard and a mouse of its own: every input starts with nothing queued or counted.
+    KeyboardState keyboard;
+    MouseState mouse;
+    KeyDecoder decoder{{&keyboard, &mouse}};
     int code_page = data[0] % CODE_PAGES;
     int64_t now = 0;
     size_t at = 1;
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (key_decoder_wait_ms(decoder, now) == 0) {
             key_decoder_idle(decoder, now);
         }
-        headless_clear_keys(); // the keys themselves are not looked at
+        keyboard.queue.clear(); // the keys themselves are not looked at
     }
     key_decoder_idle(decoder, now + LONE_ESC_MS);
     return 0;

@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-FileRecord file_record_buffer{};
-
 namespace {
 
 // The field's bytes are stored as they are; bytes after the NUL carry no meaning.

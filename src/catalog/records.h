@@ -111,6 +111,3 @@ bool disk_ids_equal(const char* a, const char* b);
 
 // Copies text into a field of `size` bytes, cutting it so the NUL fits.
 void copy_text_field(char* field, const char* text, int size);
-
-// The record buffer of the directory scan.
-extern FileRecord file_record_buffer;

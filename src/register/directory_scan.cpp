@@ -29,17 +29,21 @@ constexpr int SCAN_FOLDER_LIMIT = 65536;
 constexpr uint64_t DIRECTORY_ENTRY_BYTES = 32;
 constexpr uint64_t NO_ENTRY_LIMIT = std::numeric_limits<uint64_t>::max();
 
-// What one scan has met besides its records.
+// One scan's walk: what it has met so far besides its records, and where it tells it.
 struct ScanWalk {
+    const ScanMedium& medium;
+    const char* disk_id;
+    const ScanOptions& options;
+    const ScanProgress& progress;
+    ScanFindings& findings;
+    RecordFile& files;
     int folders_entered = 0;
     // Files and folders met, "." and ".." aside. A walk meeting more than the volume has
     // room for is going round folders that share their clusters.
     uint64_t entries_met = 0;
     uint64_t entry_limit = NO_ENTRY_LIMIT;
     bool incomplete = false; // a folder could not be read, or a limit was reached
-    const ScanProgress* progress = nullptr;
 };
-ScanWalk walk;
 
 // Find First's answer for a folder that holds nothing, as opposed to one that failed.
 bool is_empty_folder(int result) {
@@ -63,17 +67,17 @@ bool is_dot_entry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
-// The directory entries the volume in the current drive has room for: every data cluster
-// a directory, and the root directory besides. No limit when the drive cannot say.
-uint64_t entry_capacity_of_current_drive() {
+// The directory entries the volume of the medium has room for: every data cluster a
+// directory, and the root directory besides. No limit when the drive cannot say.
+uint64_t entry_capacity_of(const ScanMedium& medium) {
     select_logical_drive();
     DiskFreeSpace space{};
-    if (dos_get_free_space(current_drive, space) != DOS_OK) {
+    if (dos_get_free_space(medium.drive, space) != DOS_OK) {
         return NO_ENTRY_LIMIT;
     }
     uint64_t data_bytes =
         uint64_t{space.total_clusters} * space.sectors_per_cluster * space.bytes_per_sector;
-    return data_bytes / DIRECTORY_ENTRY_BYTES + read_root_entry_count(current_drive);
+    return data_bytes / DIRECTORY_ENTRY_BYTES + read_root_entry_count(medium.drive);
 }
 
 // VRQ without an extension is a marker in whatever folder it lies.
@@ -81,53 +85,42 @@ bool is_marker_name(const char* name) {
     return std::strncmp(name, "VRQ", 3) == 0 && !std::strchr(name, '.');
 }
 
-void store_file(RecordFile& files, const char* disk_id, const char* dir, const DosFindData& entry,
-                const SavedComment* saved, int saved_count) {
-    if (walk.progress && walk.progress->file) {
-        walk.progress->file(entry.name);
+void store_file(ScanWalk& walk, const char* dir, const DosFindData& entry) {
+    if (walk.progress.file) {
+        walk.progress.file(entry.name);
     }
     uint8_t raw[FILE_RECORD_SIZE];
-    find_free_slot(files, raw);
-    FileRecord& record = file_record_buffer;
+    find_free_slot(walk.files, raw);
+    FileRecord record{};
     record.deleted = RECORD_UNCOMMITTED;
     copy_text_field(record.name, entry.name, FILE_NAME_SIZE);
     record.size = entry.size;
     record.date = entry.date;
-    copy_text_field(record.disk_id, disk_id, DISK_ID_SIZE);
+    copy_text_field(record.disk_id, walk.disk_id, DISK_ID_SIZE);
     // The directory without its drive letter and colon, closed by a backslash.
     std::snprintf(record.dir_path, DIR_PATH_SIZE, "%s\\", dir + 2);
     // A comment the user gave wins over the one a description file offers.
-    std::string comment = saved_comment_for(record.name, record.dir_path, saved, saved_count);
-    if (comment.empty() && scan_extras.descriptions) {
-        comment = described_comment(dir, record);
+    const ScanOptions& options = walk.options;
+    std::string comment =
+        saved_comment_for(record.name, record.dir_path, options.saved, options.saved_count);
+    if (comment.empty() && options.descriptions) {
+        comment = described_comment(dir, record, walk.findings);
     }
     copy_text_field(record.comment, comment.c_str(), FILE_COMMENT_SIZE);
     encode_file_record(record, raw);
-    auto number = static_cast<uint32_t>(files.position / FILE_RECORD_SIZE);
-    record_file_write(files, raw);
-    if (walk.progress && walk.progress->stored) {
-        walk.progress->stored(number);
+    auto number = static_cast<uint32_t>(walk.files.position / FILE_RECORD_SIZE);
+    record_file_write(walk.files, raw);
+    if (walk.progress.stored) {
+        walk.progress.stored(number, record);
     }
-    if (scan_extras.content_hashes) {
-        note_file_to_hash(dir, record, entry);
+    if (options.content_hashes) {
+        note_file_to_hash(dir, record, entry, walk.findings);
     }
 }
 
-} // namespace
-
-const char* saved_comment_for(const char* name, const char* dir_path, const SavedComment* saved,
-                              int saved_count) {
-    for (int i = 0; i < saved_count; ++i) {
-        if (std::strcmp(saved[i].dir_path, dir_path) == 0 &&
-            std::strcmp(saved[i].name, name) == 0) {
-            return saved[i].comment;
-        }
-    }
-    return "";
-}
-
-void scan_directory(RecordFile& files, const char* disk_id, const char* dir,
-                    const SavedComment* saved, int saved_count) {
+// Stores the files of directory `dir` ("A:" for the root, "A:\GAMES" below) and of its
+// subdirectories. A level whose buffers cannot be had is left out silently.
+void scan_directory(ScanWalk& walk, const char* dir) {
     LevelBuffers buffers;
     if (!buffers.pattern || !buffers.subdir) {
         return;
@@ -150,48 +143,81 @@ void scan_directory(RecordFile& files, const char* disk_id, const char* dir,
                 walk.incomplete = true;
             } else if (!is_dot_entry(entry.name) && fits) {
                 std::snprintf(buffers.subdir, LEVEL_BUFFER_SIZE, "%s\\%s", dir, entry.name);
-                scan_directory(files, disk_id, buffers.subdir, saved, saved_count);
+                scan_directory(walk, buffers.subdir);
             }
         } else if (!is_marker_name(entry.name)) {
-            store_file(files, disk_id, dir, entry, saved, saved_count);
+            store_file(walk, dir, entry);
         }
         select_logical_drive();
         result = dos_find_next(entry);
     }
 }
 
-ScanOutcome scan_disk_with(const char* disk_id, const ScanProgress& progress,
-                           const SavedComment* saved, int saved_count) {
-    walk = ScanWalk{};
-    walk.progress = &progress;
-    bool completed = run_disk_operation([&] {
-        walk.entry_limit = entry_capacity_of_current_drive();
-        RecordFile files;
-        record_file_open(files, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
-        if (progress.begins) {
-            progress.begins(disk_id);
-        }
-        // Told however the walk ends, an abandon included.
-        struct EndOfWalk {
-            const ScanProgress& progress;
-            ~EndOfWalk() {
-                if (progress.ends) {
-                    progress.ends();
-                }
+// Stores the records of the whole medium; a walk that could not read all of it says so in
+// the findings' outcome.
+void walk_medium(const ScanMedium& medium, const char* disk_id, const ScanOptions& options,
+                 const ScanProgress& progress, ScanFindings& findings) {
+    uint64_t entry_limit = entry_capacity_of(medium);
+    RecordFile files;
+    record_file_open(files, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
+    if (progress.begins) {
+        progress.begins(disk_id);
+    }
+    // Told however the walk ends, an abandon included.
+    struct EndOfWalk {
+        const ScanProgress& progress;
+        ~EndOfWalk() {
+            if (progress.ends) {
+                progress.ends();
             }
-        } end_of_walk{progress};
-        scan_directory(files, disk_id, current_drive_text().text, saved, saved_count);
-        record_file_close(files);
+        }
+    } end_of_walk{progress};
+    ScanWalk walk{medium, disk_id, options, progress, findings, files};
+    walk.entry_limit = entry_limit;
+    scan_directory(walk, medium_root(medium).c_str());
+    record_file_close(files);
+    findings.outcome = walk.incomplete ? ScanOutcome::INTERRUPTED : ScanOutcome::COMPLETE;
+}
+
+} // namespace
+
+const char* saved_comment_for(const char* name, const char* dir_path, const SavedComment* saved,
+                              int saved_count) {
+    for (int i = 0; i < saved_count; ++i) {
+        if (std::strcmp(saved[i].dir_path, dir_path) == 0 &&
+            std::strcmp(saved[i].name, name) == 0) {
+            return saved[i].comment;
+        }
+    }
+    return "";
+}
+
+std::string medium_root(const ScanMedium& medium) {
+    return {static_cast<char>('@' + medium.drive), ':'};
+}
+
+ScanFindings scan_medium(const ScanMedium& medium, const char* disk_id, const ScanOptions& options,
+                         const ScanProgress& progress) {
+    ScanFindings findings;
+    bool completed = run_disk_operation([&] {
+        try {
+            walk_medium(medium, disk_id, options, progress, findings);
+        } catch (const DiskOperationAbandoned& abandoned) {
+            findings.failure = abandoned.error;
+            throw;
+        }
     });
-    walk.progress = nullptr;
     // The files are read after the walk, the drive looked at once for all of them; a walk
     // given up leaves its disk to be taken back, and nothing to hash.
-    if (scan_extras.content_hashes && completed) {
-        hash_noted_files();
-    } else if (scan_extras.content_hashes) {
-        forget_noted_files();
+    if (options.content_hashes && completed) {
+        hash_noted_files(medium, findings);
     }
-    return completed && !walk.incomplete ? ScanOutcome::COMPLETE : ScanOutcome::INTERRUPTED;
+    findings.files_to_hash.clear();
+    findings.places_to_hash.clear();
+    if (!completed) {
+        findings.outcome = ScanOutcome::INTERRUPTED;
+    }
+    return findings;
 }
 
 ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_count,
@@ -201,11 +227,14 @@ ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_
         [&](const char* id) { window.emplace("Registering disk: ", id); },
         show_progress_file_name,
         [&] { window.reset(); },
-        [stored](uint32_t number) {
+        [stored](uint32_t number, const FileRecord&) {
             if (stored) {
                 stored->push_back(number);
             }
         },
     };
-    return scan_disk_with(disk_id, progress, saved, saved_count);
+    ScanOptions options;
+    options.saved = saved;
+    options.saved_count = saved_count;
+    return scan_medium({current_drive}, disk_id, options, progress).outcome;
 }

@@ -293,10 +293,16 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
             progress.file(name);
         }
     };
-    counting.stored = [&](uint32_t number) { changes.replacement.new_files.push_back(number); };
-    if (scan_disk_with(id, counting, saved.entries, saved_count) != ScanOutcome::COMPLETE) {
+    counting.stored = [&](uint32_t number, const FileRecord&) {
+        changes.replacement.new_files.push_back(number);
+    };
+    ScanOptions options = request.scan;
+    options.saved = saved.entries;
+    options.saved_count = saved_count;
+    result.findings = scan_medium({current_drive}, id, options, counting);
+    if (result.findings.outcome != ScanOutcome::COMPLETE) {
         result.problem = "the directory tree could not be read whole";
-        abandon_disk_operation();
+        throw DiskOperationAbandoned{result.findings.failure};
     }
 
     result.step = RegisterStep::DISK_RECORD;
@@ -345,7 +351,8 @@ SourceResult register_source(const SourceRequest& request, const ScanProgress& p
         bool failed = false;
         try {
             register_steps(request, *identity, progress, result, changes);
-        } catch (const DiskOperationAbandoned&) {
+        } catch (const DiskOperationAbandoned& abandoned) {
+            result.failure = abandoned.error;
             failed = true;
         } catch (const CatalogueBusy&) {
             undo_changes(request, changes);

@@ -9,6 +9,7 @@
 #include "catalog/disk_sources.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct SourceRequest {
     std::vector<DiskSource>* unsaved = nullptr;
     // A copy of a registered disk's image at another place is registered too.
     bool copies = false;
+    // Content hashes and descriptions; the comments a replace keeps are added to it.
+    ScanOptions scan{};
 };
 
 enum class SourceOutcome {
@@ -53,11 +56,13 @@ struct SourceResult {
     MarkerState marker = MarkerState::NOT_ASKED;
     uint32_t files = 0;
     RegisterStep step = RegisterStep::CHECKING; // where a failure came
-    std::string problem;    // what the steps themselves found wrong; empty for a disk error
-    bool remembered = true; // the source's line in QM_SOURCES.TXT was written
+    std::string problem; // what the steps themselves found wrong; empty for a disk error
+    std::optional<DiskError> failure; // the disk failure that ended a source FAILED
+    bool remembered = true;           // the source's line in QM_SOURCES.TXT was written
+    ScanFindings findings;            // of the scan of a source registered
 };
 
 // Registers the source under request.disk_id. Disk errors and other failures do not come
-// out: they end this source only, disk errors told to the installed reporter, and what it
+// out: they end this source only, a disk error kept in the result's failure, and what it
 // had stored goes again. A failure after the commit was written leaves it registered.
 SourceResult register_source(const SourceRequest& request, const ScanProgress& progress);

@@ -9,21 +9,7 @@
 #include <string>
 #include <vector>
 
-ScanExtras scan_extras;
-ScanHarvest scan_harvest;
-
 namespace {
-
-// Stored in this scan and not yet hashed, with where they lie on the drive.
-std::vector<ContentHash> files_to_hash;
-std::vector<FileToHash> places_to_hash;
-
-// The hashing under way and the files it is for.
-struct Hashing {
-    DriveHashingJob job;
-    std::vector<ContentHash> files;
-};
-Hashing hashing;
 
 // Larger description files are not read: no diskette's would be this long.
 constexpr uint32_t DESCRIPTION_FILE_MAX = 1 << 20;
@@ -55,8 +41,8 @@ std::string read_small_file(const std::string& path) {
 
 } // namespace
 
-std::string described_comment(const char* dir, const FileRecord& record) {
-    auto [folder, added] = scan_harvest.folders.try_emplace(dir);
+std::string described_comment(const char* dir, const FileRecord& record, ScanFindings& findings) {
+    auto [folder, added] = findings.folders.try_emplace(dir);
     if (added) {
         folder->second =
             parse_descriptions(read_small_file(std::string(dir) + "\\" + DESCRIPTIONS_FILE_NAME));
@@ -73,52 +59,53 @@ std::string described_comment(const char* dir, const FileRecord& record) {
     char32_t refused = 0;
     if (description &&
         !description_to_internal(description->text, FILE_COMMENT_SIZE - 1, comment, refused)) {
-        scan_harvest.refused.push_back({std::string(record.dir_path) + record.name, refused});
+        findings.refused.push_back({std::string(record.dir_path) + record.name, refused});
     }
     return comment;
 }
 
-DiskDescription read_disk_description(std::string& comment, char32_t& refused) {
-    std::string root = std::string(current_drive_text().text) + "\\";
+DiskDescriptionFinding read_disk_description(const ScanMedium& medium) {
+    std::string root = medium_root(medium) + "\\";
     std::string line = first_description_line(read_small_file(root + DISK_DESCRIPTION_FILE_NAME));
-    if (line.empty()) {
-        return DiskDescription::NONE;
+    DiskDescriptionFinding finding;
+    if (!line.empty()) {
+        finding.found =
+            description_to_internal(line, DISK_COMMENT_SIZE - 1, finding.comment, finding.refused)
+                ? DiskDescription::TAKEN
+                : DiskDescription::REFUSED;
     }
-    return description_to_internal(line, DISK_COMMENT_SIZE - 1, comment, refused)
-               ? DiskDescription::TAKEN
-               : DiskDescription::REFUSED;
+    return finding;
 }
 
-void note_file_to_hash(const char* dir, const FileRecord& record, const DosFindData& entry) {
-    files_to_hash.push_back(
+void note_file_to_hash(const char* dir, const FileRecord& record, const DosFindData& entry,
+                       ScanFindings& findings) {
+    findings.files_to_hash.push_back(
         {record.disk_id, record.dir_path, record.name, record.size, record.date, 0});
     // The folder without its drive letter and colon: a path on the drive.
-    places_to_hash.push_back(
+    findings.places_to_hash.push_back(
         {std::string(dir + 2) + "\\" + record.name, entry.first_cluster, entry.size});
 }
 
-void forget_noted_files() {
-    files_to_hash.clear();
-    places_to_hash.clear();
-}
-
-void hash_noted_files() {
+void hash_noted_files(const ScanMedium& medium, ScanFindings& findings) {
+    PendingHashes& hashing = findings.hashing;
     if (hashing.job) {
         finish_hashing(std::move(hashing.job));
     }
-    hashing.files = std::move(files_to_hash);
-    std::vector<FileToHash> places = std::move(places_to_hash);
-    forget_noted_files();
+    hashing.files = std::move(findings.files_to_hash);
+    std::vector<FileToHash> places = std::move(findings.places_to_hash);
+    findings.files_to_hash.clear();
+    findings.places_to_hash.clear();
     // A drive that cannot be read at all costs the disk its hashes, whatever it answered.
     run_disk_operation(
         [&] {
             select_logical_drive();
-            hashing.job = start_hashing_drive_files(current_drive, places);
+            hashing.job = start_hashing_drive_files(medium.drive, places);
         },
         Busy::hidden);
 }
 
-void collect_file_hashes() {
+void collect_file_hashes(ScanFindings& findings) {
+    PendingHashes& hashing = findings.hashing;
     std::vector<std::optional<uint64_t>> hashes(hashing.files.size());
     if (hashing.job) {
         hashes = finish_hashing(std::move(hashing.job));
@@ -127,9 +114,9 @@ void collect_file_hashes() {
         ContentHash& file = hashing.files[i];
         if (hashes[i]) {
             file.hash = *hashes[i];
-            scan_harvest.hashes.push_back(std::move(file));
+            findings.hashes.push_back(std::move(file));
         } else {
-            scan_harvest.unhashed.push_back(file.dir_path + file.name);
+            findings.unhashed.push_back(file.dir_path + file.name);
         }
     }
     hashing.files.clear();

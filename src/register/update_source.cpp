@@ -6,6 +6,7 @@
 #include "platform/disk/medium/disk_error.h"
 #include "register/disk_store.h"
 #include "register/update_disk.h"
+#include "settings/drives.h"
 
 #include <cstring>
 #include <set>
@@ -43,17 +44,20 @@ void update_steps(const UpdateRequest& request, const ScanProgress& progress, Up
     journalled = true;
     std::set<std::string> new_places;
     ScanProgress counting = progress;
-    counting.stored = [&](uint32_t number) {
+    counting.stored = [&](uint32_t number, const FileRecord& stored) {
         update.change.new_files.push_back(number);
-        // The record just stored is still in the scan's buffer.
-        new_places.insert(place_of(file_record_buffer.dir_path, file_record_buffer.name));
+        new_places.insert(place_of(stored.dir_path, stored.name));
         if (progress.stored) {
-            progress.stored(number);
+            progress.stored(number, stored);
         }
     };
-    if (scan_disk_with(id, counting, update.table.entries, update.count) != ScanOutcome::COMPLETE) {
+    ScanOptions options = request.scan;
+    options.saved = update.table.entries;
+    options.saved_count = update.count;
+    result.findings = scan_medium({current_drive}, id, options, counting);
+    if (result.findings.outcome != ScanOutcome::COMPLETE) {
         result.problem = "the directory tree could not be read whole";
-        abandon_disk_operation();
+        throw DiskOperationAbandoned{result.findings.failure};
     }
     commit_disk_replacement(update.change, record, no_name_shown);
     result.outcome = UpdateOutcome::UPDATED;
@@ -73,8 +77,9 @@ UpdateResult update_source(const UpdateRequest& request, const ScanProgress& pro
     bool journalled = false;
     try {
         update_steps(request, progress, result, journalled);
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         result.outcome = UpdateOutcome::FAILED;
+        result.failure = abandoned.error;
         try {
             if (journalled) {
                 // Taken back unless the commit was written; then put in place, as a start would.

@@ -7,13 +7,15 @@
 #include "register/disk_marker.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct UpdateRequest {
     const char* disk_id; // a registered disk, upper case
     // The new disk comment in the internal code page; null keeps the disk's comment.
     const char* comment = nullptr;
-    std::string path; // the absolute host path the current drive stands for
+    std::string path;   // the absolute host path the current drive stands for
+    ScanOptions scan{}; // content hashes and descriptions
 };
 
 enum class UpdateOutcome {
@@ -29,11 +31,13 @@ struct UpdateResult {
     uint32_t added = 0;   // files by folder and name that the old entry did not have
     uint32_t removed = 0; // files of the old entry that are gone
     char marker_id[MARKER_ID_SIZE] = "";
-    std::string problem;    // what the steps themselves found wrong; empty for a disk error
-    bool remembered = true; // the source's line in QM_SOURCES.TXT was written
+    std::string problem; // what the steps themselves found wrong; empty for a disk error
+    std::optional<DiskError> failure; // the disk failure that ended a disk FAILED
+    bool remembered = true;           // the source's line in QM_SOURCES.TXT was written
+    ScanFindings findings;            // of the scan of a disk updated
 };
 
 // Reads the source in the current drive anew as request.disk_id's entry, replaced in one
-// journalled step. Disk errors do not come out: they are told to the installed reporter
-// and end this disk only, with the old entry kept.
+// journalled step. Disk errors do not come out: they end this disk only, kept in the
+// result's failure, with the old entry kept.
 UpdateResult update_source(const UpdateRequest& request, const ScanProgress& progress);

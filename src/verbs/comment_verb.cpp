@@ -123,10 +123,8 @@ int run_comment_verb(const CommentOptions& options) {
     }
     try {
         return set_comment(*id, place, *text) ? 0 : EXIT_NOT_SET;
-    } catch (const DiskOperationAbandoned&) {
-        std::fprintf(stderr, "failed %s: %s\n", id->c_str(),
-                     last_disk_failure().empty() ? "disk operation error"
-                                                 : last_disk_failure().c_str());
+    } catch (const DiskOperationAbandoned& abandoned) {
+        std::fprintf(stderr, "failed %s: %s\n", id->c_str(), failure_text(abandoned).c_str());
         return EXIT_NOT_SET;
     }
 }

@@ -38,8 +38,8 @@ int run_duplicates_verb(const DuplicatesOptions& options) {
     try {
         CatalogueReadLock reading;
         report = find_catalogue_duplicates(options.by);
-    } catch (const DiskOperationAbandoned&) {
-        return catalogue_unreadable();
+    } catch (const DiskOperationAbandoned& abandoned) {
+        return catalogue_unreadable(abandoned);
     }
 
     TableOutput table;

@@ -133,10 +133,9 @@ int finish_list(TableOutput& table) {
     return 0;
 }
 
-int catalogue_unreadable() {
+int catalogue_unreadable(const DiskOperationAbandoned& abandoned) {
     std::fprintf(stderr, "tamsolin: the catalogue could not be read: %s\n",
-                 last_disk_failure().empty() ? "disk operation error"
-                                             : last_disk_failure().c_str());
+                 failure_text(abandoned).c_str());
     return EXIT_NOT_LISTED;
 }
 
@@ -179,9 +178,9 @@ int run_disks_verb(const ListOptions& options) {
             };
             write_table_row(table, cells);
         });
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         end_table(table);
-        return catalogue_unreadable();
+        return catalogue_unreadable(abandoned);
     }
     return finish_list(table);
 }
@@ -255,9 +254,9 @@ int run_files_verb(const ListOptions& options) {
         dos_file_open(file, data_paths.files.c_str(), OPEN_READ);
         ordered_lines_from_file(lines, file);
         dos_file_close(file);
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         end_table(table);
-        return catalogue_unreadable();
+        return catalogue_unreadable(abandoned);
     }
     return finish_list(table);
 }

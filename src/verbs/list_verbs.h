@@ -23,4 +23,5 @@ int run_files_verb(const ListOptions& options);
 // The end of a list: 0, or 1 when its last rows could not be written (which is told).
 int finish_list(TableOutput& table);
 // Tells that the catalogue could not be read, with the failure; returns the exit code.
-int catalogue_unreadable();
+struct DiskOperationAbandoned;
+int catalogue_unreadable(const DiskOperationAbandoned& abandoned);

@@ -12,7 +12,6 @@
 #include "platform/host/command_output.h"
 #include "register/disk_store.h"
 #include "register/register_source.h"
-#include "register/scan_extras.h"
 #include "verbs/scan_findings.h"
 #include "verbs/verb_arguments.h"
 #include "verbs/verb_session.h"
@@ -106,12 +105,11 @@ SourceResult register_source_at(const char* id, const std::string& path,
                      path.c_str());
         return missing;
     }
-    insert_source(path);
+    SourceInDrive in_drive(path);
     std::string disk_comment = comment;
     if (options.descriptions && comment.empty()) {
-        disk_comment = described_disk_comment(id, path);
+        disk_comment = described_disk_comment(in_drive.medium(), id, path);
     }
-    scan_harvest = ScanHarvest{};
     uint32_t files = 0;
     ScanProgress shown{
         nullptr,
@@ -126,6 +124,9 @@ SourceResult register_source_at(const char* id, const std::string& path,
     progress.show(id, path, 0);
     SourceRequest request{id,      disk_comment.c_str(), !options.no_marker, options.replace, path,
                           unsaved, options.copies};
+    // Every file is read to hash its content, so that duplicates can be found by it.
+    request.scan.content_hashes = options.content_hashes;
+    request.scan.descriptions = options.descriptions;
     // One hold of the catalogue for the source and what its scan found (the disk entries
     // first, as every program takes them): the many small steps of a batch cost one hold.
     SourceResult result;
@@ -148,7 +149,7 @@ SourceResult register_source_at(const char* id, const std::string& path,
         std::fprintf(stderr, "%s %s: %u file%s%s%s\n", id, path.c_str(), result.files,
                      result.files == 1 ? "" : "s", marker_note(result.marker),
                      result.remembered ? "" : " (its place could not be remembered)");
-        keep_scan_findings(id, path);
+        keep_scan_findings(id, path, result.findings);
         break;
     case SourceOutcome::ALREADY_REGISTERED:
         std::fprintf(stderr, "skipped %s: already registered as %s (%s)\n", path.c_str(),
@@ -168,7 +169,7 @@ SourceResult register_source_at(const char* id, const std::string& path,
         break;
     case SourceOutcome::FAILED:
         failed_source(path, result.step,
-                      last_disk_failure().empty() ? result.problem : last_disk_failure());
+                      result.failure ? disk_error_line(*result.failure) : result.problem);
         break;
     }
     return result;
@@ -180,13 +181,12 @@ SourceResult register_source_at(const char* id, const std::string& path,
 SourceResult register_one(const std::string& given, const ProgressLine& progress,
                           const std::function<SourceResult(const std::string&)>& attempt) {
     std::string path = absolute_source_path(given);
-    forget_disk_failure();
     SourceResult result;
     try {
         result = attempt(path);
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         progress.clear();
-        result = failed_source(path, RegisterStep::CHECKING, last_disk_failure());
+        result = failed_source(path, RegisterStep::CHECKING, abandon_cause(abandoned));
     } catch (const std::bad_alloc&) {
         progress.clear();
         result = failed_source(path, RegisterStep::CHECKING, "not enough memory");
@@ -228,9 +228,9 @@ int register_single(const RegisterOptions& options, const std::string& comment) 
 void save_remembered(std::vector<DiskSource>& unsaved) {
     try {
         remember_disk_sources(unsaved);
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         std::fprintf(stderr, "tamsolin: the places of %zu disks could not be remembered: %s\n",
-                     unsaved.size(), last_disk_failure().c_str());
+                     unsaved.size(), abandon_cause(abandoned).c_str());
     }
     unsaved.clear();
 }
@@ -330,9 +330,6 @@ int run_register_verb(const RegisterOptions& options) {
     }
     // A batch asks the catalogue the same at every source: it is read once, not per source.
     use_catalogue_index(true);
-    // Every file is read to hash its content, so that duplicates can be found by it.
-    scan_extras.content_hashes = options.content_hashes;
-    scan_extras.descriptions = options.descriptions;
     return options.first_id.empty() ? register_single(options, *comment)
                                     : register_batch(options, *comment);
 }

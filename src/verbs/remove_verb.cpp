@@ -31,7 +31,7 @@ std::string take_marker_off(const char* id, const std::optional<DiskSource>& sou
     if (source_read_only(source->path)) {
         return ", its marker left: " + source->path + " is read-only";
     }
-    insert_source(source->path);
+    SourceInDrive in_drive(source->path);
     char marker[MARKER_ID_SIZE] = "";
     if (!read_disk_marker(marker) || std::strcmp(marker, id) != 0) {
         return ", " + source->path + " carries no marker of it";
@@ -44,7 +44,6 @@ std::string take_marker_off(const char* id, const std::optional<DiskSource>& sou
 // to, the records in one journalled step, the marker and the remembered source after them:
 // a kill leaves each file as it was or as it is meant to be, and no file without its disk.
 bool remove_one(const std::string& id, bool marker) {
-    forget_disk_failure();
     try {
         // The entries first, as every change of a disk's entry takes them, then the records.
         DiskEntryLock entries;
@@ -63,10 +62,8 @@ bool remove_one(const std::string& id, bool marker) {
         std::fprintf(stderr, "removed %s: %zu file%s%s\n", id.c_str(), files, files == 1 ? "" : "s",
                      marker_note.c_str());
         return true;
-    } catch (const DiskOperationAbandoned&) {
-        std::fprintf(stderr, "failed %s: %s\n", id.c_str(),
-                     last_disk_failure().empty() ? "disk operation error"
-                                                 : last_disk_failure().c_str());
+    } catch (const DiskOperationAbandoned& abandoned) {
+        std::fprintf(stderr, "failed %s: %s\n", id.c_str(), failure_text(abandoned).c_str());
         return false;
     }
 }

@@ -28,7 +28,7 @@ std::string rewrite_marker_on(const std::string& old_id, const std::string& new_
     if (!source || !identify_source(source->path)) {
         return ", no source remembered: the marker of its diskette still says " + old_id;
     }
-    insert_source(source->path);
+    SourceInDrive in_drive(source->path);
     char marker[MARKER_ID_SIZE] = "";
     if (!read_disk_marker(marker) || old_id != marker) {
         return ", " + source->path + " carries no marker of it";
@@ -87,10 +87,8 @@ int run_rename_verb(const std::string& old_word, const std::string& new_word) {
         std::string note = rewrite_marker(*old_id, *new_id, source);
         std::fprintf(stderr, "renamed %s to %s%s\n", old_id->c_str(), new_id->c_str(),
                      note.c_str());
-    } catch (const DiskOperationAbandoned&) {
-        std::fprintf(stderr, "failed %s: %s\n", old_id->c_str(),
-                     last_disk_failure().empty() ? "disk operation error"
-                                                 : last_disk_failure().c_str());
+    } catch (const DiskOperationAbandoned& abandoned) {
+        std::fprintf(stderr, "failed %s: %s\n", old_id->c_str(), failure_text(abandoned).c_str());
         return EXIT_NOT_RENAMED;
     }
     return 0;

@@ -19,32 +19,32 @@ std::string code_point_text(char32_t refused) {
 
 } // namespace
 
-std::string described_disk_comment(const char* id, const std::string& path) {
-    std::string comment;
-    char32_t refused = 0;
-    if (read_disk_description(comment, refused) == DiskDescription::REFUSED) {
+std::string described_disk_comment(const ScanMedium& medium, const char* id,
+                                   const std::string& path) {
+    DiskDescriptionFinding description = read_disk_description(medium);
+    if (description.found == DiskDescription::REFUSED) {
         std::fprintf(stderr, "%s %s: FILE_ID.DIZ not taken: %s has no place in the catalogue\n", id,
-                     path.c_str(), code_point_text(refused).c_str());
+                     path.c_str(), code_point_text(description.refused).c_str());
     }
-    return comment;
+    return description.comment;
 }
 
-void keep_scan_findings(const char* id, const std::string& path) {
+void keep_scan_findings(const char* id, const std::string& path, ScanFindings& findings) {
     try {
-        collect_file_hashes();
-        store_content_hashes(scan_harvest.hashes);
-    } catch (const DiskOperationAbandoned&) {
+        collect_file_hashes(findings);
+        store_content_hashes(findings.hashes);
+    } catch (const DiskOperationAbandoned& abandoned) {
         std::fprintf(stderr, "%s %s: the content hashes could not be kept: %s\n", id, path.c_str(),
-                     last_disk_failure().c_str());
+                     abandon_cause(abandoned).c_str());
     }
-    for (const RefusedDescription& left_out : scan_harvest.refused) {
+    for (const RefusedDescription& left_out : findings.refused) {
         std::fprintf(stderr,
                      "%s %s: the description of %s not taken: %s has no place in the "
                      "catalogue\n",
                      id, path.c_str(), internal_to_utf8(left_out.path).c_str(),
                      code_point_text(left_out.refused).c_str());
     }
-    for (const std::string& unread : scan_harvest.unhashed) {
+    for (const std::string& unread : findings.unhashed) {
         std::fprintf(stderr, "%s %s: %s could not be read: no content hash\n", id, path.c_str(),
                      internal_to_utf8(unread).c_str());
     }

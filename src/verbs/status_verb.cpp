@@ -105,9 +105,9 @@ bool relocate(const std::vector<DiskStatus>& statuses) {
     try {
         CatalogueChangeLock held;
         remember_disk_sources(moved);
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         std::fprintf(stderr, "tamsolin: the new places could not be remembered: %s\n",
-                     last_disk_failure().c_str());
+                     abandon_cause(abandoned).c_str());
         return false;
     }
     return true;
@@ -134,8 +134,8 @@ int run_status_verb(const StatusOptions& options) {
             return EXIT_REFUSED;
         }
         statuses = classify(std::move(targets), options.search);
-    } catch (const DiskOperationAbandoned&) {
-        return catalogue_unreadable();
+    } catch (const DiskOperationAbandoned& abandoned) {
+        return catalogue_unreadable(abandoned);
     }
     TableOutput table;
     table.format = options.format;

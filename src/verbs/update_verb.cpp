@@ -5,7 +5,6 @@
 #include "platform/disk/image/source_identity.h"
 #include "platform/disk/medium/disk_error.h"
 #include "register/disk_store.h"
-#include "register/scan_extras.h"
 #include "register/update_source.h"
 #include "verbs/scan_findings.h"
 #include "verbs/upkeep_targets.h"
@@ -67,28 +66,28 @@ std::string update_problem(const UpdateResult& result) {
     default:
         break;
     }
-    const std::string& cause = last_disk_failure().empty() ? result.problem : last_disk_failure();
+    std::string cause = result.failure ? disk_error_line(*result.failure) : result.problem;
     return (cause.empty() ? std::string("disk operation error") : cause) +
            "; its old file list is kept";
 }
 
 // With descriptions, FILE_ID.DIZ gives a disk without a comment one; a comment the disk
 // has wins. nullopt keeps the disk's comment.
-std::optional<std::string> described_comment_unless_given(const UpkeepTarget& target) {
+std::optional<std::string> described_comment_unless_given(const UpkeepTarget& target,
+                                                          const ScanMedium& medium) {
     char old[DISK_COMMENT_SIZE] = "";
     previous_disk_comment(target.disk_id.c_str(), old);
     if (old[0] != 0) {
         return std::nullopt;
     }
-    std::string described = described_disk_comment(target.disk_id.c_str(), target.path);
+    std::string described = described_disk_comment(medium, target.disk_id.c_str(), target.path);
     return described.empty() ? std::nullopt : std::optional(described);
 }
 
 // Brings one disk up to date and tells what became of it in one line. The catalogue is
 // held for the whole look and change, so that two programs never read one disk at once.
 void update_one(const UpkeepTarget& target, const std::optional<std::string>& comment,
-                UpdateCounts& counts) {
-    forget_disk_failure();
+                bool descriptions, UpdateCounts& counts) {
     if (target.path.empty()) {
         tell_failure(target, "no source remembered: tamsolin update SOURCE reads it from one");
         ++counts.failed;
@@ -98,6 +97,7 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
     std::optional<DiskEntryLock> entries;
     std::optional<CatalogueChangeLock> held;
     std::optional<std::string> disk_comment = comment;
+    std::optional<SourceInDrive> in_drive;
     try {
         if (!comment &&
             (exactly_as_remembered(target) || same_bytes_as_remembered(target, counts))) {
@@ -113,18 +113,19 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
             ++counts.failed;
             return;
         }
-        insert_source(target.path);
-        if (!disk_comment && scan_extras.descriptions) {
-            disk_comment = described_comment_unless_given(target);
+        in_drive.emplace(target.path);
+        if (!disk_comment && descriptions) {
+            disk_comment = described_comment_unless_given(target, in_drive->medium());
         }
-    } catch (const DiskOperationAbandoned&) {
-        tell_failure(target, last_disk_failure());
+    } catch (const DiskOperationAbandoned& abandoned) {
+        tell_failure(target, abandon_cause(abandoned));
         ++counts.failed;
         return;
     }
-    scan_harvest = ScanHarvest{};
     UpdateRequest request{target.disk_id.c_str(), disk_comment ? disk_comment->c_str() : nullptr,
                           target.path};
+    request.scan.content_hashes = true;
+    request.scan.descriptions = descriptions;
     UpdateResult result = update_source(request, ScanProgress{});
     if (result.outcome != UpdateOutcome::UPDATED) {
         tell_failure(target, update_problem(result));
@@ -135,7 +136,7 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
                  target.path.c_str(), result.added, result.removed, result.files,
                  plural(result.files),
                  result.remembered ? "" : " (its place could not be remembered)");
-    keep_scan_findings(target.disk_id.c_str(), target.path);
+    keep_scan_findings(target.disk_id.c_str(), target.path, result.findings);
     ++counts.updated;
 }
 
@@ -175,8 +176,6 @@ int run_update_verb(const UpdateOptions& options) {
     if (code != 0) {
         return code;
     }
-    scan_extras.content_hashes = true;
-    scan_extras.descriptions = options.descriptions;
     std::vector<UpkeepTarget> targets;
     bool all_known = true;
     try {
@@ -190,23 +189,23 @@ int run_update_verb(const UpdateOptions& options) {
         } else {
             all_known = targets_of_words(options.words, targets);
         }
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         std::fprintf(stderr, "tamsolin: the catalogue could not be read: %s\n",
-                     last_disk_failure().c_str());
+                     abandon_cause(abandoned).c_str());
         return EXIT_SOME_LEFT_OUT;
     }
     UpdateCounts counts;
     for (const UpkeepTarget& target : targets) {
-        update_one(target, comment, counts);
+        update_one(target, comment, options.descriptions, counts);
     }
     try {
         if (!counts.refreshed.empty()) {
             CatalogueChangeLock held;
             remember_disk_sources(counts.refreshed);
         }
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         std::fprintf(stderr, "tamsolin: the new times of %zu sources could not be remembered: %s\n",
-                     counts.refreshed.size(), last_disk_failure().c_str());
+                     counts.refreshed.size(), abandon_cause(abandoned).c_str());
     }
     size_t total = targets.size();
     std::fprintf(stderr, "%zu disk%s: %d updated, %d unchanged, %d failed\n", total,

@@ -61,7 +61,7 @@ std::optional<UpkeepTarget> registered_disk_of_source(const std::string& path) {
     if (!identity) {
         return std::nullopt;
     }
-    insert_source(path);
+    SourceInDrive in_drive(path);
     char marker[MARKER_ID_SIZE] = "";
     std::optional<UpkeepTarget> found;
     if (read_disk_marker(marker)) {

@@ -4,7 +4,6 @@
 #include "platform/disk/image/packed_medium.h"
 #include "platform/disk/medium/disk_error.h"
 #include "platform/host/command_output.h"
-#include "platform/host/spawn.h"
 #include "platform/host/system.h"
 #include "settings/drives.h"
 #include "startup/environment_check.h"
@@ -15,10 +14,6 @@
 namespace {
 
 constexpr int16_t SOURCE_DRIVE = 1; // A:
-constexpr const char* SOURCE_DRIVE_VARIABLE = "TAMSOLIN_DRIVE_A";
-
-std::string failure;
-bool marker_refused = false;
 
 const char* critical_error_cause(int error_code) {
     switch (error_code) {
@@ -33,24 +28,23 @@ const char* critical_error_cause(int error_code) {
     }
 }
 
-void note_disk_error(const DiskError& error) {
-    failure = disk_error_line(error);
-}
-
 // No one to ask: a write-protected marker write goes on without the marker, as a full
 // root directory does; anything else abandons the source at hand.
 int answer_critical_error(int error_code, uint16_t) {
     if (error_code == CRIT_WRITE_PROTECTED && marker_write_in_progress()) {
-        marker_refused = true;
+        note_marker_write_refused();
         return CRIT_ANSWER_FAIL;
     }
-    failure = critical_error_cause(error_code);
+    DiskError error;
+    error.drive = SOURCE_DRIVE;
+    error.action = DiskAction::DEVICE;
+    error.detail = critical_error_cause(error_code);
     // A compressed, archived, ImageDisk or hard-disk image source says what is wrong with it.
     std::string packed = medium_refusal(SOURCE_DRIVE);
     if (!packed.empty()) {
-        failure += " (" + packed + ")";
+        error.detail += " (" + packed + ")";
     }
-    abandon_disk_operation();
+    report_disk_error(error);
 }
 
 void ignore_break() {}
@@ -79,24 +73,19 @@ int open_verb_session() {
     equipment.removable_drive_count = 1;
     equipment.mouse_present = false;
     set_current_drive(SOURCE_DRIVE);
-    install_disk_error_reporter(note_disk_error);
+    // Each failure travels in the exception that ends its operation, to be told there.
+    install_disk_error_reporter(nullptr);
     dos_set_handlers({nullptr, ignore_break, answer_critical_error});
     return 0;
 }
 
-const std::string& last_disk_failure() {
-    return failure;
+std::string failure_text(const DiskOperationAbandoned& abandoned) {
+    std::string cause = abandon_cause(abandoned);
+    return cause.empty() ? "disk operation error" : cause;
 }
 
-void forget_disk_failure() {
-    failure.clear();
-    marker_refused = false;
-}
+SourceInDrive::SourceInDrive(const std::string& path) : placed(SOURCE_DRIVE, path) {}
 
-bool marker_write_refused() {
-    return marker_refused;
-}
-
-void insert_source(const std::string& path) {
-    set_environment_variable(SOURCE_DRIVE_VARIABLE, path.c_str());
+ScanMedium SourceInDrive::medium() const {
+    return {SOURCE_DRIVE};
 }

@@ -3,6 +3,9 @@
 // the one drive, and disk failures turned into one line of text instead of dialogs.
 #pragma once
 
+#include "platform/disk/medium/drive_medium.h"
+#include "register/scan_findings.h"
+
 #include <string>
 
 constexpr int EXIT_REFUSED = 2; // a disk ID or a text the catalogue cannot take
@@ -17,12 +20,16 @@ void tell_catalogue_busy(const CatalogueBusy& busy);
 // The same as the cause of a source that failed: "the catalogue is busy: ...".
 std::string catalogue_busy_text(const CatalogueBusy& busy);
 
-// The last disk failure told since the last call of forget_disk_failure, as one line
-// without the source ("drive not ready"); empty when none came.
-const std::string& last_disk_failure();
-void forget_disk_failure();
-// Whether a marker write met a write-protected medium since forget_disk_failure.
-bool marker_write_refused();
+struct DiskOperationAbandoned;
+// The failure that ended an operation as one line without the source ("not ready: missing
+// or unreadable"), or "disk operation error" when it told none.
+std::string failure_text(const DiskOperationAbandoned& abandoned);
 
-// Makes drive A: stand for the host path: the next access reads that source.
-void insert_source(const std::string& path);
+// The source a verb reads, an image, a device or a folder named by its host path, in drive
+// A: for as long as this lives, whatever the environment or the drive map put there.
+struct SourceInDrive {
+    explicit SourceInDrive(const std::string& path);
+    ScanMedium medium() const;
+
+    DriveOverride placed;
+};

@@ -298,11 +298,9 @@ int run_verb(int argc, const char* const* argv) {
     } catch (const CatalogueBusy& busy) {
         tell_catalogue_busy(busy);
         return EXIT_BUSY;
-    } catch (const DiskOperationAbandoned&) {
+    } catch (const DiskOperationAbandoned& abandoned) {
         // A verb tells its own failures; one that reaches here still ends in one line.
-        const std::string& failure = last_disk_failure();
-        std::fprintf(stderr, "tamsolin: %s\n",
-                     failure.empty() ? "disk operation error" : failure.c_str());
+        std::fprintf(stderr, "tamsolin: %s\n", failure_text(abandoned).c_str());
         return EXIT_FAILED;
     } catch (const std::bad_alloc&) {
         std::fputs("tamsolin: not enough memory\n", stderr);

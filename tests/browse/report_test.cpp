@@ -54,7 +54,6 @@ struct ReportTest : BrowseSession {
     }
     void TearDown() override {
         unsetenv("TAMSOLIN_PRINTER");
-        set_printer_time_limit_for_tests(0);
         BrowseSession::TearDown();
     }
 

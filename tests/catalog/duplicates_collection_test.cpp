@@ -5,6 +5,7 @@
 #include "catalog/duplicates.h"
 #include "register/directory_scan.h"
 #include "register/scan_extras.h"
+#include "settings/drives.h"
 #include "support/fat_tools.h"
 #include "support/headless_session.h"
 
@@ -18,12 +19,6 @@ namespace fs = std::filesystem;
 
 struct DuplicatesCollection : HeadlessSession {
     ScratchDir scratch;
-
-    void TearDown() override {
-        scan_extras = ScanExtras{};
-        scan_harvest = ScanHarvest{};
-        HeadlessSession::TearDown();
-    }
 
     std::string host_file(const std::string& name, const std::string& bytes) const {
         std::string path = scratch.path + name;
@@ -58,12 +53,13 @@ struct DuplicatesCollection : HeadlessSession {
 
     void scan_into_catalogue(const std::string& image, const char* id, bool hashes) const {
         point_drive_a(image);
-        scan_extras.content_hashes = hashes;
-        scan_harvest = ScanHarvest{};
-        ASSERT_EQ(scan_disk(id), ScanOutcome::COMPLETE);
+        ScanOptions options;
+        options.content_hashes = hashes;
+        ScanFindings findings = scan_medium({current_drive}, id, options, {});
+        ASSERT_EQ(findings.outcome, ScanOutcome::COMPLETE);
         commit_scanned_files();
-        collect_file_hashes();
-        store_content_hashes(scan_harvest.hashes);
+        collect_file_hashes(findings);
+        store_content_hashes(findings.hashes);
     }
 };
 

@@ -21,12 +21,10 @@
 namespace {
 
 struct AbandonScreen : BrowseSession {
-    DosHandlerSet saved_handlers{};
     std::map<std::string, ScreenBytes> shots;
 
     void SetUp() override {
         BrowseSession::SetUp();
-        saved_handlers = dos_get_handlers();
         dos_set_handlers({nullptr, break_handler, critical_error_handler});
         change_setting(&Settings::show_about_at_start, false);
         change_setting(&Settings::save_on_exit, false);
@@ -37,10 +35,6 @@ struct AbandonScreen : BrowseSession {
         add_disk("0002", 720, 1024, "Games");
         add_file("README.TXT", "0001", 28, dos_date(1991, 4, 9), "");
         add_file("NOTES.DOC", "0001", 30, dos_date(1991, 4, 9), "");
-    }
-    void TearDown() override {
-        dos_set_handlers(saved_handlers);
-        BrowseSession::TearDown();
     }
 
     // Takes the screen under `name` when the program next waits for a key.

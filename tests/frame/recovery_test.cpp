@@ -88,14 +88,12 @@ TEST_F(Recovery, DeviceErrorsAskToRetryOrGiveUp) {
 }
 
 TEST_F(Recovery, HandlerSetsSwapBetweenTheSystemsAndTheProgramsOwn) {
-    DosHandlerSet saved = dos_get_handlers();
     keep_dos_handlers({nullptr, nullptr, nullptr},
                       {nullptr, break_handler, critical_error_handler});
     swap_dos_handlers();
     EXPECT_EQ(dos_get_handlers().critical_error, nullptr);
     swap_dos_handlers();
     EXPECT_EQ(dos_get_handlers().critical_error, critical_error_handler);
-    dos_set_handlers(saved);
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "maint/disk_sort.h"
 #include "platform/disk/dos/dos_files.h"
 #include "platform/disk/medium/disk_error.h"
-#include "platform/host/system.h"
 #include "support/record_builders.h"
 
 #include <cstring>
@@ -18,7 +17,6 @@
 
 void MaintSession::TearDown() {
     set_free_bytes_for_tests(-1);
-    set_memory_budget(-1);
     BrowseSession::TearDown();
 }
 

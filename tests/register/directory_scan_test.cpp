@@ -1,10 +1,12 @@
 #include "register/directory_scan.h"
 
+#include "catalog/data_paths.h"
 #include "catalog/records.h"
 #include "platform/base/little_endian.h"
 #include "platform/disk/dos/dos_files.h"
 #include "platform/terminal/video.h"
 #include "register_session.h"
+#include "settings/drives.h"
 #include "support/fat_tools.h"
 #include "support/record_builders.h"
 
@@ -176,6 +178,33 @@ TEST_F(DirectoryScan, ADiskErrorEndsTheScanAndSaysSo) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(contains(seen[0], " Disk operation error !")) << seen[0];
     EXPECT_EQ(keys_left(), 0);
+    EXPECT_EQ(dos_open_file_count(), 0);
+    std::filesystem::remove(home + "QM_FILES.DAT");
+}
+
+// Without a screen the failure comes back in the findings: the disk error that ended the
+// walk with its file, none for an Abort the user chose, none for a scan that completed.
+TEST_F(DirectoryScan, TheFindingsCarryTheFailureThatEndedTheWalk) {
+    make_image(1440);
+    put_file("::/ONE", "1");
+    put_file("::/TWO", "2");
+    ScanFindings whole = scan_medium({current_drive}, "AB", {}, {});
+    EXPECT_EQ(whole.outcome, ScanOutcome::COMPLETE);
+    EXPECT_FALSE(whole.failure.has_value());
+
+    ScanProgress aborting{nullptr, [](const char*) { abandon_disk_operation(); }, nullptr, nullptr};
+    ScanFindings aborted = scan_medium({current_drive}, "CD", {}, aborting);
+    EXPECT_EQ(aborted.outcome, ScanOutcome::INTERRUPTED);
+    EXPECT_FALSE(aborted.failure.has_value()) << "an Abort has nothing more to tell";
+
+    std::filesystem::remove(home + "QM_FILES.DAT");
+    std::filesystem::create_directory(home + "QM_FILES.DAT");
+    install_disk_error_reporter(nullptr);
+    ScanFindings failed = scan_medium({current_drive}, "EF", {}, {});
+    EXPECT_EQ(failed.outcome, ScanOutcome::INTERRUPTED);
+    ASSERT_TRUE(failed.failure.has_value());
+    EXPECT_EQ(failed.failure->action, DiskAction::OPEN);
+    EXPECT_EQ(failed.failure->path, data_paths.files);
     EXPECT_EQ(dos_open_file_count(), 0);
     std::filesystem::remove(home + "QM_FILES.DAT");
 }

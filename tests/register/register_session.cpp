@@ -60,8 +60,6 @@ std::vector<Record> decode_all(const std::string& bytes, void (*decode)(const ui
     return records;
 }
 
-DosHandlerSet saved_handlers{};
-
 } // namespace
 
 std::string trimmed(const std::string& row) {
@@ -84,14 +82,12 @@ int column_of(int row, const std::string& part) {
 void RegisterSession::SetUp() {
     HeadlessSession::SetUp();
     image = home + "a.img";
-    saved_handlers = dos_get_handlers();
     dos_set_handlers({nullptr, break_handler, critical_error_handler});
     std::filesystem::create_directory(home + "drives");
     link_drive_a(image);
 }
 
 void RegisterSession::TearDown() {
-    dos_set_handlers(saved_handlers);
     run_command("chmod -R u+w " + shell_quote(home));
     HeadlessSession::TearDown();
 }

@@ -140,6 +140,25 @@ TEST_F(RegisterSource, TheCatalogueAndTheMarkerDecideBeforeAnythingChanges) {
     EXPECT_EQ(read_home_file("QM_FILES.DAT"), other_files);
 }
 
+// The disk error that ended a source comes back in its result, for the caller to tell.
+TEST_F(RegisterSource, AFailedSourceKeepsTheDiskErrorThatEndedIt) {
+    install_disk_error_reporter(nullptr);
+    arm_fault(FaultPoint::write, 1, ENOSPC);
+    SourceResult result = register_source(request("T1"), {});
+    bool fired = fault_has_fired();
+    disarm_fault();
+    ASSERT_TRUE(fired);
+    EXPECT_EQ(result.outcome, SourceOutcome::FAILED);
+    ASSERT_TRUE(result.failure.has_value());
+    EXPECT_EQ(disk_failure_kind(*result.failure), DiskFailure::DISK_FULL)
+        << disk_error_line(*result.failure);
+    expect_catalogue_as_before();
+
+    SourceResult again = register_source(request("T1"), {});
+    EXPECT_EQ(again.outcome, SourceOutcome::REGISTERED);
+    EXPECT_FALSE(again.failure.has_value());
+}
+
 // Every call of the file layer and every sector write of the image failing in turn: a source
 // reported as failed leaves nothing of itself, its marker neither; one reported registered
 // is whole, remembered and marked. Either way no marker names a disk the catalogue lacks,

@@ -9,6 +9,7 @@
 #include "platform/disk/hash/file_content_hash.h"
 #include "register/directory_scan.h"
 #include "register_session.h"
+#include "settings/drives.h"
 #include "support/fat_tools.h"
 
 #include <filesystem>
@@ -20,14 +21,23 @@
 namespace {
 
 struct ScanExtrasTest : RegisterSession {
-    void SetUp() override {
-        RegisterSession::SetUp();
-        scan_harvest = ScanHarvest{};
+    // Scans drive A: for `id` as asked, commits the records and waits for the hashes.
+    ScanFindings scan_committed(const char* id, const ScanOptions& options) const {
+        ScanFindings findings = scan_medium({current_drive}, id, options, {});
+        EXPECT_EQ(findings.outcome, ScanOutcome::COMPLETE);
+        commit_scanned_files();
+        collect_file_hashes(findings);
+        return findings;
     }
-    void TearDown() override {
-        scan_extras = ScanExtras{};
-        scan_harvest = ScanHarvest{};
-        RegisterSession::TearDown();
+    static ScanOptions hashing() {
+        ScanOptions options;
+        options.content_hashes = true;
+        return options;
+    }
+    static ScanOptions describing() {
+        ScanOptions options;
+        options.descriptions = true;
+        return options;
     }
 };
 
@@ -56,17 +66,14 @@ TEST_F(ScanExtrasTest, EveryStoredFileIsHashedAsItsBytesAre) {
         }
         put_file(dos_path, bytes);
     }
-    scan_extras.content_hashes = true;
-    ASSERT_EQ(scan_disk("T1"), ScanOutcome::COMPLETE);
-    commit_scanned_files();
-    collect_file_hashes();
+    ScanFindings findings = scan_committed("T1", hashing());
 
     std::map<std::string, ContentHash> hashed;
-    for (const ContentHash& hash : scan_harvest.hashes) {
+    for (const ContentHash& hash : findings.hashes) {
         hashed[hash.dir_path + hash.name] = hash;
     }
     ASSERT_EQ(hashed.size(), contents.size());
-    EXPECT_TRUE(scan_harvest.unhashed.empty());
+    EXPECT_TRUE(findings.unhashed.empty());
     for (const FileRecord& record : records_of("T1")) {
         std::string path = std::string(record.dir_path) + record.name;
         const ContentHash& hash = hashed[path];
@@ -78,12 +85,9 @@ TEST_F(ScanExtrasTest, EveryStoredFileIsHashedAsItsBytesAre) {
     EXPECT_NE(hashed["\\SMALL.TXT"].hash, hashed["\\EMPTY.DAT"].hash);
     EXPECT_EQ(dos_open_file_count(), 0);
 
-    scan_extras.content_hashes = false;
-    scan_harvest = ScanHarvest{};
-    ASSERT_EQ(scan_disk("T2"), ScanOutcome::COMPLETE);
-    commit_scanned_files();
-    collect_file_hashes();
-    EXPECT_TRUE(scan_harvest.hashes.empty()) << "a scan not asked for hashes reads no file";
+    ScanFindings unasked = scan_committed("T2", {});
+    EXPECT_TRUE(unasked.hashes.empty()) << "a scan not asked for hashes reads no file";
+    EXPECT_TRUE(unasked.unhashed.empty());
     EXPECT_EQ(records_of("T2").size(), contents.size());
 }
 
@@ -93,15 +97,12 @@ TEST_F(ScanExtrasTest, AFileWhoseClustersLieBeyondTheImageIsRegisteredWithoutHas
     put_file("::/LAST.BIN", patterned(200000, 3));
     // Cut the image short: the last file's clusters are no longer there to be read.
     std::filesystem::resize_file(image, 100 * 1024);
-    scan_extras.content_hashes = true;
     CriticalErrorScript failing; // every device error answered Fail
-    ASSERT_EQ(scan_disk("T1"), ScanOutcome::COMPLETE);
-    commit_scanned_files();
-    collect_file_hashes();
+    ScanFindings findings = scan_committed("T1", hashing());
     EXPECT_EQ(records_of("T1").size(), 2u);
-    ASSERT_EQ(scan_harvest.hashes.size(), 1u);
-    EXPECT_EQ(scan_harvest.hashes[0].name, "FIRST.TXT");
-    EXPECT_EQ(scan_harvest.unhashed, (std::vector<std::string>{"\\LAST.BIN"}));
+    ASSERT_EQ(findings.hashes.size(), 1u);
+    EXPECT_EQ(findings.hashes[0].name, "FIRST.TXT");
+    EXPECT_EQ(findings.unhashed, (std::vector<std::string>{"\\LAST.BIN"}));
     EXPECT_EQ(dos_open_file_count(), 0);
 }
 
@@ -150,19 +151,16 @@ TEST_F(ScanExtrasTest, AFileInPiecesIsHashedWholeAndACutChainGivesNoHash) {
     ASSERT_EQ(cut.size(), 1u);
     ASSERT_GT(cut[0].second, cut[0].first);
     cut_chain_after_first_cluster(image, cut[0].first);
-    scan_extras.content_hashes = true;
-    ASSERT_EQ(scan_disk("T1"), ScanOutcome::COMPLETE);
-    commit_scanned_files();
-    collect_file_hashes();
+    ScanFindings findings = scan_committed("T1", hashing());
     std::map<std::string, uint64_t> hashed;
-    for (const ContentHash& hash : scan_harvest.hashes) {
+    for (const ContentHash& hash : findings.hashes) {
         hashed[hash.name] = hash.hash;
     }
     EXPECT_EQ(hashed.size(), 2u);
     EXPECT_EQ(hashed["PIECES.BIN"], hash_bytes(pieces.data(), pieces.size()));
     EXPECT_EQ(hashed["KEEP.TXT"], hash_bytes("keep", 4));
     // Its first cluster holds only a sixth of it: no hash rather than the hash of a part.
-    EXPECT_EQ(scan_harvest.unhashed, (std::vector<std::string>{"\\CUT.BIN"}));
+    EXPECT_EQ(findings.unhashed, (std::vector<std::string>{"\\CUT.BIN"}));
     EXPECT_EQ(records_of("T1").size(), 3u);
 }
 
@@ -172,20 +170,17 @@ TEST_F(ScanExtrasTest, AnAbandonWhileAFileIsHashedCostsOnlyThatFilesHash) {
     put_file("::/LAST.BIN", patterned(200000, 3));
     put_file("::/AFTER.TXT", "after");
     std::filesystem::resize_file(image, 100 * 1024);
-    scan_extras.content_hashes = true;
     // As the command-line verbs answer a device error: the operation is given up. The data
     // reads of the hashing ask no question; the walk and the other files go on.
     CriticalErrorScript giving_up;
     giving_up.answer = [](int) -> int { abandon_disk_operation(); };
-    ASSERT_EQ(scan_disk("T1"), ScanOutcome::COMPLETE);
-    commit_scanned_files();
-    collect_file_hashes();
+    ScanFindings findings = scan_committed("T1", hashing());
     // The walk goes on past the file given up: AFTER.TXT, whose data lies beyond the cut as
     // well, is stored and tried in its turn.
     EXPECT_EQ(records_of("T1").size(), 3u);
-    ASSERT_EQ(scan_harvest.hashes.size(), 1u);
-    EXPECT_EQ(scan_harvest.hashes[0].name, "FIRST.TXT");
-    EXPECT_EQ(scan_harvest.unhashed, (std::vector<std::string>{"\\LAST.BIN", "\\AFTER.TXT"}));
+    ASSERT_EQ(findings.hashes.size(), 1u);
+    EXPECT_EQ(findings.hashes[0].name, "FIRST.TXT");
+    EXPECT_EQ(findings.unhashed, (std::vector<std::string>{"\\LAST.BIN", "\\AFTER.TXT"}));
     EXPECT_EQ(dos_open_file_count(), 0);
 }
 
@@ -227,9 +222,7 @@ TEST_F(ScanDescriptions, FileCommentsComeFromEachFoldersDescriptionsOnlyWhenAske
     make_dir("::/SUB");
     put_file("::/SUB/GAME.EXE", "another");
     put_file("::/SUB/DESCRIPT.ION", "game.exe The same name, another folder\n");
-    scan_extras.descriptions = true;
-    ASSERT_EQ(scan_disk("T1"), ScanOutcome::COMPLETE);
-    commit_scanned_files();
+    ScanFindings findings = scan_committed("T1", describing());
 
     EXPECT_EQ(comment_of("\\GAME.EXE"), "Space game (shareware)");
     EXPECT_EQ(comment_of("\\README.TXT"), "Read this first");
@@ -241,15 +234,13 @@ TEST_F(ScanDescriptions, FileCommentsComeFromEachFoldersDescriptionsOnlyWhenAske
     EXPECT_EQ(comment_of("\\NONE.TXT"), "");
     EXPECT_EQ(comment_of("\\DESCRIPT.ION"), "");
     EXPECT_EQ(comment_of("\\SUB\\GAME.EXE"), "The same name, another folder");
-    ASSERT_EQ(scan_harvest.refused.size(), 1u);
-    EXPECT_EQ(scan_harvest.refused[0].path, "\\CAFE.TXT");
-    EXPECT_EQ(scan_harvest.refused[0].refused, U'\u00E9');
+    ASSERT_EQ(findings.refused.size(), 1u);
+    EXPECT_EQ(findings.refused[0].path, "\\CAFE.TXT");
+    EXPECT_EQ(findings.refused[0].refused, U'\u00E9');
     EXPECT_EQ(dos_open_file_count(), 0);
 
-    scan_extras.descriptions = false;
     write_home_file("QM_FILES.DAT", "");
-    ASSERT_EQ(scan_disk("T1"), ScanOutcome::COMPLETE);
-    commit_scanned_files();
+    EXPECT_TRUE(scan_committed("T1", {}).refused.empty());
     for (const FileRecord& record : records_of("T1")) {
         EXPECT_STREQ(record.comment, "") << "without the ask the records are as ever";
     }
@@ -264,31 +255,33 @@ TEST_F(ScanDescriptions, ACommentTheUserGaveWinsOverTheDescription) {
     copy_text_field(saved[0].name, "GAME.EXE", FILE_NAME_SIZE);
     copy_text_field(saved[0].comment, "edited by the user", FILE_COMMENT_SIZE);
     copy_text_field(saved[0].dir_path, "\\", DIR_PATH_SIZE);
-    scan_extras.descriptions = true;
-    ASSERT_EQ(scan_disk("T1", saved, 1), ScanOutcome::COMPLETE);
-    commit_scanned_files();
+    ScanOptions options = describing();
+    options.saved = saved;
+    options.saved_count = 1;
+    scan_committed("T1", options);
     EXPECT_EQ(comment_of("\\GAME.EXE"), "edited by the user");
     EXPECT_EQ(comment_of("\\TOOL.EXE"), "offered too");
 }
 
 TEST_F(ScanDescriptions, TheDiskCommentIsTheFirstLineOfTheRootsFileId) {
     make_image(1440);
-    std::string comment;
-    char32_t refused = 0;
-    EXPECT_EQ(read_disk_description(comment, refused), DiskDescription::NONE);
+    EXPECT_EQ(read_disk_description({current_drive}).found, DiskDescription::NONE);
     put_file("::/FILE_ID.DIZ",
              "\r\n  \r\nSUPER GAME v2.0 - the best space shooter of 1994, with sound "
              "blaster support\r\nsecond line\r\n");
-    EXPECT_EQ(read_disk_description(comment, refused), DiskDescription::TAKEN);
-    EXPECT_EQ(comment, "SUPER GAME v2.0 - the best space shooter of 1994, with");
-    EXPECT_LE(comment.size(), 54u);
+    DiskDescriptionFinding first = read_disk_description({current_drive});
+    EXPECT_EQ(first.found, DiskDescription::TAKEN);
+    EXPECT_EQ(first.comment, "SUPER GAME v2.0 - the best space shooter of 1994, with");
+    EXPECT_LE(first.comment.size(), 54u);
     // A file written by DOS in code page 437: its box corner is kept, its é refused.
     put_file("::/FILE_ID.DIZ", "\xDA\xC4 menu \xC4\xBF\r\n");
-    EXPECT_EQ(read_disk_description(comment, refused), DiskDescription::TAKEN);
-    EXPECT_EQ(comment, "\xDA\xC4 menu \xC4\xBF");
+    DiskDescriptionFinding boxed = read_disk_description({current_drive});
+    EXPECT_EQ(boxed.found, DiskDescription::TAKEN);
+    EXPECT_EQ(boxed.comment, "\xDA\xC4 menu \xC4\xBF");
     put_file("::/FILE_ID.DIZ", "caf\x82\r\n");
-    EXPECT_EQ(read_disk_description(comment, refused), DiskDescription::REFUSED);
-    EXPECT_EQ(refused, U'\u00E9');
+    DiskDescriptionFinding refused = read_disk_description({current_drive});
+    EXPECT_EQ(refused.found, DiskDescription::REFUSED);
+    EXPECT_EQ(refused.refused, U'\u00E9');
 }
 
 } // namespace

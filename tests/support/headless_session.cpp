@@ -7,8 +7,10 @@
 #include "frame/error_handlers.h"
 #include "frame/window_keys.h"
 #include "platform/disk/medium/disk_error.h"
+#include "platform/host/host_state.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/keyboard.h"
+#include "platform/terminal/mouse.h"
 #include "platform/terminal/video.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
@@ -55,12 +57,15 @@ void HeadlessSession::SetUp() {
     home = std::string(mkdtemp(pattern)) + "/";
     setenv("TAMSOLIN_HOME", home.c_str(), 1);
     clear_drive_variables();
+    host_state().reset();
     set_program_paths(home);
     for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
         write_home_file(name, "");
     }
     video_open_headless();
-    headless_clear_keys();
+    keyboard_state().reset();
+    mouse_state().reset();
+    clock_state().reset();
     headless_set_ticks(0);
     replace_settings(DEFAULT_SETTINGS);
     change_setting(&Settings::mouse_active, false);
@@ -84,7 +89,10 @@ void HeadlessSession::TearDown() {
     // A test that ran the whole program leaves its clock hooked; the next one starts clean.
     change_setting(&Settings::clock_active, true);
     remove_clock();
-    headless_clear_keys();
+    keyboard_state().reset();
+    mouse_state().reset();
+    clock_state().reset();
+    host_state().reset();
     video_close_headless();
     unsetenv("TAMSOLIN_HOME");
     clear_drive_variables();

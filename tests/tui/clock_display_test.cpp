@@ -29,7 +29,6 @@ struct ClockTest : HeadlessSession {
     void TearDown() override {
         change_setting(&Settings::clock_active, true);
         remove_clock();
-        set_tick_vector(nullptr);
         HeadlessSession::TearDown();
     }
 

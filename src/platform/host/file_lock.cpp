@@ -1,6 +1,7 @@
 #include "platform/host/file_lock.h"
 
 #include "platform/base/little_endian.h"
+#include "platform/host/host_state.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -169,26 +170,21 @@ void lock_file_pause(int milliseconds) {
 
 namespace {
 
-// Asked at every hold of a lock: kept, and forgotten in a child made by fork.
-struct ProcessNumber {
-    int pid = 0;
-    bool fork_watched = false;
-};
-ProcessNumber process_number;
-
 void forget_process_number() {
-    process_number.pid = 0;
+    host_state().process.pid = 0;
 }
 
 } // namespace
 
+// Asked at every hold of a lock: kept, and forgotten in a child made by fork.
 int own_process_id() {
-    if (!process_number.fork_watched) {
+    HostProcess& process = host_state().process;
+    if (!process.fork_watched) {
         pthread_atfork(nullptr, nullptr, forget_process_number);
-        process_number.fork_watched = true;
+        process.fork_watched = true;
     }
-    if (process_number.pid == 0) {
-        process_number.pid = static_cast<int>(getpid());
+    if (process.pid == 0) {
+        process.pid = static_cast<int>(getpid());
     }
-    return process_number.pid;
+    return process.pid;
 }

@@ -1,5 +1,7 @@
 #include "platform/host/parallel_work.h"
 
+#include "platform/host/host_state.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,6 +20,9 @@ constexpr size_t MOST_WORKERS = 1;
 // brings the next within a few milliseconds.
 constexpr auto LOOK_OUT_TIME = std::chrono::milliseconds(5);
 
+} // namespace
+
+// The host's state holds the one pool.
 struct WorkerPool {
     std::mutex mutex;
     std::condition_variable wake;
@@ -73,18 +78,24 @@ struct WorkerPool {
     }
 };
 
+namespace {
+
+// Never destroyed: work still under way while the program ends must find its threads, and
+// the threads must find the pool, until the process is gone. Made by the first work, which
+// comes from the one thread that starts and finishes work.
 WorkerPool& pool() {
-    // Never destroyed: work still under way while the program ends must find its threads,
-    // and the threads must find the pool, until the process is gone.
-    static WorkerPool& workers = *new WorkerPool;
-    WorkerPool* started = &workers;
-    std::lock_guard lock(workers.mutex);
-    if (workers.threads.empty()) {
+    WorkerPool*& made = host_state().process.workers;
+    if (made == nullptr) {
+        made = new WorkerPool;
+    }
+    WorkerPool* started = made;
+    std::lock_guard lock(started->mutex);
+    if (started->threads.empty()) {
         for (size_t i = 0; i < parallel_workers(); ++i) {
-            workers.threads.emplace_back([started] { started->serve(); });
+            started->threads.emplace_back([started] { started->serve(); });
         }
     }
-    return workers;
+    return *started;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/host/printer.h"
 
+#include "platform/host/host_state.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -22,12 +24,14 @@ constexpr int END_GRACE_MS = 1000;
 // How often a command is looked at while the program waits for it to end.
 constexpr int EXIT_CHECK_STEP_MS = 10;
 
-int time_limit_ms = TIME_LIMIT_MS;
+PrinterJob& job() {
+    return host_state().printer;
+}
 
-pid_t job_pid = -1;
-int job_input = -1;
-bool job_failed = false;
-struct sigaction saved_sigpipe {};
+int time_limit_ms() {
+    int limit = job().time_limit_ms;
+    return limit > 0 ? limit : TIME_LIMIT_MS;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -83,8 +87,8 @@ void quiet_child_output() {
 
 // Waits until the command takes more; false when it took nothing for the time limit.
 bool wait_for_room() {
-    Clock::time_point deadline = deadline_after(time_limit_ms);
-    pollfd room{job_input, POLLOUT, 0};
+    Clock::time_point deadline = deadline_after(time_limit_ms());
+    pollfd room{job().input, POLLOUT, 0};
     while (true) {
         int ready = poll(&room, 1, milliseconds_left(deadline));
         if (ready > 0) {
@@ -102,8 +106,9 @@ bool wait_for_exit(int limit_ms) {
     Clock::time_point deadline = deadline_after(limit_ms);
     while (true) {
         siginfo_t info{};
-        int result = waitid(P_PID, static_cast<id_t>(job_pid), &info, WEXITED | WNOHANG | WNOWAIT);
-        if (result == 0 && info.si_pid == job_pid) {
+        int result =
+            waitid(P_PID, static_cast<id_t>(job().pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (result == 0 && info.si_pid == job().pid) {
             return true;
         }
         if (result != 0 && errno != EINTR) {
@@ -118,20 +123,20 @@ bool wait_for_exit(int limit_ms) {
 }
 
 void close_job_input() {
-    if (job_input >= 0) {
-        close(job_input);
-        job_input = -1;
+    if (job().input >= 0) {
+        close(job().input);
+        job().input = -1;
     }
 }
 
 // Ends the command and whatever it started in its process group: asked first, then
 // killed. What it took so far is not a printed report.
 void end_command() {
-    job_failed = true;
+    job().failed = true;
     close_job_input();
-    kill(-job_pid, SIGTERM);
+    kill(-job().pid, SIGTERM);
     wait_for_exit(END_GRACE_MS);
-    kill(-job_pid, SIGKILL);
+    kill(-job().pid, SIGKILL);
 }
 
 // True when the command exited with 0.
@@ -139,16 +144,16 @@ bool reap_command() {
     int status = 0;
     pid_t reaped = -1;
     do {
-        reaped = waitpid(job_pid, &status, 0);
+        reaped = waitpid(job().pid, &status, 0);
     } while (reaped < 0 && errno == EINTR);
-    return reaped == job_pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return reaped == job().pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
 
 bool printer_start_job() {
     std::string command = printer_command();
-    if (command.empty() || job_pid > 0) {
+    if (command.empty() || job().pid > 0) {
         return false;
     }
     int pipe_fds[2];
@@ -172,24 +177,24 @@ bool printer_start_job() {
     close(pipe_fds[0]);
     // Writes wait for room by poll, within the time limit.
     fcntl(pipe_fds[1], F_SETFL, fcntl(pipe_fds[1], F_GETFL) | O_NONBLOCK);
-    job_pid = pid;
-    job_input = pipe_fds[1];
-    job_failed = false;
+    job().pid = pid;
+    job().input = pipe_fds[1];
+    job().failed = false;
     // A command that stops reading must end the job, not the program.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &saved_sigpipe);
+    sigaction(SIGPIPE, &ignore, &job().saved_sigpipe);
     return true;
 }
 
 bool printer_write(const void* data, uint32_t count) {
-    if (job_input < 0 || job_failed) {
+    if (job().input < 0 || job().failed) {
         return false;
     }
     const auto* bytes = static_cast<const uint8_t*>(data);
     while (count > 0) {
-        ssize_t done = write(job_input, bytes, count);
+        ssize_t done = write(job().input, bytes, count);
         if (done < 0 && errno == EINTR) {
             continue;
         }
@@ -201,7 +206,7 @@ bool printer_write(const void* data, uint32_t count) {
             return false;
         }
         if (done <= 0) {
-            job_failed = true;
+            job().failed = true;
             return false;
         }
         bytes += done;
@@ -211,19 +216,19 @@ bool printer_write(const void* data, uint32_t count) {
 }
 
 bool printer_end_job() {
-    if (job_pid <= 0) {
+    if (job().pid <= 0) {
         return false;
     }
     close_job_input();
-    if (!wait_for_exit(time_limit_ms)) {
+    if (!wait_for_exit(time_limit_ms())) {
         end_command();
     }
     bool exited_cleanly = reap_command();
-    job_pid = -1;
-    sigaction(SIGPIPE, &saved_sigpipe, nullptr);
-    return exited_cleanly && !job_failed;
+    job().pid = -1;
+    sigaction(SIGPIPE, &job().saved_sigpipe, nullptr);
+    return exited_cleanly && !job().failed;
 }
 
 void set_printer_time_limit_for_tests(int milliseconds) {
-    time_limit_ms = milliseconds > 0 ? milliseconds : TIME_LIMIT_MS;
+    job().time_limit_ms = milliseconds > 0 ? milliseconds : 0;
 }

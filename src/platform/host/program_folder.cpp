@@ -1,5 +1,6 @@
 #include "platform/host/program_folder.h"
 
+#include "platform/host/host_state.h"
 #include "platform/host/system.h"
 
 #include <cerrno>
@@ -16,8 +17,6 @@ namespace {
 constexpr const char* USER_FOLDER_NAME = "tamsolin/";
 constexpr mode_t USER_FOLDER_MODE = 0700; // a private catalogue, as data folders are made
 constexpr mode_t DATABASE_FILE_MODE = 0666;
-
-std::string chosen_drive_map_folder;
 
 std::string with_slash(std::string dir) {
     if (dir.empty() || dir.back() != '/') {
@@ -137,9 +136,9 @@ bool create_first_start_files(const std::string& folder, std::initializer_list<c
 }
 
 void set_drive_map_folder(const std::string& folder) {
-    chosen_drive_map_folder = folder;
+    host_state().drive_map_folder = folder;
 }
 
 const std::string& drive_map_folder() {
-    return chosen_drive_map_folder;
+    return host_state().drive_map_folder;
 }

@@ -1,5 +1,6 @@
 #include "platform/host/spawn.h"
 
+#include "platform/host/host_state.h"
 #include "platform/terminal/terminal.h"
 
 #include <cerrno>
@@ -14,11 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
-
-int last_error = 0;
 
 constexpr int SIGNAL_EXIT_BASE = 128;
 // Dispositions a child must not inherit from us (we ignore some of them).
@@ -43,7 +40,7 @@ int dos_error_of(int error_number) {
 }
 
 int fail(int dos_error) {
-    last_error = dos_error;
+    host_state().spawn_error = dos_error;
     return -1;
 }
 
@@ -185,7 +182,7 @@ int spawn_program_at(int mode, const char* path, const char* const* args) {
 }
 
 int spawn_error() {
-    return last_error;
+    return host_state().spawn_error;
 }
 
 std::string search_on_path(const std::string& name) {

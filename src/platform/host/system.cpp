@@ -1,5 +1,7 @@
 #include "platform/host/system.h"
 
+#include "platform/host/host_state.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -11,25 +13,21 @@ namespace {
 // boundary than into one off it.
 constexpr std::align_val_t MEMORY_ALIGNMENT{64};
 
-bool version_set = false;
-DosVersion version_override{5, 0};
-long long memory_budget = -1;
-
-DosHandlerSet handlers{nullptr, nullptr, nullptr};
-bool system_set_next = true;
-DosHandlerSet system_handlers{nullptr, nullptr, nullptr};
-DosHandlerSet program_handlers{nullptr, nullptr, nullptr};
+SystemState& system_state() {
+    return host_state().system;
+}
 
 } // namespace
 
 void keep_dos_handlers(const DosHandlerSet& system, const DosHandlerSet& program) {
-    system_handlers = system;
-    program_handlers = program;
+    system_state().system_handlers = system;
+    system_state().program_handlers = program;
 }
 
 DosVersion dos_version() {
-    if (version_set) {
-        return version_override;
+    const SystemState& state = system_state();
+    if (state.version_set) {
+        return state.version_override;
     }
     const char* text = std::getenv("TAMSOLIN_DOS_VERSION");
     DosVersion parsed{5, 0};
@@ -40,13 +38,14 @@ DosVersion dos_version() {
 }
 
 void set_dos_version(int major, int minor) {
-    version_set = true;
-    version_override = {major, minor};
+    system_state().version_set = true;
+    system_state().version_override = {major, minor};
 }
 
 uint32_t free_memory() {
-    if (memory_budget >= 0) {
-        return static_cast<uint32_t>(memory_budget > 0xFFFFFFFFLL ? 0xFFFFFFFFLL : memory_budget);
+    long long budget = system_state().memory_budget;
+    if (budget >= 0) {
+        return static_cast<uint32_t>(budget > 0xFFFFFFFFLL ? 0xFFFFFFFFLL : budget);
     }
     const char* text = std::getenv("TAMSOLIN_FREE_MEMORY");
     if (text) {
@@ -63,11 +62,12 @@ uint32_t free_memory() {
 }
 
 void* mem_alloc(size_t size) {
-    if (memory_budget >= 0) {
-        if (static_cast<long long>(size) > memory_budget) {
+    long long& budget = system_state().memory_budget;
+    if (budget >= 0) {
+        if (static_cast<long long>(size) > budget) {
             return nullptr;
         }
-        memory_budget -= static_cast<long long>(size);
+        budget -= static_cast<long long>(size);
     }
     return ::operator new(size, MEMORY_ALIGNMENT, std::nothrow);
 }
@@ -77,7 +77,7 @@ void mem_free(void* block) {
 }
 
 void set_memory_budget(long long bytes) {
-    memory_budget = bytes;
+    system_state().memory_budget = bytes;
 }
 
 std::string host_env(const char* name) {
@@ -86,22 +86,24 @@ std::string host_env(const char* name) {
 }
 
 DosHandlerSet dos_get_handlers() {
-    return handlers;
+    return system_state().handlers;
 }
 
 void dos_set_handlers(const DosHandlerSet& set) {
-    handlers = set;
+    system_state().handlers = set;
 }
 
 void swap_dos_handlers() {
-    dos_set_handlers(system_set_next ? system_handlers : program_handlers);
-    system_set_next = !system_set_next;
+    SystemState& state = system_state();
+    dos_set_handlers(state.system_set_next ? state.system_handlers : state.program_handlers);
+    state.system_set_next = !state.system_set_next;
 }
 
 bool raise_critical_error(int error_code, int drive) {
-    if (!handlers.critical_error) {
+    CriticalErrorHandler handler = system_state().handlers.critical_error;
+    if (!handler) {
         return false;
     }
     uint16_t device_info = static_cast<uint16_t>(drive & DEVICE_INFO_DRIVE);
-    return handlers.critical_error(error_code, device_info) == CRIT_ANSWER_RETRY;
+    return handler(error_code, device_info) == CRIT_ANSWER_RETRY;
 }

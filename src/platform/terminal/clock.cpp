@@ -7,13 +7,7 @@
 
 namespace {
 
-void no_tick_handler() {}
-
-TickHandler tick_vector = no_tick_handler;
-bool headless_fixed = false;
-uint32_t headless_ticks = 0;
-uint32_t last_run_tick = 0;
-bool last_run_valid = false;
+ClockState bios_clock;
 
 uint32_t host_tick_count() {
     timeval now{};
@@ -32,34 +26,44 @@ uint32_t host_tick_count() {
 
 } // namespace
 
+void no_tick_handler() {}
+
+void ClockState::reset() {
+    *this = ClockState{};
+}
+
+ClockState& clock_state() {
+    return bios_clock;
+}
+
 uint32_t bios_tick_count() {
-    return headless_fixed ? headless_ticks : host_tick_count();
+    return bios_clock.headless_fixed ? bios_clock.headless_ticks : host_tick_count();
 }
 
 TickHandler get_tick_vector() {
-    return tick_vector;
+    return bios_clock.tick_vector;
 }
 
 void set_tick_vector(TickHandler handler) {
-    tick_vector = handler ? handler : no_tick_handler;
+    bios_clock.tick_vector = handler ? handler : no_tick_handler;
 }
 
 void run_elapsed_ticks() {
     uint32_t now = bios_tick_count();
-    if (!last_run_valid) {
-        last_run_valid = true;
-        last_run_tick = now;
-        tick_vector();
+    if (!bios_clock.last_run_valid) {
+        bios_clock.last_run_valid = true;
+        bios_clock.last_run_tick = now;
+        bios_clock.tick_vector();
         return;
     }
     // Midnight resets the count; a jump backwards counts as one tick.
-    uint32_t elapsed = now >= last_run_tick ? now - last_run_tick : 1;
+    uint32_t elapsed = now >= bios_clock.last_run_tick ? now - bios_clock.last_run_tick : 1;
     if (elapsed > 64) {
         elapsed = 64; // after a long pause (a child program) do not replay every tick
     }
-    last_run_tick = now;
+    bios_clock.last_run_tick = now;
     for (uint32_t i = 0; i < elapsed; ++i) {
-        tick_vector();
+        bios_clock.tick_vector();
     }
 }
 
@@ -71,14 +75,14 @@ DosDate dos_get_date() {
 }
 
 void headless_set_ticks(uint32_t ticks) {
-    headless_fixed = true;
-    headless_ticks = ticks;
+    bios_clock.headless_fixed = true;
+    bios_clock.headless_ticks = ticks;
 }
 
 void headless_run_ticks(int count) {
-    headless_fixed = true;
+    bios_clock.headless_fixed = true;
     for (int i = 0; i < count; ++i) {
-        ++headless_ticks;
-        tick_vector();
+        ++bios_clock.headless_ticks;
+        bios_clock.tick_vector();
     }
 }

@@ -6,5 +6,6 @@
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/mouse.h"
 
-inline constexpr KeyDecoderSink INPUT_QUEUES{key_queue_push, mouse_add_motion, mouse_add_press,
-                                             key_refused};
+inline KeyDecoderSink input_queues() {
+    return {&keyboard_state(), &mouse_state()};
+}

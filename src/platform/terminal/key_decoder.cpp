@@ -1,7 +1,8 @@
 #include "platform/terminal/key_decoder.h"
 
 #include "platform/terminal/cp437_utf8.h"
-#include "platform/terminal/mouse.h" // the button numbers
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/mouse.h"
 
 namespace {
 
@@ -10,8 +11,12 @@ constexpr uint8_t ESC = 0x1B;
 constexpr int COUNTS_PER_COLUMN = 8;
 constexpr int COUNTS_PER_ROW = 16;
 
+void push_key(KeyDecoder& decoder, Key key) {
+    key_queue_push(*decoder.sink.keyboard, key);
+}
+
 void push_scan(KeyDecoder& decoder, uint8_t scan) {
-    decoder.sink.key(scan_key(scan));
+    push_key(decoder, scan_key(scan));
 }
 
 void push_alt(KeyDecoder& decoder, char letter) {
@@ -131,7 +136,7 @@ void mouse_report(KeyDecoder& decoder, int button, int col, int row, bool releas
         int dx = (col - decoder.mouse_col) * COUNTS_PER_COLUMN;
         int dy = (row - decoder.mouse_row) * COUNTS_PER_ROW;
         if (dx != 0 || dy != 0) {
-            decoder.sink.mouse_motion(dx, dy);
+            mouse_add_motion(*decoder.sink.mouse, dx, dy);
         }
     }
     decoder.mouse_known = true;
@@ -158,7 +163,7 @@ void mouse_report(KeyDecoder& decoder, int button, int col, int row, bool releas
     }
     // xterm numbers the middle button 1 and the right one 2; the driver the other way.
     static const int DRIVER_BUTTON[3] = {MOUSE_LEFT, MOUSE_MIDDLE, MOUSE_RIGHT};
-    decoder.sink.mouse_press(DRIVER_BUTTON[number]);
+    mouse_add_press(*decoder.sink.mouse, DRIVER_BUTTON[number]);
 }
 
 void finish_sgr_mouse(KeyDecoder& decoder, uint8_t final) {
@@ -196,7 +201,7 @@ void finish_ss3(KeyDecoder& decoder, uint8_t final) {
     }
     uint8_t ch = decoder.length == 0 ? keypad_char(final) : 0;
     if (ch != 0) {
-        decoder.sink.key({ch, 0});
+        push_key(decoder, {ch, 0});
     }
 }
 
@@ -210,9 +215,9 @@ void finish_utf8(KeyDecoder& decoder, int code_page) {
     int byte = typed_character_byte(reinterpret_cast<const char*>(decoder.buffer), decoder.length,
                                     code_page);
     if (byte >= 0) {
-        decoder.sink.key({static_cast<uint8_t>(byte), 0});
+        push_key(decoder, {static_cast<uint8_t>(byte), 0});
     } else {
-        decoder.sink.refused();
+        key_refused(*decoder.sink.keyboard);
     }
 }
 
@@ -235,13 +240,13 @@ void ground(KeyDecoder& decoder, uint8_t byte) {
     if (byte == ESC) {
         decoder.state = DecoderState::ESCAPE;
     } else if (byte == '\r' || byte == '\n') {
-        decoder.sink.key(KEY_ENTER);
+        push_key(decoder, KEY_ENTER);
     } else if (byte == 0x7F || byte == 0x08) {
-        decoder.sink.key(KEY_BACKSPACE);
+        push_key(decoder, KEY_BACKSPACE);
     } else if (byte == 0) {
         // Ctrl-Space: ASCII 0 would read as an extended key.
     } else if (byte < 0x80) {
-        decoder.sink.key({byte, 0});
+        push_key(decoder, {byte, 0});
     } else if (utf8_length(byte) != 0) {
         decoder.state = DecoderState::UTF8;
         decoder.utf8_expected = utf8_length(byte);
@@ -272,7 +277,7 @@ void step(KeyDecoder& decoder, uint8_t byte, int code_page) {
             push_alt(decoder, static_cast<char>(byte));
             decoder.state = DecoderState::GROUND;
         } else {
-            decoder.sink.key(KEY_ESC);
+            push_key(decoder, KEY_ESC);
             ground(decoder, byte);
         }
         return;
@@ -282,7 +287,7 @@ void step(KeyDecoder& decoder, uint8_t byte, int code_page) {
             decoder.state = byte == '[' ? DecoderState::CSI : DecoderState::SS3;
             decoder.length = 0;
         } else {
-            decoder.sink.key(KEY_ESC);
+            push_key(decoder, KEY_ESC);
             decoder.state = DecoderState::ESCAPE;
             step(decoder, byte, code_page);
         }
@@ -353,11 +358,11 @@ void step(KeyDecoder& decoder, uint8_t byte, int code_page) {
 void settle(KeyDecoder& decoder) {
     switch (decoder.state) {
     case DecoderState::ESCAPE:
-        decoder.sink.key(KEY_ESC);
+        push_key(decoder, KEY_ESC);
         break;
     case DecoderState::ESCAPE_ESCAPE:
-        decoder.sink.key(KEY_ESC);
-        decoder.sink.key(KEY_ESC);
+        push_key(decoder, KEY_ESC);
+        push_key(decoder, KEY_ESC);
         break;
     case DecoderState::SS3:
         if (decoder.length == 0) {

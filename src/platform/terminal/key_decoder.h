@@ -24,13 +24,15 @@ enum class DecoderState : uint8_t {
 
 constexpr int KEY_DECODER_BUFFER = 32;
 
-// Where decoded input goes: keys, mouse motion in driver counts, button presses.
+struct KeyboardState;
+struct MouseState;
+
+// Where decoded input goes: keys and refused characters (a typed character that the code
+// page cannot hold) into a keyboard, motion in driver counts and button presses into a
+// mouse.
 struct KeyDecoderSink {
-    void (*key)(Key key);
-    void (*mouse_motion)(int dx, int dy);
-    void (*mouse_press)(int button);
-    // A typed character that the code page cannot hold.
-    void (*refused)();
+    KeyboardState* keyboard;
+    MouseState* mouse;
 };
 
 struct KeyDecoder {

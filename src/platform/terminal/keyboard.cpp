@@ -4,21 +4,14 @@
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/video.h"
 
-#include <deque>
-
 namespace {
 
-// One queue for both back ends; a headless entry may carry an action instead of a key.
-struct QueuedKey {
-    Key key;
-    std::function<void()> action;
-};
-
-std::deque<QueuedKey> queue;
-int refused_keys = 0;
+// One keyboard for both back ends.
+KeyboardState keyboard;
 
 // Runs the actions at the front, so that what a test scheduled happens before the key.
 void run_front_actions() {
+    std::deque<QueuedKey>& queue = keyboard.queue;
     while (!queue.empty() && queue.front().action) {
         auto action = std::move(queue.front().action);
         queue.pop_front();
@@ -31,22 +24,35 @@ constexpr int TICK_WAIT_MS = 55;
 
 } // namespace
 
-void key_queue_push(Key key) {
-    queue.push_back({key, {}});
+void KeyboardState::reset() {
+    *this = KeyboardState{};
 }
 
-void key_refused() {
-    ++refused_keys;
+KeyboardState& keyboard_state() {
+    return keyboard;
+}
+
+void key_queue_push(KeyboardState& target, Key key) {
+    target.queue.push_back({key, {}});
+}
+
+void key_queue_push(Key key) {
+    key_queue_push(keyboard, key);
+}
+
+void key_refused(KeyboardState& target) {
+    ++target.refused_keys;
     if (video_terminal_active()) {
         terminal_beep();
     }
 }
 
 int refused_key_count() {
-    return refused_keys;
+    return keyboard.refused_keys;
 }
 
 Key bios_read_key() {
+    std::deque<QueuedKey>& queue = keyboard.queue;
     for (;;) {
         run_front_actions();
         if (!queue.empty()) {
@@ -59,6 +65,7 @@ Key bios_read_key() {
 }
 
 bool bios_key_waiting() {
+    const std::deque<QueuedKey>& queue = keyboard.queue;
     if (queue.empty() && video_terminal_active()) {
         terminal_wait_input(0);
     }
@@ -68,7 +75,7 @@ bool bios_key_waiting() {
 
 void bios_wait_input() {
     run_front_actions();
-    if (!queue.empty()) {
+    if (!keyboard.queue.empty()) {
         return;
     }
     if (!video_terminal_active()) {
@@ -95,7 +102,7 @@ void headless_push_key(Key key) {
 }
 
 void headless_push_action(std::function<void()> action) {
-    queue.push_back({{}, std::move(action)});
+    keyboard.queue.push_back({{}, std::move(action)});
 }
 
 void headless_push_pause() {
@@ -103,12 +110,12 @@ void headless_push_pause() {
 }
 
 void headless_clear_keys() {
-    queue.clear();
+    keyboard.queue.clear();
 }
 
 int headless_keys_left() {
     int count = 0;
-    for (const auto& entry : queue) {
+    for (const auto& entry : keyboard.queue) {
         count += entry.action ? 0 : 1;
     }
     return count;

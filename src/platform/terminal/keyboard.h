@@ -5,7 +5,28 @@
 #include "platform/terminal/key.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+
+// One entry of the key queue; a headless entry may carry an action instead of a key.
+struct QueuedKey {
+    Key key;
+    std::function<void()> action;
+};
+
+// A keyboard's state: the keys (and scripted actions) not read yet, and the typed
+// characters refused.
+struct KeyboardState {
+    std::deque<QueuedKey> queue;
+    int refused_keys = 0;
+
+    // Back to the state at start: nothing waiting, nothing refused.
+    void reset();
+};
+
+// The program's keyboard: the one the BIOS calls below read, fed by the terminal back end
+// and by tests.
+KeyboardState& keyboard_state();
 
 // Blocks until a key arrives. Never spins: sleeps in poll() until input or the next tick.
 Key bios_read_key();
@@ -15,11 +36,12 @@ bool bios_key_waiting();
 // flushing the screen). Headless: throws KeyQueueExhausted when nothing is left.
 void bios_wait_input();
 
-// Fed by the terminal back end and by tests.
+// Fed by the terminal back end and by tests; without a keyboard, the program's.
+void key_queue_push(KeyboardState& keyboard, Key key);
 void key_queue_push(Key key);
 // A typed character that the code page cannot hold: nothing reaches the program, the
 // terminal beeps. Counted, so tests can see the refusal.
-void key_refused();
+void key_refused(KeyboardState& keyboard);
 int refused_key_count();
 
 // Headless back end: a scripted queue. A read that finds it empty dumps the screen and

@@ -15,34 +15,12 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
 
-// Every mode switched on leaves its inverse here; unwinding runs them newest first. The
-// entries are fixed strings (nullptr: restore the saved terminal settings), so a signal
-// handler can unwind with write() and tcsetattr() alone.
 constexpr int UNDO_CAPACITY = 8;
-const char* undo_stack[UNDO_CAPACITY];
-volatile sig_atomic_t undo_depth = 0;
-termios saved_termios{};
-// The mode found at start: children run in it, and every return to our screen starts from
-// it, whatever a child left behind.
-termios start_termios{};
-
-bool is_open = false;
-bool in_dos_screen = false;
-bool mouse_wanted = false;
-int mouse_undo_index = -1;
-bool monochrome = false;
-bool can_scroll = false;
-bool showing_size_request = false;
-int input_code_page = 0;
-volatile sig_atomic_t resized = 0;
-bool too_small = false;
-
-ShownScreen shown;
-KeyDecoder decoder{INPUT_QUEUES};
 
 // Every signal whose default action ends the process gives the terminal back first.
 constexpr int HANDLED_SIGNALS[] = {SIGTERM, SIGHUP,  SIGSEGV,  SIGABRT,   SIGBUS,   SIGFPE,
@@ -50,7 +28,52 @@ constexpr int HANDLED_SIGNALS[] = {SIGTERM, SIGHUP,  SIGSEGV,  SIGABRT,   SIGBUS
                                    SIGXFSZ, SIGSYS,  SIGPIPE,  SIGALRM,   SIGUSR1,  SIGUSR2,
                                    SIGIO,   SIGPROF, SIGPWR,   SIGSTKFLT, SIGVTALRM};
 constexpr int SIGNAL_COUNT = sizeof(HANDLED_SIGNALS) / sizeof(HANDLED_SIGNALS[0]);
-struct sigaction previous_actions[SIGNAL_COUNT];
+
+// The terminal's whole state, in one owner below that the signal handlers reach too. It
+// holds plain values only: nothing to destroy, so a handler that runs while the program
+// ends still finds it whole.
+struct TerminalState {
+    // Every mode switched on leaves its inverse here; unwinding runs them newest first. The
+    // entries are fixed strings (nullptr: restore the saved terminal settings), so a signal
+    // handler can unwind with write() and tcsetattr() alone.
+    const char* undo_stack[UNDO_CAPACITY] = {};
+    volatile sig_atomic_t undo_depth = 0;
+    termios saved_termios{};
+    // The mode found at start: children run in it, and every return to our screen starts
+    // from it, whatever a child left behind.
+    termios start_termios{};
+
+    bool is_open = false;
+    bool in_dos_screen = false;
+    bool mouse_wanted = false;
+    int mouse_undo_index = -1;
+    bool monochrome = false;
+    bool can_scroll = false;
+    bool showing_size_request = false;
+    int input_code_page = 0;
+    volatile sig_atomic_t resized = 0;
+    bool too_small = false;
+    // The terminal's size, measured at the last resize.
+    int cols = VIDEO_COLS;
+    int rows = VIDEO_ROWS;
+
+    ShownScreen shown;
+    KeyDecoder decoder{input_queues()};
+    struct sigaction previous_actions[SIGNAL_COUNT] = {};
+    // The exit hook cannot be taken back, so it outlives a reset.
+    bool exit_hook = false;
+
+    // Back to the state at start, once the terminal is given back.
+    void reset() {
+        bool hooked = exit_hook;
+        *this = TerminalState{};
+        exit_hook = hooked;
+    }
+};
+
+static_assert(std::is_trivially_destructible_v<TerminalState>);
+
+TerminalState terminal;
 
 // Async-signal-safe: write() only.
 void write_all(const char* data, size_t length) {
@@ -72,46 +95,46 @@ void write_text(const char* text) {
 }
 
 void push_undo(const char* sequence) {
-    if (undo_depth < UNDO_CAPACITY) {
-        undo_stack[undo_depth] = sequence;
-        undo_depth = undo_depth + 1;
+    if (terminal.undo_depth < UNDO_CAPACITY) {
+        terminal.undo_stack[terminal.undo_depth] = sequence;
+        terminal.undo_depth = terminal.undo_depth + 1;
     }
 }
 
 // Async-signal-safe. The depth drops before each step, so a signal arriving meanwhile
 // does not run a step twice.
 void unwind_to(int depth) {
-    while (undo_depth > depth) {
-        undo_depth = undo_depth - 1;
-        const char* sequence = undo_stack[undo_depth];
+    while (terminal.undo_depth > depth) {
+        terminal.undo_depth = terminal.undo_depth - 1;
+        const char* sequence = terminal.undo_stack[terminal.undo_depth];
         if (sequence != nullptr) {
             write_text(sequence);
         } else {
-            tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+            tcsetattr(STDIN_FILENO, TCSANOW, &terminal.saved_termios);
         }
     }
 }
 
 void mouse_on() {
-    if (mouse_undo_index < 0) {
+    if (terminal.mouse_undo_index < 0) {
         write_text("\x1b[?1003h\x1b[?1006h");
-        mouse_undo_index = undo_depth;
+        terminal.mouse_undo_index = terminal.undo_depth;
         push_undo("\x1b[?1006l\x1b[?1003l");
     }
 }
 
 void mouse_off() {
-    if (mouse_undo_index >= 0) {
-        unwind_to(mouse_undo_index);
-        mouse_undo_index = -1;
+    if (terminal.mouse_undo_index >= 0) {
+        unwind_to(terminal.mouse_undo_index);
+        terminal.mouse_undo_index = -1;
     }
 }
 
 bool enter_raw_mode() {
-    if (tcgetattr(STDIN_FILENO, &saved_termios) != 0) {
+    if (tcgetattr(STDIN_FILENO, &terminal.saved_termios) != 0) {
         return false;
     }
-    termios raw = saved_termios;
+    termios raw = terminal.saved_termios;
     // Ctrl-C, Ctrl-S and Ctrl-Z are keys like any other; the output is placed by hand.
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -143,23 +166,23 @@ bool enter_modes() {
     push_undo("\x1b[?1049l");
     // Undoes what the presenter leaves behind: our colours and a hidden cursor.
     push_undo("\x1b[0m\x1b[?25h");
-    if (mouse_wanted) {
+    if (terminal.mouse_wanted) {
         mouse_on();
     }
     terminal_invalidate();
-    resized = 1;
+    terminal.resized = 1;
     return true;
 }
 
 void leave_modes() {
     unwind_to(0);
-    mouse_undo_index = -1;
+    terminal.mouse_undo_index = -1;
 }
 
 // Terminates after the terminal is given back: the default action of the signal runs as if
 // no handler had been there (a core dump for a crash, the right exit status otherwise).
 void fatal_signal(int signal_number) {
-    if (undo_depth > 0) {
+    if (terminal.undo_depth > 0) {
         write_text("\x18"); // CAN ends an escape sequence a flush was in the middle of
     }
     unwind_to(0);
@@ -168,7 +191,7 @@ void fatal_signal(int signal_number) {
 }
 
 void window_resized(int) {
-    resized = 1;
+    terminal.resized = 1;
 }
 
 void install_signal_handlers() {
@@ -183,38 +206,34 @@ void install_signal_handlers() {
         } else {
             action.sa_handler = fatal_signal;
         }
-        sigaction(signal_number, &action, &previous_actions[i]);
+        sigaction(signal_number, &action, &terminal.previous_actions[i]);
     }
 }
 
 void restore_signal_handlers() {
     for (int i = 0; i < SIGNAL_COUNT; ++i) {
-        sigaction(HANDLED_SIGNALS[i], &previous_actions[i], nullptr);
+        sigaction(HANDLED_SIGNALS[i], &terminal.previous_actions[i], nullptr);
     }
 }
 
-// The terminal's size, measured at the last resize.
-int terminal_cols = VIDEO_COLS;
-int terminal_rows = VIDEO_ROWS;
-
 // After a resize: the size is measured again and every cell is sent afresh.
 void take_in_resize() {
-    if (!resized) {
+    if (!terminal.resized) {
         return;
     }
-    resized = 0;
+    terminal.resized = 0;
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
         // A terminal that does not tell its size gets the full screen.
-        terminal_cols = VIDEO_COLS;
-        terminal_rows = VIDEO_ROWS;
+        terminal.cols = VIDEO_COLS;
+        terminal.rows = VIDEO_ROWS;
     } else {
-        terminal_cols = size.ws_col;
-        terminal_rows = size.ws_row;
+        terminal.cols = size.ws_col;
+        terminal.rows = size.ws_row;
     }
-    too_small = terminal_cols < VIDEO_COLS || terminal_rows < VIDEO_ROWS;
-    shown.cells_known = false;
-    showing_size_request = false;
+    terminal.too_small = terminal.cols < VIDEO_COLS || terminal.rows < VIDEO_ROWS;
+    terminal.shown.cells_known = false;
+    terminal.showing_size_request = false;
 }
 
 int64_t now_ms() {
@@ -231,7 +250,8 @@ void read_input() {
     uint8_t bytes[4096];
     ssize_t count = read(STDIN_FILENO, bytes, sizeof bytes);
     if (count > 0) {
-        key_decoder_feed(decoder, bytes, static_cast<int>(count), now_ms(), input_code_page);
+        key_decoder_feed(terminal.decoder, bytes, static_cast<int>(count), now_ms(),
+                         terminal.input_code_page);
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
         terminal_lost();
     }
@@ -246,46 +266,44 @@ void drop_input() {
     if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN)) {
         terminal_lost();
     }
-    decoder = KeyDecoder{INPUT_QUEUES};
+    terminal.decoder = KeyDecoder{input_queues()};
 }
 
 } // namespace
 
 bool terminal_open() {
-    if (is_open) {
+    if (terminal.is_open) {
         return true;
     }
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         return false;
     }
-    monochrome = terminal_is_monochrome();
-    can_scroll = terminal_env_scroll(std::getenv("TERM"));
-    static bool exit_hook = false;
-    if (!exit_hook) {
+    terminal.monochrome = terminal_is_monochrome();
+    terminal.can_scroll = terminal_env_scroll(std::getenv("TERM"));
+    if (!terminal.exit_hook) {
         std::atexit(leave_modes);
-        exit_hook = true;
+        terminal.exit_hook = true;
     }
     install_signal_handlers();
-    tcgetattr(STDIN_FILENO, &start_termios);
+    tcgetattr(STDIN_FILENO, &terminal.start_termios);
     if (!enter_modes()) {
         leave_modes();
         restore_signal_handlers();
         return false;
     }
-    is_open = true;
-    in_dos_screen = false;
-    decoder = KeyDecoder{INPUT_QUEUES};
+    terminal.is_open = true;
+    terminal.in_dos_screen = false;
+    terminal.decoder = KeyDecoder{input_queues()};
     return true;
 }
 
 void terminal_close() {
-    if (!is_open) {
+    if (!terminal.is_open) {
         return;
     }
     leave_modes();
     restore_signal_handlers();
-    is_open = false;
-    in_dos_screen = false;
+    terminal.reset();
 }
 
 bool terminal_is_monochrome() {
@@ -294,43 +312,43 @@ bool terminal_is_monochrome() {
 }
 
 void terminal_present(const uint8_t* cells, int cursor_col, int cursor_row, int code_page) {
-    input_code_page = code_page;
-    if (!is_open || in_dos_screen) {
+    terminal.input_code_page = code_page;
+    if (!terminal.is_open || terminal.in_dos_screen) {
         return;
     }
     take_in_resize();
     std::string out;
-    if (too_small) {
-        if (!showing_size_request) {
-            present_size_request(shown, terminal_cols, terminal_rows, out);
-            showing_size_request = true;
+    if (terminal.too_small) {
+        if (!terminal.showing_size_request) {
+            present_size_request(terminal.shown, terminal.cols, terminal.rows, out);
+            terminal.showing_size_request = true;
         }
     } else {
-        showing_size_request = false;
-        present_screen(shown, cells, cursor_col, cursor_row, code_page, monochrome, can_scroll,
-                       out);
+        terminal.showing_size_request = false;
+        present_screen(terminal.shown, cells, cursor_col, cursor_row, code_page,
+                       terminal.monochrome, terminal.can_scroll, out);
     }
     write_all(out.data(), out.size());
 }
 
 void terminal_invalidate() {
-    shown = ShownScreen{};
-    showing_size_request = false;
+    terminal.shown = ShownScreen{};
+    terminal.showing_size_request = false;
 }
 
 void terminal_wait_input(int timeout_ms) {
-    if (!is_open) {
+    if (!terminal.is_open) {
         return;
     }
     int wait = timeout_ms;
-    int esc_wait = key_decoder_wait_ms(decoder, now_ms());
+    int esc_wait = key_decoder_wait_ms(terminal.decoder, now_ms());
     if (esc_wait >= 0 && (wait < 0 || esc_wait < wait)) {
         wait = esc_wait;
     }
     pollfd input{STDIN_FILENO, POLLIN, 0};
     if (poll(&input, 1, wait) > 0) {
         take_in_resize();
-        if ((input.revents & POLLIN) != 0 && too_small && !in_dos_screen) {
+        if ((input.revents & POLLIN) != 0 && terminal.too_small && !terminal.in_dos_screen) {
             drop_input();
         } else if ((input.revents & POLLIN) != 0) {
             read_input();
@@ -338,18 +356,18 @@ void terminal_wait_input(int timeout_ms) {
             terminal_lost();
         }
     }
-    key_decoder_idle(decoder, now_ms());
+    key_decoder_idle(terminal.decoder, now_ms());
 }
 
 void terminal_beep() {
-    if (is_open) {
+    if (terminal.is_open) {
         write_text("\a");
     }
 }
 
 void terminal_set_mouse_tracking(bool on) {
-    mouse_wanted = on;
-    if (!is_open || in_dos_screen) {
+    terminal.mouse_wanted = on;
+    if (!terminal.is_open || terminal.in_dos_screen) {
         return;
     }
     if (on) {
@@ -370,8 +388,8 @@ namespace {
 // awaited one leaves the screen as it is. Its undo entry gives the mode found at start
 // back on every way out.
 void enter_quiet_mode() {
-    saved_termios = start_termios;
-    termios quiet = start_termios;
+    terminal.saved_termios = terminal.start_termios;
+    termios quiet = terminal.start_termios;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG);
     quiet.c_cc[VMIN] = 1;
     quiet.c_cc[VTIME] = 0;
@@ -383,33 +401,34 @@ void enter_quiet_mode() {
 } // namespace
 
 void terminal_enter_dos_screen() {
-    if (!is_open || in_dos_screen) {
+    if (!terminal.is_open || terminal.in_dos_screen) {
         return;
     }
     leave_modes();
     enter_quiet_mode();
-    in_dos_screen = true;
+    terminal.in_dos_screen = true;
 }
 
 void terminal_leave_dos_screen() {
-    if (!is_open || !in_dos_screen) {
+    if (!terminal.is_open || !terminal.in_dos_screen) {
         return;
     }
-    in_dos_screen = false;
+    terminal.in_dos_screen = false;
     unwind_to(0);
     enter_modes();
 }
 
 void terminal_hand_to_child() {
-    if (is_open && in_dos_screen) {
+    if (terminal.is_open && terminal.in_dos_screen) {
         unwind_to(0);
     }
 }
 
 void terminal_take_back_from_child() {
-    if (is_open && in_dos_screen) {
+    if (terminal.is_open && terminal.in_dos_screen) {
         write_text(CHILD_MODES_OFF);
         enter_quiet_mode();
-        decoder = KeyDecoder{INPUT_QUEUES}; // a sequence the child cut off means nothing to us
+        terminal.decoder =
+            KeyDecoder{input_queues()}; // a sequence the child cut off means nothing to us
     }
 }

@@ -44,7 +44,8 @@ void video_leave_dos_screen();
 // memory from the cursor on, as the BIOS teletype does.
 void video_write_console(const char* text);
 
-// Back ends. The terminal one fails (false) without a terminal on stdin and stdout.
+// Back ends. The terminal one fails (false) without a terminal on stdin and stdout; the
+// headless one starts from the screen's state at start, every cell blank.
 bool video_open_terminal();
 void video_close_terminal();
 bool video_terminal_active();

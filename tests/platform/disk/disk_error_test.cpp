@@ -42,6 +42,32 @@ TEST_F(DiskErrorReport, AnAbandonedOperationReportsNothing) {
     EXPECT_FALSE(reported.has_value());
 }
 
+// What unwinds out of `work`.
+template <typename Work>
+DiskOperationAbandoned abandon_of(Work work) {
+    try {
+        work();
+    } catch (const DiskOperationAbandoned& abandoned) {
+        return abandoned;
+    }
+    ADD_FAILURE() << "the operation was not abandoned";
+    return {};
+}
+
+TEST_F(DiskErrorReport, TheFailureTravelsInsideTheExceptionThatEndsTheOperation) {
+    DiskError full = disk_error_at("A:\\FILES.DAT", DiskAction::WRITE, DOS_ERR_DISK_FULL);
+    DiskOperationAbandoned reported_one = abandon_of([&] { report_disk_error(full); });
+    ASSERT_TRUE(reported_one.error.has_value());
+    EXPECT_EQ(reported_one.error->path, full.path);
+    EXPECT_EQ(reported_one.error->cause, DOS_ERR_DISK_FULL);
+    EXPECT_EQ(abandon_cause(reported_one), disk_error_line(full));
+    ASSERT_TRUE(reported.has_value()) << "the reporter still hears of it where it happens";
+
+    DiskOperationAbandoned answered = abandon_of([] { abandon_disk_operation(); });
+    EXPECT_FALSE(answered.error.has_value());
+    EXPECT_EQ(abandon_cause(answered), "");
+}
+
 struct LineCase {
     DiskError error;
     const char* line;
@@ -60,6 +86,13 @@ TEST(DiskErrorLine, SaysWhatFailedWhereAndWhy) {
         {DiskError{.drive = 1, .path = "", .action = DiskAction::ACCESS, .cause = DOS_OK},
          "disk operation failed on drive A"},
         {DiskError{}, "disk operation failed on a file"},
+        // A device error is told by the one who answered it, in its own words.
+        {DiskError{.drive = 1,
+                   .path = "",
+                   .action = DiskAction::DEVICE,
+                   .cause = DOS_OK,
+                   .detail = "not ready: missing"},
+         "not ready: missing"},
         {disk_error_at("/p/QM_FILES.DAT", DiskAction::WRITE, DOS_ERR_DISK_FULL),
          "cannot write /p/QM_FILES.DAT: the disk is full (DOS error 39)"},
         {disk_error_at("/p/QM_JRNL.DAT", DiskAction::DELETE, DOS_ERR_GENERAL_FAILURE),

@@ -1,3 +1,4 @@
+#include "platform/host/host_state.h"
 #include "platform/host/printer.h"
 #include "support/headless_session.h"
 
@@ -34,7 +35,7 @@ struct PrinterTest : HeadlessSession {
         set_printer_time_limit_for_tests(SHORT_LIMIT_MS);
     }
     void TearDown() override {
-        set_printer_time_limit_for_tests(0);
+        host_state().reset();
         unsetenv("TAMSOLIN_PRINTER");
         HeadlessSession::TearDown();
     }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -29,14 +28,14 @@ std::vector<Key> characters(std::initializer_list<uint8_t> bytes) {
 
 struct KeyDecoderTest : ::testing::Test {
     void SetUp() override {
-        headless_clear_keys();
-        mouse_reset();
+        keyboard_state().reset();
+        mouse_state().reset();
     }
-    void TearDown() override { headless_clear_keys(); }
+    void TearDown() override { keyboard_state().reset(); }
 
     // Feeds the chunks, lets the decoder settle long after the last one, returns the keys.
     static std::vector<Key> decode(const std::vector<Chunk>& chunks, int code_page = 1) {
-        KeyDecoder decoder{INPUT_QUEUES};
+        KeyDecoder decoder{input_queues()};
         int64_t last = 0;
         for (const Chunk& chunk : chunks) {
             key_decoder_feed(decoder, reinterpret_cast<const uint8_t*>(chunk.bytes.data()),
@@ -173,7 +172,7 @@ TEST_F(KeyDecoderTest, LoneEscNeedsFiftyQuietMilliseconds) {
 }
 
 TEST_F(KeyDecoderTest, IdleSettlesEscOnlyAtTheBoundary) {
-    KeyDecoder decoder{INPUT_QUEUES};
+    KeyDecoder decoder{input_queues()};
     const uint8_t esc = 0x1B;
     key_decoder_feed(decoder, &esc, 1, 1000, 1);
     EXPECT_EQ(key_decoder_wait_ms(decoder, 1010), 40);
@@ -330,36 +329,34 @@ TEST_F(KeyDecoderTest, MouseReportsFeedTheDriverCounters) {
     }
 }
 
-} // namespace
-
-namespace {
-
-// What a sink of its own receives, in the order it came.
-struct Received {
-    std::vector<Key> keys;
-    std::vector<std::pair<int, int>> motion;
-    std::vector<int> presses;
-    int refused = 0;
-};
-Received received;
-
 TEST_F(KeyDecoderTest, DecodedInputGoesToTheSinkItWasGivenOnly) {
-    received = {};
-    const KeyDecoderSink own{[](Key key) { received.keys.push_back(key); },
-                             [](int dx, int dy) { received.motion.emplace_back(dx, dy); },
-                             [](int button) { received.presses.push_back(button); },
-                             [] { ++received.refused; }};
-    KeyDecoder decoder{own};
+    KeyboardState keyboard;
+    MouseState mouse;
+    KeyDecoder decoder{{&keyboard, &mouse}};
     const std::string bytes = "x\x1b[A\x1b[<35;1;1M\x1b[<2;3;2M\u20AC\x1b";
     key_decoder_feed(decoder, reinterpret_cast<const uint8_t*>(bytes.data()),
                      static_cast<int>(bytes.size()), 0, 1);
     key_decoder_idle(decoder, LONE_ESC_MS);
-    EXPECT_EQ(received.keys, (std::vector<Key>{char_key('x'), KEY_UP, KEY_ESC}));
-    EXPECT_EQ(received.motion, (std::vector<std::pair<int, int>>{{16, 16}}));
-    EXPECT_EQ(received.presses, (std::vector<int>{MOUSE_RIGHT}));
-    EXPECT_EQ(received.refused, 1) << "the euro sign";
-    // Nothing reached the program's own queues.
+    std::vector<Key> keys;
+    for (const QueuedKey& entry : keyboard.queue) {
+        EXPECT_FALSE(entry.action);
+        keys.push_back(entry.key);
+    }
+    EXPECT_EQ(keys, (std::vector<Key>{char_key('x'), KEY_UP, KEY_ESC}));
+    EXPECT_EQ(mouse.motion_x, 16);
+    EXPECT_EQ(mouse.motion_y, 16);
+    EXPECT_EQ(mouse.presses[MOUSE_LEFT], 0);
+    EXPECT_EQ(mouse.presses[MOUSE_RIGHT], 1);
+    EXPECT_EQ(mouse.presses[MOUSE_MIDDLE], 0);
+    EXPECT_EQ(keyboard.refused_keys, 1) << "the euro sign";
+    // Nothing reached the program's own keyboard and mouse.
     EXPECT_EQ(headless_keys_left(), 0);
+    EXPECT_EQ(refused_key_count(), 0);
+    int16_t dx = 0;
+    int16_t dy = 0;
+    mouse_read_motion(dx, dy);
+    EXPECT_EQ(dx, 0);
+    EXPECT_EQ(dy, 0);
     EXPECT_EQ(mouse_button_presses(MOUSE_RIGHT), 0);
 }
 

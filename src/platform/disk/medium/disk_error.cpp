@@ -2,12 +2,15 @@
 
 #include "platform/base/ascii_text.h"
 
-#include <cstring>
-
 namespace {
 
-DiskErrorReporter reporter = nullptr;
-bool marker_writing = false;
+// Who hears of failures, and the marker write under way: the program's, set at its start.
+struct DiskErrorState {
+    DiskErrorReporter reporter = nullptr;
+    bool marker_writing = false;
+    bool marker_refused = false;
+};
+DiskErrorState state;
 
 const char* action_words(DiskAction action) {
     switch (action) {
@@ -28,6 +31,7 @@ const char* action_words(DiskAction action) {
     case DiskAction::REPLACE:
         return "cannot replace";
     case DiskAction::ACCESS:
+    case DiskAction::DEVICE:
         break;
     }
     return "disk operation failed on";
@@ -45,11 +49,16 @@ DiskError disk_error_at(const std::string& path, DiskAction action, DosError cau
     error.path = path;
     error.action = action;
     error.cause = cause;
-    error.detail = detail;
+    if (detail) {
+        error.detail = detail;
+    }
     return error;
 }
 
 std::string disk_error_line(const DiskError& error) {
+    if (error.action == DiskAction::DEVICE) {
+        return error.detail;
+    }
     std::string line = action_words(error.action);
     line += ' ';
     if (!error.path.empty()) {
@@ -64,7 +73,7 @@ std::string disk_error_line(const DiskError& error) {
         line += ": ";
         line += dos_error_text(error.cause);
         line += " (DOS error " + std::to_string(static_cast<int>(error.cause)) + ")";
-    } else if (error.detail) {
+    } else if (!error.detail.empty()) {
         line += ": ";
         line += error.detail;
     }
@@ -82,16 +91,18 @@ DiskFailure disk_failure_kind(const DiskError& error) {
         return DiskFailure::ACCESS_DENIED;
     case DOS_OK:
         // Each file's copy of the text lies elsewhere: compared by its letters.
-        return error.detail && std::strcmp(error.detail, DISK_ERROR_SHORT_WRITE) == 0
-                   ? DiskFailure::DISK_FULL
-                   : DiskFailure::OTHER;
+        return error.detail == DISK_ERROR_SHORT_WRITE ? DiskFailure::DISK_FULL : DiskFailure::OTHER;
     default:
         return DiskFailure::OTHER;
     }
 }
 
+std::string abandon_cause(const DiskOperationAbandoned& abandoned) {
+    return abandoned.error ? disk_error_line(*abandoned.error) : std::string();
+}
+
 void install_disk_error_reporter(DiskErrorReporter installed) {
-    reporter = installed;
+    state.reporter = installed;
 }
 
 void abandon_disk_operation() {
@@ -101,10 +112,10 @@ void abandon_disk_operation() {
 }
 
 void report_disk_error(const DiskError& error) {
-    if (reporter) {
-        reporter(error);
+    if (state.reporter) {
+        state.reporter(error);
     }
-    abandon_disk_operation();
+    throw DiskOperationAbandoned{error};
 }
 
 void report_if_failed(DosError result, const std::string& path, DiskAction action) {
@@ -114,13 +125,22 @@ void report_if_failed(DosError result, const std::string& path, DiskAction actio
 }
 
 bool marker_write_in_progress() {
-    return marker_writing;
+    return state.marker_writing;
+}
+
+void note_marker_write_refused() {
+    state.marker_refused = true;
+}
+
+bool marker_write_refused() {
+    return state.marker_refused;
 }
 
 MarkerWriteScope::MarkerWriteScope() {
-    marker_writing = true;
+    state.marker_writing = true;
+    state.marker_refused = false;
 }
 
 MarkerWriteScope::~MarkerWriteScope() {
-    marker_writing = false;
+    state.marker_writing = false;
 }
