@@ -116,8 +116,9 @@ struct RegisterKill : ::testing::Test {
         }
     }
 
-    // Every whole line of the remembered sources names a disk the kill left with the image
-    // it came from, its place cut short by no kill.
+    // Every line of the remembered sources names a disk the kill left with the image it came
+    // from, its place cut short by no kill, or is one the kill stopped before its first
+    // character, which reads as damaged.
     void expect_sources_of_whole_disks(const std::vector<std::string>& ids,
                                        const std::string& what) const {
         std::string text = verbs.home_file("QM_SOURCES.TXT");
@@ -127,9 +128,13 @@ struct RegisterKill : ::testing::Test {
         }
         for (size_t at = 0, newline = 0; (newline = text.find('\n', at)) != std::string::npos;
              at = newline + 1) {
-            std::optional<DiskSource> source =
-                parse_disk_source_line(std::string_view(text).substr(at, newline - at));
-            ASSERT_TRUE(source) << what << ": " << text.substr(at, newline - at);
+            std::string_view line = std::string_view(text).substr(at, newline - at);
+            std::optional<DiskSource> source = parse_disk_source_line(line);
+            if (!source) {
+                // Only a line whose first character a kill kept from going in reads as damaged.
+                EXPECT_EQ(line.substr(0, 1), std::string_view("\0", 1)) << what << ": " << line;
+                continue;
+            }
             auto id = std::find(ids.begin(), ids.end(), source->disk_id);
             ASSERT_NE(id, ids.end()) << what << ": " << source->disk_id;
             EXPECT_EQ(source->path, images + image_name(static_cast<int>(id - ids.begin())))
