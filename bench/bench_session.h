@@ -22,8 +22,7 @@ inline void open_bench_session(const std::string& dir) {
     replace_settings(DEFAULT_SETTINGS);
     change_setting(&Settings::mouse_active, false);
     use_colour_palette();
-    save_areas.dialog = dialog_area;
-    save_areas.work = work_area;
+    set_save_areas({dialog_area, work_area});
 }
 
 // The text as one word of a shell command.

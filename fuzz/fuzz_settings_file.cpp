@@ -1,9 +1,9 @@
 // Any bytes as QM_CNFG.CFG, read as the start does: the file is taken only when it holds 32
 // bytes whose checksum matches, and then every setting is the word stored for it.
 #include "catalog/data_paths.h"
-#include "config/settings_file.h"
 #include "platform/base/little_endian.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -34,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, out);
     std::fclose(out);
     replace_settings(DEFAULT_SETTINGS);
-    SettingsRead read = read_settings_file();
+    SettingsRead read = read_settings_file(data_paths.config.c_str());
     bool acceptable = size >= SETTINGS_FILE_SIZE && settings_checksum_ok(data);
-    if ((read == SettingsRead::loaded) != acceptable || read == SettingsRead::missing) {
+    if ((read == SettingsRead::LOADED) != acceptable || read == SettingsRead::MISSING) {
         std::abort();
     }
-    if (read == SettingsRead::loaded &&
+    if (read == SettingsRead::LOADED &&
         (static_cast<uint16_t>(settings.mouse_h_resolution) !=
              load_16(data + 2 * WORD_MOUSE_H_RESOLUTION) ||
          settings.save_on_exit != (load_16(data + 2 * WORD_SAVE_ON_EXIT) != 0))) {

@@ -16,5 +16,12 @@ void show_all_files();
 // Find files: by a name pattern or by a keyword in file comments.
 void find_files();
 
-// The item of the Find files choice taken last: 1 by filename, 2 by keyword.
-extern int16_t find_files_choice;
+// The Find files choice's state: the item taken last, 1 by filename, 2 by keyword.
+struct FindFilesState {
+    int16_t choice = 1;
+
+    // As at start: by filename.
+    void reset() { *this = FindFilesState{}; }
+};
+int16_t find_files_choice();
+void reset_find_files_state();

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -25,8 +26,6 @@ constexpr int16_t FILE_NAME_LIMIT = 64;
 constexpr size_t NAME_SHOWN_LIMIT = 57;
 // A report of a large catalogue runs to tens of megabytes: few large writes.
 constexpr uint32_t OUTPUT_BUFFER_SIZE = 262144;
-// One report is written at a time.
-char output_buffer[OUTPUT_BUFFER_SIZE];
 
 constexpr int FIRST_HIGH_BYTE = 0x80;
 
@@ -48,7 +47,9 @@ struct ReportOutput {
     bool translating;     // false when the printer's code page is the internal one
     bool only_high_bytes; // true when it changes bytes from 0x80 alone
     uint32_t length = 0;
-    char* buffer = output_buffer;
+    // Every byte is written before it is sent, so the buffer is not cleared first.
+    std::unique_ptr<char[]> storage = std::make_unique_for_overwrite<char[]>(OUTPUT_BUFFER_SIZE);
+    char* buffer = storage.get();
 
     explicit ReportOutput(int target)
         : handle(target), printer_table(output_table(settings.print_code_page)),

@@ -6,9 +6,9 @@
 #include "tui/line_editor.h"
 #include "tui/pickers.h"
 
-int16_t find_files_choice = 1;
-
 namespace {
+
+FindFilesState remembered;
 
 constexpr int16_t DISK_KEYWORD_LENGTH = 55;
 constexpr int16_t PATTERN_LENGTH = 12;
@@ -56,7 +56,7 @@ void find_disks() {
 }
 
 void find_files() {
-    int16_t choice = choose_from_list(CHOICE_LEFT, CHOICE_TOP, find_files_choice, FIND_FILES_ITEMS);
+    int16_t choice = choose_from_list(CHOICE_LEFT, CHOICE_TOP, remembered.choice, FIND_FILES_ITEMS);
     if (choice < 0) {
         message_box("Not enough memory for this option !", "", "");
         return;
@@ -64,10 +64,18 @@ void find_files() {
     if (choice == 0) {
         return;
     }
-    find_files_choice = choice;
+    remembered.choice = choice;
     if (choice == BY_FILENAME) {
         find_files_by_pattern();
     } else if (choice == BY_KEYWORD) {
         find_files_by_keyword();
     }
+}
+
+int16_t find_files_choice() {
+    return remembered.choice;
+}
+
+void reset_find_files_state() {
+    remembered.reset();
 }

@@ -1,7 +1,7 @@
 #include "frame/main_menu.h"
 
 #include "about/about_box.h"
-#include "config/settings_file.h"
+#include "config_menu/settings_saving.h"
 #include "platform/base/ascii_text.h"
 #include "platform/disk/medium/disk_error.h"
 #include "platform/terminal/video.h"
@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <cstring>
 
-MenuLoop menu_loop;
-
 namespace {
+
+MainMenuState state;
 
 // The Mouse menu shows only with a mouse.
 int menu_count() {
@@ -52,7 +52,7 @@ void draw_bar() {
     goto_xy(0, 0);
     put_repeat(" ", ui_attr(UiAttr::BAR), 80 - 9);
     for (int m = 0; m < menu_count(); ++m) {
-        const Menu& menu = menus[m];
+        const Menu& menu = state.menus[m];
         goto_xy(menu.title_column, 0);
         put_text(menu.title, ui_attr(UiAttr::BAR));
         put_char_at(static_cast<int16_t>(menu.title_column + menu.title_hot_offset), 0,
@@ -61,16 +61,16 @@ void draw_bar() {
 }
 
 void highlight_title() {
-    const Menu& menu = menus[menu_loop.current_menu];
+    const Menu& menu = state.menus[state.loop.current_menu];
     goto_xy(menu.title_column, 0);
     put_text(menu.title, ui_attr(UiAttr::BAR_HIGHLIGHT));
-    if (!menu_loop.open) {
+    if (!state.loop.open) {
         show_help_line(menu.description);
     }
 }
 
 void draw_item(int item, bool highlighted) {
-    const MenuItem& entry = menus[menu_loop.current_menu].items[item];
+    const MenuItem& entry = state.menus[state.loop.current_menu].items[item];
     goto_xy(1, static_cast<int16_t>(item + 1));
     if (highlighted) {
         put_text(entry.text, ui_attr(UiAttr::MENU_CURSOR));
@@ -83,14 +83,14 @@ void draw_item(int item, bool highlighted) {
 }
 
 void set_box_window() {
-    const Menu& menu = menus[menu_loop.current_menu];
+    const Menu& menu = state.menus[state.loop.current_menu];
     set_window(menu.box.left, menu.box.top, menu.box.right, menu.box.bottom);
 }
 
 void open_pull_down() {
-    const Menu& menu = menus[menu_loop.current_menu];
+    const Menu& menu = state.menus[state.loop.current_menu];
     set_box_window();
-    menu_loop.pull_down_buffer = open_box(' ', ui_attr(UiAttr::MENU));
+    state.loop.pull_down_buffer = open_box(' ', ui_attr(UiAttr::MENU));
     draw_frame(FRAME_SINGLE, ui_attr(UiAttr::MENU));
     auto width = static_cast<int16_t>(menu.box.right - menu.box.left + 1);
     for (int i = 0; i < menu.item_count; ++i) {
@@ -118,13 +118,13 @@ void unhighlight_item(int item) {
 
 void close_pull_down() {
     set_box_window();
-    close_box(menu_loop.pull_down_buffer);
-    menu_loop.pull_down_buffer = nullptr;
+    close_box(state.loop.pull_down_buffer);
+    state.loop.pull_down_buffer = nullptr;
     use_desktop_window();
 }
 
 void remember_item() {
-    menu_loop.remembered_item[menu_loop.current_menu] = menu_loop.current_item;
+    state.loop.remembered_item[state.loop.current_menu] = state.loop.current_item;
 }
 
 // Runs a command. An abandon that no operation caught still ends only the command.
@@ -141,13 +141,13 @@ void run_handler(CommandHandler handler) {
 }
 
 void run_item(int item) {
-    run_handler(menus[menu_loop.current_menu].items[item].handler);
+    run_handler(state.menus[state.loop.current_menu].items[item].handler);
 }
 
 // The menu whose Alt key this is, or -1.
 int menu_of_alt_key(Key key) {
     for (int m = 0; m < menu_count(); ++m) {
-        if (menus[m].alt_key == key) {
+        if (state.menus[m].alt_key == key) {
             return m;
         }
     }
@@ -159,7 +159,7 @@ int hot_key_item(Key typed) {
     if (key < 'A' || key > 'Z') {
         return -1;
     }
-    const Menu& menu = menus[menu_loop.current_menu];
+    const Menu& menu = state.menus[state.loop.current_menu];
     for (int i = 0; i < menu.item_count; ++i) {
         if (menu.items[i].hot_key == key) {
             return i;
@@ -169,20 +169,20 @@ int hot_key_item(Key typed) {
 }
 
 void move_item(int direction) {
-    const Menu& menu = menus[menu_loop.current_menu];
+    const Menu& menu = state.menus[state.loop.current_menu];
     int last = menu.item_count - 1;
-    bool at_edge = direction < 0 ? menu_loop.current_item == 0 : menu_loop.current_item == last;
+    bool at_edge = direction < 0 ? state.loop.current_item == 0 : state.loop.current_item == last;
     if (at_edge) {
         if (settings.mouse_active) {
             return; // mouse motion repeats the arrows, so nothing wraps
         }
-        unhighlight_item(menu_loop.current_item);
-        menu_loop.current_item = static_cast<int16_t>(direction < 0 ? last : 0);
+        unhighlight_item(state.loop.current_item);
+        state.loop.current_item = static_cast<int16_t>(direction < 0 ? last : 0);
     } else {
-        unhighlight_item(menu_loop.current_item);
-        menu_loop.current_item = static_cast<int16_t>(menu_loop.current_item + direction);
-        if (menu.items[menu_loop.current_item].separator) {
-            menu_loop.current_item = static_cast<int16_t>(menu_loop.current_item + direction);
+        unhighlight_item(state.loop.current_item);
+        state.loop.current_item = static_cast<int16_t>(state.loop.current_item + direction);
+        if (menu.items[state.loop.current_item].separator) {
+            state.loop.current_item = static_cast<int16_t>(state.loop.current_item + direction);
         }
     }
     remember_item();
@@ -192,49 +192,49 @@ void switch_menu_from_open(int target) {
     close_pull_down();
     draw_bar();
     remember_item();
-    menu_loop.current_menu = static_cast<int16_t>(target);
-    menu_loop.redraw = true;
+    state.loop.current_menu = static_cast<int16_t>(target);
+    state.loop.redraw = true;
 }
 
 void step_menu_from_open(int direction) {
     int last = menu_count() - 1;
-    bool at_edge = direction < 0 ? menu_loop.current_menu == 0 : menu_loop.current_menu == last;
+    bool at_edge = direction < 0 ? state.loop.current_menu == 0 : state.loop.current_menu == last;
     if (at_edge && settings.mouse_active) {
         return;
     }
-    int target = at_edge ? (direction < 0 ? last : 0) : menu_loop.current_menu + direction;
+    int target = at_edge ? (direction < 0 ? last : 0) : state.loop.current_menu + direction;
     switch_menu_from_open(target);
 }
 
 void handle_open_state() {
-    if (menu_loop.redraw) {
-        menu_loop.redraw = false;
+    if (state.loop.redraw) {
+        state.loop.redraw = false;
         use_desktop_window();
         highlight_title();
-        menu_loop.current_item = menu_loop.remembered_item[menu_loop.current_menu];
+        state.loop.current_item = state.loop.remembered_item[state.loop.current_menu];
         open_pull_down();
     }
-    highlight_item(menu_loop.current_item);
+    highlight_item(state.loop.current_item);
     Key key = read_key();
     if (key == KEY_ENTER) {
         remember_item();
         close_pull_down();
-        menu_loop.redraw = true;
-        run_item(menu_loop.current_item);
+        state.loop.redraw = true;
+        run_item(state.loop.current_item);
     } else if (key == KEY_ESC) {
         close_pull_down();
-        menu_loop.open = false;
+        state.loop.open = false;
         remember_item();
     } else if (!key.extended()) {
         int found = hot_key_item(key);
         if (found >= 0) {
-            unhighlight_item(menu_loop.current_item);
-            menu_loop.current_item = static_cast<int16_t>(found);
-            highlight_item(menu_loop.current_item);
+            unhighlight_item(state.loop.current_item);
+            state.loop.current_item = static_cast<int16_t>(found);
+            highlight_item(state.loop.current_item);
             remember_item();
             close_pull_down();
-            menu_loop.redraw = true;
-            run_item(menu_loop.current_item);
+            state.loop.redraw = true;
+            run_item(state.loop.current_item);
         }
     } else if (key == KEY_UP) {
         move_item(-1);
@@ -247,12 +247,12 @@ void handle_open_state() {
     } else if (key == KEY_F10) {
         if (!confirm_quit()) {
             close_pull_down();
-            menu_loop.redraw = true;
+            state.loop.redraw = true;
         }
     } else if (key == KEY_F3) {
         run_handler(execute_program);
         close_pull_down();
-        menu_loop.redraw = true;
+        state.loop.redraw = true;
     } else {
         int target = menu_of_alt_key(key);
         if (target >= 0) {
@@ -266,21 +266,21 @@ void handle_bar_state() {
     highlight_title();
     Key key = read_key();
     if (key == KEY_ENTER) {
-        menu_loop.open = true;
-        menu_loop.redraw = true;
+        state.loop.open = true;
+        state.loop.redraw = true;
         return;
     }
     if (!key.extended()) {
         return;
     }
     if (key == KEY_DOWN) {
-        menu_loop.open = true;
-        menu_loop.redraw = true;
+        state.loop.open = true;
+        state.loop.redraw = true;
     } else if (key == KEY_RIGHT || key == KEY_LEFT) {
         draw_bar();
         int step = key == KEY_RIGHT ? 1 : menu_count() - 1;
-        menu_loop.current_menu =
-            static_cast<int16_t>((menu_loop.current_menu + step) % menu_count());
+        state.loop.current_menu =
+            static_cast<int16_t>((state.loop.current_menu + step) % menu_count());
     } else if (key == KEY_F10) {
         confirm_quit();
     } else if (key == KEY_F3) {
@@ -289,9 +289,9 @@ void handle_bar_state() {
         int target = menu_of_alt_key(key);
         if (target >= 0) {
             draw_bar();
-            menu_loop.current_menu = static_cast<int16_t>(target);
-            menu_loop.open = true;
-            menu_loop.redraw = true;
+            state.loop.current_menu = static_cast<int16_t>(target);
+            state.loop.open = true;
+            state.loop.redraw = true;
         }
     }
 }
@@ -337,6 +337,14 @@ void write_value(MenuItem& item) {
     }
 }
 
+void write_menu_values(MenuTable& menus) {
+    for (Menu& menu : menus) {
+        for (MenuItem& item : menu.items) {
+            write_value(item);
+        }
+    }
+}
+
 void draw_bottom_bar() {
     goto_xy(0, 23);
     put_repeat(" ", ui_attr(UiAttr::BAR), 80);
@@ -353,22 +361,26 @@ void draw_bottom_bar() {
 
 } // namespace
 
+void MainMenuState::reset() {
+    *this = MainMenuState{};
+    write_menu_values(menus);
+}
+
+const MainMenuState& main_menu_state() {
+    return state;
+}
+
 void reset_main_menu_state() {
-    menu_loop.open = true;
-    menu_loop.current_menu = MENU_AT_START;
-    menu_loop.current_item = 0;
-    for (auto& item : menu_loop.remembered_item) {
-        item = 0;
-    }
-    menu_loop.redraw = true;
+    state.reset();
+}
+
+void open_main_menu_at(int16_t menu, int16_t item) {
+    state.loop.current_menu = menu;
+    state.loop.remembered_item[menu] = item;
 }
 
 void refresh_menu_values() {
-    for (Menu& menu : menus) {
-        for (MenuItem& item : menu.items) {
-            write_value(item);
-        }
-    }
+    write_menu_values(state.menus);
 }
 
 void run_main_menu() {
@@ -387,18 +399,18 @@ void run_main_menu() {
     if (settings.show_about_at_start) {
         run_handler(show_about);
     }
-    menu_loop.redraw = true;
+    state.loop.redraw = true;
     while (!quit_requested()) {
-        if (menu_loop.open) {
+        if (state.loop.open) {
             handle_open_state();
         } else {
             handle_bar_state();
         }
     }
-    if (menu_loop.pull_down_buffer) {
+    if (state.loop.pull_down_buffer) {
         release_box(
-            menu_loop.pull_down_buffer); // quitting from an open menu: the desktop goes anyway
-        menu_loop.pull_down_buffer = nullptr;
+            state.loop.pull_down_buffer); // quitting from an open menu: the desktop goes anyway
+        state.loop.pull_down_buffer = nullptr;
     }
     if (settings.save_on_exit) {
         save_settings();

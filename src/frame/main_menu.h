@@ -4,6 +4,7 @@
 #include "platform/terminal/key.h"
 #include "tui/screen.h"
 
+#include <array>
 #include <cstdint>
 
 constexpr int MENU_COUNT_MAX = 5;
@@ -46,13 +47,15 @@ struct Menu {
     MenuItem items[MENU_ITEMS_MAX];
 };
 
-extern Menu menus[MENU_COUNT_MAX];
+using MenuTable = std::array<Menu, MENU_COUNT_MAX>;
+// The five menus, their items and the command behind each item, as the program starts.
+extern const MenuTable MENU_TABLE;
 
 // The menu that opens first: Options.
 constexpr int16_t MENU_AT_START = 2;
 
-// The menu loop's state, kept from key to key and between runs of the loop (Esc and Enter
-// reopen the menu on the item last used); only the loop writes it, the tests look.
+// The menu loop's place, kept from key to key and between runs of the loop (Esc and Enter
+// reopen the menu on the item last used).
 struct MenuLoop {
     bool open = true;
     int16_t current_menu = MENU_AT_START;
@@ -62,9 +65,20 @@ struct MenuLoop {
     bool redraw = true;
 };
 
-extern MenuLoop menu_loop;
+// The main menu's state: its menus, whose item texts show the settings, and the loop's
+// place. Only the main menu writes it; the tests look.
+struct MainMenuState {
+    MenuTable menus = MENU_TABLE;
+    MenuLoop loop;
 
+    // As at start: the Options menu open on its first item, the item texts showing the
+    // settings in force.
+    void reset();
+};
+const MainMenuState& main_menu_state();
 void reset_main_menu_state();
+// The loop starts on `menu`, which opens on `item`.
+void open_main_menu_at(int16_t menu, int16_t item);
 // Runs until the user quits, then saves the settings when asked to.
 void run_main_menu();
 void refresh_menu_values();

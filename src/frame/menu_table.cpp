@@ -2,7 +2,7 @@
 #include "about/about_box.h"
 #include "browse/browse_commands.h"
 #include "browse/find_place.h"
-#include "config/settings_commands.h"
+#include "config_menu/settings_commands.h"
 #include "frame/main_menu.h"
 #include "maint/optimize.h"
 #include "progmenu/dos_screen.h"
@@ -23,7 +23,7 @@ constexpr MenuItem SEPARATOR{
 
 } // namespace
 
-Menu menus[MENU_COUNT_MAX] = {
+const MenuTable MENU_TABLE = {{
     {.title = " System ",
      .title_column = 3,
      .title_hot_offset = 1,
@@ -212,4 +212,4 @@ Menu menus[MENU_COUNT_MAX] = {
               .value = MenuValue::MOUSE_V_RESOLUTION,
               .value_column = 19},
          }},
-};
+}};

@@ -9,7 +9,5 @@
 void load_settings();
 void detect_removable_drives();
 int16_t detect_mouse();
-int16_t init_video();
-void restore_video();
 // The whole run after the checks; returns the exit code.
 int run_program();

@@ -21,7 +21,7 @@ void use_box() {
 MaintProgressWindow::MaintProgressWindow(const char* title, const char* file_name) {
     save_window_rect(saved);
     use_box();
-    open_box_in(' ', ui_attr(UiAttr::DIALOG), save_areas.work);
+    open_box_in(' ', ui_attr(UiAttr::DIALOG), save_areas().work);
     draw_frame(FRAME_DOUBLE, ui_attr(UiAttr::DIALOG));
     goto_xy(TEXT_X, TITLE_Y);
     put_text(title, ui_attr(UiAttr::DIALOG_FOCUS));
@@ -34,7 +34,7 @@ MaintProgressWindow::MaintProgressWindow(const char* title, const char* file_nam
 
 MaintProgressWindow::~MaintProgressWindow() {
     use_box();
-    close_box_in(save_areas.work);
+    close_box_in(save_areas().work);
     load_window_rect(saved);
 }
 

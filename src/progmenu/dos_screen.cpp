@@ -1,6 +1,6 @@
 #include "progmenu/dos_screen.h"
 
-#include "config/settings_file.h"
+#include "config_menu/settings_saving.h"
 #include "platform/host/shell_start.h"
 #include "platform/host/spawn.h"
 #include "platform/host/system.h"
@@ -72,14 +72,13 @@ uint8_t* enter_dos_screen() {
         return nullptr;
     }
     remove_clock();
-    restore_screen(dos_screen.saved);
-    dos_screen.saved = nullptr;
+    restore_screen(take_dos_screen());
     video_enter_dos_screen();
     return ours;
 }
 
 void leave_dos_screen(uint8_t* ours) {
-    dos_screen.saved = save_screen();
+    keep_dos_screen(save_screen());
     restore_screen(ours);
     video_leave_dos_screen();
 }

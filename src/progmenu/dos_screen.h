@@ -1,4 +1,4 @@
-// Handing the whole screen to DOS and taking it back: the DOS screen (dos_screen.saved)
+// Handing the whole screen to DOS and taking it back: the DOS screen (kept_dos_screen)
 // is shown while a child, the shell or DOS Screen has it, and afterwards it holds the
 // latest DOS screen again.
 #pragma once

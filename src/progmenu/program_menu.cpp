@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <cstring>
 
-int16_t selected_program = 0;
-
 namespace {
+
+ProgramMenuState remembered;
 
 constexpr int16_t WINDOW_LEFT = 20;
 constexpr int16_t WINDOW_RIGHT = 53;
@@ -122,9 +122,9 @@ void reload(MenuState& state) {
 
 void select(MenuState& state, int16_t index) {
     if (state.count > 0) {
-        draw_program_item(state.list, selected_program);
+        draw_program_item(state.list, remembered.selected);
     }
-    selected_program =
+    remembered.selected =
         std::clamp<int16_t>(index, 0, std::max<int16_t>(static_cast<int16_t>(state.count - 1), 0));
 }
 
@@ -153,12 +153,12 @@ bool reread_keeping(MenuState& state, const ProgramItem& wanted) {
     reload(state);
     for (int16_t index = 0; index < state.count; ++index) {
         if (same_program(state.list[index], wanted)) {
-            selected_program = index;
+            remembered.selected = index;
             return true;
         }
     }
     int16_t last = state.count > 0 ? static_cast<int16_t>(state.count - 1) : int16_t{0};
-    selected_program = std::clamp<int16_t>(selected_program, 0, last);
+    remembered.selected = std::clamp<int16_t>(remembered.selected, 0, last);
     return false;
 }
 
@@ -178,14 +178,14 @@ void add_entry(MenuState& state) {
     }
     append_program(description, command);
     reload(state);
-    selected_program = 0;
+    remembered.selected = 0;
 }
 
 void delete_entry(MenuState& state) {
     if (state.count == 0) {
         return;
     }
-    const ProgramItem& item = state.list[selected_program];
+    const ProgramItem& item = state.list[remembered.selected];
     if (ask_pair("Delete ", item.description, " ?", ButtonPair::YES_NO) != PairAnswer::FIRST) {
         return;
     }
@@ -194,8 +194,8 @@ void delete_entry(MenuState& state) {
         return;
     }
     reload(state);
-    selected_program = std::clamp<int16_t>(
-        selected_program, 0, std::max<int16_t>(static_cast<int16_t>(state.count - 1), 0));
+    remembered.selected = std::clamp<int16_t>(
+        remembered.selected, 0, std::max<int16_t>(static_cast<int16_t>(state.count - 1), 0));
 }
 
 void edit_entry(MenuState& state, ProgramItem& item) {
@@ -230,7 +230,7 @@ bool handle_key(MenuState& state, bool& chosen) {
     // acted on when the selected entry is gone.
     if (noted_change_count() != state.change_count && !list_as_shown(state)) {
         bool selected = state.count > 0;
-        ProgramItem wanted = selected ? state.list[selected_program] : ProgramItem{};
+        ProgramItem wanted = selected ? state.list[remembered.selected] : ProgramItem{};
         bool kept = reread_keeping(state, wanted) || !selected;
         if (!kept || !state.open) {
             return !state.open;
@@ -240,7 +240,7 @@ bool handle_key(MenuState& state, bool& chosen) {
         if (state.count == 0) {
             return false;
         }
-        ProgramItem& item = state.list[selected_program];
+        ProgramItem& item = state.list[remembered.selected];
         if (state.mode == PROGRAM_MENU_EDIT) {
             edit_entry(state, item);
             return false;
@@ -254,8 +254,8 @@ bool handle_key(MenuState& state, bool& chosen) {
     }
     PageMove move = page_move_of(key, false);
     if (move != PageMove::NONE) {
-        int moved = paged_position(selected_program, move, {.last = state.count - 1});
-        if (moved != selected_program) {
+        int moved = paged_position(remembered.selected, move, {.last = state.count - 1});
+        if (moved != remembered.selected) {
             select(state, static_cast<int16_t>(moved));
         }
     } else if (key == KEY_F7) {
@@ -287,8 +287,8 @@ void program_menu(int mode) {
         return;
     }
     // The file may have been changed from outside since the last opening.
-    selected_program = std::clamp<int16_t>(
-        selected_program, 0, std::max<int16_t>(static_cast<int16_t>(state.count - 1), 0));
+    remembered.selected = std::clamp<int16_t>(
+        remembered.selected, 0, std::max<int16_t>(static_cast<int16_t>(state.count - 1), 0));
     state.open = draw_program_window(state.window, mode, state.count);
     if (!state.open) {
         message_box("  Not enough memory for this option !", "", "");
@@ -302,7 +302,7 @@ void program_menu(int mode) {
     while (!closing && !quit_requested()) {
         show_quit_hint();
         if (state.count > 0) {
-            draw_program_item_highlighted(list, selected_program);
+            draw_program_item_highlighted(list, remembered.selected);
         }
         closing = handle_key(state, chosen);
     }
@@ -322,4 +322,12 @@ void execute_program() {
 
 void modify_program_menu() {
     program_menu(PROGRAM_MENU_EDIT);
+}
+
+int16_t selected_program() {
+    return remembered.selected;
+}
+
+void reset_program_menu_state() {
+    remembered.reset();
 }

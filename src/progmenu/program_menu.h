@@ -7,8 +7,15 @@
 constexpr int PROGRAM_MENU_RUN = 0;
 constexpr int PROGRAM_MENU_EDIT = 1;
 
-// The highlighted entry, kept between openings of the window.
-extern int16_t selected_program;
+// The program menu's state: the highlighted entry, kept between openings of the window.
+struct ProgramMenuState {
+    int16_t selected = 0;
+
+    // As at start: the first entry.
+    void reset() { *this = ProgramMenuState{}; }
+};
+int16_t selected_program();
+void reset_program_menu_state();
 
 void program_menu(int mode);
 // System / Execute, also F3 in the main menu and in the lists.

@@ -1,6 +1,6 @@
 #include "progmenu/run_program.h"
 
-#include "config/settings_file.h"
+#include "config_menu/settings_saving.h"
 #include "platform/base/ascii_text.h"
 #include "platform/host/spawn.h"
 #include "platform/host/system.h"

@@ -1,15 +1,11 @@
 #include "settings/drives.h"
 
 #include "platform/disk/dos/dos_files.h"
+#include "settings/settings_state.h"
 
-Equipment equipment{};
-namespace {
-
-int16_t drive_in_use = 1;
-
-} // namespace
-
-const int16_t& current_drive = drive_in_use;
+void set_equipment(const Equipment& found) {
+    settings_state().equipment = found;
+}
 
 bool is_removable_drive(int16_t drive) {
     for (int i = 0; i < equipment.removable_drive_count; ++i) {
@@ -21,11 +17,11 @@ bool is_removable_drive(int16_t drive) {
 }
 
 DriveText current_drive_text() {
-    return {{static_cast<char>('@' + drive_in_use), ':', 0}};
+    return {{static_cast<char>('@' + current_drive), ':', 0}};
 }
 
 void set_current_drive(int16_t drive) {
-    drive_in_use = drive;
+    settings_state().current_drive = drive;
 }
 
 void select_logical_drive() {

@@ -11,7 +11,9 @@ struct Equipment {
     bool mouse_present;
 };
 
-extern Equipment equipment;
+// What start-up found; set_equipment changes it.
+extern const Equipment& equipment;
+void set_equipment(const Equipment& found);
 // The drive in use, 1 for A:; set_current_drive changes it.
 extern const int16_t& current_drive;
 

@@ -1,21 +1,33 @@
 #include "settings/settings.h"
 
+#include "settings/settings_state.h"
+
 namespace {
 
-Settings settings_in_force = DEFAULT_SETTINGS;
+SettingsState state;
 
 } // namespace
 
-const Settings& settings = settings_in_force;
+const Settings& settings = state.values;
+const Equipment& equipment = state.equipment;
+const int16_t& current_drive = state.current_drive;
+
+SettingsState& settings_state() {
+    return state;
+}
+
+void SettingsState::reset() {
+    *this = SettingsState{};
+}
 
 void change_setting(int16_t Settings::*field, int16_t value) {
-    settings_in_force.*field = value;
+    state.values.*field = value;
 }
 
 void change_setting(bool Settings::*field, bool value) {
-    settings_in_force.*field = value;
+    state.values.*field = value;
 }
 
 void replace_settings(const Settings& replacement) {
-    settings_in_force = replacement;
+    state.values = replacement;
 }

@@ -14,6 +14,8 @@ struct Settings {
     int16_t default_drive;
     bool black_desktop;
     bool save_on_exit;
+
+    bool operator==(const Settings&) const = default;
 };
 
 constexpr Settings DEFAULT_SETTINGS{true, true, 0, 0, true, 80, 40, 1, false, true};

@@ -2,23 +2,8 @@
 
 #include "platform/terminal/video.h"
 #include "tui/dialogs.h"
-#include "tui/screen.h"
 
 #include <cstdio>
-
-namespace {
-
-// The status field's first letter: W while WAIT is shown.
-constexpr int STATUS_LETTER_COLUMN = 73;
-constexpr int STATUS_ROW = 23;
-
-// Whether WAIT was shown already when the wait began, so that its end leaves it shown.
-struct ScreenWait {
-    bool busy_before = false;
-};
-ScreenWait screen_wait;
-
-} // namespace
 
 void tell_catalogue_wait_on_standard_error(bool waiting, int holder_pid) {
     if (!waiting) {
@@ -34,11 +19,6 @@ void tell_catalogue_wait_on_standard_error(bool waiting, int holder_pid) {
 }
 
 void show_catalogue_wait_on_screen(bool waiting, int) {
-    if (waiting) {
-        screen_wait.busy_before = cell_char(STATUS_LETTER_COLUMN, STATUS_ROW) == 'W';
-        set_status(StatusIndicator::WAIT);
-    } else if (!screen_wait.busy_before) {
-        set_status(StatusIndicator::READY);
-    }
+    show_wait_for_other_program(waiting);
     video_flush();
 }

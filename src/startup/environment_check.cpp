@@ -143,9 +143,10 @@ int check_environment(std::FILE* report) {
         std::fputs("Not enough memory !\n\n", report);
         return 2;
     }
-    save_areas.dialog = static_cast<uint8_t*>(mem_alloc(SAVE_AREA_SIZE));
-    save_areas.work = static_cast<uint8_t*>(mem_alloc(SAVE_AREA_SIZE));
-    if (!save_areas.dialog || !save_areas.work) {
+    SaveAreas areas{static_cast<uint8_t*>(mem_alloc(SAVE_AREA_SIZE)),
+                    static_cast<uint8_t*>(mem_alloc(SAVE_AREA_SIZE))};
+    set_save_areas(areas);
+    if (!areas.dialog || !areas.work) {
         std::fputs("Not enough memory !\n\n", report);
         return 2;
     }

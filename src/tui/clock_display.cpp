@@ -1,15 +1,14 @@
 #include "tui/clock_display.h"
 
-#include "platform/terminal/clock.h"
 #include "platform/terminal/video.h"
 #include "settings/settings.h"
 #include "tui/screen.h"
+#include "tui/text_ui.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr int CLOCK_CELLS = 8;
 // Row 0, column 71: right of the menu bar, which stops at column 70.
 constexpr int CLOCK_OFFSET = (0 * VIDEO_COLS + 71) * 2;
 // Every ninth tick, about twice a second.
@@ -17,17 +16,9 @@ constexpr uint8_t TICKS_PER_UPDATE = 9;
 // Ticks in a minute times 16 (1092.375 x 16), so that whole numbers suffice.
 constexpr uint32_t SIXTEENTH_TICKS_PER_MINUTE = 17478;
 
-// Prepared at the first installation and kept, so the clock keeps its first colours.
-struct ClockBlock {
-    uint8_t cells[CLOCK_CELLS * 2];
-    uint8_t* screen;
-    TickHandler previous;
-    uint8_t countdown;
-};
-
-ClockBlock block{};
-bool block_ready = false;
-bool installed = false;
+ClockDisplayState& clock() {
+    return text_ui().clock;
+}
 
 void put_two_digits(char* out, uint32_t value) {
     out[0] = static_cast<char>('0' + value / 10 % 10);
@@ -37,6 +28,7 @@ void put_two_digits(char* out, uint32_t value) {
 // Runs inside the timer tick: reads the tick count and writes its own cells only, and
 // always passes the tick on.
 void clock_tick() {
+    ClockDisplayState::Block& block = clock().block;
     if (--block.countdown == 0) {
         block.countdown = TICKS_PER_UPDATE;
         char text[CLOCK_CELLS + 1];
@@ -66,27 +58,35 @@ void format_clock(uint32_t ticks, char out[9]) {
 
 void install_clock() {
     // A second hook would make the clock its own previous handler and never end a tick.
-    if (!settings.clock_active || installed) {
+    ClockDisplayState& state = clock();
+    if (!settings.clock_active || state.installed) {
         return;
     }
-    if (!block_ready) {
+    ClockDisplayState::Block& block = state.block;
+    if (!state.block_ready) {
         for (size_t i = 0; i < CLOCK_CELLS; ++i) {
             block.cells[i * 2] = ' ';
             block.cells[i * 2 + 1] = ui_attr(UiAttr::BAR);
         }
         block.screen = video_memory();
         block.countdown = TICKS_PER_UPDATE;
-        block_ready = true;
+        state.block_ready = true;
     }
     block.previous = get_tick_vector();
     set_tick_vector(clock_tick);
-    installed = true;
+    state.installed = true;
 }
 
 void remove_clock() {
-    if (!settings.clock_active || !installed) {
-        return;
+    if (settings.clock_active) {
+        unhook_clock();
     }
-    set_tick_vector(block.previous);
-    installed = false;
+}
+
+void unhook_clock() {
+    ClockDisplayState& state = clock();
+    if (state.installed) {
+        set_tick_vector(state.block.previous);
+        state.installed = false;
+    }
 }

@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 #include "tui/input.h"
 #include "tui/screen.h"
+#include "tui/text_ui.h"
 #include "tui/window.h"
 
 #include <algorithm>
@@ -19,9 +20,13 @@ constexpr int16_t BUTTON_ROW = 3;
 constexpr int MAX_BUTTONS = 5;
 constexpr int MAX_BUTTON_TEXT = 39;
 constexpr int16_t HINT_COLUMN = 20;
+// The status field on the bottom bar; its first letter is W while WAIT shows.
+constexpr int16_t STATUS_ROW = 23;
+constexpr int16_t STATUS_COLUMN = 72;
+constexpr int16_t STATUS_LETTER_COLUMN = STATUS_COLUMN + 1;
 
 // A message box is L + 4 columns wide, so 76 characters fill the screen and its five rows
-// fill save_areas.dialog exactly. The choice dialogs are W + 7 columns wide but centred as if
+// fill save_areas().dialog exactly. The choice dialogs are W + 7 columns wide but centred as if
 // W + 4, so W = 71 is the widest that keeps the right border on column 79 (and 5 x 78 cells
 // stay inside the save area). Longer texts are cut to these lengths, since anything wider
 // would write past the screen edge and past the end of the save area.
@@ -97,7 +102,7 @@ WindowRect open_dialog(int16_t left, int16_t right, const char* line) {
     clear_hints();
     save_window_rect(saved);
     set_window(left, DIALOG_TOP, right, DIALOG_BOTTOM);
-    open_box_in(' ', ui_attr(UiAttr::DIALOG), save_areas.dialog);
+    open_box_in(' ', ui_attr(UiAttr::DIALOG), save_areas().dialog);
     draw_frame(FRAME_DOUBLE, ui_attr(UiAttr::DIALOG));
     goto_xy(2, 1);
     put_text(line, ui_attr(UiAttr::DIALOG));
@@ -105,7 +110,7 @@ WindowRect open_dialog(int16_t left, int16_t right, const char* line) {
 }
 
 void close_dialog(const WindowRect& saved) {
-    close_box_in(save_areas.dialog);
+    close_box_in(save_areas().dialog);
     load_window_rect(saved);
     show_main_hints();
 }
@@ -283,7 +288,7 @@ void set_status(StatusIndicator status) {
     WindowRect saved{};
     save_window_rect(saved);
     set_window(0, 0, 79, 24);
-    goto_xy(72, 23);
+    goto_xy(STATUS_COLUMN, STATUS_ROW);
     bool busy = status == StatusIndicator::WAIT;
     uint8_t attribute = busy ? ATTR_WAIT : ui_attr(UiAttr::BAR);
     char text[8] = {static_cast<char>(CH_ARROW_LEFT)};
@@ -291,6 +296,16 @@ void set_status(StatusIndicator status) {
     text[6] = static_cast<char>(CH_ARROW_RIGHT);
     put_text(text, attribute);
     load_window_rect(saved);
+}
+
+void show_wait_for_other_program(bool waiting) {
+    bool& busy_before = text_ui().busy_before_wait;
+    if (waiting) {
+        busy_before = cell_char(STATUS_LETTER_COLUMN, STATUS_ROW) == 'W';
+        set_status(StatusIndicator::WAIT);
+    } else if (!busy_before) {
+        set_status(StatusIndicator::READY);
+    }
 }
 
 void show_main_hints() {

@@ -1,5 +1,5 @@
 // The modal dialogs on rows 10 to 14, the bottom-bar hints and the busy indicator. All dialogs
-// share save_areas.dialog, so they never nest.
+// share save_areas().dialog, so they never nest.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +39,9 @@ int16_t ask_buttons(const char* s1, const char* s2, const char* s3, const char* 
 enum class StatusIndicator : uint8_t { READY, WAIT };
 
 void set_status(StatusIndicator status);
+// WAIT while another program holds what this one waits for; at the end of the wait READY
+// again, unless WAIT showed already when it began.
+void show_wait_for_other_program(bool waiting);
 void show_main_hints();
 void show_quit_hint();
 void clear_hints();

@@ -3,25 +3,15 @@
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/mouse.h"
 #include "settings/settings.h"
+#include "tui/text_ui.h"
 
 #include <cstdlib>
 
 namespace {
 
-KeyReader reader_in_use = read_key_keyboard;
-
-} // namespace
-
-const KeyReader& key_source = reader_in_use;
-
-void read_keys_from_keyboard() {
-    reader_in_use = read_key_keyboard;
+KeyInput& input() {
+    return text_ui().input;
 }
-
-namespace {
-
-int16_t motion_sum_x = 0;
-int16_t motion_sum_y = 0;
 
 // A BIOS key as the program reads it: a key with a character drops its scan code.
 Key program_key(Key bios_key) {
@@ -35,8 +25,16 @@ int16_t saturating_add(int16_t sum, int16_t delta) {
 
 } // namespace
 
+KeyReader key_source() {
+    return input().source;
+}
+
+void read_keys_from_keyboard() {
+    input().source = read_key_keyboard;
+}
+
 Key read_key() {
-    return key_source();
+    return key_source()();
 }
 
 Key read_key_keyboard() {
@@ -44,6 +42,8 @@ Key read_key_keyboard() {
 }
 
 Key read_key_mouse() {
+    int16_t& motion_sum_x = input().motion_sum_x;
+    int16_t& motion_sum_y = input().motion_sum_y;
     for (;;) {
         // Taking in what arrived first lets motion and presses go before the keys behind them.
         bool key_ready = bios_key_waiting();
@@ -95,6 +95,6 @@ bool key_waiting() {
 }
 
 void select_key_source() {
-    reader_in_use = settings.mouse_active ? read_key_mouse : read_key_keyboard;
+    input().source = settings.mouse_active ? read_key_mouse : read_key_keyboard;
     mouse_set_tracking(settings.mouse_active);
 }

@@ -178,7 +178,7 @@ bool edit_line(char* text, int16_t max_len, const char* prompt, bool any_char) {
     int16_t half = static_cast<int16_t>((std::max(prompt_length, field.max_len) + 4) / 2);
     set_window(static_cast<int16_t>(40 - half), EDITOR_TOP, static_cast<int16_t>(40 + half),
                EDITOR_BOTTOM);
-    open_box_in(' ', ui_attr(UiAttr::EDITOR_FIELD), save_areas.dialog);
+    open_box_in(' ', ui_attr(UiAttr::EDITOR_FIELD), save_areas().dialog);
     draw_frame(FRAME_DOUBLE, ui_attr(UiAttr::EDITOR_FIELD));
     const WindowRect& box = current_window();
     goto_xy(static_cast<int16_t>((box.right - box.left) / 2 - prompt_length / 2), 0);
@@ -195,7 +195,7 @@ bool edit_line(char* text, int16_t max_len, const char* prompt, bool any_char) {
     }
 
     video_set_cursor(0, HIDDEN_CURSOR_ROW);
-    close_box_in(save_areas.dialog);
+    close_box_in(save_areas().dialog);
     load_window_rect(saved);
     if (key == KEY_ENTER) {
         std::memcpy(text, field.before, static_cast<size_t>(field.before_length));

@@ -128,7 +128,7 @@ int16_t choose_drive(int16_t start_drive, int16_t& chosen_index) {
     WindowRect caller{};
     save_window_rect(caller);
     set_window(left, DRIVE_BOX_TOP, static_cast<int16_t>(left + width), DRIVE_BOX_BOTTOM);
-    open_box_in(' ', ui_attr(BOX_ATTR), save_areas.work);
+    open_box_in(' ', ui_attr(BOX_ATTR), save_areas().work);
     draw_frame(FRAME_DOUBLE, ui_attr(BOX_ATTR));
     goto_xy(2, 1);
     put_text("Select drive: ", ui_attr(BOX_ATTR));
@@ -140,7 +140,7 @@ int16_t choose_drive(int16_t start_drive, int16_t& chosen_index) {
     if (chosen) {
         chosen_index = static_cast<int16_t>(selection);
     }
-    close_box_in(save_areas.work);
+    close_box_in(save_areas().work);
     load_window_rect(caller);
     return chosen;
 }

@@ -5,7 +5,7 @@
 
 // Offers equipment.removable_drives, starting at `start_drive` (or the first drive when it is not
 // among them). 1 with the chosen index in `chosen_index`, 0 when the user cancelled.
-// Uses save_areas.work, so it needs no memory.
+// Uses save_areas().work, so it needs no memory.
 int16_t choose_drive(int16_t start_drive, int16_t& chosen_index);
 
 // A framed list with its top-left corner at screen column x, row y; `items` ends with a

@@ -16,7 +16,7 @@ void use_box() {
 FileProgressWindow::FileProgressWindow(const char* title, const char* title_tail) {
     save_window_rect(saved);
     use_box();
-    open_box_in(' ', ui_attr(UiAttr::MENU), save_areas.work);
+    open_box_in(' ', ui_attr(UiAttr::MENU), save_areas().work);
     draw_frame(FRAME_SINGLE, ui_attr(UiAttr::MENU));
     goto_xy(2, 1);
     put_text(title, ui_attr(UiAttr::MENU_CURSOR));
@@ -27,7 +27,7 @@ FileProgressWindow::FileProgressWindow(const char* title, const char* title_tail
 
 FileProgressWindow::~FileProgressWindow() {
     use_box();
-    close_box_in(save_areas.work);
+    close_box_in(save_areas().work);
     load_window_rect(saved);
 }
 

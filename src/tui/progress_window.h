@@ -1,5 +1,5 @@
 // The small window of a pass over a disk or the catalogue: a title and the name of the
-// file at hand. It lives in save_areas.work, so a dialog can open over it, and it gives
+// file at hand. It lives in save_areas().work, so a dialog can open over it, and it gives
 // the screen back however the pass ends.
 #pragma once
 

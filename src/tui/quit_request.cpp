@@ -1,24 +1,19 @@
 #include "tui/quit_request.h"
 
 #include "tui/dialogs.h"
-
-namespace {
-
-bool requested = false;
-
-} // namespace
+#include "tui/text_ui.h"
 
 bool confirm_quit() {
     if (ask_pair("  Are you sure ? ", "", "", ButtonPair::YES_NO) == PairAnswer::FIRST) {
-        requested = true;
+        text_ui().quit_requested = true;
     }
-    return requested;
+    return text_ui().quit_requested;
 }
 
 bool quit_requested() {
-    return requested;
+    return text_ui().quit_requested;
 }
 
 void clear_quit_request() {
-    requested = false;
+    text_ui().quit_requested = false;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/terminal/video.h"
 #include "settings/settings.h"
+#include "tui/text_ui.h"
 #include "tui/window.h"
 
 #include <algorithm>
@@ -10,59 +11,46 @@
 namespace {
 
 constexpr int PALETTE_SET_SIZE = UI_ATTR_COUNT - 1; // every entry but the desktop
-constexpr uint8_t MONO_DESKTOP = 0x07;
-
-constexpr std::array<uint8_t, PALETTE_SET_SIZE> MONO_PALETTE = {
-    0x70, 0x07, 0x0F, 0x07, 0x70, 0x0F, 0x07, 0x70, 0x0F, 0x07,
-    0x70, 0x0F, 0x07, 0x70, 0x0F, 0x70, 0x07, 0x0F, 0x07, 0x0F};
 
 constexpr std::array<uint8_t, PALETTE_SET_SIZE> COLOUR_PALETTE = {
     0x30, 0x0F, 0x3E, 0x3F, 0x0F, 0x3E, 0x17, 0x30, 0x1E, 0x17,
     0x6A, 0x1C, 0x4F, 0x70, 0x74, 0x17, 0x47, 0x1E, 0x1C, 0x17};
 
-std::array<uint8_t, UI_ATTR_COUNT> palette = [] {
-    std::array<uint8_t, UI_ATTR_COUNT> start{};
-    std::copy(MONO_PALETTE.begin(), MONO_PALETTE.end(), start.begin());
-    start[static_cast<int>(UiAttr::DESKTOP)] = MONO_DESKTOP;
-    return start;
-}();
-
-bool colour_in_use = false;
+ScreenState& screen() {
+    return text_ui().screen;
+}
 
 } // namespace
 
 uint8_t ui_attr(UiAttr entry) {
-    return palette[static_cast<int>(entry)];
+    return screen().palette[static_cast<size_t>(entry)];
 }
 
 void set_ui_attr(UiAttr entry, uint8_t attribute) {
-    palette[static_cast<int>(entry)] = attribute;
+    screen().palette[static_cast<size_t>(entry)] = attribute;
 }
 
 void use_colour_palette() {
-    std::copy(COLOUR_PALETTE.begin(), COLOUR_PALETTE.end(), palette.begin());
-    colour_in_use = true;
+    std::copy(COLOUR_PALETTE.begin(), COLOUR_PALETTE.end(), screen().palette.begin());
+    screen().colour_in_use = true;
 }
 
 void use_monochrome_palette() {
-    std::copy(MONO_PALETTE.begin(), MONO_PALETTE.end(), palette.begin());
-    colour_in_use = false;
+    std::copy_n(MONOCHROME_ATTRS.begin(), PALETTE_SET_SIZE, screen().palette.begin());
+    screen().colour_in_use = false;
 }
 
 bool colour_palette_in_use() {
-    return colour_in_use;
+    return screen().colour_in_use;
 }
 
 namespace {
-
-WindowRect window{0, 0, 79, 24};
-int16_t write_x = 0;
-int16_t write_y = 0;
 
 // Frame characters: top-left, horizontal, top-right, vertical, bottom-left, bottom-right.
 constexpr char FRAME_CHARS[2][7] = {"\xDA\xC4\xBF\xB3\xC0\xD9", "\xC9\xCD\xBB\xBA\xC8\xBC"};
 
 void put_translated(int16_t x, int16_t y, uint8_t character, uint8_t attribute) {
+    const WindowRect& window = screen().window;
     put_cell(window.left + x, window.top + y, output_table(settings.screen_code_page)[character],
              attribute);
 }
@@ -89,35 +77,36 @@ uint8_t cell_attr(int column, int row) {
 }
 
 void set_window(int16_t left, int16_t top, int16_t right, int16_t bottom) {
-    window = {left, top, right, bottom};
+    screen().window = {left, top, right, bottom};
 }
 
 void save_window_rect(WindowRect& rect) {
-    rect = window;
+    rect = screen().window;
 }
 void load_window_rect(const WindowRect& rect) {
-    window = rect;
+    screen().window = rect;
 }
 const WindowRect& current_window() {
-    return window;
+    return screen().window;
 }
 
 void goto_xy(int16_t x, int16_t y) {
-    write_x = x;
-    write_y = y;
+    screen().write_x = x;
+    screen().write_y = y;
 }
 
 int16_t where_x() {
-    return write_x;
+    return screen().write_x;
 }
 int16_t where_y() {
-    return write_y;
+    return screen().write_y;
 }
 
 int16_t put_text(const char* text, uint8_t attribute) {
+    int16_t& write_x = screen().write_x;
     int16_t count = 0;
     for (; text[count]; ++count) {
-        put_translated(static_cast<int16_t>(write_x + count), write_y,
+        put_translated(static_cast<int16_t>(write_x + count), screen().write_y,
                        static_cast<uint8_t>(text[count]), attribute);
     }
     write_x = static_cast<int16_t>(write_x + count);
@@ -125,9 +114,10 @@ int16_t put_text(const char* text, uint8_t attribute) {
 }
 
 void put_repeat(const char* text, uint8_t attribute, int16_t count) {
+    int16_t& write_x = screen().write_x;
     for (int16_t i = 0; i < count; ++i) {
-        put_translated(static_cast<int16_t>(write_x + i), write_y, static_cast<uint8_t>(text[0]),
-                       attribute);
+        put_translated(static_cast<int16_t>(write_x + i), screen().write_y,
+                       static_cast<uint8_t>(text[0]), attribute);
     }
     if (count > 0) {
         write_x = static_cast<int16_t>(write_x + count);
@@ -135,9 +125,10 @@ void put_repeat(const char* text, uint8_t attribute, int16_t count) {
 }
 
 void put_repeat_down(const char* text, uint8_t attribute, int16_t count) {
+    int16_t& write_y = screen().write_y;
     for (int16_t i = 0; i < count; ++i) {
-        put_translated(write_x, static_cast<int16_t>(write_y + i), static_cast<uint8_t>(text[0]),
-                       attribute);
+        put_translated(screen().write_x, static_cast<int16_t>(write_y + i),
+                       static_cast<uint8_t>(text[0]), attribute);
     }
     if (count > 0) {
         write_y = static_cast<int16_t>(write_y + count);
@@ -146,6 +137,7 @@ void put_repeat_down(const char* text, uint8_t attribute, int16_t count) {
 
 void draw_frame(int style, uint8_t attribute) {
     const char* chars = FRAME_CHARS[style == FRAME_DOUBLE ? 1 : 0];
+    const WindowRect& window = screen().window;
     int16_t w = static_cast<int16_t>(window.right - window.left);
     int16_t h = static_cast<int16_t>(window.bottom - window.top);
     goto_xy(0, 0);

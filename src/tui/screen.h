@@ -2,6 +2,7 @@
 // window, with Polish letters translated from the internal code page (DHN).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 constexpr int16_t SCREEN_COLS = 80;
@@ -40,6 +41,12 @@ enum class UiAttr : uint8_t {
     DESKTOP,           // the desktop behind the menus
 };
 constexpr int UI_ATTR_COUNT = static_cast<int>(UiAttr::DESKTOP) + 1;
+
+// The attributes of a display without colour, in the order of UiAttr; the program starts
+// with them.
+constexpr std::array<uint8_t, UI_ATTR_COUNT> MONOCHROME_ATTRS = {
+    0x70, 0x07, 0x0F, 0x07, 0x70, 0x0F, 0x07, 0x70, 0x0F, 0x07, 0x70,
+    0x0F, 0x07, 0x70, 0x0F, 0x70, 0x07, 0x0F, 0x07, 0x0F, 0x07};
 
 uint8_t ui_attr(UiAttr entry);
 void set_ui_attr(UiAttr entry, uint8_t attribute);
@@ -81,6 +88,16 @@ constexpr int CODE_PAGE_LATIN2 = 3;
 // The 256-byte translation table of a code page; values out of range fall back to page 0.
 const uint8_t* output_table(int code_page);
 const uint8_t* input_table(int code_page);
+
+// What the screen functions draw with, part of the text UI's state: the attributes by role,
+// the current window and the write position in it.
+struct ScreenState {
+    std::array<uint8_t, UI_ATTR_COUNT> palette = MONOCHROME_ATTRS;
+    bool colour_in_use = false;
+    WindowRect window{0, 0, SCREEN_COLS - 1, SCREEN_ROWS - 1};
+    int16_t write_x = 0;
+    int16_t write_y = 0;
+};
 
 void set_window(int16_t left, int16_t top, int16_t right, int16_t bottom);
 void save_window_rect(WindowRect& rect);

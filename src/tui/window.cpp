@@ -4,12 +4,10 @@
 #include "platform/host/system.h"
 #include "platform/terminal/video.h"
 #include "tui/screen.h"
+#include "tui/text_ui.h"
 
 #include <cstddef>
 #include <cstring>
-
-SaveAreas save_areas;
-DosScreen dos_screen;
 
 namespace {
 
@@ -91,4 +89,26 @@ void restore_screen(uint8_t* buffer) {
     video_select_page(0);
     video_set_cursor(buffer[2], buffer[3]);
     mem_free(buffer);
+}
+
+const SaveAreas& save_areas() {
+    return text_ui().save_areas;
+}
+
+void set_save_areas(const SaveAreas& areas) {
+    text_ui().save_areas = areas;
+}
+
+void keep_dos_screen(uint8_t* saved) {
+    text_ui().dos_screen.saved = saved;
+}
+
+uint8_t* take_dos_screen() {
+    uint8_t* saved = text_ui().dos_screen.saved;
+    text_ui().dos_screen.saved = nullptr;
+    return saved;
+}
+
+const uint8_t* kept_dos_screen() {
+    return text_ui().dos_screen.saved;
 }

@@ -12,7 +12,8 @@ struct SaveAreas {
     uint8_t* dialog = nullptr;
     uint8_t* work = nullptr;
 };
-extern SaveAreas save_areas;
+const SaveAreas& save_areas();
+void set_save_areas(const SaveAreas& areas);
 
 // Saves the current window's cells and fills it; nullptr (nothing drawn) when memory
 // runs out.
@@ -31,4 +32,9 @@ void restore_screen(uint8_t* buffer);
 struct DosScreen {
     uint8_t* saved = nullptr;
 };
-extern DosScreen dos_screen;
+// Keeps a save_screen buffer as the DOS screen; the one kept before must have been taken.
+void keep_dos_screen(uint8_t* saved);
+// The DOS screen kept, nullptr when none is; it is no longer kept.
+uint8_t* take_dos_screen();
+// The DOS screen kept, still kept.
+const uint8_t* kept_dos_screen();

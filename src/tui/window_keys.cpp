@@ -1,15 +1,12 @@
 #include "tui/window_keys.h"
 
-namespace {
-
-WindowKeyHandler installed_handler = nullptr;
-
-} // namespace
+#include "tui/text_ui.h"
 
 void install_window_key_handler(WindowKeyHandler handler) {
-    installed_handler = handler;
+    text_ui().window_key_handler = handler;
 }
 
 bool handle_window_key(Key key) {
-    return installed_handler != nullptr && installed_handler(key);
+    WindowKeyHandler handler = text_ui().window_key_handler;
+    return handler != nullptr && handler(key);
 }

@@ -69,9 +69,8 @@ int open_verb_session() {
     if (code != 0) {
         return code;
     }
-    equipment.removable_drives[0] = SOURCE_DRIVE;
-    equipment.removable_drive_count = 1;
-    equipment.mouse_present = false;
+    set_equipment(
+        {.removable_drives = {SOURCE_DRIVE}, .removable_drive_count = 1, .mouse_present = false});
     set_current_drive(SOURCE_DRIVE);
     // Each failure travels in the exception that ends its operation, to be told there.
     install_disk_error_reporter(nullptr);

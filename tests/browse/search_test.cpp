@@ -10,7 +10,7 @@ namespace {
 struct SearchTest : BrowseSession {
     void SetUp() override {
         BrowseSession::SetUp();
-        find_files_choice = 1;
+        reset_find_files_state();
         add_disk("AB1", 1440, 0, "MS-DOS 5.0 tools");
         add_disk("G1", 720, 0, "Dosshell");
         add_disk("X", 360, 0, "D O S");
@@ -101,7 +101,7 @@ TEST_F(SearchTest, TheKeywordItemTakenOnceIsOfferedNextTime) {
     key(KEY_ENTER);
     key(KEY_ESC); // Esc in the text dialogue still keeps the choice
     find_files();
-    EXPECT_EQ(find_files_choice, 2);
+    EXPECT_EQ(find_files_choice(), 2);
     key(KEY_ENTER); // the preselected item is the keyword one
     keys("game");
     key(KEY_ENTER);
@@ -110,7 +110,7 @@ TEST_F(SearchTest, TheKeywordItemTakenOnceIsOfferedNextTime) {
     find_files();
     key(KEY_ESC); // Esc in the choice list
     find_files();
-    EXPECT_EQ(find_files_choice, 2);
+    EXPECT_EQ(find_files_choice(), 2);
     EXPECT_EQ(keys_left(), 0);
 }
 

@@ -1,11 +1,12 @@
-#include "config/settings_commands.h"
-#include "config/settings_file.h"
+#include "config_menu/settings_commands.h"
+#include "config_menu/settings_saving.h"
 #include "frame/main_menu.h"
 #include "frame/startup.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/keyboard.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "support/headless_session.h"
 #include "support/key_script.h"
 #include "tui/clock_display.h"
@@ -116,11 +117,13 @@ TEST_F(SettingsCommands, SaveOnExitWritesTheFileAtOnce) {
 
 TEST_F(SettingsCommands, MouseCommandsSwitchTheReaderAndSetTheResolutions) {
     close_about_at_start();
-    equipment.mouse_present = true;
+    Equipment with_mouse = equipment;
+    with_mouse.mouse_present = true;
+    set_equipment(with_mouse);
     headless_push_key(alt_key('M'));
     headless_push_char('m');
     headless_push_action(
-        [this] { seen.push_back(key_source == read_key_mouse ? "mouse" : "keys"); });
+        [this] { seen.push_back(key_source() == read_key_mouse ? "mouse" : "keys"); });
     look(2, 55, 23);
     headless_push_char('h');
     type_text("150\r");
@@ -132,7 +135,7 @@ TEST_F(SettingsCommands, MouseCommandsSwitchTheReaderAndSetTheResolutions) {
     EXPECT_EQ(seen[1], " Mouse active      YES ");
     EXPECT_EQ(seen[2], " Hor. resolution   150 ");
     EXPECT_EQ(settings.mouse_h_resolution, 150);
-    EXPECT_EQ(key_source, read_key_keyboard);
+    EXPECT_EQ(key_source(), read_key_keyboard);
 }
 
 TEST_F(SettingsCommands, ResolutionsOutsideOneTo200AreRefused) {
@@ -165,8 +168,7 @@ TEST_F(SettingsCommands, ResolutionsOutsideOneTo200AreRefused) {
 
 TEST_F(SettingsCommands, DrivesChangeTheBottomBarOrTheDefaultWhichTheNextStartUses) {
     close_about_at_start();
-    equipment.removable_drives[1] = 2;
-    equipment.removable_drive_count = 2;
+    set_equipment({.removable_drives = {1, 2}, .removable_drive_count = 2, .mouse_present = false});
     headless_push_key(alt_key('C'));
     headless_push_char('c');
     headless_push_char('b');

@@ -1,9 +1,10 @@
 #include "catalog/data_paths.h"
-#include "config/settings_file.h"
+#include "config_menu/settings_saving.h"
 #include "frame/startup.h"
 #include "platform/terminal/keyboard.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "support/byte_words.h"
 #include "support/headless_session.h"
 #include "tui/quit_request.h"
@@ -26,10 +27,8 @@ std::string settings_image(void (*change)(uint8_t*) = nullptr) {
 struct SettingsFile : HeadlessSession {
     void SetUp() override {
         HeadlessSession::SetUp();
-        equipment.mouse_present = 1;
-        equipment.removable_drives[0] = 1;
-        equipment.removable_drives[1] = 2;
-        equipment.removable_drive_count = 2;
+        set_equipment(
+            {.removable_drives = {1, 2}, .removable_drive_count = 2, .mouse_present = true});
     }
 };
 
@@ -115,7 +114,9 @@ TEST_F(SettingsFile, ADriveThatIsGoneAndAMouseThatIsAbsentAreCorrected) {
     change_setting(&Settings::default_drive, 7);
     change_setting(&Settings::mouse_active, true);
     write_home_file("QM_CNFG.CFG", settings_image());
-    equipment.mouse_present = 0;
+    Equipment without_mouse = equipment;
+    without_mouse.mouse_present = false;
+    set_equipment(without_mouse);
     load_settings();
     EXPECT_EQ(current_drive, 1);
     EXPECT_STREQ(current_drive_text().text, "A:");

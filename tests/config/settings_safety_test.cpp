@@ -3,8 +3,9 @@
 // and no work file is left beside it.
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
-#include "config/settings_file.h"
+#include "config_menu/settings_saving.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "support/fault_loop.h"
 #include "support/headless_session.h"
 #include "tui/dialogs.h"

@@ -106,14 +106,13 @@ TEST_F(MainMenu, ArrowsSkipSeparatorsAndWrapOnlyWithoutTheMouse) {
         close_about_at_start();
         clear_quit_request();
         change_setting(&Settings::mouse_active, c.mouse);
-        menu_loop.current_menu = static_cast<int16_t>(c.menu);
-        menu_loop.remembered_item[c.menu] = static_cast<int16_t>(c.item);
+        open_main_menu_at(static_cast<int16_t>(c.menu), static_cast<int16_t>(c.item));
         headless_push_key(c.key);
         quit();
         run_main_menu();
-        EXPECT_EQ(menu_loop.current_menu, c.expected_menu)
+        EXPECT_EQ(main_menu_state().loop.current_menu, c.expected_menu)
             << "case menu " << c.menu << " item " << c.item;
-        EXPECT_EQ(menu_loop.current_item, c.expected_item)
+        EXPECT_EQ(main_menu_state().loop.current_item, c.expected_item)
             << "case menu " << c.menu << " item " << c.item;
     }
 }
@@ -123,7 +122,7 @@ TEST_F(MainMenu, AltKeysOpenOnlyTheMenusOnTheBar) {
     headless_push_key(alt_key('M')); // no Mouse menu without a driver
     quit();
     run_main_menu();
-    EXPECT_EQ(menu_loop.current_menu, 1);
+    EXPECT_EQ(main_menu_state().loop.current_menu, 1);
 }
 
 TEST_F(MainMenu, EscLeavesTheTitleAndEnterReopensOnTheRememberedItem) {
@@ -136,8 +135,8 @@ TEST_F(MainMenu, EscLeavesTheTitleAndEnterReopensOnTheRememberedItem) {
     quit();
     run_main_menu();
     EXPECT_EQ(help.substr(0, 27), "Information about diskettes");
-    EXPECT_EQ(menu_loop.current_item, 1);
-    EXPECT_TRUE(menu_loop.open);
+    EXPECT_EQ(main_menu_state().loop.current_item, 1);
+    EXPECT_TRUE(main_menu_state().loop.open);
 }
 
 TEST_F(MainMenu, QuitAnsweredNoKeepsTheMenuAndTheScreenComesBackAtTheEnd) {
@@ -165,11 +164,11 @@ TEST_F(MainMenu, MenuItemsShowTheSettings) {
     change_setting(&Settings::mouse_h_resolution, 7);
     change_setting(&Settings::mouse_v_resolution, 200);
     refresh_menu_values();
-    EXPECT_STREQ(menus[3].items[3].text, " Default drive         B:    ");
-    EXPECT_STREQ(menus[3].items[4].text, " Clock active          NO    ");
-    EXPECT_STREQ(menus[3].items[6].text, " Save settings on exit NO    ");
-    EXPECT_STREQ(menus[4].items[2].text, " Hor. resolution   7   ");
-    EXPECT_STREQ(menus[4].items[3].text, " Vert. resolution  200 ");
+    EXPECT_STREQ(main_menu_state().menus[3].items[3].text, " Default drive         B:    ");
+    EXPECT_STREQ(main_menu_state().menus[3].items[4].text, " Clock active          NO    ");
+    EXPECT_STREQ(main_menu_state().menus[3].items[6].text, " Save settings on exit NO    ");
+    EXPECT_STREQ(main_menu_state().menus[4].items[2].text, " Hor. resolution   7   ");
+    EXPECT_STREQ(main_menu_state().menus[4].items[3].text, " Vert. resolution  200 ");
 }
 
 } // namespace

@@ -27,7 +27,7 @@ struct DosScreen : HeadlessSession {
             put_cell(i % 80, i / 80, 'd', 0x07);
         }
         video_set_cursor(0, 24); // on the empty last line
-        dos_screen.saved = save_screen();
+        keep_dos_screen(save_screen());
         fill_screen_pattern();
         set_status(StatusIndicator::READY);
     }
@@ -35,8 +35,7 @@ struct DosScreen : HeadlessSession {
         old_comspec.empty() ? unsetenv("COMSPEC") : setenv("COMSPEC", old_comspec.c_str(), 1);
         unsetenv("PROMPT");
         unsetenv("PS1");
-        restore_screen(dos_screen.saved);
-        dos_screen.saved = nullptr;
+        restore_screen(take_dos_screen());
         HeadlessSession::TearDown();
     }
     void look(int row) {
@@ -56,7 +55,7 @@ TEST_F(DosScreen, ShowsTheDosScreenUntilEnterAndPutsOursBack) {
     EXPECT_EQ(seen[0], std::string(80, 'd'));
     EXPECT_EQ(seen[1], std::string(80, 'd')) << "Esc and F10 leave it shown";
     EXPECT_EQ(screen_bytes(), before);
-    EXPECT_EQ(dos_screen.saved[4], 'd') << "the DOS screen is kept for the next time";
+    EXPECT_EQ(kept_dos_screen()[4], 'd') << "the DOS screen is kept for the next time";
 }
 
 TEST_F(DosScreen, TheShellGetsThePromptAndFailuresAreNamed) {
@@ -72,7 +71,7 @@ TEST_F(DosScreen, TheShellGetsThePromptAndFailuresAreNamed) {
     auto dos_row = [](int row) {
         std::string text;
         for (int col = 0; col < 35; ++col) {
-            text += static_cast<char>(dos_screen.saved[4 + (row * 80 + col) * 2]);
+            text += static_cast<char>(kept_dos_screen()[4 + (row * 80 + col) * 2]);
         }
         return text;
     };

@@ -23,7 +23,7 @@ struct ProgramMenu : HeadlessSession {
 
     void SetUp() override {
         HeadlessSession::SetUp();
-        selected_program = 0;
+        reset_program_menu_state();
     }
     void programs(int count) {
         std::string bytes;
@@ -98,7 +98,7 @@ TEST_F(ProgramMenu, AddingStoresTheEntrySelectsTheFirstAndStopsAtNineteen) {
               record(0, "Viewer", "less notes.txt"));
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], "│Viewer" + std::string(26, ' ') + "│") << "three lines now";
-    EXPECT_EQ(selected_program, 0);
+    EXPECT_EQ(selected_program(), 0);
 
     programs(PROGRAM_MENU_CAPACITY);
     seen.clear();
@@ -132,7 +132,7 @@ TEST_F(ProgramMenu, EditingRewritesTheEntryAndEscKeepsItsText) {
     push_keys({KEY_ESC});
     modify_program_menu();
     EXPECT_EQ(read_home_file("QM_PROGS.DAT").substr(232), record(0, "Lister", "ls -la"));
-    EXPECT_EQ(selected_program, 1);
+    EXPECT_EQ(selected_program(), 1);
 }
 
 TEST_F(ProgramMenu, DeletingAsksMovesTheSelectionIntoTheListAndReopeningKeepsIt) {
@@ -143,7 +143,7 @@ TEST_F(ProgramMenu, DeletingAsksMovesTheSelectionIntoTheListAndReopeningKeepsIt)
     modify_program_menu();
     EXPECT_TRUE(saw("Delete Program 2 ?"));
     EXPECT_EQ(read_home_file("QM_PROGS.DAT")[2 * PROGRAM_RECORD_SIZE], 1);
-    EXPECT_EQ(selected_program, 1) << "the new last item";
+    EXPECT_EQ(selected_program(), 1) << "the new last item";
 
     seen.clear();
     push_keys({KEY_ENTER}); // Enter runs the entry still selected
@@ -183,7 +183,7 @@ TEST_F(ProgramMenu, AnEditOrDeletionOfAnEntryChangedMeanwhileWritesNothing) {
     for (const Case& c : cases) {
         for (Key action : {KEY_ENTER, KEY_F8}) {
             write_home_file("QM_PROGS.DAT", before);
-            selected_program = 0;
+            reset_program_menu_state();
             seen.clear();
             push_keys({KEY_DOWN, action});
             headless_push_action([this, &c] { write_home_file("QM_PROGS.DAT", c.changed); });
@@ -200,7 +200,7 @@ TEST_F(ProgramMenu, AnEditOrDeletionOfAnEntryChangedMeanwhileWritesNothing) {
             std::string what = std::string(c.what) + (action == KEY_F8 ? ", F8" : ", Enter");
             EXPECT_TRUE(saw("The catalogue was changed by another program !")) << what;
             EXPECT_EQ(read_home_file("QM_PROGS.DAT"), c.changed) << what;
-            EXPECT_EQ(selected_program, c.selected_after) << what;
+            EXPECT_EQ(selected_program(), c.selected_after) << what;
         }
     }
 }
@@ -219,7 +219,7 @@ TEST_F(ProgramMenu, AListChangedByAnotherProgramIsReadAgainBeforeAKeyActs) {
     modify_program_menu();
     EXPECT_FALSE(saw("Delete A ?"));
     EXPECT_EQ(read_home_file("QM_PROGS.DAT"), record(0, "A", "a") + record(1, "B", "b"));
-    EXPECT_EQ(selected_program, 0);
+    EXPECT_EQ(selected_program(), 0);
 }
 
 // Another program registers a disk: the change count moves, the program list does not, and
@@ -248,7 +248,7 @@ TEST_F(ProgramMenu, AChangeElsewhereInTheCatalogueLeavesTheKeyToAct) {
     push_keys({char_key('n'), KEY_ESC});
     modify_program_menu();
     EXPECT_TRUE(saw("Delete Program 1 ?"));
-    EXPECT_EQ(selected_program, 1);
+    EXPECT_EQ(selected_program(), 1);
 }
 
 } // namespace

@@ -69,7 +69,7 @@ struct RunProgram : HeadlessSession {
             put_cell(i % 80, i / 80, i / 80 == 0 ? 'd' : ' ', 0x07);
         }
         video_set_cursor(0, 1); // under the prompt line
-        dos_screen.saved = save_screen();
+        keep_dos_screen(save_screen());
         fill_screen_pattern();
         show_main_hints();
         set_status(StatusIndicator::READY);
@@ -77,8 +77,7 @@ struct RunProgram : HeadlessSession {
     void TearDown() override {
         std::filesystem::current_path(old_cwd);
         old_comspec.empty() ? unsetenv("COMSPEC") : setenv("COMSPEC", old_comspec.c_str(), 1);
-        restore_screen(dos_screen.saved);
-        dos_screen.saved = nullptr;
+        restore_screen(take_dos_screen());
         HeadlessSession::TearDown();
     }
     void script(const std::string& name, const std::string& body) const {
@@ -111,7 +110,7 @@ struct RunProgram : HeadlessSession {
     static std::string dos_row(int row) {
         std::string text;
         for (int col = 0; col < 80; ++col) {
-            text += static_cast<char>(dos_screen.saved[4 + (row * 80 + col) * 2]);
+            text += static_cast<char>(kept_dos_screen()[4 + (row * 80 + col) * 2]);
         }
         return text;
     }

@@ -2,9 +2,11 @@
 
 #include "platform/terminal/cp437_utf8.h"
 
+#include "browse/browse_commands.h"
 #include "catalog/data_paths.h"
 #include "catalog/records.h"
 #include "frame/error_handlers.h"
+#include "frame/main_menu.h"
 #include "frame/window_keys.h"
 #include "platform/disk/medium/disk_error.h"
 #include "platform/host/host_state.h"
@@ -12,12 +14,13 @@
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/mouse.h"
 #include "platform/terminal/video.h"
+#include "progmenu/program_menu.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
-#include "tui/clock_display.h"
+#include "settings/settings_state.h"
 #include "tui/input.h"
-#include "tui/quit_request.h"
 #include "tui/screen.h"
+#include "tui/text_ui.h"
 #include "tui/window.h"
 #include "tui/window_keys.h"
 
@@ -67,28 +70,24 @@ void HeadlessSession::SetUp() {
     mouse_state().reset();
     clock_state().reset();
     headless_set_ticks(0);
-    replace_settings(DEFAULT_SETTINGS);
+    settings_state().reset();
     change_setting(&Settings::mouse_active, false);
-    set_current_drive(1);
+    set_equipment({.removable_drives = {1}, .removable_drive_count = 1, .mouse_present = false});
+    text_ui().reset();
     use_colour_palette();
     set_ui_attr(UiAttr::DESKTOP, 9);
-    save_areas.dialog = dialog_area;
-    save_areas.work = work_area;
-    clear_quit_request();
-    equipment.mouse_present = 0;
+    set_save_areas({dialog_area, work_area});
     install_disk_error_reporter(show_disk_error);
     install_window_key_handler(answer_window_key);
-    equipment.removable_drives[0] = 1;
-    equipment.removable_drive_count = 1;
-    set_window(0, 0, 79, 24);
-    goto_xy(0, 0);
     select_key_source();
+    reset_main_menu_state();
+    reset_program_menu_state();
+    reset_find_files_state();
 }
 
 void HeadlessSession::TearDown() {
     // A test that ran the whole program leaves its clock hooked; the next one starts clean.
-    change_setting(&Settings::clock_active, true);
-    remove_clock();
+    text_ui().reset();
     keyboard_state().reset();
     mouse_state().reset();
     clock_state().reset();

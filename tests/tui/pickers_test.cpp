@@ -54,10 +54,12 @@ struct PickerTest : BrowseSession {
     }
 
     static void use_drives(std::vector<int16_t> drives) {
-        equipment.removable_drive_count = static_cast<int16_t>(drives.size());
+        Equipment found = equipment;
+        found.removable_drive_count = static_cast<int16_t>(drives.size());
         for (size_t i = 0; i < drives.size(); ++i) {
-            equipment.removable_drives[i] = drives[i];
+            found.removable_drives[i] = drives[i];
         }
+        set_equipment(found);
     }
 };
 

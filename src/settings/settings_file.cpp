@@ -1,14 +1,10 @@
-#include "config/settings_file.h"
+#include "settings/settings_file.h"
 
-#include "catalog/catalogue_lock.h"
-#include "catalog/data_paths.h"
 #include "platform/base/little_endian.h"
 #include "platform/disk/dos/dos_file.h"
 #include "platform/disk/dos/dos_files.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
-#include "tui/disk_operation.h"
-#include "tui/input.h"
 
 #include <cstddef>
 #include <cstring>
@@ -74,21 +70,21 @@ void take_settings(const uint8_t* data) {
 
 } // namespace
 
-SettingsRead read_settings_file() {
+SettingsRead read_settings_file(const char* path) {
     int handle = -1;
     // A link is never followed: start-up has refused one already.
-    if (dos_open(data_paths.config.c_str(), OPEN_READ | OPEN_NO_FOLLOW, handle) != DOS_OK) {
-        return SettingsRead::missing;
+    if (dos_open(path, OPEN_READ | OPEN_NO_FOLLOW, handle) != DOS_OK) {
+        return SettingsRead::MISSING;
     }
     uint8_t data[SETTINGS_FILE_SIZE];
     uint32_t got = 0;
     int result = dos_read(handle, data, SETTINGS_FILE_SIZE, got);
     dos_close(handle);
     if (result != DOS_OK || got < SETTINGS_FILE_SIZE || !settings_checksum_ok(data)) {
-        return SettingsRead::destroyed;
+        return SettingsRead::DESTROYED;
     }
     take_settings(data);
-    return SettingsRead::loaded;
+    return SettingsRead::LOADED;
 }
 
 bool settings_checksum_ok(const uint8_t data[SETTINGS_FILE_SIZE]) {
@@ -116,16 +112,11 @@ void check_loaded_settings() {
         set_current_drive(1);
     }
     change_setting(&Settings::mouse_active, settings.mouse_active && equipment.mouse_present);
-    select_key_source();
     change_setting(&Settings::default_drive, current_drive);
 }
 
-void save_settings() {
+void write_settings_file(const char* path) {
     uint8_t data[SETTINGS_FILE_SIZE];
     encode_settings_file(data);
-    // A failure has been reported; the caller goes on (the program still ends after a quit).
-    run_disk_operation([&] {
-        CatalogueChangeLock changing;
-        dos_file_replace_whole(data_paths.config.c_str(), data, SETTINGS_FILE_SIZE);
-    });
+    dos_file_replace_whole(path, data, SETTINGS_FILE_SIZE);
 }

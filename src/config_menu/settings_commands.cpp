@@ -1,6 +1,6 @@
-#include "config/settings_commands.h"
+#include "config_menu/settings_commands.h"
 
-#include "config/settings_file.h"
+#include "config_menu/settings_saving.h"
 #include "platform/base/ascii_text.h"
 #include "settings/drives.h"
 #include "settings/settings.h"
