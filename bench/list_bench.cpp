@@ -4,7 +4,9 @@
 // same records, both measured in the same run, the read system calls the operation made,
 // and PASS or MISS for its two targets: at most twice the floor, and faster than grep. Then
 // the closer goals of the keyword search (1.5 times the floor) and the file report (1.5
-// times reading the catalogue and writing the report's bytes).
+// times reading the catalogue and writing the report's bytes). Last the search verb,
+// `files --contains` and `files --glob`, run as a script runs it on the same records with
+// long names, against the sequential read of the record file and the side file.
 //
 // list_bench [DIR]   DIR keeps the catalogue between runs (made when missing).
 #include "bench_session.h"
@@ -31,10 +33,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -47,6 +52,16 @@ const char* const PATTERN_GREP = "^WIRUS[^.\t]\\.PAK\t";
 const char* const KEYWORD = "THESIS";
 const char* const KEYWORD_ROW = "Find files by keyword (open)";
 const char* const REPORT_ROW = "File report of every file to a list file";
+// The search verb's two name searches; each finds one name in about 56 of the catalogue.
+const char* const CONTAINS_TEXT = "irus";
+const char* const CONTAINS_GREP = "^[^\t]*[Ii][Rr][Uu][Ss]";
+const char* const GLOB_PATTERN = "*irus?.pak";
+const char* const GLOB_GREP = "^[^\t]*[Ii][Rr][Uu][Ss][^\t]\\.[Pp][Aa][Kk]\t";
+// The search verb runs on the same records with a time and attributes for every file and
+// long names for 300 of every thousand, kept in the side file it reads beside QM_FILES.DAT.
+constexpr uint32_t LONG_NAMES_PER_MILLE = 300;
+const char* const NAMED_FOLDER = "named/";
+const char* const VERB_SIDE_FILE = "QM_NAMES.DAT";
 constexpr double CLOSE_FACTOR = 1.5;
 
 // Keys for the list, each typed when the list waits for it.
@@ -93,19 +108,46 @@ double time_ms(const std::function<void()>& work) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-double sequential_read_ms(const std::string& path) {
+double sequential_read_ms(const std::vector<std::string>& paths) {
     return time_ms([&] {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
         std::vector<char> buffer(65536);
-        std::setvbuf(file, nullptr, _IONBF, 0);
         size_t total = 0;
-        for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
-            total += got;
+        for (const std::string& path : paths) {
+            std::FILE* file = std::fopen(path.c_str(), "rb");
+            std::setvbuf(file, nullptr, _IONBF, 0);
+            for (size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) {
+                total += got;
+            }
+            std::fclose(file);
         }
-        std::fclose(file);
         if (total == 0) {
             std::fprintf(stderr, "empty catalogue\n");
         }
+    });
+}
+
+// `tamsolin` with the arguments on the catalogue in `home`, its output to /dev/null.
+double verb_ms(const std::string& home, const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{TAMSOLIN_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    setenv("TAMSOLIN_HOME", home.c_str(), 1);
+    return time_ms([&] {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0 ||
+            waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::fprintf(stderr, "%s did not run to its end\n", argv[0]);
+            std::exit(1);
+        }
+        posix_spawn_file_actions_destroy(&actions);
     });
 }
 
@@ -243,8 +285,27 @@ int main(int argc, char** argv) {
 #else
     std::printf("build %s, NOT OPTIMISED: the figures mean little; %d runs\n", build_type(), RUNS);
 #endif
+    std::FILE* programs = std::fopen((dir + "QM_PROGS.DAT").c_str(), "ab"); // the verb needs it
+    if (programs) {
+        std::fclose(programs);
+    }
     open_bench_session(dir);
     std::string files = dir + "QM_FILES.DAT";
+    std::string named = dir + NAMED_FOLDER;
+    if (!std::filesystem::exists(named + VERB_SIDE_FILE)) {
+        std::filesystem::create_directories(named);
+        CatalogueShape shape;
+        shape.long_names_per_mille = LONG_NAMES_PER_MILLE;
+        if (!generate_catalogue(named, shape)) {
+            std::fprintf(stderr, "cannot write the catalogue with long names\n");
+            return 1;
+        }
+        std::FILE* named_programs = std::fopen((named + "QM_PROGS.DAT").c_str(), "ab");
+        if (named_programs) {
+            std::fclose(named_programs);
+        }
+    }
+    const std::vector<std::string> verb_reads{named + "QM_FILES.DAT", named + VERB_SIDE_FILE};
     uint32_t records = static_cast<uint32_t>(std::filesystem::file_size(files) / FILE_RECORD_SIZE);
 
     auto show_all = [] { show_all_files(); };
@@ -259,13 +320,13 @@ int main(int argc, char** argv) {
     // Each run of the operation is followed by a floor read and a grep, so that all three
     // meet the same state of the machine.
     auto add = [&](const char* what, const std::function<double()>& run, const char* grep_for,
-                   bool extended) {
+                   bool extended, const std::vector<std::string>& floor_reads) {
         std::vector<double> times;
         std::vector<double> floors;
         std::vector<double> greps;
         for (int i = 0; i < RUNS; ++i) {
             times.push_back(run());
-            floors.push_back(sequential_read_ms(files));
+            floors.push_back(sequential_read_ms(floor_reads));
             greps.push_back(grep_ms(dump, grep_for, extended));
         }
         rows.push_back({what, median(times), marked_reads, median(floors), median(greps)});
@@ -273,40 +334,33 @@ int main(int argc, char** argv) {
     };
 
     print_head();
-    add(
-        "Find files by pattern (open)", [&] { return timed_open(by_pattern); }, PATTERN_GREP, true);
-    add(
-        KEYWORD_ROW, [&] { return timed_open(by_keyword); }, KEYWORD, false);
-    add(
-        "Show all, End",
+    add("Find files by pattern (open)", [&] { return timed_open(by_pattern); }, PATTERN_GREP, true,
+        {files});
+    add(KEYWORD_ROW, [&] { return timed_open(by_keyword); }, KEYWORD, false, {files});
+    add("Show all, End",
         [&] {
             return marked_run(
                 nothing, [] { key(KEY_END); }, show_all);
         },
-        KEYWORD, false);
-    add(
-        "Show all, End, Home",
+        KEYWORD, false, {files});
+    add("Show all, End, Home",
         [&] { return marked_run([] { key(KEY_END); }, [] { key(KEY_HOME); }, show_all); }, KEYWORD,
-        false);
-    add(
-        "Show all, one Down at the buffer's end",
+        false, {files});
+    add("Show all, one Down at the buffer's end",
         [&] { return marked_run([] { key(KEY_DOWN, 249); }, [] { key(KEY_DOWN); }, show_all); },
-        KEYWORD, false);
-    add(
-        "Show all, one PgDn at the buffer's end",
+        KEYWORD, false, {files});
+    add("Show all, one PgDn at the buffer's end",
         [&] { return marked_run([] { key(KEY_PGDN, 13); }, [] { key(KEY_PGDN); }, show_all); },
-        KEYWORD, false);
-    add(
-        "Pattern list, End (backward search)",
+        KEYWORD, false, {files});
+    add("Pattern list, End (backward search)",
         [&] {
             return marked_run(
                 nothing, [] { key(KEY_END); }, by_pattern);
         },
-        PATTERN_GREP, true);
+        PATTERN_GREP, true, {files});
     // Each run writes a new list file; removing the last one is not timed.
     std::string report = dir + "all.lst";
-    add(
-        REPORT_ROW,
+    add(REPORT_ROW,
         [&] {
             std::remove(report.c_str());
             long before = read_syscalls();
@@ -318,7 +372,22 @@ int main(int argc, char** argv) {
             marked_reads = read_syscalls() - before;
             return ms;
         },
-        KEYWORD, false);
+        KEYWORD, false, {files});
+    // A process of its own each time, as a script runs it; its reads are not counted here.
+    add(
+        "files --contains irus (the verb)",
+        [&] {
+            marked_reads = 0;
+            return verb_ms(named, {"files", "--contains", CONTAINS_TEXT});
+        },
+        CONTAINS_GREP, true, verb_reads);
+    add(
+        "files --glob '*irus?.pak' (the verb)",
+        [&] {
+            marked_reads = 0;
+            return verb_ms(named, {"files", "--glob", GLOB_PATTERN});
+        },
+        GLOB_GREP, true, verb_reads);
     size_t report_bytes = std::filesystem::file_size(report);
     std::vector<double> io_times;
     for (int i = 0; i < RUNS; ++i) {

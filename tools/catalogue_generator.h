@@ -1,14 +1,17 @@
 // Makes catalogues of any size with names, dates, sizes and comments like those of a real
 // diskette collection, for the benchmarks and the tests. The same seed always gives the
 // same bytes. Optionally writes a text dump, one line per file record in use, so that a
-// plain text search can be timed over the same data.
+// plain text search can be timed over the same data. Optionally also QM_NAMES.DAT, with a
+// time and attributes for every file and long names for some, as Windows 95 diskettes have.
 #pragma once
 
+#include "catalog/long_names.h"
 #include "catalog/records.h"
 #include "platform/base/ascii_text.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +24,8 @@ struct CatalogueShape {
     uint32_t deleted_per_mille = 15;
     // Disks registered in a shuffled order of their IDs, as the sort benchmark wants them.
     bool disks_in_random_order = false;
+    // Of every thousand files, how many have a long name; any but 0 writes QM_NAMES.DAT.
+    uint32_t long_names_per_mille = 0;
 };
 
 namespace catalogue_generator_detail {
@@ -107,6 +112,36 @@ inline const char* const DISK_COMMENTS[] = {
 
 inline const uint16_t CAPACITIES[] = {360, 720, 1200, 1440, 1440, 1440, 2880};
 
+// Long names in the languages of a collection, the case of their letters mixed.
+inline const char* const LONG_NAME_WORDS[] = {
+    "My Document",      "Zażółć gęślą jaźń",
+    "ŻÓŁTY ŻÓŁW",       "Größe Übersicht",
+    "日本語のファイル", "Read me first",
+    "Lista zakupów",    "STRASSE",
+    "Doom level",       "Übung",
+    "Faktura za prąd",  "ゲーム",
+    "Setup Wizard",     "Notes from the BBS",
+};
+inline const char* const LONG_FOLDERS[] = {
+    "", "", "\\Moje dokumenty\\", "\\Program Files\\Games\\", "\\Eigene Dateien\\", "\\写真\\",
+};
+constexpr uint8_t GENERATED_ATTRIBUTES[] = {0x20, 0x20, 0x20, 0x20, 0x00, 0x21, 0x22, 0x27, 0x04};
+
+// A file's details from a stream of its own, so the records stay those of the seed.
+inline FileDetails generated_details(uint64_t& state, const FileRecord& file, uint32_t per_mille) {
+    FileDetails details;
+    details.time =
+        static_cast<uint16_t>((pick(state, 24) << 11) | (pick(state, 60) << 5) | pick(state, 30));
+    details.attributes = GENERATED_ATTRIBUTES[pick(state, sizeof GENERATED_ATTRIBUTES)];
+    if (pick(state, 1000) < per_mille) {
+        const char* dot = std::strchr(file.name, '.');
+        details.long_name = std::string(pick_from(state, LONG_NAME_WORDS)) + " " +
+                            std::to_string(pick(state, 100)) + (dot ? dot : "");
+        details.long_folder = pick_from(state, LONG_FOLDERS);
+    }
+    return details;
+}
+
 inline void disk_id_of(uint32_t index, char out[DISK_ID_SIZE]) {
     static const char DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     uint32_t value = index + 1;
@@ -184,6 +219,13 @@ inline bool generate_catalogue(const std::string& dir, const CatalogueShape& sha
     bool ok = disks && files && (dump_path.empty() || dump);
     std::vector<uint8_t> chunk;
     std::vector<uint32_t> order = disk_order(shape);
+    std::FILE* names = shape.long_names_per_mille == 0
+                           ? nullptr
+                           : std::fopen((dir + "QM_NAMES.DAT").c_str(), "wb");
+    ok = ok && (shape.long_names_per_mille == 0 || names);
+    uint64_t names_state = shape.seed ^ 0x10A6E5ull;
+    uint32_t number = 0;
+    std::vector<uint8_t> entries;
     uint32_t files_left = shape.files;
     for (uint32_t d = 0; ok && d < shape.disks; ++d) {
         DiskRecord disk{};
@@ -212,7 +254,15 @@ inline bool generate_catalogue(const std::string& dir, const CatalogueShape& sha
                                   : pick(state, 10) < 3   ? pick_from(state, FILE_COMMENTS)
                                                           : "";
             copy_text_field(file.comment, comment, FILE_COMMENT_SIZE);
-            encode_file_record(file, chunk.data() + static_cast<size_t>(f) * FILE_RECORD_SIZE);
+            uint8_t* raw = chunk.data() + static_cast<size_t>(f) * FILE_RECORD_SIZE;
+            encode_file_record(file, raw);
+            if (names) {
+                encode_side_entry(file_details_entry(raw, number,
+                                                     generated_details(names_state, file,
+                                                                       shape.long_names_per_mille)),
+                                  entries);
+            }
+            ++number;
             if (dump && file.deleted == 0) {
                 text += std::string(file.name) + "\t" + file.disk_id + "\t" +
                         std::to_string(file.size) + "\t" + std::to_string(file.date) + "\t" +
@@ -221,11 +271,15 @@ inline bool generate_catalogue(const std::string& dir, const CatalogueShape& sha
         }
         files_left -= on_disk;
         ok = ok && write_all(files, chunk);
+        if (names) {
+            ok = ok && write_all(names, entries);
+            entries.clear();
+        }
         if (dump) {
             ok = ok && std::fwrite(text.data(), 1, text.size(), dump) == text.size();
         }
     }
-    for (std::FILE* file : {disks, files, dump}) {
+    for (std::FILE* file : {disks, files, dump, names}) {
         if (file && std::fclose(file) != 0) {
             ok = false;
         }

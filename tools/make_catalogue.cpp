@@ -1,5 +1,6 @@
-// make_catalogue DIR [DISKS FILES [SEED [DUMP]]]: writes a generated catalogue into DIR,
-// ready for TAMSOLIN_HOME=DIR (QM_PROGS.DAT is added empty when missing).
+// make_catalogue DIR [DISKS FILES [SEED [DUMP [LONG]]]]: writes a generated catalogue into
+// DIR, ready for TAMSOLIN_HOME=DIR (QM_PROGS.DAT is added empty when missing); LONG files of
+// every thousand get a long name in QM_NAMES.DAT (DUMP may be "" for none).
 #include "catalogue_generator.h"
 
 #include <cstdio>
@@ -8,7 +9,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DIR [DISKS FILES [SEED [DUMP]]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DIR [DISKS FILES [SEED [DUMP [LONG]]]]\n", argv[0]);
         return 2;
     }
     std::string dir = argv[1];
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
         shape.seed = std::strtoull(argv[4], nullptr, 10);
     }
     std::string dump = argc >= 6 ? argv[5] : "";
+    if (argc >= 7) {
+        shape.long_names_per_mille = static_cast<uint32_t>(std::strtoul(argv[6], nullptr, 10));
+    }
     if (shape.disks == 0 || !generate_catalogue(dir, shape, dump)) {
         std::fprintf(stderr, "%s: cannot write the catalogue into %s\n", argv[0], dir.c_str());
         return 1;

@@ -9,8 +9,9 @@ constexpr unsigned MOST_THREADS = 8;
 void format_chunk(const OrderedLines& lines, LineChunk& chunk) {
     uint32_t length = 0;
     for (uint32_t i = 0; i < chunk.count; ++i) {
-        length += static_cast<uint32_t>(lines.format(
-            chunk.records + static_cast<size_t>(i) * lines.record_size, chunk.text.get() + length));
+        length += static_cast<uint32_t>(
+            lines.format(chunk.records + static_cast<size_t>(i) * lines.record_size,
+                         chunk.first + i, chunk.text.get() + length));
     }
     chunk.length = length;
 }
@@ -102,6 +103,8 @@ void ordered_lines_filled(OrderedLines& lines, uint32_t count) {
     }
     LineChunk& chunk = lines.chunks[lines.filling];
     chunk.count = count;
+    chunk.first = lines.records_taken;
+    lines.records_taken += count;
     chunk.queued = true;
     {
         std::lock_guard<std::mutex> held(lines.lock);

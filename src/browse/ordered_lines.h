@@ -17,9 +17,9 @@
 #include <vector>
 
 // Writes one record's line into `line` (room for the longest) and returns its length, 0 for
-// a record that has none. Runs on other threads: it may only read what stays unchanged
-// while the lines are made.
-using LineFormat = std::function<int(const uint8_t* record, char* line)>;
+// a record that has none; `number` counts the records from 0 in the order they came. Runs
+// on other threads: it may only read what stays unchanged while the lines are made.
+using LineFormat = std::function<int(const uint8_t* record, uint32_t number, char* line)>;
 // Takes the next piece of text, in order, on the calling thread; may throw, which ends the
 // run.
 using TextSink = std::function<void(const char* text, uint32_t length)>;
@@ -31,6 +31,7 @@ struct LineChunk {
     uint8_t* records = nullptr;
     std::unique_ptr<char[]> text;
     uint32_t count = 0;  // records in it
+    uint32_t first = 0;  // the number of the first
     uint32_t length = 0; // bytes of text made
     bool queued = false; // handed to the workers, its text not yet passed on
     bool formatted = false;
@@ -43,6 +44,7 @@ struct OrderedLines {
     TextSink sink;
     std::vector<LineChunk> chunks; // a ring, used in turn
     size_t filling = 0;
+    uint32_t records_taken = 0;
     std::mutex lock;
     std::condition_variable work_ready;
     std::condition_variable chunk_done;

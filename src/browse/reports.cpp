@@ -209,7 +209,7 @@ void write_file_report_body(ReportOutput& out, FileListMode mode, const char* ke
     // Many thousands of lines: they are made on several threads.
     OrderedLines lines(
         FILE_RECORD_SIZE, REPORT_LINE_SIZE,
-        [&](const uint8_t* raw, char* line) {
+        [&](const uint8_t* raw, uint32_t, char* line) {
             return record_matches(filter, raw) ? file_record_line(out, raw, line) : 0;
         },
         [&out](const char* text, uint32_t length) { send_text(out, text, length); });

@@ -4,6 +4,7 @@
 #include "catalog/catalogue_lock.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
+#include "catalog/long_names.h"
 #include "catalog/record_file.h"
 #include "platform/base/little_endian.h"
 #include "platform/disk/dos/dos_file.h"
@@ -226,7 +227,9 @@ void make_new_files_live(const DiskReplacement& change) {
 // its disk record and no file is the disk's twice. The new records are stored without
 // content hashes, so the old ones go before the old records they describe: a break in
 // between leaves a file without its hash, never a hash that outlives its file. A change
-// that replaces no file list (the disk record measured again) keeps them.
+// that replaces no file list (the disk record measured again) keeps them. The details of
+// the new files were stored with them and count as they go live; the volume stored for the
+// change counts from the end, done again by a settling after a kill.
 void complete(const DiskReplacement& change, FileNameShown show_name) {
     if (!change.old_files.empty()) {
         forget_disk_hashes(change.disk_id);
@@ -234,6 +237,7 @@ void complete(const DiskReplacement& change, FileNameShown show_name) {
     drop_old_files(change, show_name);
     put_new_disk_record(change);
     make_new_files_live(change);
+    confirm_disk_volume(change.disk_id);
     remove_journal();
 }
 
@@ -261,6 +265,7 @@ void roll_back(const DiskReplacement& change, FileNameShown show_name) {
     }
     commit_or_fail(change, file.file);
     record_file_close(file);
+    forget_pending_volume(change.disk_id);
     remove_journal();
 }
 

@@ -4,6 +4,7 @@
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
+#include "catalog/long_names.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
@@ -17,16 +18,17 @@ namespace {
 
 void no_name_shown(const char*) {}
 
-// The old entry's file records, as they are.
-std::vector<std::vector<uint8_t>> read_records(const std::vector<uint32_t>& numbers) {
-    std::vector<std::vector<uint8_t>> records;
+// The old entry's file records, as they are, each with its number.
+std::vector<std::pair<uint32_t, std::vector<uint8_t>>>
+read_records(const std::vector<uint32_t>& numbers) {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> records;
     RecordFile file;
     record_file_open(file, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
     for (uint32_t number : numbers) {
         std::vector<uint8_t> raw(FILE_RECORD_SIZE);
         record_file_seek_record(file, number);
         if (record_file_read(file, raw.data())) {
-            records.push_back(std::move(raw));
+            records.emplace_back(number, std::move(raw));
         }
     }
     record_file_close(file);
@@ -34,13 +36,15 @@ std::vector<std::vector<uint8_t>> read_records(const std::vector<uint32_t>& numb
 }
 
 // Copies of the records under new_id, stored uncommitted in free slots; their numbers go to
-// the change.
-void store_renamed_copies(const std::vector<std::vector<uint8_t>>& records, const char* new_id,
-                          DiskReplacement& change) {
+// the change, and each old number with its copy's to the result.
+std::vector<std::pair<uint32_t, uint32_t>>
+store_renamed_copies(const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& records,
+                     const char* new_id, DiskReplacement& change) {
+    std::vector<std::pair<uint32_t, uint32_t>> copies;
     RecordFile file;
     record_file_open(file, data_paths.files.c_str(), OPEN_READ_WRITE, FILE_RECORD_SIZE);
     uint8_t slot[FILE_RECORD_SIZE];
-    for (const std::vector<uint8_t>& raw : records) {
+    for (const auto& [old_number, raw] : records) {
         FileRecord record{};
         decode_file_record(raw.data(), record);
         record.deleted = RECORD_UNCOMMITTED;
@@ -50,8 +54,10 @@ void store_renamed_copies(const std::vector<std::vector<uint8_t>>& records, cons
         encode_file_record(record, slot);
         record_file_write(file, slot);
         change.new_files.push_back(number);
+        copies.emplace_back(old_number, number);
     }
     record_file_close(file);
+    return copies;
 }
 
 void rename_hashes(const std::vector<ContentHash>& hashes, const std::string& new_id) {
@@ -72,7 +78,7 @@ void rename_disk(const char* old_id, const char* new_id) {
     find_disk_record(old_id, record);
     copy_text_field(change.disk_id, new_key.c_str(), DISK_ID_SIZE);
     copy_text_field(change.renamed_from, record.disk_id, DISK_ID_SIZE);
-    std::vector<std::vector<uint8_t>> records = read_records(change.old_files);
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> records = read_records(change.old_files);
     std::vector<ContentHash> hashes;
     for (ContentHash& hash : load_content_hashes()) {
         if (hash.disk_id == old_key) {
@@ -81,7 +87,8 @@ void rename_disk(const char* old_id, const char* new_id) {
     }
     forget_disk_hashes(old_id);
     begin_disk_replacement(change);
-    store_renamed_copies(records, change.disk_id, change);
+    // The copies' details and the volume go in before the commit makes the copies live.
+    copy_names_to(old_id, change.disk_id, store_renamed_copies(records, change.disk_id, change));
     commit_disk_replacement(change, record, no_name_shown);
     rename_hashes(hashes, new_key);
 }

@@ -19,6 +19,9 @@ namespace {
 
 constexpr char FIELD_SEPARATOR = '\t';
 constexpr int FIELD_COUNT = 6;
+// Between the kind and the number of a partition asked for.
+constexpr char PARTITION_MARK = ':';
+constexpr int PARTITION_MOST = 4;
 // With the content hash of the whole image before the path.
 constexpr int FIELD_COUNT_WITH_CONTENT = 7;
 constexpr size_t DISK_ID_LENGTH_MAX = 4;
@@ -163,6 +166,10 @@ std::string format_disk_source_line(const DiskSource& source) {
     std::string line = source.disk_id;
     line += FIELD_SEPARATOR;
     line += kind_name(source.identity.kind);
+    if (source.partition != 0) {
+        line += PARTITION_MARK;
+        line += std::to_string(source.partition);
+    }
     line += FIELD_SEPARATOR;
     line += std::to_string(source.identity.size);
     line += FIELD_SEPARATOR;
@@ -200,6 +207,15 @@ std::optional<DiskSource> parse_disk_source_line(std::string_view line) {
         return text.size() <= FINGERPRINT_DIGITS ? parse_number<uint64_t>(text, HEX_BASE)
                                                  : std::nullopt;
     };
+    int partition = 0;
+    if (size_t mark = fields[1].find(PARTITION_MARK); mark != std::string_view::npos) {
+        std::optional<int> number = parse_number<int>(fields[1].substr(mark + 1));
+        if (!number || *number < 1 || *number > PARTITION_MOST) {
+            return std::nullopt;
+        }
+        partition = *number;
+        fields[1] = fields[1].substr(0, mark);
+    }
     std::optional<SourceKind> kind = kind_of_name(fields[1]);
     std::optional<uint64_t> size = parse_number<uint64_t>(fields[2]);
     std::optional<int64_t> mtime_ns = parse_number<int64_t>(fields[3]);
@@ -211,7 +227,7 @@ std::optional<DiskSource> parse_disk_source_line(std::string_view line) {
         return std::nullopt;
     }
     return DiskSource{
-        std::string(fields[0]), {*kind, *size, *mtime_ns, *fingerprint}, *path, content};
+        std::string(fields[0]), {*kind, *size, *mtime_ns, *fingerprint}, *path, content, partition};
 }
 
 namespace {

@@ -18,13 +18,17 @@ struct DiskSource {
     // The hash of the whole image as registered (of the image inside a compressed or
     // archived one); none for a folder, a device, or a line written before such hashes.
     std::optional<uint64_t> content = std::nullopt;
+    // The partition of a hard-disk image that was read (1 to 4), or 0 for the first FAT12/
+    // FAT16 one (and for every other source).
+    int partition = 0;
     bool operator==(const DiskSource&) const = default;
 };
 
 // One line of the file, without its newline:
 //   ID TAB kind TAB size TAB mtime_ns TAB fingerprint [TAB content] TAB path
 // with backslash, TAB and newline in the path written as \\, \t and \n, so that the TABs
-// tell whether the content hash is there.
+// tell whether the content hash is there. The kind of an image read through a partition
+// asked for by its number carries it: image:2.
 std::string format_disk_source_line(const DiskSource& source);
 // nullopt for a line that does not parse.
 std::optional<DiskSource> parse_disk_source_line(std::string_view line);

@@ -3,6 +3,7 @@
 #include "catalog/catalogue_index.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
+#include "catalog/long_names.h"
 #include "catalog/records.h"
 #include "platform/disk/dos/dos_files.h"
 #include "platform/disk/medium/disk_error.h"
@@ -105,6 +106,8 @@ void remove_disk_files(const char* disk_id, FileNameShown show_name) {
         record_file_write(file, raw);
     }
     record_file_close(file);
+    // The file details went with their records; the volume goes once the files have.
+    forget_disk_side_entries(VOLUMES_SIDE, disk_id);
 }
 
 uint32_t count_uncommitted_files() {

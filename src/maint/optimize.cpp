@@ -5,6 +5,7 @@
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
+#include "catalog/long_names.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 #include "maint/compaction.h"
@@ -166,6 +167,16 @@ std::string counted(size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The side files are rewritten through work files of the list, as the database files are.
+const SideWorkFiles side_work_files{
+    [] {
+        std::string path;
+        create_work_file(data_paths.program_dir.c_str(), path);
+        return path;
+    },
+    work_file_gone,
+};
+
 void tell_leftovers(const Leftovers& left) {
     if (left.uncommitted_files == 0 && left.orphaned_hashes == 0) {
         return;
@@ -191,7 +202,12 @@ void optimize_database() {
     if (!settle_and_measure_free_space(free_bytes)) {
         return;
     }
-    run_disk_operation([&] { left.uncommitted_files = count_uncommitted_files(); });
+    // The file records are renumbered: until the side file follows them, its entries are
+    // found by what their records hold.
+    run_disk_operation([&] {
+        left.uncommitted_files = count_uncommitted_files();
+        mark_side_file_renumbering(NAMES_SIDE);
+    });
     char failed[FAILED_LIST_SIZE] = "";
     for (const DatabaseFile& file : DATABASE_FILES) {
         if (!optimize_file(data_paths.program_dir.c_str(), file.name, free_bytes,
@@ -206,6 +222,8 @@ void optimize_database() {
     // failure keeps the old side files whole.
     bool pruned = run_disk_operation([&] {
         left.orphaned_hashes = prune_content_hashes();
+        rewrite_side_file(NAMES_SIDE, &side_work_files);
+        rewrite_side_file(VOLUMES_SIDE, &side_work_files);
         drop_sources_of_unregistered_disks();
     });
     if (failed[0] == 0 && pruned) {
@@ -225,8 +243,11 @@ void optimize_database() {
         PairAnswer::FIRST) {
         return;
     }
-    if (sort_file(data_paths.program_dir.c_str(), "QM_FILES.DAT", FILE_RECORD_SIZE, FILE_DISK_ID,
-                  free_bytes)) {
+    run_disk_operation([] { mark_side_file_renumbering(NAMES_SIDE); });
+    int sorted = sort_file(data_paths.program_dir.c_str(), "QM_FILES.DAT", FILE_RECORD_SIZE,
+                           FILE_DISK_ID, free_bytes);
+    run_disk_operation([] { rewrite_side_file(NAMES_SIDE, &side_work_files); });
+    if (sorted) {
         message_box("Sorting of ", "QM_FILES.DAT", " completed.");
     } else {
         message_box("Cannot sort ", "QM_FILES.DAT", ".");

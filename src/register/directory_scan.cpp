@@ -1,6 +1,7 @@
 #include "register/directory_scan.h"
 
 #include "catalog/data_paths.h"
+#include "catalog/long_names.h"
 #include "catalog/store.h"
 #include "platform/disk/dos/dos_files.h"
 #include "platform/host/system.h"
@@ -43,6 +44,10 @@ struct ScanWalk {
     uint64_t entries_met = 0;
     uint64_t entry_limit = NO_ENTRY_LIMIT;
     bool incomplete = false; // a folder could not be read, or a limit was reached
+    // The path of the folder walked in long names (each folder's DOS name where it has
+    // none), and how many of its folders had one.
+    std::string long_folder = "\\";
+    int long_named_folders = 0;
 };
 
 // Find First's answer for a folder that holds nothing, as opposed to one that failed.
@@ -85,6 +90,35 @@ bool is_marker_name(const char* name) {
     return std::strncmp(name, "VRQ", 3) == 0 && !std::strchr(name, '.');
 }
 
+// The long name the entry just found carries, when it differs from its DOS name.
+std::string long_name_of(const DosFindData& entry) {
+    std::string long_name;
+    if (dos_found_long_name(entry, long_name) != DOS_OK || long_name == entry.name) {
+        long_name.clear();
+    }
+    return long_name;
+}
+
+// The folder entered below the one walked, for the long path, and out of it again.
+struct LongFolderStep {
+    ScanWalk& walk;
+    size_t length = walk.long_folder.size();
+    bool named = false;
+    LongFolderStep(ScanWalk& walking, const DosFindData& entry) : walk(walking) {
+        std::string long_name = long_name_of(entry);
+        named = !long_name.empty();
+        walk.long_folder += named ? long_name : std::string(entry.name);
+        walk.long_folder += '\\';
+        walk.long_named_folders += named ? 1 : 0;
+    }
+    ~LongFolderStep() {
+        walk.long_folder.resize(length);
+        walk.long_named_folders -= named ? 1 : 0;
+    }
+    LongFolderStep(const LongFolderStep&) = delete;
+    LongFolderStep& operator=(const LongFolderStep&) = delete;
+};
+
 void store_file(ScanWalk& walk, const char* dir, const DosFindData& entry) {
     if (walk.progress.file) {
         walk.progress.file(entry.name);
@@ -110,6 +144,9 @@ void store_file(ScanWalk& walk, const char* dir, const DosFindData& entry) {
     encode_file_record(record, raw);
     auto number = static_cast<uint32_t>(walk.files.position / FILE_RECORD_SIZE);
     record_file_write(walk.files, raw);
+    FileDetails details{entry.time, entry.attributes, long_name_of(entry),
+                        walk.long_named_folders > 0 ? walk.long_folder : std::string()};
+    walk.findings.details.push_back(file_details_entry(raw, number, details));
     if (walk.progress.stored) {
         walk.progress.stored(number, record);
     }
@@ -143,6 +180,7 @@ void scan_directory(ScanWalk& walk, const char* dir) {
                 walk.incomplete = true;
             } else if (!is_dot_entry(entry.name) && fits) {
                 std::snprintf(buffers.subdir, LEVEL_BUFFER_SIZE, "%s\\%s", dir, entry.name);
+                LongFolderStep step(walk, entry);
                 scan_directory(walk, buffers.subdir);
             }
         } else if (!is_marker_name(entry.name)) {
@@ -172,6 +210,12 @@ void walk_medium(const ScanMedium& medium, const char* disk_id, const ScanOption
             }
         }
     } end_of_walk{progress};
+    // A volume that cannot be read is stored as one without label and serial, so that no
+    // earlier one of the disk counts.
+    select_logical_drive();
+    if (dos_get_volume_identity(medium.drive, findings.volume) != DOS_OK) {
+        findings.volume = VolumeIdentity{};
+    }
     ScanWalk walk{medium, disk_id, options, progress, findings, files};
     walk.entry_limit = entry_limit;
     scan_directory(walk, medium_root(medium).c_str());
@@ -207,6 +251,21 @@ ScanFindings scan_medium(const ScanMedium& medium, const char* disk_id, const Sc
             throw;
         }
     });
+    // Before the records are committed, so that they never lack what was found of them; also
+    // after a walk cut short, whose records may be kept as a disk partly catalogued.
+    completed =
+        run_disk_operation(
+            [&] {
+                try {
+                    append_side_entries(NAMES_SIDE, findings.details);
+                    append_side_entries(VOLUMES_SIDE, {volume_entry(disk_id, findings.volume)});
+                } catch (const DiskOperationAbandoned& abandoned) {
+                    findings.failure = abandoned.error;
+                    throw;
+                }
+            },
+            Busy::hidden) &&
+        completed;
     // The files are read after the walk, the drive looked at once for all of them; a walk
     // given up leaves its disk to be taken back, and nothing to hash.
     if (options.content_hashes && completed) {

@@ -15,6 +15,7 @@
 #include "platform/disk/image/packed_medium.h"
 #include "platform/disk/image/source_identity.h"
 #include "platform/disk/medium/disk_error.h"
+#include "platform/disk/medium/drive_medium.h"
 #include "register/disk_store.h"
 #include "register/new_disk_decision.h"
 #include "register/update_disk.h"
@@ -78,9 +79,12 @@ RememberedMatch match_remembered(const std::string& path, const SourceIdentity& 
         }
         return content == source.content;
     };
+    // Two partitions of one image are two sources.
+    int partition = drive_partition(current_drive);
     RememberedMatch copy;
     for (const DiskSource& source : sources) {
-        if (!same_content(source) || !is_disk_registered(source.disk_id.c_str())) {
+        if (source.partition != partition || !same_content(source) ||
+            !is_disk_registered(source.disk_id.c_str())) {
             continue;
         }
         if (source.path == path) {
@@ -94,7 +98,8 @@ RememberedMatch match_remembered(const std::string& path, const SourceIdentity& 
         return copy;
     }
     for (const DiskSource& source : sources) {
-        if (source.path == path && is_disk_registered(source.disk_id.c_str())) {
+        if (source.path == path && source.partition == partition &&
+            is_disk_registered(source.disk_id.c_str())) {
             return {SourceOutcome::CHANGED, &source};
         }
     }
@@ -318,6 +323,9 @@ void remember_registered(const SourceRequest& request, SourceResult& result) {
     try {
         std::optional<DiskSource> now = source_as_it_is(request.disk_id, request.path);
         result.remembered = now.has_value();
+        if (now) {
+            now->partition = drive_partition(current_drive);
+        }
         if (now && request.unsaved) {
             request.unsaved->push_back(std::move(*now));
             if (catalogue_shared()) {

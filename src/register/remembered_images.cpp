@@ -24,7 +24,8 @@ std::optional<std::string> disk_of_drive_image() {
         return std::nullopt;
     }
     for (const DiskSource& source : load_disk_sources()) {
-        if (resolved_file_path(source.path) == image && unchanged(source)) {
+        if (resolved_file_path(source.path) == image &&
+            source.partition == drive_partition(current_drive) && unchanged(source)) {
             return source.disk_id;
         }
     }
@@ -36,7 +37,7 @@ std::optional<std::string> disk_of_drive_image() {
 RememberedImageInDrive::RememberedImageInDrive(const char* disk_id) {
     std::optional<DiskSource> source = find_disk_source(disk_id);
     if (source && unchanged(*source)) {
-        held.emplace(current_drive, source->path);
+        held.emplace(current_drive, source->path, source->partition);
     }
 }
 
@@ -48,7 +49,7 @@ NamedImageInDrive::NamedImageInDrive(const char* disk_id) {
     SourceState state = remembered_source_state(*source);
     if (state != SourceState::missing) {
         changed = state == SourceState::changed;
-        held.emplace(current_drive, source->path);
+        held.emplace(current_drive, source->path, source->partition);
     }
 }
 
@@ -59,6 +60,7 @@ bool disk_remembered_at_drive_image(char id_out[MARKER_ID_SIZE]) {
     }
     for (const DiskSource& source : load_disk_sources()) {
         if (source.identity.kind == SourceKind::image && resolved_file_path(source.path) == image &&
+            source.partition == drive_partition(current_drive) &&
             is_disk_registered(source.disk_id.c_str())) {
             std::snprintf(id_out, MARKER_ID_SIZE, "%s", source.disk_id.c_str());
             return true;
@@ -95,6 +97,9 @@ void remember_drive_source(const char* disk_id) {
     std::optional<DiskSource> source;
     if (!image.empty()) {
         source = source_as_it_is(disk_id, image);
+    }
+    if (source) {
+        source->partition = drive_partition(current_drive);
     }
     if (source && source->identity.kind == SourceKind::image) {
         remember_disk_source(*source);

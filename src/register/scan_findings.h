@@ -5,8 +5,10 @@
 
 #include "catalog/content_hashes.h"
 #include "catalog/records.h"
+#include "catalog/side_file.h"
 #include "platform/disk/hash/file_content_hash.h"
 #include "platform/disk/medium/disk_error.h"
+#include "platform/disk/medium/dos_types.h"
 #include "register/descriptions.h"
 
 #include <cstdint>
@@ -69,4 +71,8 @@ struct ScanFindings {
     // The files stored and not yet hashed, with where they lie on the drive.
     std::vector<ContentHash> files_to_hash;
     std::vector<FileToHash> places_to_hash;
+    // Each stored file's long name, long folder path, time and attributes, and the volume's
+    // label and serial, for the side files: stored by the scan before any commit.
+    std::vector<SideEntry> details;
+    VolumeIdentity volume;
 };

@@ -4,6 +4,7 @@
 #include "catalog/change_journal.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
+#include "catalog/long_names.h"
 #include "catalog/record_file.h"
 #include "catalog/records.h"
 #include "platform/disk/dos/dos_files.h"
@@ -82,6 +83,8 @@ void cut_stray_tails() {
         record_file_cut_stray_tail(data_paths.disks.c_str(), DISK_RECORD_SIZE);
         record_file_cut_stray_tail(data_paths.files.c_str(), FILE_RECORD_SIZE);
         cut_stray_hash_tail();
+        cut_stray_side_tail(NAMES_SIDE);
+        cut_stray_side_tail(VOLUMES_SIDE);
     } catch (const DiskOperationAbandoned&) {
     }
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "catalog/duplicates.h"
-#include "verbs/table_output.h"
+#include "formats/table_output.h"
 
 struct DuplicatesOptions {
     DuplicateBy by = DuplicateBy::name;

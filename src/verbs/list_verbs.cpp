@@ -1,16 +1,20 @@
 #include "verbs/list_verbs.h"
 
 #include "browse/list_filter.h"
+#include "browse/name_search.h"
 #include "browse/ordered_lines.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
+#include "catalog/long_names.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
+#include "platform/base/ascii_text.h"
 #include "platform/disk/dos/dos_file.h"
 #include "platform/disk/dos/dos_files.h"
 #include "platform/disk/medium/disk_error.h"
 #include "platform/terminal/cp437_utf8.h"
+#include "verbs/sorted_rows.h"
 #include "verbs/verb_arguments.h"
 #include "verbs/verb_session.h"
 
@@ -28,22 +32,35 @@ constexpr size_t DISK_KEYWORD_MAX = 55;
 constexpr size_t FILE_PATTERN_MAX = 12;
 constexpr size_t FILE_KEYWORD_MAX = 42;
 
-constexpr std::array<TableColumn, 5> DISK_COLUMNS{{
+constexpr std::array<TableColumn, 7> DISK_COLUMNS{{
     {"id", 4, false},
     {"capacity_kb", 11, true},
     {"free_bytes", 10, true},
     {"comment", 54, false},
-    {"source", 0, false},
+    {"source", 24, false},
+    {"label", 11, false},
+    {"serial", 0, false},
 }};
 
-constexpr std::array<TableColumn, 6> FILE_COLUMNS{{
+constexpr std::array<TableColumn, 10> FILE_COLUMNS{{
     {"disk", 4, false},
     {"name", 12, false},
     {"size", 10, true},
     {"date", 10, false},
     {"comment", 41, false},
-    {"folder", 0, false},
+    {"folder", 24, false},
+    {"long_name", 24, false},
+    {"time", 8, false},
+    {"attributes", 10, false},
+    {"path", 0, false},
 }};
+// The longest long name (255 UTF-16 units, each at most three bytes of UTF-8) and the most of
+// a folder's long path that a row shows.
+constexpr size_t LONG_NAME_MOST = 765;
+constexpr size_t LONG_FOLDER_MOST = 510;
+constexpr size_t TIME_LENGTH = 8;
+constexpr size_t ATTRIBUTES_LENGTH = 4;
+constexpr size_t SERIAL_LENGTH = 9;
 
 // The UTF-8 of every byte of the internal code page, made once for a whole list.
 struct Utf8Table {
@@ -92,9 +109,69 @@ std::string_view field_text(std::string& scratch, const Utf8Table& utf8, const u
 size_t file_row_room(TableFormat format) {
     constexpr size_t UTF8_MOST = 3;
     const std::array<size_t, FILE_COLUMNS.size()> most{
-        UTF8_MOST * DISK_ID_SIZE,      UTF8_MOST * FILE_NAME_SIZE, DIGITS_MOST, DATE_LENGTH,
-        UTF8_MOST * FILE_COMMENT_SIZE, UTF8_MOST * DIR_PATH_SIZE};
+        UTF8_MOST * DISK_ID_SIZE,
+        UTF8_MOST * FILE_NAME_SIZE,
+        DIGITS_MOST,
+        DATE_LENGTH,
+        UTF8_MOST * FILE_COMMENT_SIZE,
+        UTF8_MOST * DIR_PATH_SIZE,
+        LONG_NAME_MOST,
+        TIME_LENGTH,
+        ATTRIBUTES_LENGTH,
+        std::max(LONG_FOLDER_MOST, UTF8_MOST * DIR_PATH_SIZE) +
+            std::max(LONG_NAME_MOST, UTF8_MOST * FILE_NAME_SIZE)};
     return table_row_room(format, FILE_COLUMNS, most);
+}
+
+// At most `most` bytes of a UTF-8 text, cut before a character that would not fit whole.
+std::string_view utf8_prefix(std::string_view text, size_t most) {
+    if (text.size() <= most) {
+        return text;
+    }
+    size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return text.substr(0, cut);
+}
+
+// A volume serial number as DOS shows it: XXXX-XXXX.
+std::string serial_text(uint32_t serial) {
+    char text[SERIAL_LENGTH + 1];
+    std::snprintf(text, sizeof text, "%04X-%04X", serial >> 16, serial & 0xFFFF);
+    return text;
+}
+
+// The most bytes a sort key takes before a row: a whole path as the path column has it.
+constexpr size_t FRAMED_KEY_ROOM = row_frame_lead({}) + LONG_FOLDER_MOST + LONG_NAME_MOST;
+
+// The key that puts the file in the order asked for; equal keys keep the catalogue's order.
+// `name` is the long name when there is one, `path` the whole path as shown.
+std::string file_sort_key(FileOrder order, const uint8_t* raw, std::string_view name,
+                          std::string_view path, uint16_t time) {
+    constexpr int BYTE_BITS = 8;
+    auto big_endian = [](uint64_t value, int bytes) {
+        std::string key(static_cast<size_t>(bytes), '\0');
+        for (int i = bytes - 1; i >= 0; --i, value >>= BYTE_BITS) {
+            key[static_cast<size_t>(i)] = static_cast<char>(value & 0xFF);
+        }
+        return key;
+    };
+    switch (order) {
+    case FileOrder::NAME:
+        return fold_case(name);
+    case FileOrder::PATH:
+        return fold_case(path);
+    case FileOrder::SIZE:
+        return big_endian(file_record_size(raw), sizeof(uint64_t));
+    case FileOrder::DATE:
+        return big_endian((uint32_t{file_record_date(raw)} << 16) | time, sizeof(uint32_t));
+    case FileOrder::DISK:
+        return std::string(record_text(raw + FILE_DISK_ID, DISK_ID_SIZE)) + '\0';
+    case FileOrder::CATALOGUE:
+        break;
+    }
+    return {};
 }
 
 // The catalogue's form of a filter given on the command line; false (told) when it has none.
@@ -160,6 +237,9 @@ int run_disks_verb(const ListOptions& options) {
         for (DiskSource& source : load_disk_sources()) {
             source_of[source.disk_id] = std::move(source.path);
         }
+        std::unordered_map<std::string, VolumeIdentity> volumes = load_volumes();
+        std::string label;
+        std::string serial;
         Utf8Table utf8;
         std::array<std::string, DISK_COLUMNS.size()> scratch;
         NumberText capacity;
@@ -169,12 +249,21 @@ int run_disks_verb(const ListOptions& options) {
             DiskRecord record{};
             decode_disk_record(raw, record);
             auto source = source_of.find(record.disk_id);
+            auto volume = volumes.find(to_upper_ascii(std::string(record.disk_id)));
+            label.clear();
+            serial.clear();
+            if (volume != volumes.end()) {
+                label = internal_to_utf8(volume->second.label);
+                serial = volume->second.has_serial ? serial_text(volume->second.serial) : "";
+            }
             std::array<std::string_view, DISK_COLUMNS.size()> cells{
                 field_text(scratch[0], utf8, raw + DISK_ID, DISK_ID_SIZE),
                 capacity.of(record.capacity_kb),
                 free_bytes.of(record.free_bytes),
                 field_text(scratch[3], utf8, raw + DISK_COMMENT, DISK_COMMENT_SIZE),
                 source == source_of.end() ? std::string_view() : std::string_view(source->second),
+                label,
+                serial,
             };
             write_table_row(table, cells);
         });
@@ -193,6 +282,13 @@ int run_files_verb(const ListOptions& options) {
         !take_filter(options.comment, "the keyword", FILE_KEYWORD_MAX, keyword) ||
         !take_filter(options.disk, "the disk ID", DISK_ID_SIZE - 1, disk)) {
         return EXIT_REFUSED;
+    }
+    if (options.name && dos_pattern_ignores_characters(*options.name)) {
+        std::fprintf(stderr,
+                     "tamsolin files: --name '%s' looks at nothing after a \"*\" in the name "
+                     "or in the extension (the Find files rule); --glob '%s' matches it "
+                     "anywhere\n",
+                     options.name->c_str(), options.name->c_str());
     }
     int code = open_verb_session();
     if (code != 0) {
@@ -216,28 +312,70 @@ int run_files_verb(const ListOptions& options) {
     table.format = options.format;
     table.columns = FILE_COLUMNS;
     Utf8Table utf8;
-    auto matches = [&](const uint8_t* raw) {
-        return std::all_of(filters.begin(), filters.end(),
-                           [&](const ListFilter& filter) { return record_matches(filter, raw); });
-    };
+    const bool sorted = options.order != FileOrder::CATALOGUE;
+    const bool searched = !file_query_is_empty(options.query);
+    SideIndex names;
     // One record's row into `line`; 0 for a record that is not listed. Uses only what stays
-    // unchanged meanwhile, so rows are made on several threads.
-    auto file_row = [&](const uint8_t* raw, char* line) -> int {
-        if (!matches(raw)) {
+    // unchanged meanwhile, so rows are made on several threads. A sorted list frames each
+    // row with its sort key.
+    auto file_row = [&](const uint8_t* raw, uint32_t number, char* line) -> int {
+        bool listed = std::all_of(filters.begin(), filters.end(), [&](const ListFilter& filter) {
+            return record_matches(filter, raw);
+        });
+        if (!listed) {
+            return 0;
+        }
+        FileDetailsView details = file_details_of(names, number, raw);
+        if (searched &&
+            !file_query_passes(options.query,
+                               FileFacts{raw, details.long_name, details.long_folder,
+                                         details.known ? std::optional<uint8_t>(details.attributes)
+                                                       : std::nullopt})) {
             return 0;
         }
         std::array<std::string, FILE_COLUMNS.size()> scratch;
         NumberText size;
         DateText date;
+        std::string_view name = field_text(scratch[1], utf8, raw + FILE_NAME, FILE_NAME_SIZE);
+        std::string_view folder = field_text(scratch[5], utf8, raw + FILE_DIR_PATH, DIR_PATH_SIZE);
+        std::string_view long_name = utf8_prefix(details.long_name, LONG_NAME_MOST);
+        std::string_view long_folder = utf8_prefix(details.long_folder, LONG_FOLDER_MOST);
+        std::string& path = scratch[9];
+        path.assign(long_folder.empty() ? folder : long_folder);
+        path.append(long_name.empty() ? name : long_name);
+        if (details.known) {
+            scratch[7] = time_text(details.time);
+            scratch[8] = attributes_text(details.attributes);
+        }
         std::array<std::string_view, FILE_COLUMNS.size()> cells{
             field_text(scratch[0], utf8, raw + FILE_DISK_ID, DISK_ID_SIZE),
-            field_text(scratch[1], utf8, raw + FILE_NAME, FILE_NAME_SIZE),
+            name,
             size.of(file_record_size(raw)),
             date.of(file_record_date(raw)),
             field_text(scratch[4], utf8, raw + FILE_COMMENT, FILE_COMMENT_SIZE),
-            field_text(scratch[5], utf8, raw + FILE_DIR_PATH, DIR_PATH_SIZE),
+            folder,
+            long_name,
+            scratch[7],
+            scratch[8],
+            path,
         };
-        return static_cast<int>(format_table_row(table.format, FILE_COLUMNS, cells, line));
+        if (!sorted) {
+            return static_cast<int>(format_table_row(table.format, FILE_COLUMNS, cells, line));
+        }
+        std::string key = file_sort_key(options.order, raw, long_name.empty() ? name : long_name,
+                                        path, details.known ? details.time : 0);
+        size_t row_length =
+            format_table_row(table.format, FILE_COLUMNS, cells, line + row_frame_lead(key));
+        return static_cast<int>(frame_row(line, key, row_length));
+    };
+    RowSort sort;
+    sort.order = options.order == FileOrder::DISK ? KeyOrder::DISK_IDS : KeyOrder::BYTES;
+    auto take_text = [&](const char* text, uint32_t length) {
+        if (!sorted) {
+            write_table_text(table, text, length);
+            return;
+        }
+        row_sort_add_framed(sort, text, length);
     };
     try {
         CatalogueReadLock reading;
@@ -246,10 +384,11 @@ int run_files_verb(const ListOptions& options) {
                          options.disk->c_str());
             return EXIT_NOT_LISTED;
         }
+        names = load_names_index();
         begin_table(table);
-        OrderedLines lines(
-            FILE_RECORD_SIZE, static_cast<uint32_t>(file_row_room(table.format)), file_row,
-            [&](const char* text, uint32_t length) { write_table_text(table, text, length); });
+        uint32_t room = static_cast<uint32_t>(file_row_room(table.format)) +
+                        (sorted ? static_cast<uint32_t>(FRAMED_KEY_ROOM) : 0);
+        OrderedLines lines(FILE_RECORD_SIZE, room, file_row, take_text);
         DosFile file;
         dos_file_open(file, data_paths.files.c_str(), OPEN_READ);
         ordered_lines_from_file(lines, file);
@@ -258,5 +397,8 @@ int run_files_verb(const ListOptions& options) {
         end_table(table);
         return catalogue_unreadable(abandoned);
     }
+    // The catalogue is read whole and let go; the sorted rows come out of the sort alone.
+    row_sort_finish(sort,
+                    [&](std::string_view row) { write_table_text(table, row.data(), row.size()); });
     return finish_list(table);
 }

@@ -2,16 +2,22 @@
 // filtered by the match rules of Find disks and Find files, written for scripts.
 #pragma once
 
-#include "verbs/table_output.h"
+#include "formats/table_output.h"
+#include "verbs/file_query.h"
 
 #include <optional>
 #include <string>
+
+// The orders --sort gives the file list; CATALOGUE is the order of the records.
+enum class FileOrder { CATALOGUE, NAME, SIZE, DATE, DISK, PATH };
 
 struct ListOptions {
     TableFormat format = TableFormat::TEXT;
     std::optional<std::string> name;    // a Find files pattern (UTF-8)
     std::optional<std::string> comment; // a keyword of the comments (UTF-8)
     std::optional<std::string> disk;    // the files of one disk
+    FileQuery query;                    // the search filters of files
+    FileOrder order = FileOrder::CATALOGUE;
 };
 
 // Each returns the exit code: 0 when the list was written, 1 when the catalogue could not

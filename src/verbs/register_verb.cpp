@@ -105,7 +105,7 @@ SourceResult register_source_at(const char* id, const std::string& path,
                      path.c_str());
         return missing;
     }
-    SourceInDrive in_drive(path);
+    SourceInDrive in_drive(path, options.partition);
     std::string disk_comment = comment;
     if (options.descriptions && comment.empty()) {
         disk_comment = described_disk_comment(in_drive.medium(), id, path);

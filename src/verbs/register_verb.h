@@ -12,6 +12,7 @@ struct RegisterOptions {
     bool descriptions = false;      // comments from DESCRIPT.ION and FILE_ID.DIZ
     bool copies = false;            // a copy of a registered disk's image is registered too
     bool content_hashes = true;     // off only to measure what the hashes cost
+    int partition = 0;              // of hard-disk images; 0: the first FAT12/FAT16 one
     std::string first_id;           // set: the batch form, every argument a source
     std::vector<std::string> words; // ID SOURCE, or the sources of a batch
 };

@@ -4,6 +4,7 @@
 #include "catalog/change_journal.h"
 #include "catalog/content_hashes.h"
 #include "catalog/disk_sources.h"
+#include "catalog/long_names.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
 #include "platform/disk/image/source_identity.h"
@@ -56,6 +57,7 @@ bool remove_one(const std::string& id, bool marker) {
         DiskReplacement entry = describe_disk_entry(id.c_str());
         forget_disk_hashes(id.c_str());
         commit_disk_removal(entry, no_name_shown);
+        forget_disk_side_entries(VOLUMES_SIDE, id.c_str());
         std::string marker_note = marker ? take_marker_off(id.c_str(), source) : "";
         forget_disk_source(id);
         size_t files = entry.old_files.size();

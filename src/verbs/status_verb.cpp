@@ -97,6 +97,7 @@ bool relocate(const std::vector<DiskStatus>& statuses) {
         }
         std::optional<DiskSource> now = source_as_it_is(disk.target.disk_id, disk.found);
         if (now) {
+            now->partition = disk.target.remembered ? disk.target.remembered->partition : 0;
             moved.push_back(std::move(*now));
             std::fprintf(stderr, "relocated %s: %s -> %s\n", disk.target.disk_id.c_str(),
                          disk.target.path.c_str(), disk.found.c_str());

@@ -2,7 +2,7 @@
 // catalogued, and where moved images went.
 #pragma once
 
-#include "verbs/table_output.h"
+#include "formats/table_output.h"
 
 #include <string>
 #include <vector>

@@ -52,6 +52,7 @@ bool same_bytes_as_remembered(const UpkeepTarget& target, UpdateCounts& counts) 
         return false;
     }
     if (std::optional<DiskSource> source = source_as_it_is(target.disk_id, target.path)) {
+        source->partition = target.remembered->partition;
         counts.refreshed.push_back(std::move(*source));
     }
     return true;
@@ -113,7 +114,7 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
             ++counts.failed;
             return;
         }
-        in_drive.emplace(target.path);
+        in_drive.emplace(target.path, target.remembered ? target.remembered->partition : 0);
         if (!disk_comment && descriptions) {
             disk_comment = described_comment_unless_given(target, in_drive->medium());
         }

@@ -3,6 +3,7 @@
 #include "catalog/catalogue_lock.h"
 #include "platform/disk/image/packed_medium.h"
 #include "platform/disk/medium/disk_error.h"
+#include "platform/disk/medium/drive_medium.h"
 #include "platform/host/command_output.h"
 #include "platform/host/system.h"
 #include "settings/drives.h"
@@ -83,7 +84,8 @@ std::string failure_text(const DiskOperationAbandoned& abandoned) {
     return cause.empty() ? "disk operation error" : cause;
 }
 
-SourceInDrive::SourceInDrive(const std::string& path) : placed(SOURCE_DRIVE, path) {}
+SourceInDrive::SourceInDrive(const std::string& path, int partition)
+    : placed(SOURCE_DRIVE, path, partition) {}
 
 ScanMedium SourceInDrive::medium() const {
     return {SOURCE_DRIVE};

@@ -26,9 +26,10 @@ struct DiskOperationAbandoned;
 std::string failure_text(const DiskOperationAbandoned& abandoned);
 
 // The source a verb reads, an image, a device or a folder named by its host path, in drive
-// A: for as long as this lives, whatever the environment or the drive map put there.
+// A: for as long as this lives, whatever the environment or the drive map put there; a
+// hard-disk image read through its partition `partition` (0: its first FAT12/FAT16 one).
 struct SourceInDrive {
-    explicit SourceInDrive(const std::string& path);
+    explicit SourceInDrive(const std::string& path, int partition = 0);
     ScanMedium medium() const;
 
     DriveOverride placed;

@@ -1,6 +1,8 @@
 #include "verbs/verbs.h"
 
+#include "browse/name_search.h"
 #include "catalog/catalogue_lock.h"
+#include "platform/disk/image/partition_table.h"
 #include "platform/disk/medium/disk_error.h"
 #include "verbs/comment_verb.h"
 #include "verbs/duplicates_verb.h"
@@ -14,11 +16,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,11 @@ VerbRun define_register(CLI::App& verb) {
         "that stayed and the disk comment unless --comment gives one, as update does");
     verb.add_flag("--copies", options->copies,
                   "register an image that is a copy of a registered disk's image too");
+    verb.add_option("--partition", options->partition,
+                    "read a hard-disk image through its partition N (1 to 4, as fdisk numbers "
+                    "them) instead of its first FAT12 or FAT16 one")
+        ->check(CLI::Range(1, PARTITION_NUMBER_MOST))
+        ->option_text("N");
     verb.add_option("--first-id", options->first_id,
                     "register every SOURCE, under IDs counted up from this one "
                     "(T999 is followed by TA00, TZZZ by U000)")
@@ -183,12 +192,107 @@ VerbRun define_disks(CLI::App& verb) {
     return [options] { return run_disks_verb(*options); };
 }
 
+// An option whose text `parse` makes into `value`; a text it refuses is a wrong command
+// line, told with the reason parse gives.
+template <typename Value, typename Parse>
+CLI::Option* add_parsed_option(CLI::App& verb, const char* name, std::optional<Value>& value,
+                               Parse parse, const char* help, const char* text) {
+    auto check = [parse](const std::string& given) {
+        std::string why;
+        return parse(given, why) ? std::string() : why;
+    };
+    auto set = [&value, parse](const std::string& given) {
+        std::string why;
+        value = parse(given, why);
+    };
+    return verb.add_option_function<std::string>(name, set, help)
+        ->check(CLI::Validator(check, ""))
+        ->option_text(text);
+}
+
+struct FileOrderName {
+    const char* name;
+    FileOrder order;
+};
+constexpr std::array<FileOrderName, 5> FILE_ORDER_NAMES{{
+    {"name", FileOrder::NAME},
+    {"size", FileOrder::SIZE},
+    {"date", FileOrder::DATE},
+    {"disk", FileOrder::DISK},
+    {"path", FileOrder::PATH},
+}};
+
+void add_search_options(CLI::App& verb, ListOptions& options) {
+    FileQuery& query = options.query;
+    CLI::Option* contains = verb.add_option_function<std::string>(
+        "--contains", [&query](const std::string& text) { set_contains_text(query, text); },
+        "only files whose short or long name holds TEXT, in any letter case");
+    contains->option_text("TEXT");
+    verb.add_flag("--in-path", query.in_path,
+                  "--contains looks in the whole path, the folders and the name")
+        ->needs(contains);
+    verb.add_option_function<std::string>(
+            "--glob",
+            [&query](const std::string& text) {
+                query.glob = fold_case(text);
+                query.has_glob = true;
+            },
+            "only files whose whole name (the long one when there is one) matches PATTERN, in "
+            "any letter case: * any characters, ? one, anywhere")
+        ->option_text("PATTERN");
+    add_parsed_option(verb, "--larger", query.larger, parse_size_text,
+                      "only files of more than SIZE bytes (K and M after the digits: KB, MB)",
+                      "SIZE");
+    add_parsed_option(verb, "--smaller", query.smaller, parse_size_text,
+                      "only files of fewer than SIZE bytes", "SIZE");
+    add_parsed_option(verb, "--newer", query.newer, parse_date_text,
+                      "only files dated after DATE (YYYY-MM-DD)", "DATE");
+    add_parsed_option(verb, "--older", query.older, parse_date_text, "only files dated before DATE",
+                      "DATE");
+    verb.add_option_function<std::string>(
+            "--attributes",
+            [&query](const std::string& text) {
+                std::string why;
+                query.attributes = parse_attribute_letters(text, why).value_or(0);
+            },
+            "only files with every attribute named: r read-only, h hidden, s system, a archive")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                std::string why;
+                return parse_attribute_letters(text, why) ? std::string() : why;
+            },
+            ""))
+        ->option_text("LETTERS");
+    std::vector<std::string> names;
+    std::string choices;
+    for (const FileOrderName& named : FILE_ORDER_NAMES) {
+        choices += (names.empty() ? "" : "|") + std::string(named.name);
+        names.emplace_back(named.name);
+    }
+    verb.add_option_function<std::string>(
+            "--sort",
+            [&options](const std::string& name) {
+                for (const FileOrderName& named : FILE_ORDER_NAMES) {
+                    if (name == named.name) {
+                        options.order = named.order;
+                    }
+                }
+            },
+            "the order of the list (by default the catalogue's); files of equal keys keep "
+            "the catalogue's order")
+        ->check(CLI::IsMember(names))
+        ->option_text(choices);
+}
+
 VerbRun define_files(CLI::App& verb) {
     auto options = std::make_shared<ListOptions>();
-    verb.add_option("--name", options->name, "only names that match PATTERN (as Find files)");
+    verb.add_option("--name", options->name,
+                    "only names that match PATTERN by the Find files rule, which looks at "
+                    "nothing after a * in the name or the extension");
     verb.add_option("--comment", options->comment,
                     "only files whose comment holds WORD (as Find files)");
     verb.add_option("--disk", options->disk, "only the files of disk ID");
+    add_search_options(verb, *options);
     add_format_option(verb, options->format);
     return [options] { return run_files_verb(*options); };
 }
@@ -244,8 +348,10 @@ const Verb VERBS[] = {
     {"disks", "lists the registered disks and where each came from",
      "Lists the registered disks, with the source each was registered from.",
      "--comment games --format csv", define_disks},
-    {"files", "lists the catalogued files, by a name pattern, a comment word or a disk",
-     "Lists the catalogued files; every filter given must match.",
+    {"files", "lists and searches the catalogued files, by name, size, date, comment or disk",
+     "Lists the catalogued files; every filter given must match.\n"
+     "  tamsolin files --contains gpl --larger 100K --newer 1995-01-01 --sort size\n"
+     "  tamsolin files --glob '*setup*.exe' --in-path --contains games",
      "--name '*.ZIP' --disk T001 --format json", define_files},
     {"duplicates", "lists the files and the whole disks that stand on more than one disk",
      "Lists the files that stand on more than one disk, and the disks whose files are all\n"

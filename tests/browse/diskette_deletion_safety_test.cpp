@@ -1,10 +1,12 @@
 // F8, Yes and Yes in the file list, killed at random moments (and by a hang-up at the
 // comment prompt) and failing at every call of the file layer and the image in turn: the
 // disk keeps exactly one record, the old one or the one measured anew, and its other file,
-// every file is whole records, the other records are as they were, and the image stays clean.
+// every file is whole records, the other records are as they were, the other file keeps its
+// details (time, attributes) and the disk its volume, and the image stays clean.
 #include "browse/browse_commands.h"
 #include "browse/file_list.h"
 #include "catalog/change_journal.h"
+#include "catalog/long_names.h"
 #include "catalog/records.h"
 #include "platform/terminal/keyboard.h"
 #include "register/directory_scan.h"
@@ -32,6 +34,8 @@ struct DeletionKill : RegisterSession {
     std::string old_image;
     std::string disks;
     std::string files;
+    std::string b_details; // what the scan found of B.TXT
+    std::string volume;
 
     void SetUp() override {
         RegisterSession::SetUp();
@@ -54,6 +58,32 @@ struct DeletionKill : RegisterSession {
         old_image = read_home_file("a.img");
         disks = read_home_file("QM_DISKS.DAT");
         files = read_home_file("QM_FILES.DAT");
+        b_details = details_of_b();
+        ASSERT_EQ(b_details.substr(b_details.size() - 4), "---a");
+        volume = volume_of_0001();
+        ASSERT_EQ(volume, "MEDIUM");
+    }
+
+    // B.TXT's time and attributes as the file list would show them; empty when it has none.
+    std::string details_of_b() const {
+        SideIndex names = load_names_index();
+        uint32_t number = 0;
+        for (const FileRecord& file : file_records()) {
+            if (file.deleted == 0 && std::strcmp(file.name, "B.TXT") == 0) {
+                uint8_t raw[FILE_RECORD_SIZE];
+                encode_file_record(file, raw);
+                FileDetailsView details = file_details_of(names, number, raw);
+                return details.known
+                           ? time_text(details.time) + " " + attributes_text(details.attributes)
+                           : "";
+            }
+            ++number;
+        }
+        return "";
+    }
+    std::string volume_of_0001() const {
+        auto volumes = load_volumes();
+        return volumes.count("0001") ? volumes["0001"].label : "";
     }
 
     void restore() const {
@@ -98,8 +128,9 @@ struct DeletionKill : RegisterSession {
         for (const FileRecord& file : records_of("0001")) {
             names.emplace_back(file.name);
         }
-        return names == std::vector<std::string>{"A.TXT", "B.TXT"} ||
-               names == std::vector<std::string>{"B.TXT"};
+        return (names == std::vector<std::string>{"A.TXT", "B.TXT"} ||
+                names == std::vector<std::string>{"B.TXT"}) &&
+               details_of_b() == b_details && volume_of_0001() == volume;
     }
 };
 

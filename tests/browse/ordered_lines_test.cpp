@@ -12,10 +12,14 @@ namespace {
 constexpr uint32_t RECORD_SIZE = 8;
 constexpr uint32_t LINE_ROOM = 32;
 
-// Records numbered in their first four bytes; every third one has no line.
-int number_line(const uint8_t* record, char* line) {
+// Records numbered in their first four bytes; every third one has no line, and one that
+// comes with another number says so.
+int number_line(const uint8_t* record, uint32_t given, char* line) {
     uint32_t number = 0;
     std::memcpy(&number, record, sizeof number);
+    if (number != given) {
+        return std::snprintf(line, LINE_ROOM, "record %u came as %u\r\n", number, given);
+    }
     if (number % 3 == 2) {
         return 0;
     }
@@ -28,7 +32,7 @@ std::string expected_text(uint32_t records) {
     for (uint32_t number = 0; number < records; ++number) {
         uint8_t record[RECORD_SIZE] = {};
         std::memcpy(record, &number, sizeof number);
-        text.append(line, static_cast<size_t>(number_line(record, line)));
+        text.append(line, static_cast<size_t>(number_line(record, number, line)));
     }
     return text;
 }

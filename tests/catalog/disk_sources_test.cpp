@@ -171,3 +171,24 @@ TEST_F(DiskSources, ARememberedImageIsUnchangedByItsBytesWhateverItsTimes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DiskSourceLine, APartitionAskedForByNumberRidesOnTheKindAndOlderLinesHaveNone) {
+    DiskSource partitioned = image_source("HD2", "/hd.img", 5);
+    partitioned.partition = 2;
+    for (bool hashed : {false, true}) {
+        partitioned.content = hashed ? std::optional<uint64_t>(42) : std::nullopt;
+        std::string line = format_disk_source_line(partitioned);
+        EXPECT_EQ(line.substr(0, 12), "HD2\timage:2\t");
+        EXPECT_EQ(parse_disk_source_line(line), partitioned) << line;
+    }
+    EXPECT_EQ(parse_disk_source_line("AB\timage\t9\t8\t1f\t/x.img")->partition, 0);
+    EXPECT_EQ(parse_disk_source_line("AB\timage\t9\t8\t1f\t2a\t/x.img")->partition, 0);
+    for (const char* kind : {"image:0", "image:5", "image:", "image:x", "image:-1", "disk:2"}) {
+        std::string line = std::string("AB\t") + kind + "\t9\t8\t1f\t/x.img";
+        EXPECT_EQ(parse_disk_source_line(line), std::nullopt) << line;
+    }
+}
+
+} // namespace

@@ -71,14 +71,21 @@ TEST(VerbsAndMenu, ADiskRegisteredByTheMenuProgramIsListedByTheVerbs) {
     RunResult disks = run_verb(home, "disks --format csv");
     EXPECT_EQ(disks.exit_code, 0) << disks.err;
     // New disk from an image drive remembers the image, links followed.
-    EXPECT_EQ(disks.out, "id,capacity_kb,free_bytes,comment,source\nM1,1440," +
+    // New disk keeps the label and the serial number as mtools reads them.
+    std::string volume = disks.out.substr(disks.out.rfind(',', disks.out.rfind(',') - 1));
+    EXPECT_EQ(disks.out, "id,capacity_kb,free_bytes,comment,source,label,serial\nM1,1440," +
                              std::to_string(floppy_free_bytes(image)) + ",Letters," +
-                             std::filesystem::canonical(image).string() + "\n");
+                             std::filesystem::canonical(image).string() + volume);
+    ASSERT_EQ(volume.size(), std::string(",MEDIUM,XXXX-XXXX\n").size()) << volume;
+    EXPECT_EQ(volume.substr(0, 8), ",MEDIUM,");
+    std::string serial = volume.substr(8, 4) + volume.substr(13, 4);
+    EXPECT_NE(run_tool("minfo -i " + shell_quote(image) + " ::").find("serial number: " + serial),
+              std::string::npos);
     RunResult files = run_verb(home, "files");
     EXPECT_EQ(files.exit_code, 0) << files.err;
     EXPECT_NE(files.out.find("M1   LETTER.TXT           28 "), std::string::npos) << files.out;
     EXPECT_NE(files.out.find("M1   PLAN.DOC             28 "), std::string::npos) << files.out;
-    EXPECT_NE(files.out.find("\\DOCS\\\n"), std::string::npos) << files.out;
+    EXPECT_NE(files.out.find("\\DOCS\\PLAN.DOC\n"), std::string::npos) << files.out;
     // The same diskette given to the verb is known by the marker the menu program wrote.
     RunResult again = run_verb(home, "register M2 drives/A");
     EXPECT_EQ(again.exit_code, 1);

@@ -1,5 +1,7 @@
 #include "maint/maint_session.h"
 
+#include "catalog/long_names.h"
+
 #include "maint/work_files.h"
 
 #include "catalog/catalogue_lock.h"
@@ -57,7 +59,8 @@ std::vector<std::string> MaintSession::stray_files() const {
     for (const auto& entry : std::filesystem::directory_iterator(home)) {
         std::string name = entry.path().filename().string();
         if (name != "QM_DISKS.DAT" && name != "QM_FILES.DAT" && name != "QM_PROGS.DAT" &&
-            name != HASHES_FILE_NAME && name != SOURCES_FILE_NAME && name != LOCK_FILE_NAME) {
+            name != HASHES_FILE_NAME && name != SOURCES_FILE_NAME && name != LOCK_FILE_NAME &&
+            name != NAMES_SIDE.name && name != VOLUMES_SIDE.name) {
             names.push_back(name);
         }
     }

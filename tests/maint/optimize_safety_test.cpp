@@ -1,9 +1,11 @@
 // Optimize, with both sorts, killed at random moments on a catalogue of some thousands of
 // records, and failing at every call of the file layer in turn: each of the three files is
 // whole records, and the records in use are exactly those it held, byte for byte, whatever
-// the compaction and the two sorts had done by then.
+// the compaction and the two sorts had done by then; every file keeps its long name and
+// attributes, though compaction and the sort renumber the records they belong to.
 #include "catalog/change_journal.h"
 #include "catalog/content_hashes.h"
+#include "catalog/long_names.h"
 #include "catalog/records.h"
 #include "maint/maint_session.h"
 #include "maint/optimize.h"
@@ -65,6 +67,39 @@ struct OptimizeKill : MaintSession {
             add_file(name.c_str(), id.c_str(), static_cast<uint32_t>(i), 0, "c", "\\",
                      static_cast<uint16_t>(i % 9 == 0));
         }
+        describe_every_file();
+    }
+
+    // Each file record a long name made of its name and its own attributes, as a scan keeps
+    // them; the deleted records have theirs too.
+    std::string old_names;
+    void describe_every_file() {
+        std::vector<SideEntry> entries;
+        uint32_t number = 0;
+        for (const std::string& raw : records_of("QM_FILES.DAT", FILE_RECORD_SIZE)) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(raw.data());
+            FileDetails details{static_cast<uint16_t>(number), static_cast<uint8_t>(number % 8),
+                                long_name_of(bytes), ""};
+            entries.push_back(file_details_entry(bytes, number++, details));
+        }
+        append_side_entries(NAMES_SIDE, entries);
+        old_names = read_home_file(NAMES_SIDE.name);
+    }
+    static std::string long_name_of(const uint8_t* raw) {
+        return std::string("Long name of ") + file_record_name(raw);
+    }
+    // Every file record in use has its own details, whatever number it has now.
+    int files_without_their_names() const {
+        SideIndex names = load_names_index();
+        int missing = 0;
+        uint32_t number = 0;
+        for (const std::string& raw : records_of("QM_FILES.DAT", FILE_RECORD_SIZE)) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(raw.data());
+            FileDetailsView details = file_details_of(names, number++, bytes);
+            bool named = details.known && details.long_name == long_name_of(bytes);
+            missing += !file_record_deleted(bytes) && !named ? 1 : 0;
+        }
+        return missing;
     }
 };
 
@@ -82,13 +117,19 @@ TEST_F(OptimizeKill, EveryRecordInUseSurvivesAKillAtAnyMoment) {
     auto optimize = [] { optimize_database(); };
     Microseconds whole = time_in_child(optimize);
     ASSERT_NE(read_home_file("QM_FILES.DAT"), before[2]) << "the run changed the files";
+    // Done, the side file follows the records by number again, without the deleted ones'.
+    EXPECT_FALSE(load_names_index().renumbering);
+    EXPECT_EQ(load_names_index().entries.size(), in_use[2].size());
+    EXPECT_EQ(files_without_their_names(), 0);
     int changed = 0;
     int number = 0;
     for (Microseconds moment : kill_moments(whole, KILLS, 1993)) {
         for (size_t i = 0; i < before.size(); ++i) {
             write_home_file(DATABASE_FILES[i].name, before[i]);
         }
+        write_home_file(NAMES_SIDE.name, old_names);
         run_in_child(optimize, &moment, SIGKILL);
+        EXPECT_EQ(files_without_their_names(), 0) << "after kill " << number;
         for (size_t i = 0; i < before.size(); ++i) {
             std::string now = read_home_file(DATABASE_FILES[i].name);
             EXPECT_TRUE(holds_whole_records(now, DATABASE_FILES[i].record_size))
@@ -120,11 +161,13 @@ TEST_F(OptimizeKill, FailingAtEveryCallNoRecordIsLost) {
                 for (size_t i = 0; i < before.size(); ++i) {
                     write_home_file(DATABASE_FILES[i].name, before[i]);
                 }
+                write_home_file(NAMES_SIDE.name, old_names);
                 type_watched_text("\r\x1b\r");
             },
         .run = optimize_database,
         .check =
             [&](const std::string& what) {
+                EXPECT_EQ(files_without_their_names(), 0) << what;
                 std::vector<std::string> now;
                 for (size_t i = 0; i < before.size(); ++i) {
                     now.push_back(read_home_file(DATABASE_FILES[i].name));

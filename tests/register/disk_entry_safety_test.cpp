@@ -1,10 +1,11 @@
 // Update and New disk killed at their prompts and at random moments, and failing at every
 // call of the file layer in turn, on a catalogue of some thousands of records: once the
 // journal is settled the disk is in its old state or its new one (its record, its files
-// once each, their comments and content hashes), every file holds whole records, and no
-// other disk's record has changed.
+// once each, their comments, content hashes, long names, times and attributes, and its volume),
+// every file holds whole records, and no other disk's record has changed.
 #include "catalog/change_journal.h"
 #include "catalog/content_hashes.h"
+#include "catalog/long_names.h"
 #include "catalog/records.h"
 #include "platform/terminal/keyboard.h"
 #include "register/directory_scan.h"
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,7 @@ struct Entry {
     std::vector<std::string> other_files;
     std::vector<std::string> hashes; // its content hashes in use, in file order
     std::vector<std::string> other_hashes;
+    std::string volume; // its label and serial, as the disk list shows them
 
     bool operator==(const Entry&) const = default;
 };
@@ -60,7 +63,7 @@ void PrintTo(const Entry& entry, std::ostream* out) {
     }
     *out << ", " << entry.hashes.size() << " hashes, " << entry.other_disks.size()
          << " other disks, " << entry.other_files.size() << " other files, "
-         << entry.other_hashes.size() << " other hashes";
+         << entry.other_hashes.size() << " other hashes, volume [" << entry.volume << "]";
 }
 
 std::string disk_text(const DiskRecord& disk) {
@@ -73,11 +76,43 @@ std::string file_text(const FileRecord& file) {
            std::to_string(file.date) + "|" + file.comment;
 }
 
+// A file's details as the file list shows them; "-" for none.
+std::string details_text(const FileDetailsView& details) {
+    if (!details.known) {
+        return "-";
+    }
+    return std::string(details.long_name) + "|" + time_text(details.time) + "|" +
+           attributes_text(details.attributes) + "|" + std::string(details.long_folder);
+}
+
+// The file texts of entry_of without their details, as a file that has none shows them.
+std::vector<std::string> undetailed(std::vector<std::string> files) {
+    for (std::string& file : files) {
+        size_t at = 0;
+        for (int field = 0; field < 4 && at != std::string::npos; ++field) {
+            at = file.find('|', at + 1);
+        }
+        if (at != std::string::npos) {
+            file = file.substr(0, at) + "|-";
+        }
+    }
+    return files;
+}
+
 // Every record of `part` is one of `whole`'s.
 bool is_part_of(std::vector<std::string> part, std::vector<std::string> whole) {
     std::sort(part.begin(), part.end());
     std::sort(whole.begin(), whole.end());
     return std::includes(whole.begin(), whole.end(), part.begin(), part.end());
+}
+
+// Every file of `part` is one of `whole`'s, with its details or without any.
+bool each_new_with_or_without_details(const std::vector<std::string>& part,
+                                      const std::vector<std::string>& whole) {
+    std::vector<std::string> plain = undetailed(whole);
+    std::vector<std::string> either = whole;
+    either.insert(either.end(), plain.begin(), plain.end());
+    return is_part_of(part, either);
 }
 
 struct ReplacementKill : RegisterSession {
@@ -124,10 +159,46 @@ struct ReplacementKill : RegisterSession {
         }
         store_content_hashes(hashes);
         old_hashes = read_home_file(HASHES_FILE_NAME);
+        describe_every_file();
+    }
+
+    // Details and volumes unlike any a scan of the image finds, as an earlier scan of the
+    // same disks would have kept them: long names, a time, attributes, a label.
+    std::string old_names;
+    std::string old_volumes;
+    void describe_every_file() {
+        std::filesystem::remove(home + NAMES_SIDE.name);
+        std::filesystem::remove(home + VOLUMES_SIDE.name);
+        std::vector<SideEntry> entries;
+        std::set<std::string> disks;
+        uint32_t number = 0;
+        for (const FileRecord& file : file_records()) {
+            if (file.deleted == 0) {
+                uint8_t raw[FILE_RECORD_SIZE];
+                encode_file_record(file, raw);
+                FileDetails details{0x5A5A, ATTR_HIDDEN | ATTR_READ_ONLY,
+                                    std::string("Old long name of ") + file.name, "\\Old\\"};
+                entries.push_back(file_details_entry(raw, number, details));
+                disks.insert(file.disk_id);
+            }
+            ++number;
+        }
+        append_side_entries(NAMES_SIDE, entries);
+        for (const std::string& id : disks) {
+            append_side_entries(VOLUMES_SIDE, {volume_entry(id, {"OLD " + id, true, 0x19910709})});
+            confirm_disk_volume(id.c_str());
+        }
+        old_names = read_home_file(NAMES_SIDE.name);
+        old_volumes = read_home_file(VOLUMES_SIDE.name);
     }
 
     Entry entry_of(const char* id) const {
         Entry entry;
+        SideIndex names = load_names_index();
+        auto volumes = load_volumes();
+        if (auto volume = volumes.find(id); volume != volumes.end()) {
+            entry.volume = volume->second.label + "|" + std::to_string(volume->second.serial);
+        }
         for (const DiskRecord& disk : disk_records()) {
             if (disk.deleted != 0) {
                 continue;
@@ -135,13 +206,19 @@ struct ReplacementKill : RegisterSession {
             (std::strcmp(disk.disk_id, id) == 0 ? entry.disks : entry.other_disks)
                 .push_back(disk_text(disk));
         }
+        uint32_t number = 0;
         for (const FileRecord& file : file_records()) {
             if (file.deleted != 0) {
+                ++number;
                 continue;
             }
+            uint8_t raw[FILE_RECORD_SIZE];
+            encode_file_record(file, raw);
+            std::string details = "|" + details_text(file_details_of(names, number++, raw));
             bool own = std::strcmp(file.disk_id, id) == 0;
             (own ? entry.files : entry.other_files)
-                .push_back(own ? file_text(file) : std::string(file.disk_id) + file_text(file));
+                .push_back((own ? file_text(file) : std::string(file.disk_id) + file_text(file)) +
+                           details);
         }
         std::sort(entry.other_files.begin(), entry.other_files.end());
         for (const ContentHash& hash : load_content_hashes()) {
@@ -159,6 +236,8 @@ struct ReplacementKill : RegisterSession {
         std::filesystem::remove(home + "QM_JRNL.DAT");
         write_home_file("a.img", old_image);
         write_home_file(HASHES_FILE_NAME, old_hashes);
+        write_home_file(NAMES_SIDE.name, old_names);
+        write_home_file(VOLUMES_SIDE.name, old_volumes);
     }
 
     // The next start: the journal is settled, and nothing is left of it.
@@ -221,6 +300,8 @@ struct ReplacementKill : RegisterSession {
         EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disks) << signal;
         EXPECT_EQ(read_home_file("QM_FILES.DAT"), files) << signal;
         EXPECT_EQ(read_home_file(HASHES_FILE_NAME), old_hashes) << signal;
+        EXPECT_EQ(read_home_file(NAMES_SIDE.name), old_names) << signal;
+        EXPECT_EQ(read_home_file(VOLUMES_SIDE.name), old_volumes) << signal;
         EXPECT_FALSE(std::filesystem::exists(home + "QM_JRNL.DAT")) << signal;
     }
     // Every failure point of `command`, the keys of a run without failure `typed`; the
@@ -257,11 +338,16 @@ struct ReplacementKill : RegisterSession {
                         first = false;
                         EXPECT_EQ(now.disks.size(), 1u);
                     }
-                    bool part_of_new = partial && now.disks.size() == 1 &&
-                                       now.other_files == old_state.other_files &&
-                                       now.hashes == new_state.hashes &&
-                                       now.other_hashes == old_state.other_hashes &&
-                                       is_part_of(now.files, new_state.files);
+                    // A walk cut short keeps the details it found; a failure in storing them
+                    // leaves its files without details and the disk the volume it had.
+                    bool part_of_new =
+                        partial && now.disks.size() == 1 &&
+                        now.other_files == old_state.other_files &&
+                        now.hashes == new_state.hashes &&
+                        now.other_hashes == old_state.other_hashes &&
+                        each_new_with_or_without_details(now.files, new_state.files) &&
+                        (now.volume == new_state.volume || now.volume == old_state.volume ||
+                         now.volume == "|0");
                     EXPECT_TRUE(now == old_state || now == new_state || part_of_new)
                         << what << ": " << ::testing::PrintToString(now);
                     return now == new_state;
@@ -344,6 +430,12 @@ TEST_F(UpdateKill, KilledAtAnyMomentTheDiskIsInItsOldOrItsNewState) {
     ASSERT_FALSE(old_state.hashes.empty());
     ASSERT_TRUE(new_state.hashes.empty());
     ASSERT_EQ(new_state.other_hashes, old_state.other_hashes);
+    // The scan's own details and volume come in for the old ones.
+    ASSERT_EQ(old_state.volume, "OLD AB|428934921");
+    ASSERT_EQ(new_state.volume.rfind("MEDIUM|", 0), 0u) << new_state.volume;
+    for (const std::string& file : new_state.files) {
+        EXPECT_NE(file.find("|---a|"), std::string::npos) << file;
+    }
     // The new state is the diskette as it is now, each file once, with its comment kept.
     std::vector<ListedFile> listed = listed_files();
     ASSERT_EQ(new_state.files.size(), listed.size());

@@ -157,6 +157,32 @@ uint64_t mdir_free_bytes(const std::string& image) {
     return std::stoull(digits);
 }
 
+std::string minfo_serial(const std::string& image) {
+    std::string output = mtools("minfo", image, "::");
+    const std::string tag = "serial number: ";
+    size_t at = output.find(tag);
+    if (at == std::string::npos) {
+        return "";
+    }
+    std::string hex = output.substr(at + tag.size(), 8);
+    for (char& c : hex) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return hex.substr(0, 4) + "-" + hex.substr(4);
+}
+
+std::string mlabel_label(const std::string& image) {
+    std::string output = mtools("mlabel -s", image, "::");
+    const std::string tag = "Volume label is ";
+    size_t at = output.find(tag);
+    if (at == std::string::npos) {
+        return "";
+    }
+    std::string label = output.substr(at + tag.size());
+    label = label.substr(0, label.find('\n'));
+    return label.substr(0, label.find_last_not_of(' ') + 1);
+}
+
 uint32_t fsck_figure(const std::string& image, const std::string& label) {
     // The geometry comes first, also from an image with faults to report.
     int status = 0;

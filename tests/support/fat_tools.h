@@ -47,6 +47,10 @@ void PrintTo(const ListedEntry& entry, std::ostream* out);
 std::map<std::string, std::vector<ListedEntry>> mdir_tree(const std::string& image);
 // The free bytes mdir reports for the image.
 uint64_t mdir_free_bytes(const std::string& image);
+// The volume serial number minfo reports, as XXXX-XXXX; empty when it reports none.
+std::string minfo_serial(const std::string& image);
+// The label `mlabel -s` shows, its trailing blanks cut; empty for "Volume has no label".
+std::string mlabel_label(const std::string& image);
 // The figure fsck.fat -v reports before `label` (" bytes per cluster", " root directory
 // entries"), also for a damaged image.
 uint32_t fsck_figure(const std::string& image, const std::string& label);

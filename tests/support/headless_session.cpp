@@ -1,5 +1,7 @@
 #include "support/headless_session.h"
 
+#include "catalog/long_names.h"
+
 #include "platform/terminal/cp437_utf8.h"
 
 #include "browse/browse_commands.h"
@@ -162,6 +164,9 @@ void HeadlessSession::commit_scanned_files() const {
         }
     }
     write_home_file("QM_FILES.DAT", files);
+    retag_side_entries(
+        VOLUMES_SIDE, [](const SideEntryView& entry) { return entry.kind == VOLUME_PENDING_KIND; },
+        VOLUME_KIND);
 }
 
 std::string HeadlessSession::read_home_file(const std::string& name) const {

@@ -36,7 +36,8 @@ struct HeadlessSession : ::testing::Test {
     // Writes a file in the program directory (host path).
     void write_home_file(const std::string& name, const std::string& bytes) const;
     std::string read_home_file(const std::string& name) const;
-    // Makes every uncommitted file record in QM_FILES.DAT live, as a commit does: for a
+    // Makes every uncommitted file record in QM_FILES.DAT live and every pending volume
+    // count, as a commit does: for a
     // test that scans a disk into the catalogue and writes its disk record itself.
     void commit_scanned_files() const;
 };

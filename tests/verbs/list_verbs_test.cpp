@@ -92,7 +92,12 @@ TEST_F(ListVerbs, CsvAndJsonReadBackByPythonEqualTheRecords) {
                             {"size", file.size},
                             {"date", file.date_text},
                             {"comment", file.comment_utf8},
-                            {"folder", file.folder}});
+                            {"folder", file.folder},
+                            // Records without details: the path is their folder and name.
+                            {"long_name", ""},
+                            {"time", ""},
+                            {"attributes", ""},
+                            {"path", std::string(file.folder) + file.name}});
     }
     std::string dir = home.dir.path;
     std::ofstream(dir + "expected.json") << expected.dump();
@@ -171,18 +176,20 @@ TEST_F(ListVerbs, TheDiskListShowsTheRecordsInUseWithTheirSourcesInEveryFormat) 
     VerbResult text = home.run("disks");
     EXPECT_EQ(text.code, 0) << text.err;
     std::string pad(53, ' ');
-    EXPECT_EQ(text.out, "id   capacity_kb free_bytes comment" + std::string(48, ' ') +
-                            "source\n"
+    EXPECT_EQ(text.out, "id   capacity_kb free_bytes comment" + std::string(48, ' ') + "source" +
+                            std::string(19, ' ') + "label" + std::string(7, ' ') +
+                            "serial\n"
                             "D1          1440       1000 MS-DOS, \"boot\"\n"
                             "D2           720     362496 Ąd" +
                             pad + "/images/d2, \"old\".img\n");
     VerbResult csv = home.run("disks --format csv");
-    EXPECT_EQ(csv.out, "id,capacity_kb,free_bytes,comment,source\n"
-                       "D1,1440,1000,\"MS-DOS, \"\"boot\"\"\",\n"
-                       "D2,720,362496,Ąd,\"/images/d2, \"\"old\"\".img\"\n");
+    EXPECT_EQ(csv.out, "id,capacity_kb,free_bytes,comment,source,label,serial\n"
+                       "D1,1440,1000,\"MS-DOS, \"\"boot\"\"\",,,\n"
+                       "D2,720,362496,Ąd,\"/images/d2, \"\"old\"\".img\",,\n");
     VerbResult json = home.run("disks --format json --comment dos");
     EXPECT_EQ(json.out, "{\"id\":\"D1\",\"capacity_kb\":1440,\"free_bytes\":1000,"
-                        "\"comment\":\"MS-DOS, \\\"boot\\\"\",\"source\":\"\"}\n");
+                        "\"comment\":\"MS-DOS, \\\"boot\\\"\",\"source\":\"\",\"label\":\"\","
+                        "\"serial\":\"\"}\n");
     VerbResult wrong = home.run("disks --format xml");
     EXPECT_EQ(wrong.code, 64);
     EXPECT_EQ(wrong.out, "");
@@ -192,11 +199,13 @@ TEST_F(ListVerbs, TheFileListInTextHasAlignedColumns) {
     VerbResult text = home.run("files --disk D1 --name 'COMMAND.*'");
     EXPECT_EQ(text.code, 0) << text.err;
     EXPECT_EQ(text.out, "disk name               size date       comment" + std::string(35, ' ') +
-                            "folder\n"
+                            "folder" + std::string(19, ' ') + "long_name" + std::string(16, ' ') +
+                            "time     attributes path\n"
                             "D1   COMMAND.COM       54645 1991-04-09 MS-DOS 5.0 tools" +
-                            std::string(26, ' ') + "\\\n" +
-                            "D1   COMMAND.C            10 1991-04-09 Dosshell" +
-                            std::string(34, ' ') + "\\SRC\\\n");
+                            std::string(26, ' ') + "\\" + std::string(24 + 25 + 9 + 11, ' ') +
+                            "\\COMMAND.COM\n" + "D1   COMMAND.C            10 1991-04-09 Dosshell" +
+                            std::string(34, ' ') + "\\SRC\\" + std::string(20 + 25 + 9 + 11, ' ') +
+                            "\\SRC\\COMMAND.C\n");
 }
 
 // /dev/full refuses every write as a full disk does.
@@ -230,6 +239,123 @@ TEST_F(ListVerbs, AClosedPipeEndsTheListAtOnceWithoutAMessage) {
         EXPECT_EQ(out.substr(out.find("status ")), "status 141\n") << format << "\n" << out;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ListVerbs, ANamePatternWhoseTailIsIgnoredSaysSoAndNamesGlob) {
+    struct Case {
+        const char* pattern;
+        bool told;
+    };
+    for (const Case& c : {Case{"'*OM*'", true}, Case{"'*A.TXT'", true}, Case{"'*.C*'", false},
+                          Case{"'C*.*'", false}, Case{"READ.", false}}) {
+        VerbResult result = home.run(std::string("files --name ") + c.pattern);
+        EXPECT_EQ(result.code, 0) << c.pattern;
+        std::string unquoted(c.pattern);
+        std::erase(unquoted, '\'');
+        std::string told = "tamsolin files: --name '" + unquoted +
+                           "' looks at nothing after a \"*\" in the name or in the extension "
+                           "(the Find files rule); --glob '" +
+                           unquoted + "' matches it anywhere\n";
+        EXPECT_EQ(result.err, c.told ? told : "") << c.pattern;
+    }
+    // The DOS rule itself is kept: *OM* is every name.
+    EXPECT_EQ(names("--name '*OM*'").size(), 8u);
+    EXPECT_EQ(names("--glob '*OM*'"), (std::vector<std::string>{"COMMAND.COM", "COMMAND.C"}));
+}
+
+TEST_F(ListVerbs, AWrongSizeDateOrAttributeIsOneLineAndAWrongCommandLine) {
+    struct Case {
+        const char* arguments;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"--larger 12X", "--larger: \"12X\" is no size: give digits, with K or M after them for "
+                         "KB or MB (100K, 2M)"},
+        {"--smaller K", "--smaller: \"K\" is no size: give digits, with K or M after them for KB "
+                        "or MB (100K, 2M)"},
+        {"--smaller -5", "--smaller: \"-5\" is no size: give digits, with K or M after them for "
+                         "KB or MB (100K, 2M)"},
+        {"--larger 99999999999999999999", "--larger: \"99999999999999999999\" is no size: give "
+                                          "digits, with K or M after them for KB or MB (100K, "
+                                          "2M)"},
+        {"--larger 17592186044416M", "--larger: \"17592186044416M\" is too large a size"},
+        {"--newer 1994-3-1", "--newer: \"1994-3-1\" is no date: give it as YYYY-MM-DD "
+                             "(1994-03-01)"},
+        {"--older 1994-13-01", "--older: \"1994-13-01\" is no date: give it as YYYY-MM-DD "
+                               "(1994-03-01)"},
+        {"--older 1993-02-29", "--older: \"1993-02-29\" is no date: that month has 28 days"},
+        {"--newer 1994-04-31", "--newer: \"1994-04-31\" is no date: that month has 30 days"},
+        {"--attributes hx", "--attributes: \"hx\" are no attributes: give letters of r "
+                            "(read-only), h (hidden), s (system) and a (archive)"},
+    };
+    for (const Case& c : cases) {
+        VerbResult result = home.run(std::string("files ") + c.arguments);
+        EXPECT_EQ(result.code, 64) << c.arguments;
+        EXPECT_EQ(result.out, "") << c.arguments;
+        EXPECT_EQ(result.err, std::string(c.told) + "\nRun with --help for more information.\n")
+            << c.arguments;
+    }
+    // A leap day is a day.
+    EXPECT_EQ(home.run("files --older 1992-02-29").code, 0);
+}
+
+TEST_F(ListVerbs, SizeDateAndNameFiltersCombineWithTheFindFilesOnes) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        const char* arguments;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"--larger 7 --smaller 121", {"COMMAND.C", "CONFIG.SYS", "READ.ME"}},
+        {"--larger 53K", {"COMMAND.COM"}},
+        {"--larger 54K", {}},
+        {"--newer 1991-04-08 --older 1991-04-10 --disk D2",
+         {"README", "READ.ME", "A.TXT", "NOTES.TXT"}},
+        {"--newer 1991-04-09", {"CONFIG.SYS"}}, // a month 0 of 2000 is after 1991
+        {"--contains txt", {"A.TXT", "NOTES.TXT", "X.TXTX"}},
+        {"--contains docs --in-path", {"README", "READ.ME"}},
+        {"--contains 'docs\\old\\read' --in-path", {"READ.ME"}},
+        {"--contains docs", {}},
+        {"--glob '*.txt'", {"A.TXT", "NOTES.TXT"}},
+        {"--glob 'read*' --comment w", {"READ.ME"}},
+        {"--glob '?.*' --name '*.TXT*'", {"A.TXT", "X.TXTX"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(names(c.arguments), c.expected) << c.arguments;
+    }
+}
+
+TEST_F(ListVerbs, SortedListsKeepEqualKeysInTheCatalogueOrderInEveryFormat) {
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(names("--sort size"), (Names{"A.TXT", "NOTES.TXT", "X.TXTX", "README", "READ.ME",
+                                           "COMMAND.C", "CONFIG.SYS", "COMMAND.COM"}));
+    EXPECT_EQ(names("--sort name --disk D1"),
+              (Names{"COMMAND.C", "COMMAND.COM", "CONFIG.SYS", "X.TXTX"}));
+    EXPECT_EQ(names("--sort date --contains o"),
+              (Names{"COMMAND.COM", "COMMAND.C", "NOTES.TXT", "CONFIG.SYS"}));
+    // \a.txt, \docs\old\read.me, \docs\readme, \notes.txt
+    EXPECT_EQ(names("--sort path --disk D2"), (Names{"A.TXT", "READ.ME", "README", "NOTES.TXT"}));
+    EXPECT_EQ(names("--sort disk --larger 9"), (Names{"COMMAND.COM", "COMMAND.C", "CONFIG.SYS"}));
+    // Rows sorted whole, in text (the last column unpadded) and in CSV.
+    VerbResult text = home.run("files --sort size --smaller 3");
+    std::string blank_details(69, ' ');
+    EXPECT_EQ(text.out, "disk name               size date       comment" + std::string(35, ' ') +
+                            "folder                   long_name                time     "
+                            "attributes path\n"
+                            "D2   A.TXT                 1 1991-04-09" +
+                            std::string(43, ' ') + "\\" + blank_details + "\\A.TXT\n" +
+                            "D2   NOTES.TXT             2 1991-04-09 line\r\nbreak" +
+                            std::string(31, ' ') + "\\" + blank_details + "\\NOTES.TXT\n");
+    VerbResult csv = home.run("files --format csv --sort name --glob 'read*'");
+    EXPECT_EQ(csv.out, "disk,name,size,date,comment,folder,long_name,time,attributes,path\n"
+                       "D2,READ.ME,8,1991-04-09,Żółw,\\DOCS\\OLD\\,,,,\\DOCS\\OLD\\READ.ME\n"
+                       "D2,README,7,1991-04-09,\"say \"\"hi\"\", then go\",\\DOCS\\,,,,"
+                       "\\DOCS\\README\n");
+    EXPECT_EQ(home.run("files --sort color").code, 64);
 }
 
 } // namespace

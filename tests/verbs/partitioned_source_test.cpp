@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* PARTITION_START = "2048"; // sectors of 512 bytes
@@ -131,6 +133,115 @@ TEST_F(PartitionedSources, TablesWithoutAFat12OrFat16PartitionAreRefusedWithTheR
             << result.err;
     }
     EXPECT_TRUE(home.disks().empty());
+}
+
+// Two FAT12 volumes made in place by mkfs.fat, an extended and a FAT32 entry after them.
+struct TwoFatPartitions : PartitionedSources {
+    std::string hd = dir + "two.img";
+    std::string first_volume = hd + "@@" + std::to_string(2048 * 512);
+    std::string second_volume = hd + "@@" + std::to_string(6144 * 512);
+
+    void SetUp() override {
+        PartitionedSources::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        make_partitioned_image(hd, 8,
+                               "start=2048, size=2880, type=1\nstart=6144, size=2880, type=1\n"
+                               "start=10240, size=2048, type=5\nstart=14336, size=2048, "
+                               "type=c\n");
+        for (const char* offset : {"2048", "6144"}) {
+            int status = 0;
+            run_command("mkfs.fat -F 12 --offset " + std::string(offset) + " " + shell_quote(hd) +
+                            " 1440 >/dev/null",
+                        &status);
+            ASSERT_EQ(status, 0) << "mkfs.fat --offset " << offset;
+        }
+        mtools("mcopy -m", first_volume, shell_quote(dir + "NOTES.TXT") + " ::FIRST.TXT");
+        mtools("mmd", second_volume, "::SUB");
+        mtools("mcopy -m", second_volume, shell_quote(dir + "GAME.EXE") + " ::GAME.EXE");
+        mtools("mcopy -m", second_volume, shell_quote(dir + "NOTES.TXT") + " ::SUB/NOTES.TXT");
+    }
+
+    // Partition 2 cut out as a bare volume and registered as such.
+    void register_bare_second() {
+        run_command("dd if=" + shell_quote(hd) + " of=" + shell_quote(dir + "second.img") +
+                    " bs=512 skip=6144 count=2880 status=none");
+        ASSERT_EQ(home.run("register --no-marker BARE second.img").code, 0);
+    }
+
+    std::vector<std::string> names_of(const std::string& disk_id) const {
+        std::vector<std::string> names;
+        for (const FileRecord& file : files_of(home.files(), disk_id)) {
+            names.emplace_back(file.name);
+        }
+        return names;
+    }
+};
+
+TEST_F(TwoFatPartitions, PartitionTwoGivesTheRecordsOfItsBareVolumeAndIsRememberedWithIt) {
+    register_bare_second();
+    VerbResult second = home.run("register --no-marker --partition 2 HD2 two.img");
+    ASSERT_EQ(second.code, 0) << second.err;
+    EXPECT_EQ(stored_files(files_of(home.files(), "HD2")),
+              stored_files(files_of(home.files(), "BARE")));
+    // The first partition of the same image is another source, not one registered already.
+    VerbResult first = home.run("register --no-marker HD1 two.img");
+    ASSERT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(names_of("HD1"), std::vector<std::string>{"FIRST.TXT"});
+    std::string sources = home.home_file("QM_SOURCES.TXT");
+    EXPECT_NE(sources.find("HD2\timage:2\t"), std::string::npos) << sources;
+    EXPECT_NE(sources.find("HD1\timage\t"), std::string::npos) << sources;
+    // Registered again, each partition is known by its remembered place.
+    VerbResult again = home.run("register --no-marker --partition 2 AGN two.img");
+    EXPECT_EQ(again.code, 1);
+    EXPECT_NE(again.err.find("HD2"), std::string::npos) << again.err;
+
+    // Update reads each disk through the partition it was registered from.
+    mtools("mcopy -m", second_volume, shell_quote(dir + "NOTES.TXT") + " ::ADDED.TXT");
+    VerbResult update = home.run("update HD2 HD1");
+    ASSERT_EQ(update.code, 0) << update.err;
+    std::vector<std::string> expected{"GAME.EXE", "ADDED.TXT", "NOTES.TXT"};
+    std::vector<std::string> got = names_of("HD2");
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(names_of("HD1"), std::vector<std::string>{"FIRST.TXT"});
+    // And status compares the whole image with what was remembered at the update.
+    VerbResult status = home.run("status HD1 HD2");
+    EXPECT_EQ(status.code, 0) << status.err;
+    EXPECT_NE(status.out.find("HD1  unchanged"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("HD2  unchanged"), std::string::npos) << status.out;
+}
+
+TEST_F(TwoFatPartitions, APartitionThatIsNotThereOrNotFat12Or16IsRefusedInOneLine) {
+    struct Case {
+        const char* arguments;
+        const char* reason;
+    };
+    register_bare_second();
+    const Case cases[] = {
+        {"--partition 3 R3 two.img",
+         "partition 3 is an extended partition, which holds the volumes of others"},
+        {"--partition 4 R4 two.img", "partition 4 is FAT32"},
+        {"--partition 2 RB second.img", "an image without a partition table has no partition 2"},
+    };
+    for (const Case& test : cases) {
+        VerbResult result = home.run(std::string("register --no-marker ") + test.arguments);
+        EXPECT_EQ(result.code, 1) << test.arguments;
+        EXPECT_NE(result.err.find(std::string("unknown media: no FAT12 or FAT16 volume (") +
+                                  test.reason + ")"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    }
+    make_partitioned_image(dir + "one.img", 4, "start=2048, size=2880, type=1\n");
+    VerbResult empty = home.run("register --no-marker --partition 2 RE one.img");
+    EXPECT_EQ(empty.code, 1);
+    EXPECT_NE(empty.err.find("the image's partition table has no partition 2"), std::string::npos)
+        << empty.err;
+    EXPECT_EQ(home.run("register --partition 5 R5 two.img").code, 64);
+    EXPECT_EQ(home.disks().size(), 1u); // BARE alone
 }
 
 } // namespace

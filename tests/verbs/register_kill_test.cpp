@@ -5,6 +5,7 @@
 // its image once) or absent, and every other disk is as it was.
 #include "catalog/content_hashes.h"
 #include "catalog/disk_sources.h"
+#include "catalog/long_names.h"
 #include "support/kill_harness.h"
 #include "support/record_builders.h"
 #include "verb_run.h"
@@ -231,10 +232,13 @@ TEST(StrayTails, APartialRecordAKilledWriterLeftIsCutAtTheNextStart) {
         size_t record_size;
     };
     std::string hashes(3 * HASH_RECORD_SIZE, '\0');
+    std::string side(3 * SIDE_RECORD_SIZE, '\0');
     const Case cases[] = {
         {"QM_DISKS.DAT", other.disks, DISK_RECORD_SIZE},
         {"QM_FILES.DAT", other.files, FILE_RECORD_SIZE},
         {HASHES_FILE_NAME, hashes, HASH_RECORD_SIZE},
+        {NAMES_SIDE.name, side, SIDE_RECORD_SIZE},
+        {VOLUMES_SIDE.name, side, SIDE_RECORD_SIZE},
     };
     for (const Case& c : cases) {
         std::ofstream(verbs.home + c.name, std::ios::binary)

@@ -156,8 +156,11 @@ TEST_F(SmallImages, WithoutAMarkerOrOnAReadOnlyImageTheBytesStayAndTheSourceIsRe
     VerbResult listed_disks = home.run("disks --format csv");
     EXPECT_EQ(listed_disks.code, 0) << listed_disks.err;
     EXPECT_NE(listed_disks.out.find("P1,1440,"), std::string::npos) << listed_disks.out;
-    EXPECT_NE(listed_disks.out.find("," + plain + "\n"), std::string::npos) << listed_disks.out;
-    EXPECT_NE(listed_disks.out.find("," + locked + "\n"), std::string::npos) << listed_disks.out;
+    for (const std::string& source : {plain, locked}) {
+        EXPECT_NE(listed_disks.out.find("," + source + ",MEDIUM," + minfo_serial(source) + "\n"),
+                  std::string::npos)
+            << listed_disks.out;
+    }
     std::string sources = home.home_file("QM_SOURCES.TXT");
     EXPECT_EQ(sources.rfind("P1\timage\t1474560\t", 0), 0u) << sources;
 

@@ -245,10 +245,10 @@ TEST_F(DiskSet, CommentSetsADiskOrAFileCommentThatAnUpdateKeeps) {
     }
     ASSERT_EQ(home.disks().size(), 1u);
     EXPECT_EQ(home.run("disks --format csv").out,
-              "id,capacity_kb,free_bytes,comment,source\nT001," +
+              "id,capacity_kb,free_bytes,comment,source,label,serial\nT001," +
                   std::to_string(home.disks()[0].capacity_kb) + "," +
                   std::to_string(home.disks()[0].free_bytes) + ",Zażółć gęślą," + path("a.img") +
-                  "\n");
+                  ",MEDIUM," + minfo_serial(path("a.img")) + "\n");
     std::vector<FileRecord> files = home.files();
     ASSERT_EQ(files.size(), 1u);
     std::string disk_comment = home.disks()[0].comment;

@@ -501,6 +501,15 @@ DosError dos_find_next(DosFindData& found) {
     return drive_find_next(found);
 }
 
+DosError dos_found_long_name(const DosFindData& found, std::string& long_name) {
+    long_name.clear();
+    return drive_found_long_name(found, long_name);
+}
+
+DosError dos_get_volume_identity(int drive, VolumeIdentity& identity) {
+    return drive_in_range(drive) ? drive_volume_identity(drive, identity) : DOS_ERR_INVALID_DRIVE;
+}
+
 DosError dos_get_free_space(int drive, DiskFreeSpace& space) {
     return drive_in_range(drive) ? drive_get_free_space(drive, space) : DOS_ERR_INVALID_DRIVE;
 }

@@ -54,6 +54,13 @@ int dos_open_file_count();
 // Find First / Find Next. The search state lives in the record; searches may nest.
 DosError dos_find_first(const char* pattern, uint8_t attribute_mask, DosFindData& found);
 DosError dos_find_next(DosFindData& found);
+// The name the entry that Find First or Find Next just handed out carries beside its DOS
+// name, found with it in one reading of the folder: its long name on a FAT volume (empty
+// when it has none), its host name in a folder. Valid until the next call of the search.
+DosError dos_found_long_name(const DosFindData& found, std::string& long_name);
+
+// The label and serial number of the volume in a drive (1 = A:).
+DosError dos_get_volume_identity(int drive, VolumeIdentity& identity);
 
 // Get Disk Free Space (drive 1 = A:).
 DosError dos_get_free_space(int drive, DiskFreeSpace& space);

@@ -2,7 +2,9 @@
 // afresh: the medium may have changed since the last call.
 #include "platform/disk/drive/drive.h"
 
+#include "platform/base/little_endian.h"
 #include "platform/disk/drive/drive_volume.h"
+#include "platform/disk/fat/fat_directory.h"
 #include "platform/disk/fat/fat_files.h"
 #include "platform/disk/folder/host_folder_volume.h"
 
@@ -114,6 +116,54 @@ DosError drive_get_free_space(int drive, DiskFreeSpace& space) {
             return DOS_OK;
         },
         [&](const std::string& root) { return host_folder_free_space(root, space); });
+}
+
+namespace {
+
+// The boot sector's extended parameter block: its signature, then the serial number.
+constexpr int BS_BootSig = 38;
+constexpr int BS_VolID = 39;
+constexpr uint8_t EXTENDED_BOOT_SIGNATURE = 0x29;
+
+// The label entry of the root folder, as stored, its trailing blanks cut.
+std::string fat_volume_label(FatVolume& volume) {
+    FatDir root = fat_open_dir(volume, 0);
+    uint32_t count = fat_dir_entry_count(volume, root);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = fat_dir_entry(volume, root, i);
+        if (entry[DIR_Name] == DIR_END_MARK) {
+            break;
+        }
+        bool label = entry[DIR_Name] != DIR_DELETED_MARK &&
+                     (entry[DIR_Attr] & 0x3F) != ATTR_LONG_NAME && (entry[DIR_Attr] & ATTR_VOLUME);
+        if (label) {
+            std::string text(reinterpret_cast<const char*>(entry + DIR_Name), DOS_NAME_BYTES);
+            if (text[0] == 0x05) {
+                text[0] = static_cast<char>(DIR_DELETED_MARK);
+            }
+            return text.substr(0, text.find_last_not_of(' ') + 1);
+        }
+    }
+    return "";
+}
+
+} // namespace
+
+DosError drive_volume_identity(int drive, VolumeIdentity& identity) {
+    identity = VolumeIdentity{};
+    return on_volume(
+        drive, false,
+        [&](FatVolume& volume) {
+            std::vector<uint8_t> boot(volume.bytes_per_sector);
+            fat_read_sectors(volume, 0, 1, boot.data());
+            if (!volume.assumed_geometry && boot[BS_BootSig] == EXTENDED_BOOT_SIGNATURE) {
+                identity.has_serial = true;
+                identity.serial = load_32(boot.data() + BS_VolID);
+            }
+            identity.label = fat_volume_label(volume);
+            return DOS_OK;
+        },
+        [&](const std::string&) { return DOS_OK; });
 }
 
 DosError drive_absolute_read(int drive, uint32_t sector, int count, uint8_t* buffer,

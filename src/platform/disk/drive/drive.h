@@ -24,6 +24,9 @@ DosError drive_set_attributes(int drive, const char* path, uint8_t attributes);
 DosError drive_find_first(int drive, const char* pattern, uint8_t attribute_mask,
                           DosFindData& found);
 DosError drive_find_next(DosFindData& found);
+// The long name of the entry that the search handed out last (see dos_found_long_name).
+DosError drive_found_long_name(const DosFindData& found, std::string& long_name);
+DosError drive_volume_identity(int drive, VolumeIdentity& identity);
 DosError drive_get_free_space(int drive, DiskFreeSpace& space);
 DosError drive_absolute_read(int drive, uint32_t sector, int count, uint8_t* buffer,
                              uint32_t capacity);

@@ -7,6 +7,7 @@
 #include "platform/disk/fat/fat_search.h"
 #include "platform/disk/folder/host_folder_volume.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -16,6 +17,7 @@ struct Search {
     uint32_t generation;
     uint64_t age;
     std::vector<DosFindData> found;
+    std::vector<std::string> long_names; // in step with found
     size_t next;
 };
 
@@ -60,6 +62,7 @@ DosError deliver(Search& search, int slot, DosFindData& found) {
     if (search.next >= search.found.size()) {
         search.used = false;
         search.found.clear();
+        search.long_names.clear();
         return DOS_ERR_NO_MORE_FILES;
     }
     found = search.found[search.next++];
@@ -73,10 +76,12 @@ DosError drive_find_first(int drive, const char* pattern, uint8_t attribute_mask
                           DosFindData& found) {
     return drive_call([&] {
         std::vector<DosFindData> entries;
+        std::vector<std::string> long_names;
         DriveVolume volume = open_drive_volume(drive, false);
-        DosError result = volume.folder
-                              ? host_folder_search(volume.root, pattern, attribute_mask, entries)
-                              : fat_search(volume.fat, pattern, attribute_mask, entries);
+        DosError result =
+            volume.folder
+                ? host_folder_search(volume.root, pattern, attribute_mask, entries, &long_names)
+                : fat_search(volume.fat, pattern, attribute_mask, entries, &long_names);
         if (result != DOS_OK) {
             return result;
         }
@@ -87,10 +92,20 @@ DosError drive_find_first(int drive, const char* pattern, uint8_t attribute_mask
         // Generations stay below 2^23 so that the slot number remains a positive int.
         uint32_t generation = table.next_generation;
         table.next_generation = table.next_generation % 0x7FFFFF + 1;
-        table.slots[index] = {true, generation, ++table.started, std::move(entries), 0};
+        table.slots[index] = {
+            true, generation, ++table.started, std::move(entries), std::move(long_names), 0};
         int slot = static_cast<int>((generation << SLOT_BITS) | index);
         return deliver(table.slots[index], slot, found);
     });
+}
+
+DosError drive_found_long_name(const DosFindData& found, std::string& long_name) {
+    Search* search = find_search(found.search_slot);
+    if (!search || search->next == 0 || search->next > search->long_names.size()) {
+        return DOS_ERR_NO_MORE_FILES;
+    }
+    long_name = search->long_names[search->next - 1];
+    return DOS_OK;
 }
 
 DosError drive_find_next(DosFindData& found) {

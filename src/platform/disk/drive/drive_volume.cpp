@@ -17,7 +17,10 @@ bool mount_partition(FatVolume& fat, int drive, std::string& refusal) {
     if (!fat.device->read(0, first)) {
         return false;
     }
-    PartitionLookup partition = find_fat_partition(first, fat.device->size());
+    int number = drive_partition(drive);
+    PartitionLookup partition = number == 0
+                                    ? find_fat_partition(first, fat.device->size())
+                                    : find_numbered_partition(first, fat.device->size(), number);
     if (partition.finding != PartitionFinding::FOUND) {
         refusal = partition.reason;
         return false;
@@ -26,13 +29,19 @@ bool mount_partition(FatVolume& fat, int drive, std::string& refusal) {
                   drive)) {
         return true;
     }
-    refusal = "a hard-disk image whose first FAT partition holds no volume";
+    refusal = number == 0 ? "a hard-disk image whose first FAT partition holds no volume"
+                          : "partition " + std::to_string(number) + " holds no FAT volume";
     return false;
 }
 
-// The volume on `device`, or on the first FAT partition of the hard-disk image there.
+// The volume on `device`, or on the first FAT partition of the hard-disk image there; a
+// partition asked for by its number is looked for in the table alone.
 bool mount_volume(FatVolume& fat, std::unique_ptr<SectorDevice> device, int drive,
                   std::string& refusal) {
+    if (drive_partition(drive) != 0) {
+        fat.device = std::move(device);
+        return mount_partition(fat, drive, refusal);
+    }
     return fat_mount(fat, std::move(device), drive) || mount_partition(fat, drive, refusal);
 }
 
@@ -49,7 +58,10 @@ DriveVolume open_drive_volume(int drive, bool for_write) {
             volume.root = medium.path;
             return volume;
         }
-        if (fat_mount(volume.fat, cached_device(drive, std::move(medium.device)), drive)) {
+        bool numbered = drive_partition(drive) != 0;
+        if (numbered) {
+            volume.fat.device = cached_device(drive, std::move(medium.device));
+        } else if (fat_mount(volume.fat, cached_device(drive, std::move(medium.device)), drive)) {
             forget_packed_medium(drive);
             return volume;
         }

@@ -1,6 +1,7 @@
 #include "platform/disk/fat/fat_directory.h"
 
 #include "platform/base/little_endian.h"
+#include "platform/disk/fat/vfat_names.h"
 #include "platform/disk/medium/dos_types.h"
 #include "platform/disk/medium/drive_path.h"
 
@@ -178,75 +179,8 @@ void fat_dir_delete(FatVolume& volume, const FatDir& dir, uint32_t index) {
     }
 }
 
-namespace {
-
-// A long-name entry: its order (0x40 on the last piece), 13 UTF-16 units in three runs, and
-// the checksum of the short name it belongs to.
-constexpr int LDIR_Ord = 0;
-constexpr int LDIR_Chksum = 13;
-constexpr int LFN_LAST_PIECE = 0x40;
-constexpr int LFN_ORDER_MASK = 0x1F;
-constexpr int LFN_UNIT_OFFSETS[] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-constexpr char16_t LFN_END = 0x0000;
-
-uint8_t short_name_checksum(const uint8_t* entry) {
-    uint8_t sum = 0;
-    for (int i = 0; i < DOS_NAME_BYTES; ++i) {
-        sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + entry[DIR_Name + i]);
-    }
-    return sum;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::string utf16_to_utf8(const std::u16string& units) {
-    std::string out;
-    for (size_t i = 0; i < units.size(); ++i) {
-        char32_t c = units[i];
-        bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-                    units[i + 1] < 0xE000;
-        if (pair) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-        }
-        append_utf8(out, c);
-    }
-    return out;
-}
-
-} // namespace
-
 std::string fat_long_name(FatVolume& volume, const FatDir& dir, uint32_t index) {
-    uint8_t checksum = short_name_checksum(fat_dir_entry(volume, dir, index));
-    std::u16string units;
-    for (uint32_t i = index, order = 1; i-- > 0; ++order) {
-        const uint8_t* entry = fat_dir_entry(volume, dir, i);
-        if (!is_long_name(entry) || entry[DIR_Name] == DIR_DELETED_MARK ||
-            entry[LDIR_Chksum] != checksum ||
-            static_cast<uint32_t>(entry[LDIR_Ord] & LFN_ORDER_MASK) != order) {
-            return "";
-        }
-        for (int offset : LFN_UNIT_OFFSETS) {
-            units += static_cast<char16_t>(load_16(entry + offset));
-        }
-        if (entry[LDIR_Ord] & LFN_LAST_PIECE) {
-            return utf16_to_utf8(units.substr(0, units.find(LFN_END)));
-        }
-    }
-    return "";
+    return vfat_long_name(fat_dir_entry(volume, dir, index), [&](uint32_t distance) {
+        return distance <= index ? fat_dir_entry(volume, dir, index - distance) : nullptr;
+    });
 }

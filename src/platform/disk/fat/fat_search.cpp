@@ -32,7 +32,7 @@ DosFindData fat_found_entry(const uint8_t* entry) {
 } // namespace
 
 DosError fat_search(FatVolume& volume, const char* pattern, uint8_t mask,
-                    std::vector<DosFindData>& found) {
+                    std::vector<DosFindData>& found, std::vector<std::string>* long_names) {
     FatDir dir;
     uint8_t wanted[DOS_NAME_BYTES];
     DosError result = fat_open_parent(volume, pattern, dir, wanted);
@@ -57,6 +57,9 @@ DosError fat_search(FatVolume& volume, const char* pattern, uint8_t mask,
         }
         if (dos_fcb_matches(wanted, name)) {
             found.push_back(fat_found_entry(entry));
+            if (long_names) {
+                long_names->push_back(fat_long_name(volume, dir, i));
+            }
         }
     }
     return DOS_OK;

@@ -38,14 +38,16 @@ DosFindData found_entry(const std::string& dos_name, uint8_t attributes, const s
     return found;
 }
 
-void add_if_wanted(std::vector<DosFindData>& found, const uint8_t wanted[DOS_NAME_BYTES],
+bool add_if_wanted(std::vector<DosFindData>& found, const uint8_t wanted[DOS_NAME_BYTES],
                    uint8_t mask, const std::string& dos_name, uint8_t attributes,
                    const struct stat& info) {
     uint8_t name[DOS_NAME_BYTES];
     dos_name_to_fcb(dos_name, name);
     if (dos_mask_accepts(mask, attributes) && dos_fcb_matches(wanted, name)) {
         found.push_back(found_entry(dos_name, attributes, info));
+        return true;
     }
+    return false;
 }
 
 // Resolves an existing file or folder.
@@ -115,7 +117,7 @@ void cluster_geometry(const struct statvfs& info, uint64_t blocks, uint32_t& per
 } // namespace
 
 DosError host_folder_search(const std::string& root, const char* pattern, uint8_t mask,
-                            std::vector<DosFindData>& found) {
+                            std::vector<DosFindData>& found, std::vector<std::string>* long_names) {
     std::vector<std::string> parts = drive_path_parts(pattern);
     if (parts.empty()) {
         return DOS_ERR_NO_MORE_FILES;
@@ -129,10 +131,13 @@ DosError host_folder_search(const std::string& root, const char* pattern, uint8_
     dos_name_to_fcb(parts.back(), wanted);
     struct stat info {};
     if (parts.size() > 1 && ::fstat(dir.fd.fd, &info) == 0) {
-        add_if_wanted(found, wanted, mask, ".", ATTR_DIRECTORY, info);
+        if (add_if_wanted(found, wanted, mask, ".", ATTR_DIRECTORY, info) && long_names) {
+            long_names->emplace_back();
+        }
         struct stat parent {};
-        if (::fstatat(dir.fd.fd, "..", &parent, 0) == 0) {
-            add_if_wanted(found, wanted, mask, "..", ATTR_DIRECTORY, parent);
+        if (::fstatat(dir.fd.fd, "..", &parent, 0) == 0 &&
+            add_if_wanted(found, wanted, mask, "..", ATTR_DIRECTORY, parent) && long_names) {
+            long_names->emplace_back();
         }
     }
     for (const auto& entry : dir.listing->names) {
@@ -141,7 +146,9 @@ DosError host_folder_search(const std::string& root, const char* pattern, uint8_
             continue; // gone since the listing, or a way round to a folder above
         }
         uint8_t attributes = host_folder_attributes(dir.fd.fd, entry.host_name, info);
-        add_if_wanted(found, wanted, mask, entry.dos_name, attributes, info);
+        if (add_if_wanted(found, wanted, mask, entry.dos_name, attributes, info) && long_names) {
+            long_names->push_back(entry.host_name);
+        }
     }
     return DOS_OK;
 }

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+// `long_names`, when given, receives each entry's host name in step with `found`.
 DosError host_folder_search(const std::string& root, const char* pattern, uint8_t mask,
-                            std::vector<DosFindData>& found);
+                            std::vector<DosFindData>& found,
+                            std::vector<std::string>* long_names = nullptr);
 // Open and create give a host descriptor; write failures of the medium go to the
 // critical-error handler for `drive` (1 = A:) as write protection.
 DosError host_folder_open(int drive, const std::string& root, const char* path, int mode,

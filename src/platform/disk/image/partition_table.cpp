@@ -3,6 +3,7 @@
 #include "platform/base/little_endian.h"
 
 #include <array>
+#include <string>
 
 namespace {
 
@@ -88,38 +89,73 @@ struct PartitionDevice : SectorDevice {
     }
 };
 
-} // namespace
-
-PartitionLookup find_fat_partition(std::span<const uint8_t> first_sector, uint64_t medium_bytes) {
+// The four entries of the table in the first sector; false when the sector holds none.
+bool read_entries(std::span<const uint8_t> first_sector, std::array<Entry, MBR_ENTRIES>& entries) {
     if (first_sector.size() < MBR_BYTES || first_sector[MBR_SIGNATURE] != 0x55 ||
         first_sector[MBR_SIGNATURE + 1] != 0xAA) {
-        return {};
+        return false;
     }
-    std::array<Entry, MBR_ENTRIES> entries{};
     bool any = false;
     for (size_t i = 0; i < MBR_ENTRIES; ++i) {
         const uint8_t* raw = first_sector.data() + MBR_TABLE + i * MBR_ENTRY_BYTES;
         // Boot code in place of a table has other bytes in the flags: not a table.
         if (raw[ENTRY_BOOT_FLAG] != BOOT_FLAG_NONE && raw[ENTRY_BOOT_FLAG] != BOOT_FLAG_ACTIVE) {
-            return {};
+            return false;
         }
         entries[i] = {raw[ENTRY_TYPE], load_32(raw + ENTRY_FIRST_SECTOR) * TABLE_SECTOR_BYTES,
                       load_32(raw + ENTRY_SECTORS) * TABLE_SECTOR_BYTES};
         any = any || entries[i].type != TYPE_EMPTY;
     }
-    if (!any) {
+    return any;
+}
+
+// A FAT12/FAT16 entry as found; the table sector itself, or a partition past the image's
+// end, is damage.
+PartitionLookup fat_entry(const Entry& entry, uint64_t medium_bytes) {
+    if (entry.offset == 0 || entry.bytes == 0 || entry.offset > medium_bytes ||
+        entry.bytes > medium_bytes - entry.offset) {
+        return refused("its FAT partition lies outside the image");
+    }
+    return {PartitionFinding::FOUND, entry.offset, entry.bytes, ""};
+}
+
+} // namespace
+
+PartitionLookup find_numbered_partition(std::span<const uint8_t> first_sector,
+                                        uint64_t medium_bytes, int number) {
+    std::array<Entry, MBR_ENTRIES> entries{};
+    if (!read_entries(first_sector, entries)) {
+        return refused("an image without a partition table has no partition " +
+                       std::to_string(number));
+    }
+    if (number < 1 || number > PARTITION_NUMBER_MOST ||
+        entries[static_cast<size_t>(number - 1)].type == TYPE_EMPTY) {
+        return refused("the image's partition table has no partition " + std::to_string(number));
+    }
+    const Entry& entry = entries[static_cast<size_t>(number - 1)];
+    if (is_one_of(entry.type, FAT12_FAT16_TYPES)) {
+        return fat_entry(entry, medium_bytes);
+    }
+    if (is_one_of(entry.type, FAT32_TYPES)) {
+        return refused("partition " + std::to_string(number) + " is FAT32");
+    }
+    if (is_one_of(entry.type, EXTENDED_TYPES)) {
+        return refused("partition " + std::to_string(number) +
+                       " is an extended partition, which holds the volumes of others");
+    }
+    return refused("partition " + std::to_string(number) + " is no FAT12 or FAT16 partition");
+}
+
+PartitionLookup find_fat_partition(std::span<const uint8_t> first_sector, uint64_t medium_bytes) {
+    std::array<Entry, MBR_ENTRIES> entries{};
+    if (!read_entries(first_sector, entries)) {
         return {};
     }
     bool fat32 = false;
     bool extended = false;
     for (const Entry& entry : entries) {
         if (is_one_of(entry.type, FAT12_FAT16_TYPES)) {
-            // The table sector itself, or a partition past the image's end, is damage.
-            if (entry.offset == 0 || entry.bytes == 0 || entry.offset > medium_bytes ||
-                entry.bytes > medium_bytes - entry.offset) {
-                return refused("its FAT partition lies outside the image");
-            }
-            return {PartitionFinding::FOUND, entry.offset, entry.bytes, ""};
+            return fat_entry(entry, medium_bytes);
         }
         fat32 = fat32 || is_one_of(entry.type, FAT32_TYPES);
         extended = extended || is_one_of(entry.type, EXTENDED_TYPES);

@@ -25,6 +25,14 @@ struct PartitionLookup {
 // Looks at the first sector of a medium of `medium_bytes` that holds no FAT volume itself.
 PartitionLookup find_fat_partition(std::span<const uint8_t> first_sector, uint64_t medium_bytes);
 
+// The primary partitions a table holds, numbered 1 to 4 as fdisk numbers them.
+constexpr int PARTITION_NUMBER_MOST = 4;
+// Partition `number` of the table in the first sector, when it is FAT12 or FAT16; an
+// extended or FAT32 one, an empty entry or a sector that holds no table is refused with
+// the reason.
+PartitionLookup find_numbered_partition(std::span<const uint8_t> first_sector,
+                                        uint64_t medium_bytes, int number);
+
 // The partition of `whole` from `offset` for `bytes` (both whole sectors) as a medium of its
 // own: transfers are moved by the offset and refused past the partition's end.
 std::unique_ptr<SectorDevice> partition_device(std::unique_ptr<SectorDevice> whole, uint64_t offset,

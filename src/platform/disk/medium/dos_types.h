@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // What a DOS service answers: DOS_OK or the DOS error code, with DOS's own numbers, which
 // reports and messages show.
@@ -64,4 +65,13 @@ struct DiskFreeSpace {
     uint32_t free_clusters;
     uint32_t bytes_per_sector;
     uint32_t total_clusters;
+};
+
+// What names a volume beside its files: the label in its root folder (as stored, in the
+// internal code page, trailing blanks cut; empty when none) and the serial number of its
+// boot sector, when the boot sector has one. A folder drive has neither.
+struct VolumeIdentity {
+    std::string label;
+    bool has_serial = false;
+    uint32_t serial = 0;
 };

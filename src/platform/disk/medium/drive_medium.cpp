@@ -44,16 +44,28 @@ namespace {
 
 // Drive numbers 1 to 15; an empty path is no override.
 std::string overrides[16];
+// The partition of each override's image.
+int override_partitions[16];
 
 } // namespace
 
-DriveOverride::DriveOverride(int drive_number, std::string path)
-    : drive(drive_number), previous(std::move(overrides[drive_number])) {
+DriveOverride::DriveOverride(int drive_number, std::string path, int partition)
+    : drive(drive_number), previous(std::move(overrides[drive_number])),
+      previous_partition(override_partitions[drive_number]) {
     overrides[drive] = std::move(path);
+    override_partitions[drive] = partition;
 }
 
 DriveOverride::~DriveOverride() {
     overrides[drive] = std::move(previous);
+    override_partitions[drive] = previous_partition;
+}
+
+int drive_partition(int drive) {
+    if (drive < 1 || drive > 15) {
+        return 0;
+    }
+    return drive_overridden(drive) ? override_partitions[drive] : 0;
 }
 
 bool drive_overridden(int drive) {

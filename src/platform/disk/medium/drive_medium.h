@@ -39,16 +39,22 @@ std::string drive_medium_path(int drive);
 // Puts the host path `path` in `drive` for as long as the guard lives, as if the user had
 // inserted that diskette: for one access, after which the drive is what the variable or
 // the link say again. Guards nest; the newest wins.
+// A hard-disk image is read through its partition `partition` (1 to 4), or with 0 through
+// its first FAT12/FAT16 one.
 struct DriveOverride {
-    DriveOverride(int drive, std::string path);
+    DriveOverride(int drive, std::string path, int partition = 0);
     ~DriveOverride();
     DriveOverride(const DriveOverride&) = delete;
     DriveOverride& operator=(const DriveOverride&) = delete;
 
     int drive;
     std::string previous; // the override this one hides, or empty
+    int previous_partition;
 };
 bool drive_overridden(int drive);
+// The partition of a hard-disk image the drive reads: the override's; 0, the first FAT12/
+// FAT16 one, when no override is held.
+int drive_partition(int drive);
 // False when the drive's path names nothing that exists: an access would find it not ready.
 bool drive_holds_medium(int drive);
 // The path with every link followed, absolute; empty when it names no regular file.

@@ -1,4 +1,4 @@
-#include "verbs/table_output.h"
+#include "formats/table_output.h"
 
 #include <nlohmann/json.hpp>
 

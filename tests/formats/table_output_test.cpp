@@ -1,6 +1,6 @@
 // The JSON rows against nlohmann-json's own output of the same object, cell by cell: every
 // byte value, escapes, UTF-8 of several lengths and text that is not UTF-8 at all.
-#include "verbs/table_output.h"
+#include "formats/table_output.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
