@@ -287,6 +287,10 @@ uint64_t catalogue_change_count() {
     return lock_file_read_counter(locks.change_handle);
 }
 
+bool catalogue_held_for_change() {
+    return locks.exclusive_depth > 0;
+}
+
 CatalogueAlone::CatalogueAlone() {
     have_handles();
     holder_pid_ = first_holder(locks.open_handle);

@@ -1,6 +1,7 @@
 #include "catalog/change_journal.h"
 
 #include "catalog/archive_index.h"
+#include "catalog/catalogue_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
@@ -89,6 +90,9 @@ bool disk_slot_is_free_or(const uint8_t* raw, uint32_t slot, uint32_t old_slot) 
 
 // The first slot that is free once the old disk record goes: where the new one is stored.
 uint32_t find_new_disk_slot(uint32_t old_slot) {
+    if (catalogue_index_ready()) {
+        return indexed_new_disk_slot(old_slot);
+    }
     RecordFile file;
     record_file_open(file, data_paths.disks.c_str(), OPEN_READ, DISK_RECORD_SIZE);
     uint8_t raw[DISK_RECORD_SIZE];
@@ -428,6 +432,10 @@ DiskReplacement describe_disk_entry(const char* disk_id) {
     copy_text_field(change.disk_id, disk_id, DISK_ID_SIZE);
     DiskRecord old_disk{};
     change.old_disk_record = find_disk_record(disk_id, old_disk);
+    if (catalogue_index_ready()) {
+        change.old_files = indexed_disk_files(disk_id);
+        return change;
+    }
     RecordFile file;
     record_file_open(file, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
     uint32_t n = 0;
@@ -474,7 +482,12 @@ void commit_disk_replacement(DiskReplacement& change, const DiskRecord& record,
     encode_disk_record(stored, change.new_disk);
     change.state = JournalState::committed;
     write_journal(change);
+    bool followed = catalogue_index_ready();
     complete(change, show_name);
+    if (followed) {
+        index_entry_replaced({old_entry_id(change), change.disk_id, change.old_disk_record,
+                              change.new_disk_slot, change.old_files, change.new_files});
+    }
     journal_gone();
 }
 
@@ -509,6 +522,8 @@ Recovery settle_journal(FileNameShown show_name) {
     if (!read_journal(bytes)) {
         return Recovery::nothing;
     }
+    // What is settled here is no change that the index followed.
+    forget_catalogue_index();
     DiskReplacement change;
     if (!decode_journal(bytes.data(), bytes.size(), change)) {
         set_journal_aside();

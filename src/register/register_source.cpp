@@ -1,5 +1,6 @@
 #include "register/register_source.h"
 
+#include "catalog/catalogue_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
 #include "catalog/data_paths.h"
@@ -196,6 +197,9 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
                     const ScanProgress& progress, SourceResult& result, Changes& changes) {
     const char* id = request.disk_id;
     result.step = RegisterStep::CHECKING;
+    // Every write of this registration keeps the catalogue index, where one is used.
+    follow_catalogue_changes();
+    IndexedWrites indexed;
     bool new_id_registered = is_disk_registered(id);
     char old_id[MARKER_ID_SIZE] = "";
     bool marker_found = read_disk_marker(old_id);
@@ -203,7 +207,7 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
     bool same_id = marker_found && std::strcmp(old_id, id) == 0;
     NewDiskDecision decision =
         decide_new_disk(marker_found, new_id_registered, same_id, old_id_registered);
-    std::vector<DiskSource> sources = load_disk_sources();
+    std::vector<DiskSource> sources = remembered_candidates(request.path, identity);
     if (request.unsaved) {
         sources.insert(sources.end(), request.unsaved->begin(), request.unsaved->end());
     }
