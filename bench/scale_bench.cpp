@@ -102,7 +102,7 @@ bool write_side_files(const std::string& dir) {
         DiskRecord disk{};
         decode_disk_record(raw, disk);
         std::string id = disk.disk_id;
-        DiskSource source{id, {SourceKind::image, 1474560, 1600000000000000000, 0x1991}, ""};
+        DiskSource source{id, {SourceKind::IMAGE, 1474560, 1600000000000000000, 0x1991}, ""};
         source.path = "/home/collector/floppies/box " + id.substr(0, 2) + "/" + id + ".img";
         std::fprintf(sources, "%s\n", format_disk_source_line(source).c_str());
     }

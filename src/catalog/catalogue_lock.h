@@ -46,7 +46,7 @@ class CatalogueChangeLock {
 
 // The holds behind the two classes, for a holder that is not a scope: a database file held
 // from its open to its close. Each hold is let go once.
-enum class CatalogueHold { reading, changing };
+enum class CatalogueHold { READING, CHANGING };
 void hold_catalogue(CatalogueHold hold);
 void let_catalogue_go(CatalogueHold hold);
 

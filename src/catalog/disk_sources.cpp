@@ -30,9 +30,9 @@ constexpr int HEX_BASE = 16;
 constexpr uint32_t READ_CHUNK_SIZE = 65536;
 
 constexpr std::array<std::pair<SourceKind, std::string_view>, 3> KIND_NAMES{{
-    {SourceKind::image, "image"},
-    {SourceKind::device, "device"},
-    {SourceKind::folder, "folder"},
+    {SourceKind::IMAGE, "image"},
+    {SourceKind::DEVICE, "device"},
+    {SourceKind::FOLDER, "folder"},
 }};
 
 std::string_view kind_name(SourceKind kind) {
@@ -492,7 +492,7 @@ std::optional<DiskSource> source_as_it_is(std::string_view disk_id, const std::s
         return std::nullopt;
     }
     DiskSource source{to_upper_ascii(std::string(disk_id)), *identity, path, std::nullopt};
-    if (identity->kind == SourceKind::image) {
+    if (identity->kind == SourceKind::IMAGE) {
         source.content = image_content_hash(path);
     }
     return source;
@@ -501,18 +501,18 @@ std::optional<DiskSource> source_as_it_is(std::string_view disk_id, const std::s
 SourceState remembered_source_state(const DiskSource& source) {
     std::optional<SourceIdentity> now = identify_source(source.path);
     if (!now) {
-        return SourceState::missing;
+        return SourceState::MISSING;
     }
     if (same_identity(*now, source.identity)) {
-        return SourceState::unchanged;
+        return SourceState::UNCHANGED;
     }
     // Other leading bytes or another size are another content: no need to read it all.
-    bool may_be_same = now->kind == SourceKind::image && source.content &&
-                       source.identity.kind == SourceKind::image &&
+    bool may_be_same = now->kind == SourceKind::IMAGE && source.content &&
+                       source.identity.kind == SourceKind::IMAGE &&
                        now->size == source.identity.size &&
                        now->fingerprint == source.identity.fingerprint;
     if (may_be_same && image_content_hash(source.path) == source.content) {
-        return SourceState::unchanged;
+        return SourceState::UNCHANGED;
     }
-    return SourceState::changed;
+    return SourceState::CHANGED;
 }

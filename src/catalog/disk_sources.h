@@ -59,9 +59,9 @@ std::optional<DiskSource> find_disk_source(std::string_view disk_id);
 std::optional<DiskSource> source_as_it_is(std::string_view disk_id, const std::string& path);
 
 enum class SourceState {
-    unchanged, // the same bytes as when remembered
-    changed,   // something else is there now
-    missing,   // nothing that can be read is there
+    UNCHANGED, // the same bytes as when remembered
+    CHANGED,   // something else is there now
+    MISSING,   // nothing that can be read is there
 };
 // Whether the remembered source still holds what it held. The size, times and leading
 // bytes are a shortcut; an image that differs in its times only is hashed whole and

@@ -116,7 +116,7 @@ void record_file_open(RecordFile& file, const char* path, int mode, uint32_t rec
         }
     }
     let_go_of_lock(file);
-    file.hold = mode == OPEN_READ ? CatalogueHold::reading : CatalogueHold::changing;
+    file.hold = mode == OPEN_READ ? CatalogueHold::READING : CatalogueHold::CHANGING;
     hold_catalogue(file.hold);
     file.holds_lock = true;
     if (mode != OPEN_READ) {

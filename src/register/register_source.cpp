@@ -62,10 +62,10 @@ RememberedMatch match_remembered(const std::string& path, const SourceIdentity& 
     std::optional<uint64_t> content;
     bool hashed = false;
     auto same_content = [&](const DiskSource& source) {
-        if (identity.kind == SourceKind::folder) {
+        if (identity.kind == SourceKind::FOLDER) {
             return source.path == path && same_identity(source.identity, identity);
         }
-        if (!source.content || identity.kind != SourceKind::image) {
+        if (!source.content || identity.kind != SourceKind::IMAGE) {
             return same_identity(source.identity, identity);
         }
         // A copy byte for byte begins with the same sectors: only then is it read whole.
@@ -122,7 +122,7 @@ uint64_t volume_bytes_of_current_drive() {
 // An image cut short holds a volume whose end is missing: its directories may still read,
 // but what it would catalogue is not the diskette. Empty when nothing is wrong.
 std::string truncation_problem(const SourceIdentity& identity) {
-    if (identity.kind != SourceKind::image) {
+    if (identity.kind != SourceKind::IMAGE) {
         return {};
     }
     uint64_t volume = volume_bytes_of_current_drive();
@@ -165,7 +165,7 @@ bool settled_as_committed(const Changes& changes) {
     }
     try {
         // Taken back unless the commit was written; then put in place, as a start would.
-        return settle_unfinished_change(no_name_shown) == Recovery::completed;
+        return settle_unfinished_change(no_name_shown) == Recovery::COMPLETED;
     } catch (const DiskOperationAbandoned&) {
         // Left to the next start, which does what the journal says.
         return unfinished_change_committed();

@@ -34,7 +34,7 @@ namespace {
 void no_name(const char*) {}
 
 SourceIdentity identity_of(const std::string& id) {
-    return {SourceKind::image, 1474560, 0, std::hash<std::string>{}(id)};
+    return {SourceKind::IMAGE, 1474560, 0, std::hash<std::string>{}(id)};
 }
 
 DiskSource source_of(const std::string& id) {
@@ -312,11 +312,11 @@ TEST_F(CatalogueIndexTest, AFailureAtAnyCallLeavesTheSourcesAsTheyWereOrWithAllT
         remember_disk_sources(numbered_sources(1, 5));
     };
     write_home_file("QM_SOURCES.TXT", before);
-    arm_fault(FaultPoint::open, 0, 0);
+    arm_fault(FaultPoint::OPEN, 0, 0);
     remember();
     std::vector<std::pair<FaultPoint, int>> calls;
-    for (FaultPoint point : {FaultPoint::open, FaultPoint::read, FaultPoint::write,
-                             FaultPoint::seek, FaultPoint::fsync}) {
+    for (FaultPoint point : {FaultPoint::OPEN, FaultPoint::READ, FaultPoint::WRITE,
+                             FaultPoint::SEEK, FaultPoint::FSYNC}) {
         calls.emplace_back(point, fault_point_calls(point));
     }
     disarm_fault();
@@ -326,7 +326,7 @@ TEST_F(CatalogueIndexTest, AFailureAtAnyCallLeavesTheSourcesAsTheyWereOrWithAllT
             std::string what = "call " + std::to_string(nth) + " at point " +
                                std::to_string(static_cast<int>(point));
             write_home_file("QM_SOURCES.TXT", before);
-            arm_fault(point, nth, nth % 2 == 0 ? ENOSPC : EIO, WriteCut::half);
+            arm_fault(point, nth, nth % 2 == 0 ? ENOSPC : EIO, WriteCut::HALF);
             bool told = false;
             try {
                 remember();
