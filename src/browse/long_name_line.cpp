@@ -48,7 +48,7 @@ FileDetails details_of_row(LongNameLine& line, const FileListEntry& row, uint64_
     bool found = false;
     run_disk_operation(
         [&] { found = shown_file_details(line.names, change_count, shown_record(row), details); },
-        learning ? Busy::shown : Busy::hidden);
+        learning ? Busy::SHOWN : Busy::HIDDEN);
     return found ? details : FileDetails{};
 }
 
