@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,15 +61,6 @@ bool make_images(const std::string& dir) {
     return shell("MTOOLS_SKIP_CHECK=1 sh -c " + in_quotes(script) + " && sync");
 }
 
-bool fresh_home(const std::string& home) {
-    fs::remove_all(home);
-    fs::create_directories(home);
-    for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
-        std::ofstream(home + name).close();
-    }
-    return true;
-}
-
 long registered_disks(const std::string& home) {
     std::error_code error;
     auto size = fs::file_size(home + "QM_DISKS.DAT", error);
@@ -87,11 +77,7 @@ std::string listing_command(const std::string& dir) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string dir =
-        argc > 1 ? argv[1] : (fs::temp_directory_path() / "tamsolin-archive-bench").string();
-    if (dir.back() != '/') {
-        dir += '/';
-    }
+    std::string dir = bench_folder(argc, argv, "tamsolin-archive-bench");
 #ifndef __OPTIMIZE__
     std::printf("NOT OPTIMISED: the figures mean little\n");
 #endif
@@ -104,7 +90,7 @@ int main(int argc, char** argv) {
     }
     // No marker written, so every run meets the same images; each run a fresh catalogue.
     auto register_run = [&](const char* extra) {
-        fresh_home(home);
+        fresh_catalogue(home);
         shell("sync");
         return time_ms([&] {
             shell("cd " + in_quotes(images) + " && TAMSOLIN_HOME=" + in_quotes(home) + " " +
