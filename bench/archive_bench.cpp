@@ -122,8 +122,8 @@ int main(int argc, char** argv) {
     double indexed_ms = median(indexed);
     double listing_ms = median(listing);
     double peer_ms = plain_ms + listing_ms;
-    bool complete = plain_disks == IMAGES && indexed_disks == IMAGES &&
-                    archives == static_cast<size_t>(3 * IMAGES);
+    bool complete =
+        plain_disks == IMAGES && indexed_disks == IMAGES && archives == size_t{3} * IMAGES;
     bool met = complete && indexed_ms <= GOAL_FACTOR * peer_ms;
     std::printf("build type %s, medians of %d runs\n", TAMSOLIN_BUILD_TYPE, RUNS);
     std::printf("register, %d images (%ld registered):             %9.1f ms\n", IMAGES, plain_disks,
