@@ -132,5 +132,7 @@ int main(int argc, char** argv) {
                 listing_ms);
     std::printf("register --archives (%ld registered, %zu indexed): %9.1f ms   %.2fx  <=1.5x: %s\n",
                 indexed_disks, archives, indexed_ms, indexed_ms / peer_ms, met ? "PASS" : "MISS");
+    std::printf("--archives against register without it:            %9.2fx\n",
+                indexed_ms / plain_ms);
     return 0;
 }
