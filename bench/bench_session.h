@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,4 +39,23 @@ inline std::string in_quotes(const std::string& text) {
 inline double median(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// The folder named by the first argument, else `name` in the system's temporary folder,
+// with a trailing "/".
+inline std::string bench_folder(int argc, char** argv, const char* name) {
+    std::string dir = argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / name).string();
+    if (dir.back() != '/') {
+        dir += '/';
+    }
+    return dir;
+}
+
+// An empty catalogue in `home`, whatever was there before.
+inline void fresh_catalogue(const std::string& home) {
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
+        std::ofstream(home + name).close();
+    }
 }

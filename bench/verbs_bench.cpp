@@ -60,15 +60,6 @@ bool make_images(const std::string& dir) {
     return shell("MTOOLS_SKIP_CHECK=1 sh -c " + in_quotes(script));
 }
 
-bool fresh_home(const std::string& home) {
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home);
-    for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
-        std::ofstream(home + name);
-    }
-    return true;
-}
-
 const char* verdict(bool met) {
     return met ? "PASS" : "MISS";
 }
@@ -76,11 +67,7 @@ const char* verdict(bool met) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string dir =
-        argc > 1 ? argv[1] : (std::filesystem::temp_directory_path() / "tamsolin-bench").string();
-    if (dir.back() != '/') {
-        dir += '/';
-    }
+    std::string dir = bench_folder(argc, argv, "tamsolin-bench");
     std::filesystem::create_directories(dir);
 #ifndef __OPTIMIZE__
     std::printf("NOT OPTIMISED: the figures mean little\n");
@@ -92,7 +79,8 @@ int main(int argc, char** argv) {
     std::vector<double> mdir_times;
     for (int run = 0; run < REGISTER_RUNS; ++run) {
         // Written out before the timing: a commit of the catalogue must not wait for them.
-        if (!make_images(images) || !fresh_home(home) || !shell("sync")) {
+        fresh_catalogue(home);
+        if (!make_images(images) || !shell("sync")) {
             std::fprintf(stderr, "cannot make the images\n");
             return 1;
         }
