@@ -180,14 +180,16 @@ void copy_archive_index(const char* old_id, const char* new_id,
 bool disk_has_archive_index(const char* disk_id) {
     SideIndex index = load_side_index(MEMBERS_SIDE_FILE, ARCHIVE_ENTRY_KIND);
     std::string wanted = to_upper_ascii(std::string(disk_id));
-    return std::any_of(index.entries.begin(), index.entries.end(),
-                       [&](const SideEntryView& entry) { return entry.disk_id == wanted; });
+    bool found = false;
+    for_each_side_entry(
+        index, [&](const SideEntryView& entry) { found = found || entry.disk_id == wanted; });
+    return found;
 }
 
 void for_each_indexed_archive(const std::function<bool(const uint8_t* raw)>& wanted,
                               const IndexedArchiveTaker& take) {
     SideIndex index = load_side_index(MEMBERS_SIDE_FILE, ARCHIVE_ENTRY_KIND);
-    if (index.entries.empty()) {
+    if (side_index_empty(index)) {
         return;
     }
     RecordFile files;

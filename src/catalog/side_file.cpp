@@ -12,8 +12,11 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -127,12 +130,17 @@ void encode_side_entry(const SideEntry& entry, std::vector<uint8_t>& out) {
     }
 }
 
-size_t decode_side_entries(const uint8_t* bytes, size_t length, std::string& joined,
-                           const SideEntryTaker& take) {
-    auto records = static_cast<uint32_t>(length / SIDE_RECORD_SIZE);
+namespace {
+
+// Hands on every whole entry in use whose head lies among records [from, to) of `records`
+// records; its pieces may lie beyond `to`. A piece is never a head, so a walk may start at
+// any record and finds the same entries there as a walk from the first record.
+template <typename Take>
+size_t decode_side_range(const uint8_t* bytes, uint32_t records, uint32_t from, uint32_t to,
+                         std::string& joined, Take&& take) {
     size_t taken = 0;
-    uint32_t at = 0;
-    while (at < records) {
+    uint32_t at = from;
+    while (at < to) {
         const uint8_t* head = bytes + size_t{at} * SIDE_RECORD_SIZE;
         uint32_t pieces = load_16(head + SIDE_PIECES);
         uint32_t payload_length = load_32(head + SIDE_LENGTH);
@@ -183,6 +191,14 @@ size_t decode_side_entries(const uint8_t* bytes, size_t length, std::string& joi
         at += pieces;
     }
     return taken;
+}
+
+} // namespace
+
+size_t decode_side_entries(const uint8_t* bytes, size_t length, std::string& joined,
+                           const SideEntryTaker& take) {
+    auto records = static_cast<uint32_t>(length / SIDE_RECORD_SIZE);
+    return decode_side_range(bytes, records, 0, records, joined, take);
 }
 
 std::string side_file_path(SideFile file) {
@@ -414,37 +430,208 @@ void cut_stray_side_tail(SideFile file) {
     }
 }
 
+namespace {
+
+// A side file is read and decoded in parts on several threads when it is large enough to
+// gain by it.
+constexpr uint32_t RECORDS_PER_PART_LEAST = 1u << 15;
+// So that an entry whose head lies in one part ends in the next at the latest.
+static_assert(RECORDS_PER_PART_LEAST >= PIECES_MOST);
+constexpr unsigned PARTS_MOST = 8;
+
+// Runs work(part) for every part, on a thread of its own each but the first; the first
+// failure of any is thrown here once all have ended.
+void for_each_part(size_t parts, const std::function<void(size_t part)>& work) {
+    std::vector<std::exception_ptr> failures(parts);
+    auto guarded = [&](size_t part) {
+        try {
+            work(part);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (size_t part = 1; part < parts; ++part) {
+            threads.emplace_back(guarded, part);
+        }
+        guarded(0);
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
+// Reads records [from, to) of the open side file into `out`; zeros where the file ends
+// sooner.
+void read_side_part(DosFile& file, uint32_t from, uint32_t to, uint8_t* out) {
+    constexpr uint32_t READ_MOST = 1u << 23;
+    size_t at = size_t{from} * SIDE_RECORD_SIZE;
+    size_t end = size_t{to} * SIDE_RECORD_SIZE;
+    while (at < end) {
+        uint32_t got = dos_file_read(file, out + at,
+                                     static_cast<uint32_t>(std::min<size_t>(READ_MOST, end - at)));
+        if (got == 0) {
+            break;
+        }
+        at += got;
+    }
+    std::memset(out + at, 0, end - at);
+}
+
+// The entries of `kind` whose heads lie in one part, with the highest file record number
+// among them + 1 and whether the part holds the mark. Kept apart from the other parts' while
+// they are made, so that no two threads write to one cache line.
+struct DecodedPart {
+    std::vector<SideEntryView> entries;
+    std::deque<std::string> joined;
+    uint32_t numbers = 0;
+    bool renumbering = false;
+};
+
+DecodedPart decode_part(const uint8_t* bytes, uint32_t records, uint32_t from, uint32_t to,
+                        uint8_t kind) {
+    DecodedPart part;
+    part.entries.reserve(to - from); // no entry takes less than a record
+    std::string joined;
+    decode_side_range(bytes, records, from, to, joined,
+                      [&](const SideEntryView& entry, uint32_t, uint32_t) {
+                          if (entry.kind == RENUMBERING_MARK) {
+                              part.renumbering = true;
+                              return;
+                          }
+                          SideEntryView view = entry;
+                          if (entry.payload.data() == joined.data()) {
+                              view.payload = part.joined.emplace_back(joined);
+                          }
+                          if (entry.kind == kind && entry.record != NO_RECORD) {
+                              part.numbers = std::max(part.numbers, entry.record + 1);
+                          }
+                          part.entries.push_back(view);
+                      });
+    return part;
+}
+
+const SideEntryView& entry_at(const SideIndex& index, uint32_t at) {
+    size_t part =
+        static_cast<size_t>(std::upper_bound(index.part_first.begin(), index.part_first.end(), at) -
+                            index.part_first.begin() - 1);
+    return index.parts[part][at - index.part_first[part]];
+}
+
+} // namespace
+
 SideIndex load_side_index(SideFile file, uint8_t kind) {
     SideIndex index;
-    index.bytes = read_side_records(file);
-    std::string joined;
-    decode_side_entries(index.bytes.data(), index.bytes.size(), joined,
-                        [&](const SideEntryView& entry, uint32_t, uint32_t) {
-                            if (entry.kind == RENUMBERING_MARK) {
-                                index.renumbering = true;
-                                return;
-                            }
-                            SideEntryView kept = entry;
-                            if (entry.payload.data() == joined.data()) {
-                                kept.payload = index.joined.emplace_back(joined);
-                            }
-                            index.entries.push_back(kept);
-                        });
-    for (uint32_t i = 0; i < index.entries.size(); ++i) {
-        const SideEntryView& entry = index.entries[i];
-        if (entry.kind != kind || entry.record == NO_RECORD) {
-            continue;
-        }
-        if (index.renumbering) {
-            index.by_key.emplace(disk_and_key(entry.disk_id, entry.key), i);
-            continue;
-        }
-        if (entry.record >= index.by_record.size()) {
-            index.by_record.resize(size_t{entry.record} + 1, 0);
-        }
-        index.by_record[entry.record] = i + 1;
+    uint32_t records = 0;
+    std::string path = side_file_path(file);
+    if (side_file_exists(file)) {
+        RecordFile counted;
+        record_file_open(counted, path.c_str(), OPEN_READ, SIDE_RECORD_SIZE);
+        records = record_file_count(counted);
+        record_file_close(counted);
     }
+    size_t parts = std::clamp<size_t>(
+        std::min<size_t>(records / RECORDS_PER_PART_LEAST, std::thread::hardware_concurrency()), 1,
+        PARTS_MOST);
+    auto first_record = [&](size_t part) {
+        return static_cast<uint32_t>(uint64_t{records} * part / parts);
+    };
+    index.bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t{records} * SIDE_RECORD_SIZE);
+    index.parts.resize(parts);
+    index.joined.resize(parts);
+    // The file is read on this thread, part after part; each part is decoded on a thread of
+    // its own once the part after it is read too, since its last entry may go on there.
+    std::vector<DecodedPart> decoded(parts);
+    std::vector<std::exception_ptr> failures(parts);
+    auto decode = [&](size_t part) {
+        try {
+            // Moved whole, the strings of `joined` stay where the views point.
+            decoded[part] = decode_part(index.bytes.get(), records, first_record(part),
+                                        first_record(part + 1), kind);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    // The memory is first touched on all threads at once, which is what takes the time of
+    // a read into new memory; the read then only copies.
+    for_each_part(parts, [&](size_t part) {
+        size_t from = size_t{first_record(part)} * SIDE_RECORD_SIZE;
+        std::memset(index.bytes.get() + from, 0,
+                    size_t{first_record(part + 1)} * SIDE_RECORD_SIZE - from);
+    });
+    {
+        std::vector<std::jthread> decoders;
+        if (records > 0) {
+            DosFile read;
+            dos_file_open(read, path.c_str(), OPEN_READ);
+            for (size_t part = 0; part < parts; ++part) {
+                read_side_part(read, first_record(part), first_record(part + 1), index.bytes.get());
+                if (part > 0) {
+                    decoders.emplace_back(decode, part - 1);
+                }
+            }
+        }
+        decode(parts - 1);
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    uint32_t numbers = 0;
+    index.part_first.resize(parts);
+    uint32_t total = 0;
+    for (size_t part = 0; part < parts; ++part) {
+        index.part_first[part] = total;
+        total += static_cast<uint32_t>(decoded[part].entries.size());
+        index.renumbering = index.renumbering || decoded[part].renumbering;
+        numbers = std::max(numbers, decoded[part].numbers);
+        index.parts[part] = std::move(decoded[part].entries);
+        index.joined[part] = std::move(decoded[part].joined);
+    }
+    if (index.renumbering) {
+        for (uint32_t i = 0; i < total; ++i) {
+            const SideEntryView& entry = entry_at(index, i);
+            if (entry.kind == kind && entry.record != NO_RECORD) {
+                index.by_key.emplace(disk_and_key(entry.disk_id, entry.key), i);
+            }
+        }
+        return index;
+    }
+    index.by_record.assign(numbers, 0);
+    // The last entry of a number counts: the highest index wins.
+    for_each_part(parts, [&](size_t part) {
+        const std::vector<SideEntryView>& entries = index.parts[part];
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const SideEntryView& entry = entries[i];
+            if (entry.kind != kind || entry.record == NO_RECORD) {
+                continue;
+            }
+            auto taken = static_cast<uint32_t>(index.part_first[part] + i + 1);
+            std::atomic_ref<uint32_t> slot(index.by_record[entry.record]);
+            uint32_t seen = slot.load(std::memory_order_relaxed);
+            while (seen < taken && !slot.compare_exchange_weak(seen, taken)) {
+            }
+        }
+    });
     return index;
+}
+
+void for_each_side_entry(const SideIndex& index,
+                         const std::function<void(const SideEntryView& entry)>& take) {
+    for (const std::vector<SideEntryView>& part : index.parts) {
+        for (const SideEntryView& entry : part) {
+            take(entry);
+        }
+    }
+}
+
+bool side_index_empty(const SideIndex& index) {
+    return std::all_of(index.parts.begin(), index.parts.end(),
+                       [](const std::vector<SideEntryView>& part) { return part.empty(); });
 }
 
 const SideEntryView* side_entry_of(const SideIndex& index, uint32_t number,
@@ -455,7 +642,7 @@ const SideEntryView* side_entry_of(const SideIndex& index, uint32_t number,
         uint32_t found_at = 0;
         auto [first, last] = index.by_key.equal_range(disk_and_key(id, file_record_key(raw)));
         for (auto at = first; at != last; ++at) {
-            const SideEntryView& entry = index.entries[at->second];
+            const SideEntryView& entry = entry_at(index, at->second);
             if (!belongs_to(entry, raw)) {
                 continue;
             }
@@ -473,6 +660,6 @@ const SideEntryView* side_entry_of(const SideIndex& index, uint32_t number,
     if (number >= index.by_record.size() || index.by_record[number] == 0) {
         return nullptr;
     }
-    const SideEntryView& entry = index.entries[index.by_record[number] - 1];
+    const SideEntryView& entry = entry_at(index, index.by_record[number] - 1);
     return belongs_to(entry, raw) ? &entry : nullptr;
 }

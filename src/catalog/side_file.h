@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -102,19 +103,27 @@ size_t rewrite_side_file(SideFile file, const SideWorkFiles* work = nullptr);
 // Cuts away a partial record that a killed writer left at the end of the side file.
 void cut_stray_side_tail(SideFile file);
 
-// A side file read whole, for one pass over QM_FILES.DAT beside it.
+// A side file read whole, for one pass over QM_FILES.DAT beside it. A large one is read and
+// decoded in parts on several threads, each part's entries kept where they were decoded.
 struct SideIndex {
-    std::vector<uint8_t> bytes;         // the file's whole records
-    std::deque<std::string> joined;     // the payloads of entries of several pieces
-    std::vector<SideEntryView> entries; // every entry in use, in the file's order
-    std::vector<uint32_t> by_record;    // entry index + 1 of each file record; 0: none
-    bool renumbering = false;           // found by key, not number
+    std::unique_ptr<uint8_t[]> bytes; // the file's whole records
+    // The payloads of entries of several pieces, one deque for each part.
+    std::vector<std::deque<std::string>> joined;
+    // Every entry in use, in the file's order: each part's, and the index of its first.
+    std::vector<std::vector<SideEntryView>> parts;
+    std::vector<uint32_t> part_first;
+    std::vector<uint32_t> by_record; // entry index + 1 of each file record; 0: none
+    bool renumbering = false;        // found by key, not number
     std::unordered_multimap<uint64_t, uint32_t> by_key; // while renumbering
 };
 // Reads the side file; an empty index when there is none. Entries of `kind` that belong to
 // a file record are indexed by record number (the last of each number), or by key while
 // the file is marked.
 SideIndex load_side_index(SideFile file, uint8_t kind);
+// Hands every entry of the index to `take`, in the file's order.
+void for_each_side_entry(const SideIndex& index,
+                         const std::function<void(const SideEntryView& entry)>& take);
+bool side_index_empty(const SideIndex& index);
 // The entry of `kind` that belongs to file record `number` with these bytes; nullptr when it
 // has none. Safe from several threads at once.
 const SideEntryView* side_entry_of(const SideIndex& index, uint32_t number,

@@ -26,12 +26,12 @@ void copy_side_entries(SideFile file, const char* new_id,
     SideIndex first = load_side_index(file, FIRST_KIND);
     // The kinds of the record entries there are, each indexed by its own pass.
     std::vector<uint8_t> kinds;
-    for (const SideEntryView& entry : first.entries) {
+    for_each_side_entry(first, [&](const SideEntryView& entry) {
         if (entry.record != NO_RECORD &&
             std::find(kinds.begin(), kinds.end(), entry.kind) == kinds.end()) {
             kinds.push_back(entry.kind);
         }
-    }
+    });
     if (!kinds.empty() && !numbers.empty()) {
         RecordFile files;
         record_file_open(files, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
