@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -200,9 +201,9 @@ void for_each_indexed_archive(const std::function<bool(const uint8_t* raw)>& wan
         if (file_record_deleted(raw) || !wanted(raw)) {
             continue;
         }
-        const SideEntryView* entry = side_entry_of(index, number, raw);
+        std::optional<SideEntryView> entry = side_entry_of(index, number, raw);
         // An entry that does not decode is damage: its archive is as one without an index.
-        if (entry != nullptr && decode_archive_contents(entry->payload, contents)) {
+        if (entry && decode_archive_contents(entry->payload, contents)) {
             take(raw, contents);
         }
     }

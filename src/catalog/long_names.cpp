@@ -132,7 +132,7 @@ SideIndex load_names_index() {
 FileDetailsView file_details_of(const SideIndex& names, uint32_t number,
                                 const uint8_t raw[FILE_RECORD_SIZE]) {
     FileDetailsView details;
-    if (const SideEntryView* entry = side_entry_of(names, number, raw)) {
+    if (std::optional<SideEntryView> entry = side_entry_of(names, number, raw)) {
         details_in(entry->payload, details);
     }
     return details;

@@ -481,12 +481,13 @@ void read_side_part(DosFile& file, uint32_t from, uint32_t to, uint8_t* out) {
     std::memset(out + at, 0, end - at);
 }
 
-// The entries of `kind` whose heads lie in one part, with the highest file record number
-// among them + 1 and whether the part holds the mark. Kept apart from the other parts' while
-// they are made, so that no two threads write to one cache line.
+// The head records of the entries whose heads lie in one part, with the highest file record
+// number among entries of `kind` + 1, whether the part holds the mark, and the heads of
+// entries of several pieces. Kept apart from the other parts' while they are made, so that no
+// two threads write to one cache line.
 struct DecodedPart {
-    std::vector<SideEntryView> entries;
-    std::deque<std::string> joined;
+    std::vector<uint32_t> heads;
+    std::vector<uint32_t> pieced;
     uint32_t numbers = 0;
     bool renumbering = false;
 };
@@ -494,31 +495,49 @@ struct DecodedPart {
 DecodedPart decode_part(const uint8_t* bytes, uint32_t records, uint32_t from, uint32_t to,
                         uint8_t kind) {
     DecodedPart part;
-    part.entries.reserve(to - from); // no entry takes less than a record
     std::string joined;
     decode_side_range(bytes, records, from, to, joined,
-                      [&](const SideEntryView& entry, uint32_t, uint32_t) {
+                      [&](const SideEntryView& entry, uint32_t head, uint32_t pieces) {
                           if (entry.kind == RENUMBERING_MARK) {
                               part.renumbering = true;
                               return;
                           }
-                          SideEntryView view = entry;
-                          if (entry.payload.data() == joined.data()) {
-                              view.payload = part.joined.emplace_back(joined);
+                          if (pieces > 1) {
+                              part.pieced.push_back(head);
                           }
                           if (entry.kind == kind && entry.record != NO_RECORD) {
                               part.numbers = std::max(part.numbers, entry.record + 1);
                           }
-                          part.entries.push_back(view);
+                          part.heads.push_back(head);
                       });
     return part;
 }
 
-const SideEntryView& entry_at(const SideIndex& index, uint32_t at) {
-    size_t part =
-        static_cast<size_t>(std::upper_bound(index.part_first.begin(), index.part_first.end(), at) -
-                            index.part_first.begin() - 1);
-    return index.parts[part][at - index.part_first[part]];
+// Moves the payload of an entry of several pieces together behind its head's part of it, so
+// that it lies in one piece of memory; the head's fields stay as they are.
+void join_in_place(uint8_t* head) {
+    uint32_t pieces = load_16(head + SIDE_PIECES);
+    size_t left = load_32(head + SIDE_LENGTH) - size_t{HEAD_ROOM};
+    uint8_t* to = head + SIDE_RECORD_SIZE;
+    for (uint32_t p = 1; p < pieces; ++p) {
+        size_t length = std::min<size_t>(PIECE_ROOM, left);
+        std::memmove(to, head + size_t{p} * SIDE_RECORD_SIZE + SIDE_PIECE_PAYLOAD, length);
+        to += length;
+        left -= length;
+    }
+}
+
+// The entry whose head is record `head` of a loaded index, its payload joined.
+SideEntryView entry_at(const SideIndex& index, uint32_t head) {
+    const uint8_t* record = index.bytes.get() + size_t{head} * SIDE_RECORD_SIZE;
+    SideEntryView view;
+    view.kind = record[SIDE_KIND];
+    view.disk_id = record_text(record + SIDE_DISK_ID, DISK_ID_SIZE);
+    view.record = load_32(record + SIDE_RECORD);
+    view.key = load_64(record + SIDE_KEY);
+    view.payload = std::string_view(reinterpret_cast<const char*>(record + SIDE_HEAD_PAYLOAD),
+                                    load_32(record + SIDE_LENGTH));
+    return view;
 }
 
 } // namespace
@@ -540,21 +559,6 @@ SideIndex load_side_index(SideFile file, uint8_t kind) {
         return static_cast<uint32_t>(uint64_t{records} * part / parts);
     };
     index.bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t{records} * SIDE_RECORD_SIZE);
-    index.parts.resize(parts);
-    index.joined.resize(parts);
-    // The file is read on this thread, part after part; each part is decoded on a thread of
-    // its own once the part after it is read too, since its last entry may go on there.
-    std::vector<DecodedPart> decoded(parts);
-    std::vector<std::exception_ptr> failures(parts);
-    auto decode = [&](size_t part) {
-        try {
-            // Moved whole, the strings of `joined` stay where the views point.
-            decoded[part] = decode_part(index.bytes.get(), records, first_record(part),
-                                        first_record(part + 1), kind);
-        } catch (...) {
-            failures[part] = std::current_exception();
-        }
-    };
     // The memory is first touched on all threads at once, which is what takes the time of
     // a read into new memory; the read then only copies.
     for_each_part(parts, [&](size_t part) {
@@ -562,6 +566,18 @@ SideIndex load_side_index(SideFile file, uint8_t kind) {
         std::memset(index.bytes.get() + from, 0,
                     size_t{first_record(part + 1)} * SIDE_RECORD_SIZE - from);
     });
+    // The file is read on this thread, part after part; each part is decoded on a thread of
+    // its own once the part after it is read too, since its last entry may go on there.
+    std::vector<DecodedPart> decoded(parts);
+    std::vector<std::exception_ptr> failures(parts);
+    auto decode = [&](size_t part) {
+        try {
+            decoded[part] = decode_part(index.bytes.get(), records, first_record(part),
+                                        first_record(part + 1), kind);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
     {
         std::vector<std::jthread> decoders;
         if (records > 0) {
@@ -582,67 +598,62 @@ SideIndex load_side_index(SideFile file, uint8_t kind) {
         }
     }
     uint32_t numbers = 0;
-    index.part_first.resize(parts);
-    uint32_t total = 0;
-    for (size_t part = 0; part < parts; ++part) {
-        index.part_first[part] = total;
-        total += static_cast<uint32_t>(decoded[part].entries.size());
-        index.renumbering = index.renumbering || decoded[part].renumbering;
-        numbers = std::max(numbers, decoded[part].numbers);
-        index.parts[part] = std::move(decoded[part].entries);
-        index.joined[part] = std::move(decoded[part].joined);
+    for (DecodedPart& part : decoded) {
+        index.renumbering = index.renumbering || part.renumbering;
+        numbers = std::max(numbers, part.numbers);
     }
-    if (index.renumbering) {
-        for (uint32_t i = 0; i < total; ++i) {
-            const SideEntryView& entry = entry_at(index, i);
-            if (entry.kind == kind && entry.record != NO_RECORD) {
-                index.by_key.emplace(disk_and_key(entry.disk_id, entry.key), i);
-            }
-        }
-        return index;
+    if (!index.renumbering) {
+        index.by_record.assign(numbers, 0);
     }
-    index.by_record.assign(numbers, 0);
-    // The last entry of a number counts: the highest index wins.
+    // Every part decoded, the pieces may be moved: then each part's entries into the index.
+    // The last entry of a number counts: the highest head wins.
     for_each_part(parts, [&](size_t part) {
-        const std::vector<SideEntryView>& entries = index.parts[part];
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const SideEntryView& entry = entries[i];
-            if (entry.kind != kind || entry.record == NO_RECORD) {
+        for (uint32_t head : decoded[part].pieced) {
+            join_in_place(index.bytes.get() + size_t{head} * SIDE_RECORD_SIZE);
+        }
+        for (uint32_t head : decoded[part].heads) {
+            SideEntryView entry = entry_at(index, head);
+            if (index.renumbering || entry.kind != kind || entry.record == NO_RECORD) {
                 continue;
             }
-            auto taken = static_cast<uint32_t>(index.part_first[part] + i + 1);
             std::atomic_ref<uint32_t> slot(index.by_record[entry.record]);
             uint32_t seen = slot.load(std::memory_order_relaxed);
-            while (seen < taken && !slot.compare_exchange_weak(seen, taken)) {
+            while (seen < head + 1 && !slot.compare_exchange_weak(seen, head + 1)) {
             }
         }
     });
+    for (DecodedPart& part : decoded) {
+        index.heads.insert(index.heads.end(), part.heads.begin(), part.heads.end());
+    }
+    for (size_t i = 0; index.renumbering && i < index.heads.size(); ++i) {
+        SideEntryView entry = entry_at(index, index.heads[i]);
+        if (entry.kind == kind && entry.record != NO_RECORD) {
+            index.by_key.emplace(disk_and_key(entry.disk_id, entry.key), index.heads[i]);
+        }
+    }
     return index;
 }
 
 void for_each_side_entry(const SideIndex& index,
                          const std::function<void(const SideEntryView& entry)>& take) {
-    for (const std::vector<SideEntryView>& part : index.parts) {
-        for (const SideEntryView& entry : part) {
-            take(entry);
-        }
+    for (uint32_t head : index.heads) {
+        take(entry_at(index, head));
     }
 }
 
 bool side_index_empty(const SideIndex& index) {
-    return std::all_of(index.parts.begin(), index.parts.end(),
-                       [](const std::vector<SideEntryView>& part) { return part.empty(); });
+    return index.heads.empty();
 }
 
-const SideEntryView* side_entry_of(const SideIndex& index, uint32_t number,
-                                   const uint8_t raw[FILE_RECORD_SIZE]) {
+std::optional<SideEntryView> side_entry_of(const SideIndex& index, uint32_t number,
+                                           const uint8_t raw[FILE_RECORD_SIZE]) {
     if (index.renumbering) {
         std::string id = to_upper_ascii(std::string(record_text(raw + FILE_DISK_ID, DISK_ID_SIZE)));
-        const SideEntryView* found = nullptr;
+        std::optional<SideEntryView> found;
         uint32_t found_at = 0;
         auto [first, last] = index.by_key.equal_range(disk_and_key(id, file_record_key(raw)));
         for (auto at = first; at != last; ++at) {
-            const SideEntryView& entry = entry_at(index, at->second);
+            SideEntryView entry = entry_at(index, at->second);
             if (!belongs_to(entry, raw)) {
                 continue;
             }
@@ -651,15 +662,18 @@ const SideEntryView* side_entry_of(const SideIndex& index, uint32_t number,
                 !found || (entry.record == number && found->record != number) ||
                 ((entry.record == number) == (found->record == number) && at->second > found_at);
             if (better) {
-                found = &entry;
+                found = entry;
                 found_at = at->second;
             }
         }
         return found;
     }
     if (number >= index.by_record.size() || index.by_record[number] == 0) {
-        return nullptr;
+        return std::nullopt;
     }
-    const SideEntryView& entry = entry_at(index, index.by_record[number] - 1);
-    return belongs_to(entry, raw) ? &entry : nullptr;
+    SideEntryView entry = entry_at(index, index.by_record[number] - 1);
+    if (!belongs_to(entry, raw)) {
+        return std::nullopt;
+    }
+    return entry;
 }

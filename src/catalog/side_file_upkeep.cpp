@@ -6,6 +6,7 @@
 #include "platform/disk/dos/dos_files.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 void forget_record_side_entries(SideFile file, const std::vector<uint32_t>& records) {
@@ -48,10 +49,11 @@ void copy_side_entries(SideFile file, const char* new_id,
             SideIndex other = kind == FIRST_KIND ? SideIndex{} : load_side_index(file, kind);
             const SideIndex& index = kind == FIRST_KIND ? first : other;
             for (size_t i = 0; i < numbers.size(); ++i) {
-                const SideEntryView* entry =
-                    raws[i].empty() ? nullptr
-                                    : side_entry_of(index, numbers[i].first, raws[i].data());
-                if (entry != nullptr) {
+                std::optional<SideEntryView> entry;
+                if (!raws[i].empty()) {
+                    entry = side_entry_of(index, numbers[i].first, raws[i].data());
+                }
+                if (entry) {
                     copies.push_back({kind, new_key, numbers[i].second, entry->key,
                                       std::string(entry->payload)});
                 }
