@@ -187,9 +187,19 @@ bool disk_has_archive_index(const char* disk_id) {
     return found;
 }
 
+SideIndex load_members_index() {
+    return load_side_index(MEMBERS_SIDE_FILE, ARCHIVE_ENTRY_KIND);
+}
+
+bool indexed_contents_of(const SideIndex& members, uint32_t number,
+                         const uint8_t raw[FILE_RECORD_SIZE], ArchiveContents& contents) {
+    std::optional<SideEntryView> entry = side_entry_of(members, number, raw);
+    return entry && decode_archive_contents(entry->payload, contents);
+}
+
 void for_each_indexed_archive(const std::function<bool(const uint8_t* raw)>& wanted,
                               const IndexedArchiveTaker& take) {
-    SideIndex index = load_side_index(MEMBERS_SIDE_FILE, ARCHIVE_ENTRY_KIND);
+    SideIndex index = load_members_index();
     if (side_index_empty(index)) {
         return;
     }
@@ -201,9 +211,7 @@ void for_each_indexed_archive(const std::function<bool(const uint8_t* raw)>& wan
         if (file_record_deleted(raw) || !wanted(raw)) {
             continue;
         }
-        std::optional<SideEntryView> entry = side_entry_of(index, number, raw);
-        // An entry that does not decode is damage: its archive is as one without an index.
-        if (entry && decode_archive_contents(entry->payload, contents)) {
+        if (indexed_contents_of(index, number, raw, contents)) {
             take(raw, contents);
         }
     }
