@@ -297,34 +297,35 @@ int main(int argc, char** argv) {
     }
     open_bench_session(dir);
     std::string files = dir + "QM_FILES.DAT";
+    // A catalogue of the verb's own in a folder beside, made when its side file is missing.
+    auto verb_catalogue = [&](const char* folder, const char* side_file,
+                              const CatalogueShape& shape) {
+        std::string home = dir + folder;
+        if (std::filesystem::exists(home + side_file)) {
+            return true;
+        }
+        std::filesystem::create_directories(home);
+        std::FILE* home_programs = nullptr;
+        bool made = generate_catalogue(home, shape) &&
+                    (home_programs = std::fopen((home + "QM_PROGS.DAT").c_str(), "ab")) != nullptr;
+        if (home_programs) {
+            std::fclose(home_programs);
+        }
+        if (!made) {
+            std::fprintf(stderr, "cannot write the catalogue in %s\n", home.c_str());
+        }
+        return made;
+    };
+    CatalogueShape named_shape;
+    named_shape.long_names_per_mille = LONG_NAMES_PER_MILLE;
+    CatalogueShape indexed_shape;
+    indexed_shape.members_per_archive = MEMBERS_PER_ARCHIVE;
+    if (!verb_catalogue(NAMED_FOLDER, VERB_SIDE_FILE, named_shape) ||
+        !verb_catalogue(INDEXED_FOLDER, MEMBERS_SIDE_FILE_NAME, indexed_shape)) {
+        return 1;
+    }
     std::string named = dir + NAMED_FOLDER;
-    if (!std::filesystem::exists(named + VERB_SIDE_FILE)) {
-        std::filesystem::create_directories(named);
-        CatalogueShape shape;
-        shape.long_names_per_mille = LONG_NAMES_PER_MILLE;
-        if (!generate_catalogue(named, shape)) {
-            std::fprintf(stderr, "cannot write the catalogue with long names\n");
-            return 1;
-        }
-        std::FILE* named_programs = std::fopen((named + "QM_PROGS.DAT").c_str(), "ab");
-        if (named_programs) {
-            std::fclose(named_programs);
-        }
-    }
     std::string indexed = dir + INDEXED_FOLDER;
-    if (!std::filesystem::exists(indexed + MEMBERS_SIDE_FILE_NAME)) {
-        std::filesystem::create_directories(indexed);
-        CatalogueShape shape;
-        shape.members_per_archive = MEMBERS_PER_ARCHIVE;
-        if (!generate_catalogue(indexed, shape)) {
-            std::fprintf(stderr, "cannot write the catalogue with archive members\n");
-            return 1;
-        }
-        std::FILE* indexed_programs = std::fopen((indexed + "QM_PROGS.DAT").c_str(), "ab");
-        if (indexed_programs) {
-            std::fclose(indexed_programs);
-        }
-    }
     const std::vector<std::string> member_reads{indexed + "QM_FILES.DAT",
                                                 indexed + MEMBERS_SIDE_FILE_NAME};
     const std::vector<std::string> verb_reads{named + "QM_FILES.DAT", named + VERB_SIDE_FILE};
