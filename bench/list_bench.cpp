@@ -6,7 +6,9 @@
 // the closer goals of the keyword search (1.5 times the floor) and the file report (1.5
 // times reading the catalogue and writing the report's bytes). Last the search verb,
 // `files --contains` and `files --glob`, run as a script runs it on the same records with
-// long names, against the sequential read of the record file and the side file.
+// long names, against the sequential read of the record file and the side file, and
+// `files --in-archives --contains` on the same records with 2 000 000 archive members
+// indexed, against the sequential read of the record file and the member index.
 //
 // list_bench [DIR]   DIR keeps the catalogue between runs (made when missing).
 #include "bench_session.h"
@@ -62,6 +64,10 @@ const char* const GLOB_GREP = "^[^\t]*[Ii][Rr][Uu][Ss][^\t]\\.[Pp][Aa][Kk]\t";
 constexpr uint32_t LONG_NAMES_PER_MILLE = 300;
 const char* const NAMED_FOLDER = "named/";
 const char* const VERB_SIDE_FILE = "QM_NAMES.DAT";
+// The same records again, every archive file with members in the index, about 2 000 000.
+constexpr uint32_t MEMBERS_PER_ARCHIVE = 15;
+const char* const INDEXED_FOLDER = "indexed/";
+const char* const MEMBERS_SIDE_FILE_NAME = "QM_MEMBERS.DAT";
 constexpr double CLOSE_FACTOR = 1.5;
 
 // Keys for the list, each typed when the list waits for it.
@@ -291,20 +297,37 @@ int main(int argc, char** argv) {
     }
     open_bench_session(dir);
     std::string files = dir + "QM_FILES.DAT";
-    std::string named = dir + NAMED_FOLDER;
-    if (!std::filesystem::exists(named + VERB_SIDE_FILE)) {
-        std::filesystem::create_directories(named);
-        CatalogueShape shape;
-        shape.long_names_per_mille = LONG_NAMES_PER_MILLE;
-        if (!generate_catalogue(named, shape)) {
-            std::fprintf(stderr, "cannot write the catalogue with long names\n");
-            return 1;
+    // A catalogue of the verb's own in a folder beside, made when its side file is missing.
+    auto verb_catalogue = [&](const char* folder, const char* side_file,
+                              const CatalogueShape& shape) {
+        std::string home = dir + folder;
+        if (std::filesystem::exists(home + side_file)) {
+            return true;
         }
-        std::FILE* named_programs = std::fopen((named + "QM_PROGS.DAT").c_str(), "ab");
-        if (named_programs) {
-            std::fclose(named_programs);
+        std::filesystem::create_directories(home);
+        std::FILE* home_programs = nullptr;
+        bool made = generate_catalogue(home, shape) &&
+                    (home_programs = std::fopen((home + "QM_PROGS.DAT").c_str(), "ab")) != nullptr;
+        if (home_programs) {
+            std::fclose(home_programs);
         }
+        if (!made) {
+            std::fprintf(stderr, "cannot write the catalogue in %s\n", home.c_str());
+        }
+        return made;
+    };
+    CatalogueShape named_shape;
+    named_shape.long_names_per_mille = LONG_NAMES_PER_MILLE;
+    CatalogueShape indexed_shape;
+    indexed_shape.members_per_archive = MEMBERS_PER_ARCHIVE;
+    if (!verb_catalogue(NAMED_FOLDER, VERB_SIDE_FILE, named_shape) ||
+        !verb_catalogue(INDEXED_FOLDER, MEMBERS_SIDE_FILE_NAME, indexed_shape)) {
+        return 1;
     }
+    std::string named = dir + NAMED_FOLDER;
+    std::string indexed = dir + INDEXED_FOLDER;
+    const std::vector<std::string> member_reads{indexed + "QM_FILES.DAT",
+                                                indexed + MEMBERS_SIDE_FILE_NAME};
     const std::vector<std::string> verb_reads{named + "QM_FILES.DAT", named + VERB_SIDE_FILE};
     uint32_t records = static_cast<uint32_t>(std::filesystem::file_size(files) / FILE_RECORD_SIZE);
 
@@ -388,6 +411,13 @@ int main(int argc, char** argv) {
             return verb_ms(named, {"files", "--glob", GLOB_PATTERN});
         },
         GLOB_GREP, true, verb_reads);
+    add(
+        "files --in-archives --contains irus",
+        [&] {
+            marked_reads = 0;
+            return verb_ms(indexed, {"files", "--in-archives", "--contains", CONTAINS_TEXT});
+        },
+        CONTAINS_GREP, true, member_reads);
     size_t report_bytes = std::filesystem::file_size(report);
     std::vector<double> io_times;
     for (int i = 0; i < RUNS; ++i) {

@@ -2,9 +2,11 @@
 // diskette collection, for the benchmarks and the tests. The same seed always gives the
 // same bytes. Optionally writes a text dump, one line per file record in use, so that a
 // plain text search can be timed over the same data. Optionally also QM_NAMES.DAT, with a
-// time and attributes for every file and long names for some, as Windows 95 diskettes have.
+// time and attributes for every file and long names for some, as Windows 95 diskettes have,
+// and QM_MEMBERS.DAT, an index of members for every archive file.
 #pragma once
 
+#include "catalog/archive_index.h"
 #include "catalog/long_names.h"
 #include "catalog/records.h"
 #include "platform/base/ascii_text.h"
@@ -26,6 +28,9 @@ struct CatalogueShape {
     bool disks_in_random_order = false;
     // Of every thousand files, how many have a long name; any but 0 writes QM_NAMES.DAT.
     uint32_t long_names_per_mille = 0;
+    // How many members each archive file (ZIP, ARJ, LZH, ZOO, PAK) has in QM_MEMBERS.DAT;
+    // any but 0 writes it, every disk indexed.
+    uint32_t members_per_archive = 0;
 };
 
 namespace catalogue_generator_detail {
@@ -186,6 +191,38 @@ inline uint32_t file_size_of(uint64_t& state) {
     return 1 + pick(state, limit > 1400000 ? 1400000 : limit);
 }
 
+// The members of an archive from a stream of their own, named as the files are.
+inline ArchiveContents generated_members(uint64_t& state, uint32_t count) {
+    ArchiveContents contents;
+    for (uint32_t m = 0; m < count; ++m) {
+        IndexedMember member;
+        std::string name = pick_from(state, NAME_STEMS);
+        const char* extension = pick_from(state, EXTENSIONS);
+        member.path =
+            (pick(state, 4) == 0 ? "DATA/" : "") + name + (*extension ? "." : "") + extension;
+        member.normal_size = file_size_of(state);
+        member.packed_size = member.normal_size / 2 + 1;
+        member.method = "deflate";
+        member.date = dos_date_of(state);
+        member.time = static_cast<uint16_t>(pick(state, 0xBF7F));
+        contents.members.push_back(std::move(member));
+    }
+    return contents;
+}
+
+inline bool is_archive_name(const char* name) {
+    const char* dot = std::strrchr(name, '.');
+    if (dot == nullptr) {
+        return false;
+    }
+    for (const char* extension : {".ZIP", ".ARJ", ".LZH", ".ZOO", ".PAK"}) {
+        if (std::strcmp(dot, extension) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The order in which the disk IDs are registered: 0, 1, 2, ... or a shuffle of them made
 // from its own stream of the seed, so the records themselves stay the same.
 inline std::vector<uint32_t> disk_order(const CatalogueShape& shape) {
@@ -224,6 +261,12 @@ inline bool generate_catalogue(const std::string& dir, const CatalogueShape& sha
                            : std::fopen((dir + "QM_NAMES.DAT").c_str(), "wb");
     ok = ok && (shape.long_names_per_mille == 0 || names);
     uint64_t names_state = shape.seed ^ 0x10A6E5ull;
+    std::FILE* members = shape.members_per_archive == 0
+                             ? nullptr
+                             : std::fopen((dir + MEMBERS_FILE_NAME).c_str(), "wb");
+    ok = ok && (shape.members_per_archive == 0 || members);
+    uint64_t members_state = shape.seed ^ 0xA4C41BEull;
+    std::vector<uint8_t> archives;
     uint32_t number = 0;
     std::vector<uint8_t> entries;
     uint32_t files_left = shape.files;
@@ -262,6 +305,12 @@ inline bool generate_catalogue(const std::string& dir, const CatalogueShape& sha
                                                                        shape.long_names_per_mille)),
                                   entries);
             }
+            if (members && file.deleted == 0 && is_archive_name(file.name)) {
+                encode_side_entry(
+                    archive_side_entry(number, raw,
+                                       generated_members(members_state, shape.members_per_archive)),
+                    archives);
+            }
             ++number;
             if (dump && file.deleted == 0) {
                 text += std::string(file.name) + "\t" + file.disk_id + "\t" +
@@ -275,11 +324,19 @@ inline bool generate_catalogue(const std::string& dir, const CatalogueShape& sha
             ok = ok && write_all(names, entries);
             entries.clear();
         }
+        if (members) {
+            SideEntry built;
+            built.kind = INDEX_BUILT_KIND;
+            built.disk_id = to_upper_ascii(std::string(disk.disk_id));
+            encode_side_entry(built, archives);
+            ok = ok && write_all(members, archives);
+            archives.clear();
+        }
         if (dump) {
             ok = ok && std::fwrite(text.data(), 1, text.size(), dump) == text.size();
         }
     }
-    for (std::FILE* file : {disks, files, dump, names}) {
+    for (std::FILE* file : {disks, files, dump, names, members}) {
         if (file && std::fclose(file) != 0) {
             ok = false;
         }

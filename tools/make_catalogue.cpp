@@ -1,6 +1,7 @@
-// make_catalogue DIR [DISKS FILES [SEED [DUMP [LONG]]]]: writes a generated catalogue into
-// DIR, ready for TAMSOLIN_HOME=DIR (QM_PROGS.DAT is added empty when missing); LONG files of
-// every thousand get a long name in QM_NAMES.DAT (DUMP may be "" for none).
+// make_catalogue DIR [DISKS FILES [SEED [DUMP [LONG [MEMBERS]]]]]: writes a generated catalogue
+// into DIR, ready for TAMSOLIN_HOME=DIR (QM_PROGS.DAT is added empty when missing); LONG files
+// of every thousand get a long name in QM_NAMES.DAT (DUMP may be "" for none), and every
+// archive file MEMBERS members in QM_MEMBERS.DAT.
 #include "catalogue_generator.h"
 
 #include <cstdio>
@@ -9,7 +10,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DIR [DISKS FILES [SEED [DUMP [LONG]]]]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s DIR [DISKS FILES [SEED [DUMP [LONG [MEMBERS]]]]]\n",
+                     argv[0]);
         return 2;
     }
     std::string dir = argv[1];
@@ -27,6 +29,9 @@ int main(int argc, char** argv) {
     std::string dump = argc >= 6 ? argv[5] : "";
     if (argc >= 7) {
         shape.long_names_per_mille = static_cast<uint32_t>(std::strtoul(argv[6], nullptr, 10));
+    }
+    if (argc >= 8) {
+        shape.members_per_archive = static_cast<uint32_t>(std::strtoul(argv[7], nullptr, 10));
     }
     if (shape.disks == 0 || !generate_catalogue(dir, shape, dump)) {
         std::fprintf(stderr, "%s: cannot write the catalogue into %s\n", argv[0], dir.c_str());

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -174,14 +175,26 @@ void copy_archive_index(const char* old_id, const char* new_id,
 bool disk_has_archive_index(const char* disk_id) {
     SideIndex index = load_side_index(MEMBERS_SIDE_FILE, ARCHIVE_ENTRY_KIND);
     std::string wanted = to_upper_ascii(std::string(disk_id));
-    return std::any_of(index.entries.begin(), index.entries.end(),
-                       [&](const SideEntryView& entry) { return entry.disk_id == wanted; });
+    bool found = false;
+    for_each_side_entry(
+        index, [&](const SideEntryView& entry) { found = found || entry.disk_id == wanted; });
+    return found;
+}
+
+SideIndex load_members_index() {
+    return load_side_index(MEMBERS_SIDE_FILE, ARCHIVE_ENTRY_KIND);
+}
+
+bool indexed_contents_of(const SideIndex& members, uint32_t number,
+                         const uint8_t raw[FILE_RECORD_SIZE], ArchiveContents& contents) {
+    std::optional<SideEntryView> entry = side_entry_of(members, number, raw);
+    return entry && decode_archive_contents(entry->payload, contents);
 }
 
 void for_each_indexed_archive(const std::function<bool(const uint8_t* raw)>& wanted,
                               const IndexedArchiveTaker& take) {
-    SideIndex index = load_side_index(MEMBERS_SIDE_FILE, ARCHIVE_ENTRY_KIND);
-    if (index.entries.empty()) {
+    SideIndex index = load_members_index();
+    if (side_index_empty(index)) {
         return;
     }
     RecordFile files;
@@ -192,9 +205,7 @@ void for_each_indexed_archive(const std::function<bool(const uint8_t* raw)>& wan
         if (file_record_deleted(raw) || !wanted(raw)) {
             continue;
         }
-        const SideEntryView* entry = side_entry_of(index, number, raw);
-        // An entry that does not decode is damage: its archive is as one without an index.
-        if (entry != nullptr && decode_archive_contents(entry->payload, contents)) {
+        if (indexed_contents_of(index, number, raw, contents)) {
             take(raw, contents);
         }
     }

@@ -94,6 +94,13 @@ using IndexedArchiveTaker =
     std::function<void(const uint8_t raw[FILE_RECORD_SIZE], const ArchiveContents& contents)>;
 void for_each_indexed_archive(const std::function<bool(const uint8_t* raw)>& wanted,
                               const IndexedArchiveTaker& take);
+// The index for a pass of the caller's over QM_FILES.DAT, under its read lock, and the
+// contents it holds of file record `number` with these bytes: false for a record with none,
+// or with an entry that does not decode (damage: its archive is as one without an index).
+// Safe from several threads at once.
+SideIndex load_members_index();
+bool indexed_contents_of(const SideIndex& members, uint32_t number,
+                         const uint8_t raw[FILE_RECORD_SIZE], ArchiveContents& contents);
 // A file record standing for a member of the archive of `archive`, for the file filters: its
 // 8+3 name in upper case, its original size and date, the archive's disk and folder, and no
 // comment.

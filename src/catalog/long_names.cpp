@@ -126,7 +126,7 @@ SideIndex load_names_index() {
 FileDetailsView file_details_of(const SideIndex& names, uint32_t number,
                                 const uint8_t raw[FILE_RECORD_SIZE]) {
     FileDetailsView details;
-    if (const SideEntryView* entry = side_entry_of(names, number, raw)) {
+    if (std::optional<SideEntryView> entry = side_entry_of(names, number, raw)) {
         details_in(entry->payload, details);
     }
     return details;
@@ -135,13 +135,13 @@ FileDetailsView file_details_of(const SideIndex& names, uint32_t number,
 std::unordered_map<std::string, VolumeIdentity> load_volumes() {
     std::unordered_map<std::string, VolumeIdentity> volumes;
     SideIndex index = load_side_index(VOLUMES_SIDE, VOLUME_KIND);
-    for (const SideEntryView& entry : index.entries) {
+    for_each_side_entry(index, [&](const SideEntryView& entry) {
         VolumeIdentity volume;
         if (entry.kind == VOLUME_KIND && entry.record == NO_RECORD &&
             decode_volume(entry.payload, volume)) {
             volumes[std::string(entry.disk_id)] = std::move(volume);
         }
-    }
+    });
     return volumes;
 }
 

@@ -42,7 +42,7 @@ bool shown_file_details(NamesLookup& lookup, uint64_t change_count, const ShownF
         return false;
     }
     if (lookup.places.renumbering) {
-        const SideEntryView* entry = side_entry_of(lookup.marked, shown.record, raw);
+        std::optional<SideEntryView> entry = side_entry_of(lookup.marked, shown.record, raw);
         return entry && decode_file_details(entry->payload, details);
     }
     std::string payload;

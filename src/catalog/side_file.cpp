@@ -12,8 +12,11 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
 #include <map>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -147,12 +150,17 @@ void encode_side_entry(const SideEntry& entry, std::vector<uint8_t>& out) {
     }
 }
 
-size_t decode_side_entries(const uint8_t* bytes, size_t length, std::string& joined,
-                           const SideEntryTaker& take) {
-    auto records = static_cast<uint32_t>(length / SIDE_RECORD_SIZE);
+namespace {
+
+// Hands on every whole entry in use whose head lies among records [from, to) of `records`
+// records; its pieces may lie beyond `to`. A piece is never a head, so a walk may start at
+// any record and finds the same entries there as a walk from the first record.
+template <typename Take>
+size_t decode_side_range(const uint8_t* bytes, uint32_t records, uint32_t from, uint32_t to,
+                         std::string& joined, Take&& take) {
     size_t taken = 0;
-    uint32_t at = 0;
-    while (at < records) {
+    uint32_t at = from;
+    while (at < to) {
         const uint8_t* head = bytes + size_t{at} * SIDE_RECORD_SIZE;
         uint32_t pieces = load_16(head + SIDE_PIECES);
         uint32_t payload_length = load_32(head + SIDE_LENGTH);
@@ -199,6 +207,14 @@ size_t decode_side_entries(const uint8_t* bytes, size_t length, std::string& joi
         at += pieces;
     }
     return taken;
+}
+
+} // namespace
+
+size_t decode_side_entries(const uint8_t* bytes, size_t length, std::string& joined,
+                           const SideEntryTaker& take) {
+    auto records = static_cast<uint32_t>(length / SIDE_RECORD_SIZE);
+    return decode_side_range(bytes, records, 0, records, joined, take);
 }
 
 std::string side_file_path(SideFile file) {
@@ -430,48 +446,230 @@ void cut_stray_side_tail(SideFile file) {
     }
 }
 
+namespace {
+
+// A side file is read and decoded in parts on several threads when it is large enough to
+// gain by it.
+constexpr uint32_t RECORDS_PER_PART_LEAST = 1u << 15;
+// So that an entry whose head lies in one part ends in the next at the latest.
+static_assert(RECORDS_PER_PART_LEAST >= PIECES_MOST);
+constexpr unsigned PARTS_MOST = 8;
+
+// Runs work(part) for every part, on a thread of its own each but the first; the first
+// failure of any is thrown here once all have ended.
+void for_each_part(size_t parts, const std::function<void(size_t part)>& work) {
+    std::vector<std::exception_ptr> failures(parts);
+    auto guarded = [&](size_t part) {
+        try {
+            work(part);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (size_t part = 1; part < parts; ++part) {
+            threads.emplace_back(guarded, part);
+        }
+        guarded(0);
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+}
+
+// Reads records [from, to) of the open side file into `out`; zeros where the file ends
+// sooner.
+void read_side_part(DosFile& file, uint32_t from, uint32_t to, uint8_t* out) {
+    constexpr uint32_t READ_MOST = 1u << 23;
+    size_t at = size_t{from} * SIDE_RECORD_SIZE;
+    size_t end = size_t{to} * SIDE_RECORD_SIZE;
+    while (at < end) {
+        uint32_t got = dos_file_read(file, out + at,
+                                     static_cast<uint32_t>(std::min<size_t>(READ_MOST, end - at)));
+        if (got == 0) {
+            break;
+        }
+        at += got;
+    }
+    std::memset(out + at, 0, end - at);
+}
+
+// The head records of the entries whose heads lie in one part, with the highest file record
+// number among entries of `kind` + 1, whether the part holds the mark, and the heads of
+// entries of several pieces. Kept apart from the other parts' while they are made, so that no
+// two threads write to one cache line.
+struct DecodedPart {
+    std::vector<uint32_t> heads;
+    std::vector<uint32_t> pieced;
+    uint32_t numbers = 0;
+    bool renumbering = false;
+};
+
+DecodedPart decode_part(const uint8_t* bytes, uint32_t records, uint32_t from, uint32_t to,
+                        uint8_t kind) {
+    DecodedPart part;
+    std::string joined;
+    decode_side_range(bytes, records, from, to, joined,
+                      [&](const SideEntryView& entry, uint32_t head, uint32_t pieces) {
+                          if (entry.kind == RENUMBERING_MARK) {
+                              part.renumbering = true;
+                              return;
+                          }
+                          if (pieces > 1) {
+                              part.pieced.push_back(head);
+                          }
+                          if (entry.kind == kind && entry.record != NO_RECORD) {
+                              part.numbers = std::max(part.numbers, entry.record + 1);
+                          }
+                          part.heads.push_back(head);
+                      });
+    return part;
+}
+
+// Moves the payload of an entry of several pieces together behind its head's part of it, so
+// that it lies in one piece of memory; the head's fields stay as they are.
+void join_in_place(uint8_t* head) {
+    uint32_t pieces = load_16(head + SIDE_PIECES);
+    size_t left = load_32(head + SIDE_LENGTH) - size_t{HEAD_ROOM};
+    uint8_t* to = head + SIDE_RECORD_SIZE;
+    for (uint32_t p = 1; p < pieces; ++p) {
+        size_t length = std::min<size_t>(PIECE_ROOM, left);
+        std::memmove(to, head + size_t{p} * SIDE_RECORD_SIZE + SIDE_PIECE_PAYLOAD, length);
+        to += length;
+        left -= length;
+    }
+}
+
+// The entry whose head is record `head` of a loaded index, its payload joined.
+SideEntryView entry_at(const SideIndex& index, uint32_t head) {
+    const uint8_t* record = index.bytes.get() + size_t{head} * SIDE_RECORD_SIZE;
+    SideEntryView view;
+    view.kind = record[SIDE_KIND];
+    view.disk_id = record_text(record + SIDE_DISK_ID, DISK_ID_SIZE);
+    view.record = load_32(record + SIDE_RECORD);
+    view.key = load_64(record + SIDE_KEY);
+    view.payload = std::string_view(reinterpret_cast<const char*>(record + SIDE_HEAD_PAYLOAD),
+                                    load_32(record + SIDE_LENGTH));
+    return view;
+}
+
+} // namespace
+
 SideIndex load_side_index(SideFile file, uint8_t kind) {
     SideIndex index;
-    index.bytes = read_side_records(file);
-    std::string joined;
-    decode_side_entries(index.bytes.data(), index.bytes.size(), joined,
-                        [&](const SideEntryView& entry, uint32_t, uint32_t) {
-                            if (entry.kind == RENUMBERING_MARK) {
-                                index.renumbering = true;
-                                return;
-                            }
-                            SideEntryView kept = entry;
-                            if (entry.payload.data() == joined.data()) {
-                                kept.payload = index.joined.emplace_back(joined);
-                            }
-                            index.entries.push_back(kept);
-                        });
-    for (uint32_t i = 0; i < index.entries.size(); ++i) {
-        const SideEntryView& entry = index.entries[i];
-        if (entry.kind != kind || entry.record == NO_RECORD) {
-            continue;
+    uint32_t records = 0;
+    std::string path = side_file_path(file);
+    if (side_file_exists(file)) {
+        RecordFile counted;
+        record_file_open(counted, path.c_str(), OPEN_READ, SIDE_RECORD_SIZE);
+        records = record_file_count(counted);
+        record_file_close(counted);
+    }
+    size_t parts = std::clamp<size_t>(
+        std::min<size_t>(records / RECORDS_PER_PART_LEAST, std::thread::hardware_concurrency()), 1,
+        PARTS_MOST);
+    auto first_record = [&](size_t part) {
+        return static_cast<uint32_t>(uint64_t{records} * part / parts);
+    };
+    index.bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t{records} * SIDE_RECORD_SIZE);
+    // The memory is first touched on all threads at once, which is what takes the time of
+    // a read into new memory; the read then only copies.
+    for_each_part(parts, [&](size_t part) {
+        size_t from = size_t{first_record(part)} * SIDE_RECORD_SIZE;
+        std::memset(index.bytes.get() + from, 0,
+                    size_t{first_record(part + 1)} * SIDE_RECORD_SIZE - from);
+    });
+    // The file is read on this thread, part after part; each part is decoded on a thread of
+    // its own once the part after it is read too, since its last entry may go on there.
+    std::vector<DecodedPart> decoded(parts);
+    std::vector<std::exception_ptr> failures(parts);
+    auto decode = [&](size_t part) {
+        try {
+            decoded[part] = decode_part(index.bytes.get(), records, first_record(part),
+                                        first_record(part + 1), kind);
+        } catch (...) {
+            failures[part] = std::current_exception();
         }
-        if (index.renumbering) {
-            index.by_key.emplace(disk_and_key(entry.disk_id, entry.key), i);
-            continue;
+    };
+    {
+        std::vector<std::jthread> decoders;
+        if (records > 0) {
+            DosFile read;
+            dos_file_open(read, path.c_str(), OPEN_READ);
+            for (size_t part = 0; part < parts; ++part) {
+                read_side_part(read, first_record(part), first_record(part + 1), index.bytes.get());
+                if (part > 0) {
+                    decoders.emplace_back(decode, part - 1);
+                }
+            }
         }
-        if (entry.record >= index.by_record.size()) {
-            index.by_record.resize(size_t{entry.record} + 1, 0);
+        decode(parts - 1);
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
         }
-        index.by_record[entry.record] = i + 1;
+    }
+    uint32_t numbers = 0;
+    for (DecodedPart& part : decoded) {
+        index.renumbering = index.renumbering || part.renumbering;
+        numbers = std::max(numbers, part.numbers);
+    }
+    if (!index.renumbering) {
+        index.by_record.assign(numbers, 0);
+    }
+    // Every part decoded, the pieces may be moved: then each part's entries into the index.
+    // The last entry of a number counts: the highest head wins.
+    for_each_part(parts, [&](size_t part) {
+        for (uint32_t head : decoded[part].pieced) {
+            join_in_place(index.bytes.get() + size_t{head} * SIDE_RECORD_SIZE);
+        }
+        for (uint32_t head : decoded[part].heads) {
+            SideEntryView entry = entry_at(index, head);
+            if (index.renumbering || entry.kind != kind || entry.record == NO_RECORD) {
+                continue;
+            }
+            std::atomic_ref<uint32_t> slot(index.by_record[entry.record]);
+            uint32_t seen = slot.load(std::memory_order_relaxed);
+            while (seen < head + 1 && !slot.compare_exchange_weak(seen, head + 1)) {
+            }
+        }
+    });
+    for (DecodedPart& part : decoded) {
+        index.heads.insert(index.heads.end(), part.heads.begin(), part.heads.end());
+    }
+    for (size_t i = 0; index.renumbering && i < index.heads.size(); ++i) {
+        SideEntryView entry = entry_at(index, index.heads[i]);
+        if (entry.kind == kind && entry.record != NO_RECORD) {
+            index.by_key.emplace(disk_and_key(entry.disk_id, entry.key), index.heads[i]);
+        }
     }
     return index;
 }
 
-const SideEntryView* side_entry_of(const SideIndex& index, uint32_t number,
-                                   const uint8_t raw[FILE_RECORD_SIZE]) {
+void for_each_side_entry(const SideIndex& index,
+                         const std::function<void(const SideEntryView& entry)>& take) {
+    for (uint32_t head : index.heads) {
+        take(entry_at(index, head));
+    }
+}
+
+bool side_index_empty(const SideIndex& index) {
+    return index.heads.empty();
+}
+
+std::optional<SideEntryView> side_entry_of(const SideIndex& index, uint32_t number,
+                                           const uint8_t raw[FILE_RECORD_SIZE]) {
     if (index.renumbering) {
         std::string id = to_upper_ascii(std::string(record_text(raw + FILE_DISK_ID, DISK_ID_SIZE)));
-        const SideEntryView* found = nullptr;
+        std::optional<SideEntryView> found;
         uint32_t found_at = 0;
         auto [first, last] = index.by_key.equal_range(disk_and_key(id, file_record_key(raw)));
         for (auto at = first; at != last; ++at) {
-            const SideEntryView& entry = index.entries[at->second];
+            SideEntryView entry = entry_at(index, at->second);
             if (!belongs_to(entry, raw)) {
                 continue;
             }
@@ -480,17 +678,20 @@ const SideEntryView* side_entry_of(const SideIndex& index, uint32_t number,
                 !found || (entry.record == number && found->record != number) ||
                 ((entry.record == number) == (found->record == number) && at->second > found_at);
             if (better) {
-                found = &entry;
+                found = entry;
                 found_at = at->second;
             }
         }
         return found;
     }
     if (number >= index.by_record.size() || index.by_record[number] == 0) {
-        return nullptr;
+        return std::nullopt;
     }
-    const SideEntryView& entry = index.entries[index.by_record[number] - 1];
-    return belongs_to(entry, raw) ? &entry : nullptr;
+    SideEntryView entry = entry_at(index, index.by_record[number] - 1);
+    if (!belongs_to(entry, raw)) {
+        return std::nullopt;
+    }
+    return entry;
 }
 
 SidePlaces learn_side_places(SideFile file, uint8_t kind) {

@@ -19,8 +19,9 @@
 #include "catalog/store.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -105,23 +106,29 @@ size_t rewrite_side_file(SideFile file, const SideWorkFiles* work = nullptr);
 // Cuts away a partial record that a killed writer left at the end of the side file.
 void cut_stray_side_tail(SideFile file);
 
-// A side file read whole, for one pass over QM_FILES.DAT beside it.
+// A side file read whole, for one pass over QM_FILES.DAT beside it. A large one is decoded
+// in parts on several threads while it is read.
 struct SideIndex {
-    std::vector<uint8_t> bytes;         // the file's whole records
-    std::deque<std::string> joined;     // the payloads of entries of several pieces
-    std::vector<SideEntryView> entries; // every entry in use, in the file's order
-    std::vector<uint32_t> by_record;    // entry index + 1 of each file record; 0: none
-    bool renumbering = false;           // found by key, not number
-    std::unordered_multimap<uint64_t, uint32_t> by_key; // while renumbering
+    // The file's whole records; the payload of an entry of several pieces is joined in place
+    // behind its head's part of it.
+    std::unique_ptr<uint8_t[]> bytes;
+    std::vector<uint32_t> heads;     // the head record of every entry in use, in order
+    std::vector<uint32_t> by_record; // head record + 1 of each file record's entry; 0: none
+    bool renumbering = false;        // found by key, not number
+    std::unordered_multimap<uint64_t, uint32_t> by_key; // heads, while renumbering
 };
 // Reads the side file; an empty index when there is none. Entries of `kind` that belong to
 // a file record are indexed by record number (the last of each number), or by key while
 // the file is marked.
 SideIndex load_side_index(SideFile file, uint8_t kind);
-// The entry of `kind` that belongs to file record `number` with these bytes; nullptr when it
-// has none. Safe from several threads at once.
-const SideEntryView* side_entry_of(const SideIndex& index, uint32_t number,
-                                   const uint8_t raw[FILE_RECORD_SIZE]);
+// Hands every entry of the index to `take`, in the file's order.
+void for_each_side_entry(const SideIndex& index,
+                         const std::function<void(const SideEntryView& entry)>& take);
+bool side_index_empty(const SideIndex& index);
+// The entry of `kind` that belongs to file record `number` with these bytes; none when it
+// has none. Its texts point into the index. Safe from several threads at once.
+std::optional<SideEntryView> side_entry_of(const SideIndex& index, uint32_t number,
+                                           const uint8_t raw[FILE_RECORD_SIZE]);
 
 // Where the entries of `kind` that belong to file records lie, for a reader of one entry at a
 // time: the head record + 1 of the last head of each record number (0 for none), learnt in

@@ -6,6 +6,7 @@
 #include "platform/disk/dos/dos_files.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 void forget_record_side_entries(SideFile file, const std::vector<uint32_t>& records) {
@@ -26,12 +27,12 @@ void copy_side_entries(SideFile file, const char* new_id,
     SideIndex first = load_side_index(file, FIRST_KIND);
     // The kinds of the record entries there are, each indexed by its own pass.
     std::vector<uint8_t> kinds;
-    for (const SideEntryView& entry : first.entries) {
+    for_each_side_entry(first, [&](const SideEntryView& entry) {
         if (entry.record != NO_RECORD &&
             std::find(kinds.begin(), kinds.end(), entry.kind) == kinds.end()) {
             kinds.push_back(entry.kind);
         }
-    }
+    });
     if (!kinds.empty() && !numbers.empty()) {
         RecordFile files;
         record_file_open(files, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
@@ -48,10 +49,11 @@ void copy_side_entries(SideFile file, const char* new_id,
             SideIndex other = kind == FIRST_KIND ? SideIndex{} : load_side_index(file, kind);
             const SideIndex& index = kind == FIRST_KIND ? first : other;
             for (size_t i = 0; i < numbers.size(); ++i) {
-                const SideEntryView* entry =
-                    raws[i].empty() ? nullptr
-                                    : side_entry_of(index, numbers[i].first, raws[i].data());
-                if (entry != nullptr) {
+                std::optional<SideEntryView> entry;
+                if (!raws[i].empty()) {
+                    entry = side_entry_of(index, numbers[i].first, raws[i].data());
+                }
+                if (entry) {
                     copies.push_back({kind, new_key, numbers[i].second, entry->key,
                                       std::string(entry->payload)});
                 }

@@ -3,11 +3,13 @@
 #include "browse/list_filter.h"
 #include "browse/name_search.h"
 #include "browse/ordered_lines.h"
+#include "catalog/archive_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
 #include "catalog/long_names.h"
 #include "catalog/records.h"
+#include "catalog/side_file.h"
 #include "catalog/store.h"
 #include "platform/base/ascii_text.h"
 #include "platform/disk/dos/dos_file.h"
@@ -21,7 +23,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -209,13 +213,54 @@ void for_each_match(const ListFilter& filter, Take take) {
     record_file_close(scan.file);
 }
 
-// The members of the indexed archives after the files, each row as a file's with its
-// archive's path last; only the disk filter, when given, picks the archives.
+// The archive files met in the pass over the records, noted from several threads at once:
+// each a copy of its record in a slot of its own, with its number. There are no more of them
+// than entries in the index, but for records of the same content that share one entry, which
+// go the slow way.
+struct MetArchives {
+    std::vector<std::array<uint8_t, FILE_RECORD_SIZE>> records;
+    std::vector<uint32_t> numbers;
+    std::atomic<size_t> taken = 0;
+    std::mutex lock;
+    std::vector<std::pair<uint32_t, std::array<uint8_t, FILE_RECORD_SIZE>>> more;
+};
+
+void note_archive(MetArchives& met, uint32_t number, const uint8_t* raw) {
+    size_t slot = met.taken.fetch_add(1, std::memory_order_relaxed);
+    if (slot < met.records.size()) {
+        std::copy_n(raw, FILE_RECORD_SIZE, met.records[slot].begin());
+        met.numbers[slot] = number;
+        return;
+    }
+    std::array<uint8_t, FILE_RECORD_SIZE> copy;
+    std::copy_n(raw, FILE_RECORD_SIZE, copy.begin());
+    std::lock_guard<std::mutex> held(met.lock);
+    met.more.emplace_back(number, copy);
+}
+
+// The members of the archives met after the files, each row as a file's with its archive's
+// path last.
 template <typename Matches>
-void write_members_of_files(TableOutput& table, const ListFilter* disk_filter, Matches matches) {
+void write_members_of_files(TableOutput& table, const SideIndex& members, MetArchives& met,
+                            Matches matches) {
+    // In the catalogue's order: by number, the slots first and then the rest, each noted once.
+    size_t slots = std::min(met.taken.load(), met.records.size());
+    std::vector<std::pair<uint32_t, const uint8_t*>> order;
+    for (size_t slot = 0; slot < slots; ++slot) {
+        order.emplace_back(met.numbers[slot], met.records[slot].data());
+    }
+    for (const auto& [number, raw] : met.more) {
+        order.emplace_back(number, raw.data());
+    }
+    std::sort(order.begin(), order.end());
     for_each_listed_member(
-        [&](const uint8_t* archive) {
-            return disk_filter == nullptr || record_matches(*disk_filter, archive);
+        [&](const IndexedArchiveTaker& take) {
+            ArchiveContents contents;
+            for (auto [number, raw] : order) {
+                if (indexed_contents_of(members, number, raw, contents)) {
+                    take(raw, contents);
+                }
+            }
         },
         matches,
         [&](const uint8_t* archive, const IndexedMember& member) {
@@ -363,10 +408,19 @@ int run_files_verb(const ListOptions& options) {
     const bool sorted = options.order != FileOrder::CATALOGUE;
     const bool searched = !file_query_is_empty(options.query);
     SideIndex names;
+    // With the members: the archives are met in the same pass, only the disk filter, when
+    // given, picking them.
+    SideIndex members;
+    MetArchives met;
     // One record's row into `line`; 0 for a record that is not listed. Uses only what stays
     // unchanged meanwhile, so rows are made on several threads. A sorted list frames each
     // row with its sort key.
     auto file_row = [&](const uint8_t* raw, uint32_t number, char* line) -> int {
+        if (options.in_archives && !file_record_deleted(raw) &&
+            (!disk || record_matches(filters.front(), raw)) &&
+            side_entry_of(members, number, raw)) {
+            note_archive(met, number, raw);
+        }
         bool listed = std::all_of(filters.begin(), filters.end(), [&](const ListFilter& filter) {
             return record_matches(filter, raw);
         });
@@ -435,6 +489,11 @@ int run_files_verb(const ListOptions& options) {
             return EXIT_NOT_LISTED;
         }
         names = load_names_index();
+        if (options.in_archives) {
+            members = load_members_index();
+            met.records.resize(members.heads.size());
+            met.numbers.resize(members.heads.size());
+        }
         begin_table(table);
         uint32_t room = static_cast<uint32_t>(file_row_room(table.format, table.columns)) +
                         (sorted ? static_cast<uint32_t>(FRAMED_KEY_ROOM) : 0);
@@ -452,7 +511,7 @@ int run_files_verb(const ListOptions& options) {
                        (!searched ||
                         file_query_passes(options.query, FileFacts{raw, {}, {}, std::nullopt}));
             };
-            write_members_of_files(table, disk ? &filters.front() : nullptr, member_matches);
+            write_members_of_files(table, members, met, member_matches);
         }
     } catch (const DiskOperationAbandoned& abandoned) {
         end_table(table);

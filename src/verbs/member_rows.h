@@ -13,10 +13,11 @@
 // An internal code page text in UTF-8.
 std::string member_text(std::string_view internal);
 
-// Hands to `take` every member of every indexed archive of a disk that `disk_wanted` takes
-// whose stand-in file record (member_file_record) `matches` takes, with its archive's record.
-// The archives noted as not read whole are told on standard error, one line each.
+// Hands to `take` every member of each indexed archive that `archives` hands on whose
+// stand-in file record (member_file_record) `matches` takes, with its archive's record. The
+// archives noted as not read whole are told on standard error, one line each.
 using MemberTaker = std::function<void(const uint8_t* archive, const IndexedMember& member)>;
-void for_each_listed_member(const std::function<bool(const uint8_t* archive)>& disk_wanted,
+using ArchiveSource = std::function<void(const IndexedArchiveTaker& take)>;
+void for_each_listed_member(const ArchiveSource& archives,
                             const std::function<bool(const uint8_t* member)>& matches,
                             const MemberTaker& take);

@@ -5,6 +5,7 @@
 #include "support/record_builders.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ std::vector<std::string> payloads(const std::string& files) {
     SideIndex index = load_side_index(TEST_SIDE, FILE_KIND);
     std::vector<std::string> found;
     for (uint32_t n = 0; n * FILE_RECORD_SIZE < files.size(); ++n) {
-        const SideEntryView* entry =
+        std::optional<SideEntryView> entry =
             side_entry_of(index, n, raw_of(files.substr(size_t{n} * FILE_RECORD_SIZE)));
         found.push_back(entry ? std::string(entry->payload) : "-");
     }
@@ -95,6 +96,46 @@ TEST_F(SideFiles, EntriesOfEveryLengthComeBackWholeAndBrokenOnesAreSkipped) {
         }
         EXPECT_EQ(seen.size(), whole + 1) << "cut at " << cut;
     }
+}
+
+TEST_F(SideFiles, ALargeFileReadInPartsGivesWhatOneWalkThroughItGives) {
+    // Entries of one to many pieces, later ones for the same numbers, and entries cut short,
+    // over enough records that the file is decoded in several parts and entries straddle
+    // the parts' edges.
+    constexpr uint32_t NUMBERS = 20000;
+    constexpr uint32_t ENTRIES = 120000;
+    std::vector<uint8_t> bytes;
+    for (uint32_t i = 0; i < ENTRIES; ++i) {
+        size_t length = i % 97 == 0 ? 4000 + i % 500 : (i * 37) % 180;
+        std::string payload(length, static_cast<char>('a' + i % 26));
+        payload.replace(0, std::min<size_t>(length, 8), std::to_string(i).substr(0, length));
+        size_t before = bytes.size();
+        encode_side_entry(entry_for(A, (i * 7919) % NUMBERS, payload), bytes);
+        if (i % 211 == 0 && bytes.size() - before > SIDE_RECORD_SIZE) {
+            bytes.resize(bytes.size() - SIDE_RECORD_SIZE); // its last piece never written
+        }
+    }
+    ASSERT_GT(bytes.size() / SIDE_RECORD_SIZE, 8u * (1u << 15));
+    // The model: one walk from the first record, the last whole entry of each number.
+    std::vector<std::string> expected(NUMBERS, "-");
+    std::string joined;
+    decode_side_entries(bytes.data(), bytes.size(), joined,
+                        [&](const SideEntryView& entry, uint32_t, uint32_t) {
+                            expected[entry.record] = std::string(entry.payload);
+                        });
+    std::string files;
+    for (uint32_t n = 0; n < NUMBERS; ++n) {
+        files += A;
+    }
+    write_home_file(FILES_FILE_NAME, files);
+    write_home_file(TEST_SIDE.name, std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(payloads(files), expected);
+    size_t entries = 0;
+    for_each_side_entry(load_side_index(TEST_SIDE, FILE_KIND),
+                        [&](const SideEntryView&) { ++entries; });
+    EXPECT_EQ(entries, decode_side_entries(bytes.data(), bytes.size(), joined,
+                                           [](const SideEntryView&, uint32_t, uint32_t) {}));
+    EXPECT_EQ(dos_open_file_count(), 0);
 }
 
 TEST_F(SideFiles, AnEntryCountsWhileItsRecordIsInUseWithTheSameContent) {

@@ -156,7 +156,9 @@ TEST_F(OptimizeKill, EveryRecordInUseSurvivesAKillAtAnyMoment) {
     EXPECT_EQ(indexed_members(), indexed);
     // Done, the side file follows the records by number again, without the deleted ones'.
     EXPECT_FALSE(load_names_index().renumbering);
-    EXPECT_EQ(load_names_index().entries.size(), in_use[2].size());
+    size_t entries = 0;
+    for_each_side_entry(load_names_index(), [&](const SideEntryView&) { ++entries; });
+    EXPECT_EQ(entries, in_use[2].size());
     EXPECT_EQ(files_without_their_names(), 0);
     int changed = 0;
     int number = 0;
