@@ -10,11 +10,15 @@
 //     its output written and synced (at most 1.2x), and Optimize against `cp` of the three
 //     files and a sync (at most 1.5x), at 1 M and 5 M records, each with its peak resident
 //     memory (under 64 MB).
-// The catalogues (with their remembered sources, content hashes and text dumps) are made
-// once and kept in DIR.
+//   - `register` of 20 000 images into an empty catalogue against 1 000 (at most 1.2x the
+//     time per image), and of 1 000 images into 10^5 disks / 5 M records against 1 000 into
+//     an empty one (at most 2x).
+// The catalogues (with their remembered sources, content hashes and text dumps) and the
+// images are made once and kept in DIR.
 //
-// scale_bench [DIR [BINARY]]   DIR by default in the build folder; BINARY the tamsolin
-// executable the verbs run (by default the one built with it).
+// scale_bench [DIR [BINARY [register]]]   DIR by default in the build folder; BINARY the
+// tamsolin executable the verbs run (by default the one built with it); `register` measures
+// the registration figures only.
 #include "bench_session.h"
 #include "catalogue_generator.h"
 #include "child_work.h"
@@ -33,6 +37,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -46,6 +51,15 @@ constexpr double LIST_GOAL = 1.5;
 constexpr double SORT_GOAL = 1.2;
 constexpr double OPTIMIZE_GOAL = 1.5;
 constexpr long MAINT_MEMORY_GOAL_KB = 64 * 1024;
+constexpr double REGISTER_LONG_GOAL = 1.2;
+constexpr double REGISTER_LARGE_GOAL = 2.0;
+constexpr int SHORT_BATCH = 1000;
+constexpr int LONG_BATCH = 20000;
+// The images are 1.44 MB diskettes with a few files, each with a volume serial number of
+// its own at this offset of its boot sector, so that no two have the same bytes.
+constexpr int IMAGE_KB = 1440;
+constexpr size_t VOLUME_SERIAL_AT = 39;
+constexpr size_t IMAGE_BLOCK = 4096;
 // Of every hundred files in use: hashed as a copy of every other file of its size, and not
 // hashed at all (registered by the menu program).
 constexpr uint32_t COPIES_PER_CENT = 5;
@@ -88,7 +102,7 @@ bool write_side_files(const std::string& dir) {
         DiskRecord disk{};
         decode_disk_record(raw, disk);
         std::string id = disk.disk_id;
-        DiskSource source{id, {SourceKind::image, 1474560, 1600000000000000000, 0x1991}, ""};
+        DiskSource source{id, {SourceKind::IMAGE, 1474560, 1600000000000000000, 0x1991}, ""};
         source.path = "/home/collector/floppies/box " + id.substr(0, 2) + "/" + id + ".img";
         std::fprintf(sources, "%s\n", format_disk_source_line(source).c_str());
     }
@@ -143,13 +157,17 @@ std::string prepared(const std::string& dir, const Catalogue& catalogue) {
     return pristine;
 }
 
-// The verb run as a program of its own, its output to /dev/null.
+// The verb run as a program of its own, its output to /dev/null, and its standard error to
+// `error_log` when one is named.
 ChildRun run_verb(const std::string& binary, const std::string& home,
-                  const std::vector<std::string>& arguments) {
+                  const std::vector<std::string>& arguments, const std::string& error_log = "") {
     return in_child([&] {
         setenv("TAMSOLIN_HOME", home.c_str(), 1);
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
+        if (!error_log.empty()) {
+            dup2(open(error_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+        }
         std::vector<char*> argv{const_cast<char*>(binary.c_str())};
         for (const std::string& argument : arguments) {
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -315,6 +333,106 @@ void maintenance_figures(const std::string& dir, const std::string& pristine,
     memory_verdict(optimize_peak_kb, MAINT_MEMORY_GOAL_KB);
 }
 
+// LONG_BATCH images in DIR/images/, made once from one that mkfs.fat and mcopy make. Each
+// is stored sparse: only its blocks that are not zero take room.
+std::vector<std::string> prepared_images(const std::string& dir) {
+    std::string folder = dir + "images/";
+    std::vector<std::string> images;
+    for (int i = 0; i < LONG_BATCH; ++i) {
+        images.push_back(folder + std::to_string(i) + ".img");
+    }
+    if (fs::exists(folder + "ready")) {
+        return images;
+    }
+    std::printf("making %d images in %s ...\n", LONG_BATCH, folder.c_str());
+    fs::create_directories(folder);
+    std::string model = folder + "model.img";
+    fs::remove(model);
+    run_command("mkfs.fat -C -F 12 " + in_quotes(model) + " " + std::to_string(IMAGE_KB) +
+                " >/dev/null && cd " + in_quotes(folder) +
+                " && printf 'readme' > README.TXT && head -c 30000 /dev/urandom > GAME.EXE" +
+                " && mmd -i model.img ::GAMES && mcopy -i model.img README.TXT GAME.EXE :: &&" +
+                " mcopy -i model.img GAME.EXE ::GAMES/RUN.EXE && rm README.TXT GAME.EXE");
+    std::ifstream in(model, std::ios::binary);
+    std::vector<char> bytes(size_t{IMAGE_KB} * 1024);
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+        std::fprintf(stderr, "cannot make the images\n");
+        std::exit(1);
+    }
+    for (int i = 0; i < LONG_BATCH; ++i) {
+        auto serial = static_cast<uint32_t>(i + 1);
+        std::memcpy(bytes.data() + VOLUME_SERIAL_AT, &serial, sizeof serial);
+        int fd = open(images[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        bool ok = fd >= 0;
+        for (size_t at = 0; ok && at < bytes.size(); at += IMAGE_BLOCK) {
+            bool zero = std::all_of(bytes.begin() + static_cast<ptrdiff_t>(at),
+                                    bytes.begin() + static_cast<ptrdiff_t>(at + IMAGE_BLOCK),
+                                    [](char byte) { return byte == 0; });
+            ok = zero || pwrite(fd, bytes.data() + at, IMAGE_BLOCK, static_cast<off_t>(at)) ==
+                             static_cast<ssize_t>(IMAGE_BLOCK);
+        }
+        ok = ok && ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+        if (fd < 0 || close(fd) != 0 || !ok) {
+            std::fprintf(stderr, "cannot write %s\n", images[i].c_str());
+            std::exit(1);
+        }
+    }
+    fs::remove(model);
+    std::ofstream(folder + "ready");
+    return images;
+}
+
+// The time per image of one `register` batch of the first `count` images into the
+// catalogue in `home`, which `fill` sets up first.
+double register_ms_per_image(const std::string& binary, const std::string& home,
+                             const std::vector<std::string>& images, int count,
+                             const std::function<void()>& fill) {
+    fs::remove_all(home);
+    fs::create_directories(home);
+    fill();
+    std::vector<std::string> arguments{"register", "--no-marker", "--first-id", "T001"};
+    arguments.insert(arguments.end(), images.begin(), images.begin() + count);
+    std::string log = home + "register.log";
+    ChildRun run = run_verb(binary, home, arguments, log);
+    // A batch that registered less measured something else.
+    std::ifstream told(log);
+    std::string line;
+    std::string last;
+    while (std::getline(told, line)) {
+        last = line;
+    }
+    if (last.find(": " + std::to_string(count) + " registered,") == std::string::npos) {
+        std::printf("register %d: the batch ended with \"%s\"\n", count, last.c_str());
+        ++missed;
+    }
+    return run.ms / count;
+}
+
+// A time per image against that of 1 000 images into an empty catalogue, in microseconds, so
+// that the columns say something.
+void per_image_verdict(const char* what, double ms, double peer_ms, double goal) {
+    bool met = ms <= goal * peer_ms;
+    missed += met ? 0 : 1;
+    std::printf("%-34s %8.0f us  %-30s %8.0f us  %5.2fx <=%.1fx %s\n", what, ms * 1000,
+                "register 1000, empty", peer_ms * 1000, ms / peer_ms, goal, met ? "PASS" : "MISS");
+}
+
+void register_figures(const std::string& dir, const std::string& binary, const std::string& large) {
+    std::vector<std::string> images = prepared_images(dir);
+    std::string home = dir + "register/";
+    auto empty = [&] {
+        for (const char* name : DATABASE_FILES) {
+            std::ofstream(home + name);
+        }
+    };
+    auto collection = [&] { restore_files(large, home); };
+    double short_ms = register_ms_per_image(binary, home, images, SHORT_BATCH, empty);
+    double long_ms = register_ms_per_image(binary, home, images, LONG_BATCH, empty);
+    double large_ms = register_ms_per_image(binary, home, images, SHORT_BATCH, collection);
+    per_image_verdict("register 20000, empty", long_ms, short_ms, REGISTER_LONG_GOAL);
+    per_image_verdict("register 1000, 5M", large_ms, short_ms, REGISTER_LARGE_GOAL);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -328,9 +446,15 @@ int main(int argc, char** argv) {
 #ifndef __OPTIMIZE__
     std::printf("NOT OPTIMISED: the figures mean little\n");
 #endif
+    bool register_only = argc > 3 && std::strcmp(argv[3], "register") == 0;
     std::string large = prepared(dir, LARGE);
-    std::string medium = prepared(dir, MEDIUM);
     std::printf("build type %s, %s\n", TAMSOLIN_BUILD_TYPE, binary.c_str());
+    register_figures(dir, binary, large);
+    if (register_only) {
+        std::printf(missed == 0 ? "every goal met\n" : "%d goal(s) missed\n", missed);
+        return 0;
+    }
+    std::string medium = prepared(dir, MEDIUM);
     duplicates_figures(binary, large);
     list_figures(binary, large, LARGE, true);
     list_figures(binary, medium, MEDIUM, false);

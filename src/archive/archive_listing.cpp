@@ -94,7 +94,7 @@ void show_archive_listing(const char* dir_path, const char* name, const char* di
                 image.emplace(disk_id);
                 found = find_archive_on_diskette(path.c_str(), name, disk_id);
             },
-            Busy::hidden) ||
+            Busy::HIDDEN) ||
         !found) {
         return;
     }

@@ -28,7 +28,7 @@ bool identify_registered_diskette(char id[MARKER_ID_SIZE]) {
                 go_on = hold_asked_image_in_empty_drive(image);
                 marked = go_on && identify_diskette(id);
             },
-            Busy::hidden) ||
+            Busy::HIDDEN) ||
         !go_on) {
         return false;
     }

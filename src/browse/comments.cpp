@@ -24,10 +24,10 @@ ShownChange edit_comment(char* comment, int field_size, const Shown& shown,
     char text[MAX_EDIT_LEN + 1];
     copy_text_field(text, comment, field_size);
     if (!edit_line(text, max_len, COMMENT_PROMPT, true)) {
-        return ShownChange::failed;
+        return ShownChange::FAILED;
     }
     ShownChange change = store(shown, text);
-    if (change == ShownChange::written) {
+    if (change == ShownChange::WRITTEN) {
         copy_text_field(comment, text, field_size);
     }
     return change;

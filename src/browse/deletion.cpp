@@ -29,7 +29,7 @@ ShownChange delete_disk_entry(const DiskListEntry& entry) {
         FileProgressWindow window("Deleting from database.");
         remove_disk_files(entry.disk_id, show_progress_file_name);
     });
-    if (change != ShownChange::written) {
+    if (change != ShownChange::WRITTEN) {
         return change;
     }
     offer_marker_removal(entry.disk_id);
@@ -41,7 +41,7 @@ ShownChange delete_disk_entry(const DiskListEntry& entry) {
 ShownChange delete_file_entry(const FileListEntry& entry) {
     if (ask_pair("Delete file ", entry.name, " from database ?", ButtonPair::YES_NO) !=
         PairAnswer::FIRST) {
-        return ShownChange::failed;
+        return ShownChange::FAILED;
     }
     std::optional<RememberedImageInDrive> image; // for the deletion and the measuring
     ShownFile shown = shown_record(entry);
@@ -56,7 +56,7 @@ ShownChange delete_file_entry(const FileListEntry& entry) {
         // between leaves them unread rather than the file without them.
         forget_record_side_entries(MEMBERS_SIDE_FILE, {shown.record});
     });
-    if (change != ShownChange::written) {
+    if (change != ShownChange::WRITTEN) {
         return change;
     }
     if (delete_file_from_diskette(entry.dir_path, entry.name, entry.disk_id)) {

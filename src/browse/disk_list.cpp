@@ -43,7 +43,7 @@ bool delete_cursor_disk(DiskList& list) {
         return true;
     }
     ShownChange change = delete_disk_entry(entry);
-    if (change == ShownChange::catalogue_changed) {
+    if (change == ShownChange::CATALOGUE_CHANGED) {
         return reread_or_close(list);
     }
     return refresh_or_close(list, list.last_row - 1);

@@ -107,12 +107,12 @@ void offer_marker_removal(const char* disk_id) {
                 remove_disk_marker(disk_id);
             }
         },
-        Busy::hidden);
+        Busy::HIDDEN);
 }
 
 int16_t delete_file_from_diskette(const char* dir_path, const char* name, const char* disk_id) {
     int16_t deleted = 0;
-    run_disk_operation([&] { deleted = delete_file_steps(dir_path, name, disk_id); }, Busy::hidden);
+    run_disk_operation([&] { deleted = delete_file_steps(dir_path, name, disk_id); }, Busy::HIDDEN);
     return deleted;
 }
 
@@ -133,5 +133,5 @@ void measure_disk_again(const char* disk_id) {
             BusyIndicator busy;
             replace_disk_record(disk_id, record);
         },
-        Busy::hidden);
+        Busy::HIDDEN);
 }

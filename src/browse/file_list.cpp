@@ -34,11 +34,11 @@ bool delete_cursor_file(FileList& list) {
         return true;
     }
     switch (delete_file_entry(list.cursor_row())) {
-    case ShownChange::written:
+    case ShownChange::WRITTEN:
         return refresh_or_close(list, list.last_row - 1);
-    case ShownChange::catalogue_changed:
+    case ShownChange::CATALOGUE_CHANGED:
         return reread_or_close(list);
-    case ShownChange::failed:
+    case ShownChange::FAILED:
         break;
     }
     return true;

@@ -325,15 +325,15 @@ Reread reread_after_change(ListBrowser<Row>& list) {
                 if (record_of_entry(list, entry) == record) {
                     list.cursor = entry;
                     draw_list_page(list);
-                    return Reread::same_row;
+                    return Reread::SAME_ROW;
                 }
             }
         }
         if (list.broken) {
-            return Reread::nothing_left;
+            return Reread::NOTHING_LEFT;
         }
     }
-    return refresh_list(list, list.cursor) ? Reread::other_row : Reread::nothing_left;
+    return refresh_list(list, list.cursor) ? Reread::OTHER_ROW : Reread::NOTHING_LEFT;
 }
 
 template <typename Row>
@@ -347,7 +347,7 @@ bool refresh_or_close(ListBrowser<Row>& list, int cursor_limit) {
 
 template <typename Row>
 bool reread_or_close(ListBrowser<Row>& list) {
-    if (reread_after_change(list) != Reread::nothing_left) {
+    if (reread_after_change(list) != Reread::NOTHING_LEFT) {
         return true;
     }
     tell_list_empty(list);
@@ -356,10 +356,10 @@ bool reread_or_close(ListBrowser<Row>& list) {
 
 template <typename Row>
 bool reread_if_changed(ListBrowser<Row>& list, ShownChange change) {
-    if (change == ShownChange::written) {
+    if (change == ShownChange::WRITTEN) {
         note_own_change(list.change_count);
     }
-    return change != ShownChange::catalogue_changed || reread_or_close(list);
+    return change != ShownChange::CATALOGUE_CHANGED || reread_or_close(list);
 }
 
 template <typename Row>
@@ -373,11 +373,11 @@ void run_list_keys(ListBrowser<Row>& list,
         }
         if (noted_change_count() != list.change_count) {
             Reread reread = reread_after_change(list);
-            if (reread == Reread::nothing_left) {
+            if (reread == Reread::NOTHING_LEFT) {
                 tell_list_empty(list);
                 return;
             }
-            if (reread == Reread::other_row) {
+            if (reread == Reread::OTHER_ROW) {
                 continue;
             }
         }

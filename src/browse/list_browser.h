@@ -75,9 +75,9 @@ template <typename Row>
 bool refresh_list(ListBrowser<Row>& list, int cursor_limit);
 
 enum class Reread {
-    same_row,     // the cursor is on the disk or file it was on
-    other_row,    // that one is gone: the rows are read from the top row's record on
-    nothing_left, // no row is left to show (or the rows were lost to a disk error)
+    SAME_ROW,     // the cursor is on the disk or file it was on
+    OTHER_ROW,    // that one is gone: the rows are read from the top row's record on
+    NOTHING_LEFT, // no row is left to show (or the rows were lost to a disk error)
 };
 // After another program changed the catalogue: reads the rows again with the cursor on the
 // disk or file it was on, wherever the catalogue now holds it (looked for first in its own

@@ -12,7 +12,7 @@
 // Runs work() as one disk operation that a slot no longer holding what the list showed
 // ends as catalogue_changed.
 template <typename Work>
-ShownChange run_shown_change(Work&& work, Busy busy = Busy::shown) {
+ShownChange run_shown_change(Work&& work, Busy busy = Busy::SHOWN) {
     return run_refusable_change<CatalogueChanged>(std::forward<Work>(work), busy);
 }
 

@@ -119,7 +119,7 @@ void take(int handle, LockMode mode, bool limited) {
 // A change of mode that failed left nothing held: the shared hold of the outer pass is
 // taken again, however long that takes, since the pass goes on.
 void take_shared_again() {
-    take(locks.change_handle, LockMode::shared, false);
+    take(locks.change_handle, LockMode::SHARED, false);
 }
 
 void count_change() {
@@ -150,7 +150,7 @@ void hold_for_change() {
     }
     have_handles();
     try {
-        take(locks.change_handle, LockMode::exclusive, true);
+        take(locks.change_handle, LockMode::EXCLUSIVE, true);
     } catch (const CatalogueBusy&) {
         if (locks.shared_depth > 0) {
             take_shared_again();
@@ -169,7 +169,7 @@ void hold_for_change() {
 void hold_for_reading() {
     if (locks.exclusive_depth == 0 && locks.shared_depth == 0) {
         have_handles();
-        take(locks.change_handle, LockMode::shared, true);
+        take(locks.change_handle, LockMode::SHARED, true);
     }
     ++locks.shared_depth;
 }
@@ -193,7 +193,7 @@ void set_catalogue_wait_limit(int milliseconds) {
 void open_catalogue() {
     have_handles();
     if (!locks.open_held) {
-        take(locks.open_handle, LockMode::shared, true);
+        take(locks.open_handle, LockMode::SHARED, true);
         // The cheap sign for catalogue_shared, which a batch asks at every disk.
         lock_file_mark_presence(locks.change_handle);
         locks.open_held = true;
@@ -210,7 +210,7 @@ void close_catalogue() {
 }
 
 void hold_catalogue(CatalogueHold hold) {
-    if (hold == CatalogueHold::reading) {
+    if (hold == CatalogueHold::READING) {
         hold_for_reading();
     } else {
         hold_for_change();
@@ -218,7 +218,7 @@ void hold_catalogue(CatalogueHold hold) {
 }
 
 void let_catalogue_go(CatalogueHold hold) {
-    if (hold == CatalogueHold::reading) {
+    if (hold == CatalogueHold::READING) {
         release_reading();
     } else {
         release_change();
@@ -287,6 +287,10 @@ uint64_t catalogue_change_count() {
     return lock_file_read_counter(locks.change_handle);
 }
 
+bool catalogue_held_for_change() {
+    return locks.exclusive_depth > 0;
+}
+
 CatalogueAlone::CatalogueAlone() {
     have_handles();
     holder_pid_ = first_holder(locks.open_handle);
@@ -296,13 +300,13 @@ CatalogueAlone::CatalogueAlone() {
     change_.emplace();
     // Under the change lock no other program can be taking the catalogue alone, so a failed
     // try, which leaves the open lock free for a moment, loses it to no one.
-    if (lock_file_try(locks.open_handle, LockMode::exclusive)) {
+    if (lock_file_try(locks.open_handle, LockMode::EXCLUSIVE)) {
         taken_ = true;
         return;
     }
     holder_pid_ = first_holder(locks.open_handle);
     if (locks.open_held) {
-        take(locks.open_handle, LockMode::shared, false);
+        take(locks.open_handle, LockMode::SHARED, false);
     }
 }
 
@@ -313,7 +317,7 @@ CatalogueAlone::~CatalogueAlone() {
         return;
     }
     if (locks.open_held) {
-        take(locks.open_handle, LockMode::shared, false);
+        take(locks.open_handle, LockMode::SHARED, false);
     } else {
         lock_file_release(locks.open_handle);
     }

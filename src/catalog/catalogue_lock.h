@@ -46,7 +46,7 @@ class CatalogueChangeLock {
 
 // The holds behind the two classes, for a holder that is not a scope: a database file held
 // from its open to its close. Each hold is let go once.
-enum class CatalogueHold { reading, changing };
+enum class CatalogueHold { READING, CHANGING };
 void hold_catalogue(CatalogueHold hold);
 void let_catalogue_go(CatalogueHold hold);
 
@@ -91,6 +91,8 @@ struct DiskEntryLockHeld {
 // How many changes the catalogue has had since its lock file was made: a view that notes
 // it when it reads its rows knows the catalogue changed when it differs.
 uint64_t catalogue_change_count();
+// Whether this program holds the change lock now: the counter then moved by its own hold.
+bool catalogue_held_for_change();
 
 // The catalogue for this program alone, for Optimize and Sort: held with the change lock
 // when no other program has the catalogue open. When one has, nothing is held and

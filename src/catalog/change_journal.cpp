@@ -1,6 +1,7 @@
 #include "catalog/change_journal.h"
 
 #include "catalog/archive_index.h"
+#include "catalog/catalogue_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
@@ -89,6 +90,9 @@ bool disk_slot_is_free_or(const uint8_t* raw, uint32_t slot, uint32_t old_slot) 
 
 // The first slot that is free once the old disk record goes: where the new one is stored.
 uint32_t find_new_disk_slot(uint32_t old_slot) {
+    if (catalogue_index_ready()) {
+        return indexed_new_disk_slot(old_slot);
+    }
     RecordFile file;
     record_file_open(file, data_paths.disks.c_str(), OPEN_READ, DISK_RECORD_SIZE);
     uint8_t raw[DISK_RECORD_SIZE];
@@ -392,8 +396,8 @@ bool decode_journal(const uint8_t* bytes, size_t length, DiskReplacement& change
         return false;
     }
     uint16_t state = load_16(bytes + AT_STATE);
-    if (state != static_cast<uint16_t>(JournalState::prepared) &&
-        state != static_cast<uint16_t>(JournalState::committed)) {
+    if (state != static_cast<uint16_t>(JournalState::PREPARED) &&
+        state != static_cast<uint16_t>(JournalState::COMMITTED)) {
         return false;
     }
     DiskReplacement decoded;
@@ -412,7 +416,7 @@ bool decode_journal(const uint8_t* bytes, size_t length, DiskReplacement& change
     decoded.old_disk_record = load_32(bytes + AT_OLD_DISK);
     decoded.new_disk_slot = load_32(bytes + AT_NEW_SLOT);
     std::memcpy(decoded.new_disk, bytes + AT_NEW_DISK, DISK_RECORD_SIZE);
-    if (decoded.state == JournalState::committed && !committed_record_fits(decoded)) {
+    if (decoded.state == JournalState::COMMITTED && !committed_record_fits(decoded)) {
         return false;
     }
     if (!decode_numbers(bytes + HEAD_SIZE, files, decoded.old_files) ||
@@ -428,6 +432,10 @@ DiskReplacement describe_disk_entry(const char* disk_id) {
     copy_text_field(change.disk_id, disk_id, DISK_ID_SIZE);
     DiskRecord old_disk{};
     change.old_disk_record = find_disk_record(disk_id, old_disk);
+    if (catalogue_index_ready()) {
+        change.old_files = indexed_disk_files(disk_id);
+        return change;
+    }
     RecordFile file;
     record_file_open(file, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
     uint32_t n = 0;
@@ -452,7 +460,7 @@ void begin_disk_replacement(DiskReplacement& change) {
     try {
         CatalogueChangeLock changing;
         settle_journal([](const char*) {});
-        change.state = JournalState::prepared;
+        change.state = JournalState::PREPARED;
         write_journal(change);
     } catch (...) {
         journal_gone(); // the journal is not written: nothing to hold
@@ -472,9 +480,14 @@ void commit_disk_replacement(DiskReplacement& change, const DiskRecord& record,
     stored.deleted = 0;
     copy_text_field(stored.disk_id, change.disk_id, DISK_ID_SIZE);
     encode_disk_record(stored, change.new_disk);
-    change.state = JournalState::committed;
+    change.state = JournalState::COMMITTED;
     write_journal(change);
+    bool followed = catalogue_index_ready();
     complete(change, show_name);
+    if (followed) {
+        index_entry_replaced({old_entry_id(change), change.disk_id, change.old_disk_record,
+                              change.new_disk_slot, change.old_files, change.new_files});
+    }
     journal_gone();
 }
 
@@ -486,7 +499,7 @@ void commit_disk_removal(DiskReplacement& change, FileNameShown show_name) {
         change.new_files.clear();
         change.new_disk_slot = NO_RECORD;
         std::fill(std::begin(change.new_disk), std::end(change.new_disk), uint8_t{0});
-        change.state = JournalState::committed;
+        change.state = JournalState::COMMITTED;
         write_journal(change);
         complete(change, show_name);
     } catch (...) {
@@ -507,19 +520,21 @@ namespace {
 Recovery settle_journal(FileNameShown show_name) {
     std::vector<uint8_t> bytes;
     if (!read_journal(bytes)) {
-        return Recovery::nothing;
+        return Recovery::NOTHING;
     }
+    // What is settled here is no change that the index followed.
+    forget_catalogue_index();
     DiskReplacement change;
     if (!decode_journal(bytes.data(), bytes.size(), change)) {
         set_journal_aside();
-        return Recovery::discarded;
+        return Recovery::DISCARDED;
     }
-    if (change.state == JournalState::committed) {
+    if (change.state == JournalState::COMMITTED) {
         complete(change, show_name);
-        return Recovery::completed;
+        return Recovery::COMPLETED;
     }
     roll_back(change, show_name);
-    return Recovery::rolled_back;
+    return Recovery::ROLLED_BACK;
 }
 
 // The name a journal is kept under when it is set aside: the time of day in it, and a
@@ -541,7 +556,7 @@ std::string dated_journal_name() {
 // that no running program holds is settled, under the change lock.
 Recovery settle_unfinished_change(FileNameShown show_name) {
     if (!try_hold_disk_entries()) {
-        return Recovery::in_use;
+        return Recovery::IN_USE;
     }
     DiskEntryLockHeld held;
     // No journal, nothing to settle: no change is counted, so that the start of a program
@@ -549,7 +564,7 @@ Recovery settle_unfinished_change(FileNameShown show_name) {
     // hold no other program can be writing one.
     if (host_path_kind(journal_path().c_str()) == HostPathKind::NONE) {
         journal_gone();
-        return Recovery::nothing;
+        return Recovery::NOTHING;
     }
     CatalogueChangeLock changing;
     Recovery recovery = settle_journal(show_name);
@@ -562,7 +577,7 @@ bool unfinished_change_committed() {
         std::vector<uint8_t> bytes;
         DiskReplacement change;
         return read_journal(bytes) && decode_journal(bytes.data(), bytes.size(), change) &&
-               change.state == JournalState::committed;
+               change.state == JournalState::COMMITTED;
     } catch (const DiskOperationAbandoned&) {
         return false;
     }

@@ -13,14 +13,14 @@
 
 enum class JournalState : uint16_t {
     // New file records of the disk may be stored; the old entry is still the catalogue's.
-    prepared = 1,
+    PREPARED = 1,
     // The new disk record is decided: it goes in, the old entry goes out.
-    committed = 2,
+    COMMITTED = 2,
 };
 
 // One replacement of disk_id's entry.
 struct DiskReplacement {
-    JournalState state = JournalState::prepared;
+    JournalState state = JournalState::PREPARED;
     char disk_id[DISK_ID_SIZE] = "";
     // The records the new entry replaces, by record number: the disk record in use (or
     // NO_RECORD) and the file records in use, rising.
@@ -71,11 +71,11 @@ void commit_disk_removal(DiskReplacement& change, FileNameShown show_name);
 void roll_back_disk_replacement(const DiskReplacement& change, FileNameShown show_name);
 
 enum class Recovery {
-    nothing,     // no journal
-    rolled_back, // a change that had not been committed was taken back
-    completed,   // a committed change was put in place
-    discarded,   // the journal was damaged and has been set aside; the files are as they are
-    in_use,      // the change of another program that is still running: left to it
+    NOTHING,     // no journal
+    ROLLED_BACK, // a change that had not been committed was taken back
+    COMPLETED,   // a committed change was put in place
+    DISCARDED,   // the journal was damaged and has been set aside; the files are as they are
+    IN_USE,      // the change of another program that is still running: left to it
 };
 // Completes or takes back a change left unfinished. Disk failures go to report_disk_error.
 Recovery settle_unfinished_change(FileNameShown show_name);

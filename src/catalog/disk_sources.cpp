@@ -1,5 +1,6 @@
 #include "catalog/disk_sources.h"
 
+#include "catalog/catalogue_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
 #include "platform/base/ascii_text.h"
@@ -29,9 +30,9 @@ constexpr int HEX_BASE = 16;
 constexpr uint32_t READ_CHUNK_SIZE = 65536;
 
 constexpr std::array<std::pair<SourceKind, std::string_view>, 3> KIND_NAMES{{
-    {SourceKind::image, "image"},
-    {SourceKind::device, "device"},
-    {SourceKind::folder, "folder"},
+    {SourceKind::IMAGE, "image"},
+    {SourceKind::DEVICE, "device"},
+    {SourceKind::FOLDER, "folder"},
 }};
 
 std::string_view kind_name(SourceKind kind) {
@@ -229,12 +230,10 @@ std::optional<DiskSource> parse_disk_source_line(std::string_view line) {
         std::string(fields[0]), {*kind, *size, *mtime_ns, *fingerprint}, *path, content, partition};
 }
 
-std::vector<DiskSource> load_disk_sources() {
-    std::string text;
-    {
-        CatalogueReadLock reading;
-        text = read_sources_file();
-    }
+namespace {
+
+// The lines of the text, one per ID, the later line in its place.
+std::vector<DiskSource> parse_sources(std::string_view text) {
     std::vector<DiskSource> sources;
     // Where each ID's line is, so that a batch of many disks does not load in square time.
     std::unordered_map<std::string, size_t> line_of_id;
@@ -258,6 +257,159 @@ std::vector<DiskSource> load_disk_sources() {
     return sources;
 }
 
+void file_line(IndexedSources& index, DiskSource source) {
+    size_t at = index.lines.size();
+    auto [known, added] = index.line_of_id.try_emplace(source.disk_id, at);
+    if (!added) {
+        index.lines[known->second].disk_id.clear();
+        known->second = at;
+    }
+    index.lines_of_content.emplace(source_content_key(source.identity), at);
+    index.lines_of_path.emplace(source.path, at);
+    index.lines.push_back(std::move(source));
+}
+
+// The index's sources, read from the file when not yet.
+IndexedSources* loaded_sources() {
+    IndexedSources* index = indexed_sources();
+    if (!index || index->loaded) {
+        return index;
+    }
+    std::string text;
+    {
+        CatalogueReadLock reading;
+        text = read_sources_file();
+    }
+    for (DiskSource& source : parse_sources(text)) {
+        file_line(*index, std::move(source));
+    }
+    index->loaded = true;
+    return index;
+}
+
+// Writes `count` bytes at `at`; false when not all went.
+bool write_at(DosFile& file, uint64_t at, const char* bytes, uint32_t count) {
+    uint64_t position = 0;
+    uint32_t done = 0;
+    return dos_seek_long(file.handle, static_cast<int64_t>(at), SEEK_FROM_START, position) ==
+               DOS_OK &&
+           dos_write(file.handle, bytes, count, done) == DOS_OK && done == count;
+}
+
+// Adds the lines at the end of the file, where a later line for an ID wins; false, with the
+// file as it was, when its end is no whole line (it is then written anew instead). Each line
+// goes in without its first character, which comes last: until then the line begins with the
+// zero byte of the gap and reads as damaged, so a kill in the middle leaves whole lines only.
+// A write or commit that fails (a full disk) is cut back.
+bool append_source_lines(const std::vector<std::string>& lines) {
+    int handle = -1;
+    DosError opened =
+        dos_open(data_paths.sources.c_str(), OPEN_READ_WRITE | OPEN_NO_FOLLOW, handle);
+    if (opened == DOS_ERR_FILE_NOT_FOUND) {
+        return false;
+    }
+    DosFile file;
+    file.handle = opened == DOS_OK ? handle : -1;
+    file.path = data_paths.sources;
+    report_if_failed(opened, file.path, DiskAction::OPEN);
+    uint64_t length = 0;
+    report_if_failed(dos_seek_long(file.handle, 0, SEEK_FROM_END, length), file.path,
+                     DiskAction::READ);
+    char last = '\n';
+    uint64_t at = 0;
+    if (length > 0 && (dos_seek_long(file.handle, -1, SEEK_FROM_END, at) != DOS_OK ||
+                       dos_file_read(file, &last, 1) != 1 || last != '\n')) {
+        dos_file_close(file);
+        return false;
+    }
+    at = length;
+    bool written = true;
+    for (const std::string& line : lines) {
+        auto rest = static_cast<uint32_t>(line.size() - 1);
+        written = written && write_at(file, at + 1, line.data() + 1, rest) &&
+                  write_at(file, at, line.data(), 1);
+        at += line.size();
+    }
+    DosError committed = written ? dos_commit(file.handle) : DOS_ERR_DISK_FULL;
+    if (committed != DOS_OK) {
+        uint32_t none = 0;
+        uint64_t position = 0;
+        dos_seek_long(file.handle, static_cast<int64_t>(length), SEEK_FROM_START, position);
+        dos_write(file.handle, nullptr, 0, none); // a write of nothing ends the file there
+        report_disk_error(disk_error_at(file.path, DiskAction::WRITE, committed));
+    }
+    dos_file_close(file);
+    return true;
+}
+
+// remember_disk_sources with the index: the lines of new IDs appended, so that the file is
+// written anew only when a line of it is replaced.
+void remember_indexed(IndexedSources& index, const std::vector<DiskSource>& given) {
+    std::vector<std::string> lines;
+    bool replaces = false;
+    for (const DiskSource& source : given) {
+        DiskSource entry = source;
+        entry.disk_id = to_upper_ascii(entry.disk_id);
+        replaces = replaces || index.line_of_id.count(entry.disk_id) > 0;
+        lines.push_back(format_disk_source_line(entry) + '\n');
+        file_line(index, std::move(entry));
+    }
+    IndexedWrites kept;
+    bool appended = false;
+    try {
+        appended = !replaces && append_source_lines(lines);
+    } catch (...) {
+        forget_catalogue_index(); // it holds the lines that did not go in
+        throw;
+    }
+    if (!appended) {
+        std::vector<DiskSource> sources;
+        for (const DiskSource& source : index.lines) {
+            if (!source.disk_id.empty()) {
+                sources.push_back(source);
+            }
+        }
+        save_disk_sources(sources);
+    }
+}
+
+} // namespace
+
+std::vector<DiskSource> load_disk_sources() {
+    std::string text;
+    {
+        CatalogueReadLock reading;
+        text = read_sources_file();
+    }
+    return parse_sources(text);
+}
+
+std::vector<DiskSource> remembered_candidates(const std::string& path,
+                                              const SourceIdentity& identity) {
+    IndexedSources* index = loaded_sources();
+    if (!index) {
+        return load_disk_sources();
+    }
+    std::vector<size_t> at;
+    auto [content, content_end] = index->lines_of_content.equal_range(source_content_key(identity));
+    for (; content != content_end; ++content) {
+        at.push_back(content->second);
+    }
+    auto [same_path, path_end] = index->lines_of_path.equal_range(path);
+    for (; same_path != path_end; ++same_path) {
+        at.push_back(same_path->second);
+    }
+    std::sort(at.begin(), at.end());
+    at.erase(std::unique(at.begin(), at.end()), at.end());
+    std::vector<DiskSource> candidates;
+    for (size_t line : at) {
+        if (!index->lines[line].disk_id.empty()) {
+            candidates.push_back(index->lines[line]);
+        }
+    }
+    return candidates;
+}
+
 void save_disk_sources(const std::vector<DiskSource>& sources) {
     std::string text;
     for (const DiskSource& source : sources) {
@@ -265,6 +417,7 @@ void save_disk_sources(const std::vector<DiskSource>& sources) {
         text += '\n';
     }
     CatalogueChangeLock changing;
+    catalogue_file_written(data_paths.sources.c_str());
     WorkFile work;
     DosFile file;
     DosError created =
@@ -291,6 +444,11 @@ void remember_disk_sources(const std::vector<DiskSource>& given) {
         return;
     }
     CatalogueChangeLock changing;
+    follow_catalogue_changes();
+    if (IndexedSources* index = loaded_sources()) {
+        remember_indexed(*index, given);
+        return;
+    }
     std::vector<DiskSource> sources = load_disk_sources();
     std::unordered_set<std::string> ids;
     for (const DiskSource& source : given) {
@@ -334,7 +492,7 @@ std::optional<DiskSource> source_as_it_is(std::string_view disk_id, const std::s
         return std::nullopt;
     }
     DiskSource source{to_upper_ascii(std::string(disk_id)), *identity, path, std::nullopt};
-    if (identity->kind == SourceKind::image) {
+    if (identity->kind == SourceKind::IMAGE) {
         source.content = image_content_hash(path);
     }
     return source;
@@ -343,18 +501,18 @@ std::optional<DiskSource> source_as_it_is(std::string_view disk_id, const std::s
 SourceState remembered_source_state(const DiskSource& source) {
     std::optional<SourceIdentity> now = identify_source(source.path);
     if (!now) {
-        return SourceState::missing;
+        return SourceState::MISSING;
     }
     if (same_identity(*now, source.identity)) {
-        return SourceState::unchanged;
+        return SourceState::UNCHANGED;
     }
     // Other leading bytes or another size are another content: no need to read it all.
-    bool may_be_same = now->kind == SourceKind::image && source.content &&
-                       source.identity.kind == SourceKind::image &&
+    bool may_be_same = now->kind == SourceKind::IMAGE && source.content &&
+                       source.identity.kind == SourceKind::IMAGE &&
                        now->size == source.identity.size &&
                        now->fingerprint == source.identity.fingerprint;
     if (may_be_same && image_content_hash(source.path) == source.content) {
-        return SourceState::unchanged;
+        return SourceState::UNCHANGED;
     }
-    return SourceState::changed;
+    return SourceState::CHANGED;
 }

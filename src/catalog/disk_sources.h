@@ -34,12 +34,19 @@ std::string format_disk_source_line(const DiskSource& source);
 std::optional<DiskSource> parse_disk_source_line(std::string_view line);
 
 // The lines of the file in the program folder, one per disk ID (a later line for the same
-// ID wins); none when the file is missing. A read failure is a disk error.
+// ID wins); none when the file is missing. A last line without its newline is one a write
+// cut short, and does not count. A read failure is a disk error.
 std::vector<DiskSource> load_disk_sources();
+// The remembered sources that may be the source at `path` with this identity, in the order
+// load_disk_sources gives them: those at the path and those of its size and leading bytes
+// (all of them when the catalogue index is not in use).
+std::vector<DiskSource> remembered_candidates(const std::string& path,
+                                              const SourceIdentity& identity);
 // Writes the whole file to a work file and renames it over the old one, so the file is
 // always the old list or the new one.
 void save_disk_sources(const std::vector<DiskSource>& sources);
-// Replaces the ID's line, or adds one.
+// Replaces the ID's line, or adds one (with the catalogue index in use, a new ID's line is
+// added at the end without writing the file anew).
 void remember_disk_source(const DiskSource& source);
 // The same for many disks in one write of the file, as a batch of registrations saves them.
 void remember_disk_sources(const std::vector<DiskSource>& sources);
@@ -52,9 +59,9 @@ std::optional<DiskSource> find_disk_source(std::string_view disk_id);
 std::optional<DiskSource> source_as_it_is(std::string_view disk_id, const std::string& path);
 
 enum class SourceState {
-    unchanged, // the same bytes as when remembered
-    changed,   // something else is there now
-    missing,   // nothing that can be read is there
+    UNCHANGED, // the same bytes as when remembered
+    CHANGED,   // something else is there now
+    MISSING,   // nothing that can be read is there
 };
 // Whether the remembered source still holds what it held. The size, times and leading
 // bytes are a shortcut; an image that differs in its times only is hashed whole and

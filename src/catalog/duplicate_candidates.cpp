@@ -341,7 +341,7 @@ DuplicateCandidates find_duplicate_candidates(DuplicateBy by) {
     DuplicateCandidates candidates;
     uint32_t total = file_record_total();
     HashTable hashes;
-    if (by == DuplicateBy::content) {
+    if (by == DuplicateBy::CONTENT) {
         hashes = load_hash_table();
     }
     std::vector<FileKey> keys;
@@ -368,7 +368,7 @@ DuplicateCandidates find_duplicate_candidates(DuplicateBy by) {
             key.set_key(facts.hash ? content_key(facts.hash->hash, file_record_size(raw))
                                    : facts.name_key);
             keys.push_back(key);
-            if (by == DuplicateBy::content && !facts.hash) {
+            if (by == DuplicateBy::CONTENT && !facts.hash) {
                 unhashed[record] = true;
                 unhashed_names.push_back(facts.name_key);
             }

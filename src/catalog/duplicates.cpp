@@ -45,7 +45,7 @@ std::string content_key(const CatalogueFile& file) {
 // What one file counts as when whole disks are compared: by name its place on the disk
 // too, by content only what it holds.
 std::string disk_member_key(const CatalogueFile& file, DuplicateBy by) {
-    if (by == DuplicateBy::content && file.hashed) {
+    if (by == DuplicateBy::CONTENT && file.hashed) {
         return content_key(file);
     }
     std::string key = name_key(file);
@@ -139,7 +139,7 @@ DuplicateReport find_duplicates(const std::vector<CatalogueFile>& files, Duplica
         }
         groups[at->second].files.push_back(file);
     };
-    bool by_content = by == DuplicateBy::content;
+    bool by_content = by == DuplicateBy::CONTENT;
     // Every empty file holds the same nothing: by content none is a copy of another.
     auto left_out = [&](const CatalogueFile& file) { return by_content && file.size == 0; };
     // Hashed files first, so that a file without a hash joins the content group of a file

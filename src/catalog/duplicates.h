@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-enum class DuplicateBy { name, content };
+enum class DuplicateBy { NAME, CONTENT };
 
 struct CatalogueFile {
     std::string disk_id; // upper case

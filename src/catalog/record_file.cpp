@@ -1,5 +1,7 @@
 #include "catalog/record_file.h"
 
+#include "catalog/catalogue_index.h"
+
 #include "platform/disk/dos/dos_files.h"
 #include "platform/disk/medium/disk_error.h"
 #include "platform/host/system.h"
@@ -114,9 +116,12 @@ void record_file_open(RecordFile& file, const char* path, int mode, uint32_t rec
         }
     }
     let_go_of_lock(file);
-    file.hold = mode == OPEN_READ ? CatalogueHold::reading : CatalogueHold::changing;
+    file.hold = mode == OPEN_READ ? CatalogueHold::READING : CatalogueHold::CHANGING;
     hold_catalogue(file.hold);
     file.holds_lock = true;
+    if (mode != OPEN_READ) {
+        catalogue_file_written(path);
+    }
     // A database file that is a link would have its target written through.
     dos_file_open(file.file, path, mode | OPEN_NO_FOLLOW);
 }

@@ -25,7 +25,7 @@ struct RecordFile {
     uint8_t* buffer = nullptr;
     bool tail_cut = false; // a partial record at the end has been cut away, or there was none
     bool holds_lock = false;
-    CatalogueHold hold = CatalogueHold::reading;
+    CatalogueHold hold = CatalogueHold::READING;
 
     RecordFile() = default;
     RecordFile(const RecordFile&) = delete;

@@ -26,7 +26,7 @@ const std::optional<uint64_t>& content_of(SearchCandidate& candidate) {
 
 bool holds_source(SearchCandidate& candidate, const DiskSource& source) {
     const std::optional<SourceIdentity>& identity = identity_of(candidate);
-    if (!identity || identity->kind != SourceKind::image) {
+    if (!identity || identity->kind != SourceKind::IMAGE) {
         return false;
     }
     if (!source.content) {
@@ -59,7 +59,7 @@ SourceSearch start_source_search(const std::vector<std::string>& folders,
 }
 
 std::optional<std::string> find_moved_source(SourceSearch& search, const DiskSource& source) {
-    if (source.identity.kind != SourceKind::image) {
+    if (source.identity.kind != SourceKind::IMAGE) {
         return std::nullopt;
     }
     for (SearchCandidate& candidate : search.candidates) {

@@ -1,6 +1,7 @@
 #include "catalog/store.h"
 
 #include "catalog/archive_index.h"
+#include "catalog/catalogue_index.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "catalog/long_names.h"
@@ -11,6 +12,15 @@
 #include <cstring>
 
 void find_free_slot(RecordFile& file, uint8_t* record_buffer) {
+    if (file.file.path == data_paths.files && catalogue_index_ready()) {
+        auto from = static_cast<uint32_t>(file.position / file.record_size);
+        std::optional<uint32_t> slot = take_indexed_file_slot(from);
+        record_file_seek_record(file, slot.value_or(record_file_count(file)));
+        if (slot && record_file_read(file, record_buffer)) {
+            record_file_back_one(file);
+        }
+        return;
+    }
     while (record_file_read(file, record_buffer)) {
         // The deleted word is the first field of both record kinds.
         if (record_buffer[0] != 0 || record_buffer[1] != 0) {
@@ -21,6 +31,9 @@ void find_free_slot(RecordFile& file, uint8_t* record_buffer) {
 }
 
 bool is_disk_registered(const char* disk_id) {
+    if (catalogue_index_ready()) {
+        return indexed_disk_record(disk_id) != NO_RECORD;
+    }
     DiskRecord record{};
     return find_disk_record(disk_id, record) != NO_RECORD;
 }
@@ -29,6 +42,18 @@ uint32_t find_disk_record(const char* disk_id, DiskRecord& record) {
     RecordFile file;
     record_file_open(file, data_paths.disks.c_str(), OPEN_READ, DISK_RECORD_SIZE);
     uint8_t raw[DISK_RECORD_SIZE];
+    if (catalogue_index_ready()) {
+        uint32_t indexed = indexed_disk_record(disk_id);
+        if (indexed != NO_RECORD) {
+            record_file_seek_record(file, indexed);
+            if (!record_file_read(file, raw)) {
+                report_disk_error(); // the index is of this file as it is
+            }
+            decode_disk_record(raw, record);
+        }
+        record_file_close(file);
+        return indexed;
+    }
     uint32_t found = NO_RECORD;
     for (uint32_t n = 0; found == NO_RECORD && record_file_read(file, raw); ++n) {
         DiskRecord read{};

@@ -103,7 +103,7 @@ int optimize_file(const char* dir, const char* name, uint64_t free_bytes, uint32
             compaction_finish(compaction);
             result = 1;
         },
-        Busy::hidden);
+        Busy::HIDDEN);
     return result;
 }
 

@@ -189,7 +189,7 @@ void delete_entry(MenuState& state) {
     if (ask_pair("Delete ", item.description, " ?", ButtonPair::YES_NO) != PairAnswer::FIRST) {
         return;
     }
-    if (delete_program(item) == ShownChange::catalogue_changed) {
+    if (delete_program(item) == ShownChange::CATALOGUE_CHANGED) {
         reread_keeping(state, ProgramItem(item));
         return;
     }
@@ -208,13 +208,13 @@ void edit_entry(MenuState& state, ProgramItem& item) {
     }
     // The row keeps the edited texts only once they are in the file.
     switch (update_program(shown, item)) {
-    case ShownChange::written:
+    case ShownChange::WRITTEN:
         note_own_change(state.change_count);
         break;
-    case ShownChange::failed:
+    case ShownChange::FAILED:
         item = shown;
         break;
-    case ShownChange::catalogue_changed:
+    case ShownChange::CATALOGUE_CHANGED:
         reread_keeping(state, shown);
         break;
     }

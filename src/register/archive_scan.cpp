@@ -31,7 +31,7 @@ void index_noted_archives(const char* disk_id, const std::vector<NotedArchive>& 
                 contents.note =
                     read_archive_index(archive.path.c_str(), archive.format, contents.members);
             },
-            Busy::hidden);
+            Busy::HIDDEN);
         if (!read) {
             contents.note = ArchiveNote::UNREADABLE;
         }

@@ -272,7 +272,7 @@ ScanFindings scan_medium(const ScanMedium& medium, const char* disk_id, const Sc
                     throw;
                 }
             },
-            Busy::hidden) &&
+            Busy::HIDDEN) &&
         completed;
     // The members go in before any commit, tied to the records just stored: a change taken
     // back leaves them to nobody. An index that cannot be stored fails the scan, so that the
@@ -287,7 +287,7 @@ ScanFindings scan_medium(const ScanMedium& medium, const char* disk_id, const Sc
                     throw;
                 }
             },
-            Busy::hidden);
+            Busy::HIDDEN);
     }
     // The files are read after the walk, the drive looked at once for all of them; a walk
     // given up leaves its disk to be taken back, and nothing to hash.

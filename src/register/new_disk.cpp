@@ -132,7 +132,7 @@ void new_disk_steps() {
         change = describe_disk_entry(new_id);
         begin_disk_replacement(change);
     }
-    if (!run_disk_operation([&] { register_in_place(new_id, change); }, Busy::hidden)) {
+    if (!run_disk_operation([&] { register_in_place(new_id, change); }, Busy::HIDDEN)) {
         settle_after_failure();
     }
 }
@@ -141,5 +141,5 @@ void new_disk_steps() {
 
 void register_new_disk() {
     // After a failure, told to the user already, what was done stays done.
-    run_disk_operation(new_disk_steps, Busy::hidden);
+    run_disk_operation(new_disk_steps, Busy::HIDDEN);
 }

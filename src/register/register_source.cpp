@@ -1,5 +1,6 @@
 #include "register/register_source.h"
 
+#include "catalog/catalogue_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/change_journal.h"
 #include "catalog/data_paths.h"
@@ -61,10 +62,10 @@ RememberedMatch match_remembered(const std::string& path, const SourceIdentity& 
     std::optional<uint64_t> content;
     bool hashed = false;
     auto same_content = [&](const DiskSource& source) {
-        if (identity.kind == SourceKind::folder) {
+        if (identity.kind == SourceKind::FOLDER) {
             return source.path == path && same_identity(source.identity, identity);
         }
-        if (!source.content || identity.kind != SourceKind::image) {
+        if (!source.content || identity.kind != SourceKind::IMAGE) {
             return same_identity(source.identity, identity);
         }
         // A copy byte for byte begins with the same sectors: only then is it read whole.
@@ -121,7 +122,7 @@ uint64_t volume_bytes_of_current_drive() {
 // An image cut short holds a volume whose end is missing: its directories may still read,
 // but what it would catalogue is not the diskette. Empty when nothing is wrong.
 std::string truncation_problem(const SourceIdentity& identity) {
-    if (identity.kind != SourceKind::image) {
+    if (identity.kind != SourceKind::IMAGE) {
         return {};
     }
     uint64_t volume = volume_bytes_of_current_drive();
@@ -164,7 +165,7 @@ bool settled_as_committed(const Changes& changes) {
     }
     try {
         // Taken back unless the commit was written; then put in place, as a start would.
-        return settle_unfinished_change(no_name_shown) == Recovery::completed;
+        return settle_unfinished_change(no_name_shown) == Recovery::COMPLETED;
     } catch (const DiskOperationAbandoned&) {
         // Left to the next start, which does what the journal says.
         return unfinished_change_committed();
@@ -196,6 +197,9 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
                     const ScanProgress& progress, SourceResult& result, Changes& changes) {
     const char* id = request.disk_id;
     result.step = RegisterStep::CHECKING;
+    // Every write of this registration keeps the catalogue index, where one is used.
+    follow_catalogue_changes();
+    IndexedWrites indexed;
     bool new_id_registered = is_disk_registered(id);
     char old_id[MARKER_ID_SIZE] = "";
     bool marker_found = read_disk_marker(old_id);
@@ -203,7 +207,7 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
     bool same_id = marker_found && std::strcmp(old_id, id) == 0;
     NewDiskDecision decision =
         decide_new_disk(marker_found, new_id_registered, same_id, old_id_registered);
-    std::vector<DiskSource> sources = load_disk_sources();
+    std::vector<DiskSource> sources = remembered_candidates(request.path, identity);
     if (request.unsaved) {
         sources.insert(sources.end(), request.unsaved->begin(), request.unsaved->end());
     }

@@ -13,8 +13,8 @@
 namespace {
 
 bool unchanged(const DiskSource& source) {
-    return source.identity.kind == SourceKind::image &&
-           remembered_source_state(source) == SourceState::unchanged;
+    return source.identity.kind == SourceKind::IMAGE &&
+           remembered_source_state(source) == SourceState::UNCHANGED;
 }
 
 // The disk whose remembered image is the image file the current drive holds, unchanged.
@@ -43,12 +43,12 @@ RememberedImageInDrive::RememberedImageInDrive(const char* disk_id) {
 
 NamedImageInDrive::NamedImageInDrive(const char* disk_id) {
     std::optional<DiskSource> source = find_disk_source(disk_id);
-    if (!source || source->identity.kind != SourceKind::image) {
+    if (!source || source->identity.kind != SourceKind::IMAGE) {
         return;
     }
     SourceState state = remembered_source_state(*source);
-    if (state != SourceState::missing) {
-        changed = state == SourceState::changed;
+    if (state != SourceState::MISSING) {
+        changed = state == SourceState::CHANGED;
         held.emplace(current_drive, source->path, source->partition);
     }
 }
@@ -59,7 +59,7 @@ bool disk_remembered_at_drive_image(char id_out[MARKER_ID_SIZE]) {
         return false;
     }
     for (const DiskSource& source : load_disk_sources()) {
-        if (source.identity.kind == SourceKind::image && resolved_file_path(source.path) == image &&
+        if (source.identity.kind == SourceKind::IMAGE && resolved_file_path(source.path) == image &&
             source.partition == drive_partition(current_drive) &&
             is_disk_registered(source.disk_id.c_str())) {
             std::snprintf(id_out, MARKER_ID_SIZE, "%s", source.disk_id.c_str());
@@ -71,7 +71,7 @@ bool disk_remembered_at_drive_image(char id_out[MARKER_ID_SIZE]) {
 
 bool any_remembered_image() {
     return std::ranges::any_of(load_disk_sources(), [](const DiskSource& source) {
-        return source.identity.kind == SourceKind::image;
+        return source.identity.kind == SourceKind::IMAGE;
     });
 }
 
@@ -101,7 +101,7 @@ void remember_drive_source(const char* disk_id) {
     if (source) {
         source->partition = drive_partition(current_drive);
     }
-    if (source && source->identity.kind == SourceKind::image) {
+    if (source && source->identity.kind == SourceKind::IMAGE) {
         remember_disk_source(*source);
     } else {
         forget_disk_source(disk_id);

@@ -101,7 +101,7 @@ void hash_noted_files(const ScanMedium& medium, ScanFindings& findings) {
             select_logical_drive();
             hashing.job = start_hashing_drive_files(medium.drive, places);
         },
-        Busy::hidden);
+        Busy::HIDDEN);
 }
 
 void collect_file_hashes(ScanFindings& findings) {

@@ -57,14 +57,14 @@ bool grow_table(CommentTable& table) {
 // After a failure mid-way (told to the user already) the change is taken back, or put in
 // place if it was committed, and the user learns which.
 void settle_after_failure(const char* id) {
-    Recovery settled = Recovery::nothing;
+    Recovery settled = Recovery::NOTHING;
     bool done = run_disk_operation([&] {
         FileProgressWindow window("Deleting from database.");
         settled = settle_unfinished_change(show_progress_file_name);
     });
     if (!done) {
         message_box("Updating disk ", id, " interrupted.  Use 'Update' again.");
-    } else if (settled == Recovery::completed) {
+    } else if (settled == Recovery::COMPLETED) {
         message_box("Updating disk ", id, " completed !");
     } else {
         message_box("Updating disk ", id, OLD_STATE_KEPT);
@@ -180,7 +180,7 @@ void update_steps(DiskUpdate& update, const char* named) {
             remember_drive_source(id);
             message_box("Updating disk ", id, " completed !");
         },
-        Busy::hidden);
+        Busy::HIDDEN);
     if (!done) {
         settle_after_failure(id);
     }
@@ -270,5 +270,5 @@ void update_disk() {
                 update_steps(update, named);
             }
         },
-        Busy::hidden);
+        Busy::HIDDEN);
 }

@@ -17,13 +17,13 @@ struct BusyIndicator {
 
 // Whether the whole operation shows WAIT; one that asks the user questions on the way
 // shows it only around its own disk steps.
-enum class Busy : bool { hidden, shown };
+enum class Busy : bool { HIDDEN, SHOWN };
 
 // Runs work(); false when a disk failure abandoned it.
 template <typename Work>
-bool run_disk_operation(Work&& work, Busy busy = Busy::shown) {
+bool run_disk_operation(Work&& work, Busy busy = Busy::SHOWN) {
     try {
-        if (busy == Busy::shown) {
+        if (busy == Busy::SHOWN) {
             BusyIndicator indicator;
             std::forward<Work>(work)();
         } else {
@@ -38,12 +38,12 @@ bool run_disk_operation(Work&& work, Busy busy = Busy::shown) {
 // How a change made from what a view showed ended: written; failed on a disk error (reported
 // already); or refused, nothing written, because another program had changed what the view
 // showed (told to the user with " The catalogue was changed by another program ! ").
-enum class ShownChange { written, failed, catalogue_changed };
+enum class ShownChange { WRITTEN, FAILED, CATALOGUE_CHANGED };
 
 // Runs work() as one disk operation, which `Refusal`, thrown by the check that the records
 // still hold what the view showed, ends as catalogue_changed.
 template <typename Refusal, typename Work>
-ShownChange run_refusable_change(Work&& work, Busy busy = Busy::shown) {
+ShownChange run_refusable_change(Work&& work, Busy busy = Busy::SHOWN) {
     bool refused = false;
     bool done = run_disk_operation(
         [&] {
@@ -56,7 +56,7 @@ ShownChange run_refusable_change(Work&& work, Busy busy = Busy::shown) {
         busy);
     if (refused) {
         tell_catalogue_changed();
-        return ShownChange::catalogue_changed;
+        return ShownChange::CATALOGUE_CHANGED;
     }
-    return done ? ShownChange::written : ShownChange::failed;
+    return done ? ShownChange::WRITTEN : ShownChange::FAILED;
 }

@@ -25,7 +25,7 @@ constexpr std::array<TableColumn, 8> DUPLICATE_COLUMNS{{
 }};
 
 const char* match_text(DuplicateBy by) {
-    return by == DuplicateBy::content ? "content" : "name";
+    return by == DuplicateBy::CONTENT ? "content" : "name";
 }
 
 } // namespace
@@ -77,7 +77,7 @@ int run_duplicates_verb(const DuplicatesOptions& options) {
         for (const CatalogueFile& file : same.files) {
             std::string name = internal_to_utf8(file.name);
             std::string folder = internal_to_utf8(file.dir_path);
-            DuplicateBy matched = file.hashed ? options.by : DuplicateBy::name;
+            DuplicateBy matched = file.hashed ? options.by : DuplicateBy::NAME;
             std::array<std::string_view, DUPLICATE_COLUMNS.size()> cells{group_text.of(group),
                                                                          "file",
                                                                          file.disk_id,
@@ -101,7 +101,7 @@ int run_duplicates_verb(const DuplicatesOptions& options) {
                 name,
                 size_text.of(one.size),
                 date_text.of(one.date),
-                match_text(DuplicateBy::name),
+                match_text(DuplicateBy::NAME),
                 folder};
             write_table_row(table, cells);
         };

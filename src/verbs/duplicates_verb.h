@@ -6,7 +6,7 @@
 #include "formats/table_output.h"
 
 struct DuplicatesOptions {
-    DuplicateBy by = DuplicateBy::name;
+    DuplicateBy by = DuplicateBy::NAME;
     TableFormat format = TableFormat::TEXT;
 };
 

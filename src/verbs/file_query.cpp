@@ -10,6 +10,17 @@
 
 namespace {
 
+// The user's text between double quotes, as the errors name it. Built by appending: g++ 12
+// warns of an overlap that cannot happen in "\"" + std::string(text) at -O2.
+std::string quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    out += text;
+    out += '"';
+    return out;
+}
+
 constexpr uint64_t KILOBYTE = 1024;
 constexpr uint64_t MEGABYTE = KILOBYTE * KILOBYTE;
 constexpr uint32_t DOS_YEAR_BASE = 1980;
@@ -177,19 +188,19 @@ std::optional<uint64_t> parse_size_text(std::string_view text, std::string& why)
     uint64_t value = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-        why = "\"" + std::string(text) + "\" is no size: give digits, with K or M after them " +
+        why = quoted(text) + " is no size: give digits, with K or M after them " +
               "for KB or MB (100K, 2M)";
         return std::nullopt;
     }
     if (value > UINT64_MAX / unit) {
-        why = "\"" + std::string(text) + "\" is too large a size";
+        why = quoted(text) + " is too large a size";
         return std::nullopt;
     }
     return value * unit;
 }
 
 std::optional<uint32_t> parse_date_text(std::string_view text, std::string& why) {
-    why = "\"" + std::string(text) + "\" is no date: give it as YYYY-MM-DD (1994-03-01)";
+    why = quoted(text) + " is no date: give it as YYYY-MM-DD (1994-03-01)";
     if (text.size() != DATE_TEXT_LENGTH || text[4] != '-' || text[7] != '-') {
         return std::nullopt;
     }
@@ -211,8 +222,7 @@ std::optional<uint32_t> parse_date_text(std::string_view text, std::string& why)
     }
     uint32_t days = month == FEBRUARY && leap ? LEAP_FEBRUARY_DAYS : DAYS[month - 1];
     if (day > days) {
-        why = "\"" + std::string(text) + "\" is no date: that month has " + std::to_string(days) +
-              " days";
+        why = quoted(text) + " is no date: that month has " + std::to_string(days) + " days";
         return std::nullopt;
     }
     why.clear();
@@ -231,8 +241,8 @@ std::optional<uint8_t> parse_attribute_letters(std::string_view text, std::strin
             }
         }
         if (!known) {
-            why = "\"" + std::string(text) +
-                  "\" are no attributes: give letters of r (read-only), h (hidden), s (system) "
+            why = quoted(text) +
+                  " are no attributes: give letters of r (read-only), h (hidden), s (system) "
                   "and a (archive)";
             return std::nullopt;
         }

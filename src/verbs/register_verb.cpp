@@ -1,5 +1,6 @@
 #include "verbs/register_verb.h"
 
+#include "catalog/catalogue_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
@@ -328,6 +329,8 @@ int run_register_verb(const RegisterOptions& options) {
     } catch (const CatalogueBusy&) {
         // The same: another program that has just begun holds the catalogue.
     }
+    // A batch asks the catalogue the same at every source: it is read once, not per source.
+    use_catalogue_index(true);
     return options.first_id.empty() ? register_single(options, *comment)
                                     : register_batch(options, *comment);
 }

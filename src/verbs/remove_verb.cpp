@@ -27,7 +27,7 @@ void no_name_shown(const char*) {}
 // Takes the disk's marker off its remembered image, where that may be changed; what became
 // of it as the end of the disk's line.
 std::string take_marker_off(const char* id, const std::optional<DiskSource>& source) {
-    if (!source || source->identity.kind == SourceKind::folder || !identify_source(source->path)) {
+    if (!source || source->identity.kind == SourceKind::FOLDER || !identify_source(source->path)) {
         return ", no marker taken off: no image remembered";
     }
     if (source_read_only(source->path)) {

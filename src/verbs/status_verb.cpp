@@ -54,11 +54,11 @@ std::vector<DiskStatus> classify(std::vector<UpkeepTarget> targets,
     std::vector<DiskSource> unchanged;
     std::vector<SourceState> states;
     for (UpkeepTarget& target : targets) {
-        SourceState state = SourceState::missing;
+        SourceState state = SourceState::MISSING;
         if (target.remembered) {
             state = remembered_source_state(*target.remembered);
         }
-        if (target.remembered && state == SourceState::unchanged) {
+        if (target.remembered && state == SourceState::UNCHANGED) {
             unchanged.push_back(*target.remembered);
         }
         states.push_back(state);
@@ -73,7 +73,7 @@ std::vector<DiskStatus> classify(std::vector<UpkeepTarget> targets,
         if (!disk.target.remembered) {
             continue;
         }
-        if (states[i] == SourceState::unchanged) {
+        if (states[i] == SourceState::UNCHANGED) {
             disk.status = "unchanged";
             continue;
         }
@@ -82,7 +82,7 @@ std::vector<DiskStatus> classify(std::vector<UpkeepTarget> targets,
             disk.status = "moved";
             disk.found = *found;
         } else {
-            disk.status = states[i] == SourceState::changed ? "changed" : "missing";
+            disk.status = states[i] == SourceState::CHANGED ? "changed" : "missing";
         }
     }
     return statuses;

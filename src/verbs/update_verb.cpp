@@ -49,7 +49,7 @@ bool exactly_as_remembered(const UpkeepTarget& target) {
 // a backup): nothing to read, only its identity to note, with the others at the end.
 bool same_bytes_as_remembered(const UpkeepTarget& target, UpdateCounts& counts) {
     if (!target.remembered || target.remembered->path != target.path ||
-        remembered_source_state(*target.remembered) != SourceState::unchanged) {
+        remembered_source_state(*target.remembered) != SourceState::UNCHANGED) {
         return false;
     }
     if (std::optional<DiskSource> source = source_as_it_is(target.disk_id, target.path)) {

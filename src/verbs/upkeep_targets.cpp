@@ -79,7 +79,7 @@ std::optional<UpkeepTarget> registered_disk_of_source(const std::string& path) {
         if (found) {
             break;
         }
-        if (identity->kind != SourceKind::image || !source.content) {
+        if (identity->kind != SourceKind::IMAGE || !source.content) {
             continue;
         }
         if (!content) {

@@ -329,7 +329,7 @@ VerbRun define_duplicates(CLI::App& verb) {
         ->option_text("name|content");
     add_format_option(verb, call->options.format);
     return [call] {
-        call->options.by = call->by == "content" ? DuplicateBy::content : DuplicateBy::name;
+        call->options.by = call->by == "content" ? DuplicateBy::CONTENT : DuplicateBy::NAME;
         return run_duplicates_verb(call->options);
     };
 }

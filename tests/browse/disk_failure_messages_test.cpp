@@ -39,7 +39,7 @@ TEST_F(DiskFailureDialog, SaysWhatTheFailedWriteMet) {
         SCOPED_TRACE(c.errno_name);
         key(KEY_F5);
         keys("new text");
-        then([error = c.error] { arm_fault(FaultPoint::write, 1, error); });
+        then([error = c.error] { arm_fault(FaultPoint::WRITE, 1, error); });
         key(KEY_ENTER);
         expect_dialog(c.dialog);
         then(disarm_fault);

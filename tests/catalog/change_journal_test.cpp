@@ -102,12 +102,12 @@ TEST_F(ChangeJournal, AChangeNotCommittedIsTakenBackAtTheNextStart) {
     DiskReplacement change = describe_disk_entry("AB");
     begin_disk_replacement(change);
     store_new_files(change.new_files); // then the kill
-    EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::rolled_back);
+    EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::ROLLED_BACK);
     EXPECT_FALSE(journal_exists());
     EXPECT_EQ(live_disks(), (std::vector<std::string>{"-", "AB:old", "CD:other"}));
     EXPECT_EQ(live_files(), (std::vector<std::string>{"AB:OLD1", "AB:OLD2"}));
     EXPECT_EQ(shown, (std::vector<std::string>{"NEW1", "NEW2"}));
-    EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::nothing);
+    EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::NOTHING);
 }
 
 // A change that stores no file records of its own (the disk record measured again after a
@@ -124,7 +124,7 @@ TEST_F(ChangeJournal, ATakeBackDropsOnlyTheRecordsTheChangeStored) {
             change.old_files = {0};
         }
         begin_disk_replacement(change); // then the kill
-        EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::rolled_back);
+        EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::ROLLED_BACK);
         EXPECT_EQ(live_files(), (std::vector<std::string>{"AB:OLD1", "CD:KEEP", "AB:OLD2"}))
             << names_old_files;
         EXPECT_EQ(live_disks(), (std::vector<std::string>{"-", "AB:old", "CD:other"}));
@@ -164,7 +164,7 @@ TEST_F(ChangeJournal, ACommittedChangeIsCompletedAtTheNextStartHoweverFarItGot) 
     std::string files = read_home_file("QM_FILES.DAT");
     std::string disks = read_home_file("QM_DISKS.DAT");
     change.old_files = {0, 2};
-    change.state = JournalState::committed;
+    change.state = JournalState::COMMITTED;
     change.new_disk_slot = 0;
     DiskRecord record{};
     copy_text_field(record.disk_id, "AB", DISK_ID_SIZE);
@@ -177,7 +177,7 @@ TEST_F(ChangeJournal, ACommittedChangeIsCompletedAtTheNextStartHoweverFarItGot) 
         write_home_file("QM_DISKS.DAT", disks);
         for (int round = 0; round < settles; ++round) {
             write_home_file("QM_JRNL.DAT", journal_bytes);
-            EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::completed);
+            EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::COMPLETED);
         }
         EXPECT_FALSE(journal_exists());
         EXPECT_EQ(live_disks(), (std::vector<std::string>{"AB:new", "-", "CD:other"})) << settles;
@@ -211,7 +211,7 @@ TEST_F(ChangeJournal, ARemovalDropsTheWholeEntryAndIsCompletedAtTheNextStart) {
         write_home_file("QM_DISKS.DAT", disks);
         for (int round = 0; round < settles; ++round) {
             write_home_file("QM_JRNL.DAT", std::string(journal.begin(), journal.end()));
-            EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::completed);
+            EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::COMPLETED);
         }
         EXPECT_EQ(live_disks(), (std::vector<std::string>{"-", "-", "CD:other"})) << settles;
         EXPECT_EQ(live_files(), (std::vector<std::string>{"CD:KEEP"})) << settles;
@@ -238,7 +238,7 @@ TEST_F(ChangeJournal, ARenameReplacesTheEntryOfTheOldIdAndIsTakenBackWhole) {
         EXPECT_STREQ(decoded.renamed_from, "AB");
         if (!committed) {
             begin_disk_replacement(change);
-            EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::rolled_back);
+            EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::ROLLED_BACK);
             EXPECT_EQ(live_disks(), (std::vector<std::string>{"-", "AB:old", "CD:other"}));
             EXPECT_EQ(live_files(), (std::vector<std::string>{"AB:OLD1", "CD:KEEP", "AB:OLD2"}));
             continue;
@@ -283,7 +283,7 @@ TEST_F(ChangeJournal, ADamagedJournalIsRefusedAndRemovedLeavingTheFilesAlone) {
     for (const Case& c : cases) {
         EXPECT_FALSE(decode_journal(c.bytes.data(), c.bytes.size(), decoded)) << c.what;
         write_home_file("QM_JRNL.DAT", std::string(c.bytes.begin(), c.bytes.end()));
-        EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::discarded) << c.what;
+        EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::DISCARDED) << c.what;
         EXPECT_FALSE(journal_exists()) << c.what;
         EXPECT_EQ(read_home_file("QM_DISKS.DAT"), disks) << c.what;
         EXPECT_EQ(read_home_file("QM_FILES.DAT"), files) << c.what;
@@ -314,7 +314,7 @@ TEST_F(ChangeJournal, AJournalOfTheLayoutWithoutNewRecordsIsStillTakenBack) {
     std::string files = read_home_file("QM_FILES.DAT");
     write_home_file("QM_FILES.DAT", files + file_bytes({.name = "NEW", .disk_id = "AB"}));
     write_home_file("QM_JRNL.DAT", std::string(bytes.begin(), bytes.end()));
-    EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::rolled_back);
+    EXPECT_EQ(settle_unfinished_change(remember_name), Recovery::ROLLED_BACK);
     EXPECT_EQ(live_files(), (std::vector<std::string>{"AB:OLD1", "CD:KEEP", "AB:OLD2"}));
     EXPECT_EQ(shown, (std::vector<std::string>{"NEW"}));
 }

@@ -16,13 +16,13 @@ namespace {
 using DiskSources = HeadlessSession;
 
 DiskSource image_source(const std::string& id, const std::string& path, uint64_t fingerprint) {
-    return {id, {SourceKind::image, 1474560, 1700000000123456789, fingerprint}, path};
+    return {id, {SourceKind::IMAGE, 1474560, 1700000000123456789, fingerprint}, path};
 }
 
 TEST(DiskSourceLine, FormatsTheFieldsWithTabsAndParsesThemBack) {
-    DiskSource folder{"F1", {SourceKind::folder, 0, -5, 0}, "/media/stick"};
-    DiskSource device{"D", {SourceKind::device, 737280, 42, 0xfedcba9876543210}, "/dev/fd0"};
-    DiskSource odd{"T001", {SourceKind::image, 1, 2, 3}, "/a\\b\tc\nd/x.img"};
+    DiskSource folder{"F1", {SourceKind::FOLDER, 0, -5, 0}, "/media/stick"};
+    DiskSource device{"D", {SourceKind::DEVICE, 737280, 42, 0xfedcba9876543210}, "/dev/fd0"};
+    DiskSource odd{"T001", {SourceKind::IMAGE, 1, 2, 3}, "/a\\b\tc\nd/x.img"};
     EXPECT_EQ(format_disk_source_line(folder), "F1\tfolder\t0\t-5\t0000000000000000\t/media/stick");
     EXPECT_EQ(format_disk_source_line(device), "D\tdevice\t737280\t42\tfedcba9876543210\t/dev/fd0");
     EXPECT_EQ(format_disk_source_line(odd),
@@ -32,7 +32,7 @@ TEST(DiskSourceLine, FormatsTheFieldsWithTabsAndParsesThemBack) {
     }
     // A path may hold blanks and further TABs only as escapes; a CR before the newline goes.
     EXPECT_EQ(parse_disk_source_line("AB\timage\t9\t8\t1f\t/my disks/a b.img\r"),
-              (DiskSource{"AB", {SourceKind::image, 9, 8, 0x1f}, "/my disks/a b.img"}));
+              (DiskSource{"AB", {SourceKind::IMAGE, 9, 8, 0x1f}, "/my disks/a b.img"}));
 }
 
 TEST(DiskSourceLine, RefusesDamagedLines) {
@@ -78,7 +78,7 @@ TEST_F(DiskSources, DamagedLinesAreIgnoredAndTheOthersCount) {
     std::vector<DiskSource> sources = load_disk_sources();
     ASSERT_EQ(sources.size(), 2u);
     EXPECT_EQ(sources[0].disk_id, "C");
-    EXPECT_EQ(sources[1], (DiskSource{"A", {SourceKind::image, 4, 5, 6}, "/one-again.img"}));
+    EXPECT_EQ(sources[1], (DiskSource{"A", {SourceKind::IMAGE, 4, 5, 6}, "/one-again.img"}));
     EXPECT_EQ(find_disk_source("b"), std::nullopt);
     EXPECT_EQ(find_disk_source("c")->path, "/three");
 }
@@ -151,22 +151,22 @@ TEST_F(DiskSources, ARememberedImageIsUnchangedByItsBytesWhateverItsTimes) {
     std::optional<DiskSource> remembered = source_as_it_is("t1", image);
     ASSERT_TRUE(remembered && remembered->content);
     EXPECT_EQ(remembered->disk_id, "T1");
-    EXPECT_EQ(remembered_source_state(*remembered), SourceState::unchanged);
+    EXPECT_EQ(remembered_source_state(*remembered), SourceState::UNCHANGED);
     // A copy from a backup: the same bytes, a new time.
     std::string copy = read_host_file(image);
     std::filesystem::remove(image);
     std::ofstream(image, std::ios::binary) << copy;
-    EXPECT_EQ(remembered_source_state(*remembered), SourceState::unchanged);
+    EXPECT_EQ(remembered_source_state(*remembered), SourceState::UNCHANGED);
     // Without the hash of an older line, only the times can tell, and they differ.
     DiskSource older = *remembered;
     older.content.reset();
-    EXPECT_EQ(remembered_source_state(older), SourceState::changed);
+    EXPECT_EQ(remembered_source_state(older), SourceState::CHANGED);
     // One byte in the middle changed, the size and the leading bytes as they were.
     copy[2048] ^= 1;
     std::ofstream(image, std::ios::binary) << copy;
-    EXPECT_EQ(remembered_source_state(*remembered), SourceState::changed);
+    EXPECT_EQ(remembered_source_state(*remembered), SourceState::CHANGED);
     std::filesystem::remove(image);
-    EXPECT_EQ(remembered_source_state(*remembered), SourceState::missing);
+    EXPECT_EQ(remembered_source_state(*remembered), SourceState::MISSING);
     EXPECT_EQ(dos_open_file_count(), 0);
 }
 

@@ -106,13 +106,13 @@ TEST_F(DuplicatesCollection, ExactlyTheKnownCopiesAreGroupedByNameAndByContent) 
 
     std::vector<CatalogueFile> files = load_catalogue_files();
     ASSERT_EQ(files.size(), 10u);
-    EXPECT_EQ(pictures(find_duplicates(files, DuplicateBy::name)),
+    EXPECT_EQ(pictures(find_duplicates(files, DuplicateBy::NAME)),
               (std::vector<std::string>{
                   "disks D1 D2",
                   "D1:\\GAME.EXE D2:\\GAME.EXE D5:\\GAME.EXE?",
                   "D1:\\README.TXT D2:\\README.TXT D4:\\README.TXT",
               }));
-    EXPECT_EQ(pictures(find_duplicates(files, DuplicateBy::content)),
+    EXPECT_EQ(pictures(find_duplicates(files, DuplicateBy::CONTENT)),
               (std::vector<std::string>{
                   "disks D1 D2",
                   "D1:\\GAME.EXE D2:\\GAME.EXE D3:\\PLAY.EXE D5:\\GAME.EXE?",

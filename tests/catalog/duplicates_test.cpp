@@ -51,7 +51,7 @@ const std::vector<CatalogueFile> COLLECTION = {
 };
 
 TEST(Duplicates, ByNameGroupsNameSizeAndDateAcrossDisksOnly) {
-    EXPECT_EQ(pictures(find_duplicates(COLLECTION, DuplicateBy::name)),
+    EXPECT_EQ(pictures(find_duplicates(COLLECTION, DuplicateBy::NAME)),
               (std::vector<std::string>{
                   "disks A B (2 files)",
                   "A:\\GAME.EXE B:\\GAME.EXE D:\\GAME.EXE?",
@@ -60,7 +60,7 @@ TEST(Duplicates, ByNameGroupsNameSizeAndDateAcrossDisksOnly) {
 }
 
 TEST(Duplicates, ByContentFindsRenamedCopiesAndParksFilesWithoutHashByName) {
-    EXPECT_EQ(pictures(find_duplicates(COLLECTION, DuplicateBy::content)),
+    EXPECT_EQ(pictures(find_duplicates(COLLECTION, DuplicateBy::CONTENT)),
               (std::vector<std::string>{
                   "disks A B (2 files)",
                   "A:\\GAME.EXE B:\\GAME.EXE C:\\RENAMED.EXE D:\\GAME.EXE?",
@@ -85,33 +85,33 @@ TEST(Duplicates, WholeDisksAreTheSameOnlyWhenEveryFileIs) {
     const DiskCase cases[] = {
         {"a file in another folder makes another disk by name",
          {file("A", "X", 1, 1), file("B", "X", 1, 1, "\\SUB\\")},
-         DuplicateBy::name,
+         DuplicateBy::NAME,
          {"A:\\X B:\\SUB\\X"}},
         {"but by content only what the files hold counts",
          {file("A", "X", 1, 1), file("B", "Y", 1, 1, "\\SUB\\")},
-         DuplicateBy::content,
+         DuplicateBy::CONTENT,
          {"disks A B (1 files)"}},
         {"one file more on one disk",
          {file("A", "X", 1, 1), file("B", "X", 1, 1), file("B", "Z", 2, 2)},
-         DuplicateBy::content,
+         DuplicateBy::CONTENT,
          {"A:\\X B:\\X"}},
         {"three copies and a file that also lies elsewhere",
          {file("A", "X", 1, 1), file("B", "X", 1, 1), file("C", "X", 1, 1), file("D", "X", 1, 1),
           file("D", "W", 3, 3)},
-         DuplicateBy::content,
+         DuplicateBy::CONTENT,
          {"disks A B C (1 files)", "A:\\X B:\\X C:\\X D:\\X"}},
         {"a date differs",
          {file("A", "X", 1, 0, "\\", 1), file("B", "X", 1, 0, "\\", 2)},
-         DuplicateBy::name,
+         DuplicateBy::NAME,
          {}},
         {"empty files are no copies by content, with a hash or without",
          EMPTY_FILES,
-         DuplicateBy::content,
+         DuplicateBy::CONTENT,
          {}},
-        {"but they are by name", EMPTY_FILES, DuplicateBy::name, {"A:\\EMPTY.TXT C:\\EMPTY.TXT?"}},
+        {"but they are by name", EMPTY_FILES, DuplicateBy::NAME, {"A:\\EMPTY.TXT C:\\EMPTY.TXT?"}},
         {"the same hash with another size is no copy",
          {file("A", "X", 1, 7), file("B", "Y", 2, 7)},
-         DuplicateBy::content,
+         DuplicateBy::CONTENT,
          {}},
     };
     for (const DiskCase& c : cases) {
@@ -219,7 +219,7 @@ TEST_F(DuplicatesOnDisk, TheCandidatesGiveTheReportOfTheWholeCatalogue) {
     write_home_file("QM_FILES.DAT", records);
     store_content_hashes(hashes);
     std::vector<CatalogueFile> files = load_catalogue_files();
-    for (DuplicateBy by : {DuplicateBy::name, DuplicateBy::content}) {
+    for (DuplicateBy by : {DuplicateBy::NAME, DuplicateBy::CONTENT}) {
         std::vector<std::string> whole = full_pictures(find_duplicates(files, by));
         EXPECT_GT(whole.size(), 10u);
         EXPECT_EQ(full_pictures(find_catalogue_duplicates(by)), whole);

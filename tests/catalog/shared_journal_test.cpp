@@ -27,7 +27,7 @@ TEST_F(SharedJournal, AJournalOfARunningProgramIsLeftToItAndSettledOnceItIsKille
         std::fwrite(files.data(), 1, files.size(), out);
         std::fclose(out);
     });
-    EXPECT_EQ(settle_unfinished_change([](const char*) {}), Recovery::in_use);
+    EXPECT_EQ(settle_unfinished_change([](const char*) {}), Recovery::IN_USE);
     EXPECT_NE(host_path_kind(data_paths.journal.c_str()), HostPathKind::NONE);
     EXPECT_EQ(read_home_file("QM_FILES.DAT").size(), 2 * FILE_RECORD_SIZE);
     // Another replacement waits for the one under way, and gives up at its limit.
@@ -37,7 +37,7 @@ TEST_F(SharedJournal, AJournalOfARunningProgramIsLeftToItAndSettledOnceItIsKille
     set_catalogue_wait_limit(-1);
     EXPECT_NE(host_path_kind(data_paths.journal.c_str()), HostPathKind::NONE);
     scanning.end();
-    EXPECT_EQ(settle_unfinished_change([](const char*) {}), Recovery::rolled_back);
+    EXPECT_EQ(settle_unfinished_change([](const char*) {}), Recovery::ROLLED_BACK);
     EXPECT_EQ(host_path_kind(data_paths.journal.c_str()), HostPathKind::NONE);
     std::string files_after = read_home_file("QM_FILES.DAT");
     EXPECT_EQ(files_after.substr(0, FILE_RECORD_SIZE), files_before);

@@ -148,10 +148,10 @@ TEST_F(OptimizeTest, ContentHashesOfFilesNoLongerCatalogedGoAndTheRestSurviveThe
 TEST_F(OptimizeTest, RememberedSourcesOfDisksNoLongerCataloguedGo) {
     add_disk("KEPT", 1440, 0, "");
     add_disk("GONE", 1440, 0, "", 1);
-    const DiskSource kept{"KEPT", {SourceKind::image, 1, 2, 3}, "/images/kept.img"};
-    save_disk_sources({{"GONE", {SourceKind::image, 4, 5, 6}, "/images/gone.img"},
+    const DiskSource kept{"KEPT", {SourceKind::IMAGE, 1, 2, 3}, "/images/kept.img"};
+    save_disk_sources({{"GONE", {SourceKind::IMAGE, 4, 5, 6}, "/images/gone.img"},
                        kept,
-                       {"NEVER", {SourceKind::folder, 0, 7, 0}, "/images/never"}});
+                       {"NEVER", {SourceKind::FOLDER, 0, 7, 0}, "/images/never"}});
     expect_dialog("Sorting and optimizing completed.");
     expect_dialog(SORT_QUESTION);
     optimize_database();

@@ -36,7 +36,7 @@ TEST_F(ProgramFile, ListsLiveRecordsWithTheirPositionsAndRewritesTheRightBytes) 
     ProgramItem changed = list[1];
     std::strcpy(changed.description, "");
     std::strcpy(changed.command, "ls");
-    EXPECT_EQ(update_program(list[1], changed), ShownChange::written);
+    EXPECT_EQ(update_program(list[1], changed), ShownChange::WRITTEN);
     std::string after = file();
     ASSERT_EQ(after.size(), 3u * PROGRAM_RECORD_SIZE);
     EXPECT_EQ(after.substr(0, 232), before.substr(0, 232)) << "bytes 0 to 231 untouched";
@@ -62,7 +62,7 @@ TEST_F(ProgramFile, AddingReusesTheDeletedSlotThenAppends) {
 TEST_F(ProgramFile, DeletingSetsOnlyTheFlag) {
     write_home_file("QM_PROGS.DAT", record(0, "A", "a") + record(0, "B", "b"));
     ASSERT_EQ(load_program_list(list, PROGRAM_MENU_CAPACITY), 2);
-    EXPECT_EQ(delete_program(list[1]), ShownChange::written);
+    EXPECT_EQ(delete_program(list[1]), ShownChange::WRITTEN);
     std::string bytes = file();
     EXPECT_EQ(bytes.substr(0, 116), record(0, "A", "a"));
     EXPECT_EQ(bytes.substr(116), record(1, "B", "b"));

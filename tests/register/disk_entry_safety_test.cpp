@@ -244,7 +244,7 @@ struct ReplacementKill : RegisterSession {
     void settle_as_the_next_start_does() {
         EXPECT_TRUE(holds_whole_records(read_home_file("QM_DISKS.DAT"), DISK_RECORD_SIZE));
         EXPECT_TRUE(holds_whole_records(read_home_file("QM_FILES.DAT"), FILE_RECORD_SIZE));
-        EXPECT_NE(settle_unfinished_change([](const char*) {}), Recovery::discarded);
+        EXPECT_NE(settle_unfinished_change([](const char*) {}), Recovery::DISCARDED);
         EXPECT_FALSE(std::filesystem::exists(home + "QM_JRNL.DAT"));
     }
 

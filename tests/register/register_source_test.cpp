@@ -143,7 +143,7 @@ TEST_F(RegisterSource, TheCatalogueAndTheMarkerDecideBeforeAnythingChanges) {
 // The disk error that ended a source comes back in its result, for the caller to tell.
 TEST_F(RegisterSource, AFailedSourceKeepsTheDiskErrorThatEndedIt) {
     install_disk_error_reporter(nullptr);
-    arm_fault(FaultPoint::write, 1, ENOSPC);
+    arm_fault(FaultPoint::WRITE, 1, ENOSPC);
     SourceResult result = register_source(request("T1"), {});
     bool fired = fault_has_fired();
     disarm_fault();
@@ -190,9 +190,9 @@ TEST_F(RegisterSource, FailingAtEveryCallTheSourceIsRegisteredWholeOrLeavesNothi
     int injected = 0;
     int registered = 0;
     for (FaultPoint point :
-         {FaultPoint::open, FaultPoint::read, FaultPoint::write, FaultPoint::seek,
-          FaultPoint::rename, FaultPoint::fsync, FaultPoint::remove, FaultPoint::sector_read,
-          FaultPoint::sector_write}) {
+         {FaultPoint::OPEN, FaultPoint::READ, FaultPoint::WRITE, FaultPoint::SEEK,
+          FaultPoint::RENAME, FaultPoint::FSYNC, FaultPoint::REMOVE, FaultPoint::SECTOR_READ,
+          FaultPoint::SECTOR_WRITE}) {
         restore();
         arm_fault(point, 0, 0);
         ASSERT_EQ(register_source(request("T1"), {}).outcome, SourceOutcome::REGISTERED);
@@ -200,7 +200,7 @@ TEST_F(RegisterSource, FailingAtEveryCallTheSourceIsRegisteredWholeOrLeavesNothi
         disarm_fault();
         for (int nth = 1; nth <= calls; ++nth) {
             restore();
-            arm_fault(point, nth, errors[nth % 3], nth % 2 == 0 ? WriteCut::half : WriteCut::none);
+            arm_fault(point, nth, errors[nth % 3], nth % 2 == 0 ? WriteCut::HALF : WriteCut::NONE);
             SourceResult result = register_source(request("T1"), {});
             bool fired = fault_has_fired();
             disarm_fault();
@@ -208,7 +208,7 @@ TEST_F(RegisterSource, FailingAtEveryCallTheSourceIsRegisteredWholeOrLeavesNothi
                                " at point " + std::to_string(static_cast<int>(point));
             injected += fired ? 1 : 0;
             EXPECT_FALSE(std::filesystem::exists(data_paths.journal)) << what;
-            EXPECT_EQ(settle_unfinished_change([](const char*) {}), Recovery::nothing) << what;
+            EXPECT_EQ(settle_unfinished_change([](const char*) {}), Recovery::NOTHING) << what;
             std::string marker = marker_of_image();
             if (result.outcome == SourceOutcome::REGISTERED) {
                 ++registered;

@@ -149,7 +149,7 @@ TEST_F(RememberedImages, FileDeletionFindsTheImageAndRemembersItAsItIsAfterwards
     answer("Delete A:\\A.TXT from disk ?", "y");
     action([] { EXPECT_TRUE(contains(row_text(12), "Comment for disk T1")) << row_text(12); });
     keys("\r");
-    EXPECT_EQ(delete_file_entry(entry), ShownChange::written);
+    EXPECT_EQ(delete_file_entry(entry), ShownChange::WRITTEN);
     EXPECT_EQ(keys_left(), 0);
 
     EXPECT_FALSE(image_lists("::/A.TXT"));
@@ -172,7 +172,7 @@ TEST_F(RememberedImages, DeletingTheDiskRemovesTheMarkerFromTheImageThenForgetsI
     entry.record_index = 0;
     answer("Delete disk's ID: T1 ?", "y");
     answer("Insert disk for drive A:", "\r");
-    EXPECT_EQ(delete_disk_entry(entry), ShownChange::written);
+    EXPECT_EQ(delete_disk_entry(entry), ShownChange::WRITTEN);
     EXPECT_EQ(keys_left(), 0);
     EXPECT_FALSE(image_lists("::/VRQT1"));
     EXPECT_TRUE(volume_is_clean());

@@ -170,7 +170,7 @@ struct UpkeepSafety : RegisterSession {
     void fail_at_every_call(const std::function<void()>& step) {
         std::vector<std::string> before = catalogue();
         restore();
-        arm_fault(FaultPoint::open, 0, 0);
+        arm_fault(FaultPoint::OPEN, 0, 0);
         step();
         std::vector<int> calls;
         for (FaultPoint point : host_file_points()) {
@@ -191,8 +191,8 @@ struct UpkeepSafety : RegisterSession {
                 std::string what = std::string("call ") + std::to_string(nth) + " of " +
                                    std::to_string(calls[p]) + " at point " + std::to_string(p);
                 restore();
-                WriteCut cut = points[p] == FaultPoint::write && nth % 2 == 0 ? WriteCut::half
-                                                                              : WriteCut::none;
+                WriteCut cut = points[p] == FaultPoint::WRITE && nth % 2 == 0 ? WriteCut::HALF
+                                                                              : WriteCut::NONE;
                 arm_fault(points[p], nth, ERRORS[nth % 3], cut);
                 try {
                     step();
@@ -206,7 +206,7 @@ struct UpkeepSafety : RegisterSession {
                 EXPECT_TRUE(holds_whole_records(read_home_file("QM_FILES.DAT"), FILE_RECORD_SIZE))
                     << what;
                 cut_stray_side_tail(MEMBERS_SIDE_FILE);
-                EXPECT_NE(settle_unfinished_change([](const char*) {}), Recovery::discarded)
+                EXPECT_NE(settle_unfinished_change([](const char*) {}), Recovery::DISCARDED)
                     << what;
                 EXPECT_FALSE(std::filesystem::exists(home + "QM_JRNL.DAT")) << what;
                 std::vector<std::string> now = catalogue();

@@ -20,23 +20,23 @@ const char* const FAILURE_TEXTS[] = {"Disk operation error", "is not ready", "wr
 
 const char* point_name(FaultPoint point) {
     switch (point) {
-    case FaultPoint::open:
+    case FaultPoint::OPEN:
         return "open";
-    case FaultPoint::read:
+    case FaultPoint::READ:
         return "read";
-    case FaultPoint::write:
+    case FaultPoint::WRITE:
         return "write";
-    case FaultPoint::seek:
+    case FaultPoint::SEEK:
         return "seek";
-    case FaultPoint::rename:
+    case FaultPoint::RENAME:
         return "rename";
-    case FaultPoint::fsync:
+    case FaultPoint::FSYNC:
         return "fsync";
-    case FaultPoint::remove:
+    case FaultPoint::REMOVE:
         return "delete";
-    case FaultPoint::sector_read:
+    case FaultPoint::SECTOR_READ:
         return "sector read";
-    case FaultPoint::sector_write:
+    case FaultPoint::SECTOR_WRITE:
         return "sector write";
     }
     return "?";
@@ -89,14 +89,14 @@ void type_watched_text(const std::string& text) {
 }
 
 std::vector<FaultPoint> host_file_points() {
-    return {FaultPoint::open,   FaultPoint::read,  FaultPoint::write, FaultPoint::seek,
-            FaultPoint::rename, FaultPoint::fsync, FaultPoint::remove};
+    return {FaultPoint::OPEN,   FaultPoint::READ,  FaultPoint::WRITE, FaultPoint::SEEK,
+            FaultPoint::RENAME, FaultPoint::FSYNC, FaultPoint::REMOVE};
 }
 
 std::vector<FaultPoint> all_fault_points() {
     std::vector<FaultPoint> points = host_file_points();
-    points.push_back(FaultPoint::sector_read);
-    points.push_back(FaultPoint::sector_write);
+    points.push_back(FaultPoint::SECTOR_READ);
+    points.push_back(FaultPoint::SECTOR_WRITE);
     return points;
 }
 
@@ -106,7 +106,7 @@ FaultFigures inject_every_failure(const FaultCommand& command,
     told = false;
     command.prepare();
     type_spare_keys();
-    arm_fault(FaultPoint::open, 0, 0);
+    arm_fault(FaultPoint::OPEN, 0, 0);
     EXPECT_TRUE(run_to_its_end(command)) << "the command alone";
     std::vector<int> calls;
     for (FaultPoint point : points) {
@@ -122,11 +122,11 @@ FaultFigures inject_every_failure(const FaultCommand& command,
         for (int nth = 1; nth <= calls[p]; ++nth) {
             int error = ERRORS[nth % 3];
             WriteCut cut =
-                points[p] == FaultPoint::write && nth % 2 == 0 ? WriteCut::half : WriteCut::none;
+                points[p] == FaultPoint::WRITE && nth % 2 == 0 ? WriteCut::HALF : WriteCut::NONE;
             char what[96];
             std::snprintf(what, sizeof what, "%s %d of %d failing with errno %d%s",
                           point_name(points[p]), nth, calls[p], error,
-                          cut == WriteCut::half ? " after half the bytes" : "");
+                          cut == WriteCut::HALF ? " after half the bytes" : "");
             told = false;
             command.prepare();
             type_spare_keys();

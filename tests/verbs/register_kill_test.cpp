@@ -4,6 +4,7 @@
 // next start has settled it, each of those disks is whole (its record and every file of
 // its image once) or absent, and every other disk is as it was.
 #include "catalog/content_hashes.h"
+#include "catalog/disk_sources.h"
 #include "catalog/long_names.h"
 #include "support/kill_harness.h"
 #include "support/record_builders.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -115,6 +117,33 @@ struct RegisterKill : ::testing::Test {
         }
     }
 
+    // Every line of the remembered sources names a disk the kill left with the image it came
+    // from, its place cut short by no kill, or is one the kill stopped before its first
+    // character, which reads as damaged.
+    void expect_sources_of_whole_disks(const std::vector<std::string>& ids,
+                                       const std::string& what) const {
+        std::string text = verbs.home_file("QM_SOURCES.TXT");
+        std::vector<std::string> listed;
+        for (const DiskRecord& disk : verbs.disks()) {
+            listed.push_back(disk.disk_id);
+        }
+        for (size_t at = 0, newline = 0; (newline = text.find('\n', at)) != std::string::npos;
+             at = newline + 1) {
+            std::string_view line = std::string_view(text).substr(at, newline - at);
+            std::optional<DiskSource> source = parse_disk_source_line(line);
+            if (!source) {
+                // Only a line whose first character a kill kept from going in reads as damaged.
+                EXPECT_EQ(line.substr(0, 1), std::string_view("\0", 1)) << what << ": " << line;
+                continue;
+            }
+            auto id = std::find(ids.begin(), ids.end(), source->disk_id);
+            ASSERT_NE(id, ids.end()) << what << ": " << source->disk_id;
+            EXPECT_EQ(source->path, images + image_name(static_cast<int>(id - ids.begin())))
+                << what;
+            EXPECT_EQ(std::count(listed.begin(), listed.end(), source->disk_id), 1) << what;
+        }
+    }
+
     // Kills the verb at random moments, SIGKILL and SIGHUP by turns, and checks the
     // catalogue as each kill leaves it and as the next start settles it.
     void kill_at_random_moments(const std::vector<std::string>& arguments,
@@ -147,6 +176,7 @@ struct RegisterKill : ::testing::Test {
             EXPECT_EQ(verbs.run("disks").code, 0) << what;
             EXPECT_FALSE(std::filesystem::exists(verbs.home + "QM_JRNL.DAT")) << what;
             expect_hashes_fit_files(what);
+            expect_sources_of_whole_disks(ids, what);
             auto now = files_by_disk(verbs);
             std::vector<std::string> listed_disks;
             for (const DiskRecord& disk : verbs.disks()) {

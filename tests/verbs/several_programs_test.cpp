@@ -91,7 +91,7 @@ TEST(SeveralPrograms, AJournalThatCannotBeCompletedIsSetAsideAndTheStartGoesOn) 
     VerbHome verbs;
     DiskReplacement change;
     copy_text_field(change.disk_id, "AB", DISK_ID_SIZE);
-    change.state = JournalState::committed;
+    change.state = JournalState::COMMITTED;
     change.new_disk_slot = 7;
     DiskRecord record{};
     copy_text_field(record.disk_id, "AB", DISK_ID_SIZE);

@@ -51,7 +51,7 @@ void lock_file_close(int handle) {
 }
 
 bool lock_file_try(int handle, LockMode mode) {
-    int operation = (mode == LockMode::exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    int operation = (mode == LockMode::EXCLUSIVE ? LOCK_EX : LOCK_SH) | LOCK_NB;
     return flock_retrying(handle, operation) == 0;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-enum class LockMode { shared, exclusive };
+enum class LockMode { SHARED, EXCLUSIVE };
 
 // The lock file at `path`, made (empty) when missing; never followed through a link and not
 // handed on to a child program. -1 when it cannot be opened.

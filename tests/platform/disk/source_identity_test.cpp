@@ -22,7 +22,7 @@ TEST(SourceIdentity, AnImageIsKnownByItsSizeTimeAndLeadingSectors) {
     make_fat_image(image, 1440, 12);
     std::optional<SourceIdentity> first = identify_source(image);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->kind, SourceKind::image);
+    EXPECT_EQ(first->kind, SourceKind::IMAGE);
     EXPECT_EQ(first->size, 1474560u);
     std::string bytes = read_host_file(image);
     EXPECT_EQ(first->fingerprint, source_fingerprint(bytes.data(), SOURCE_FINGERPRINT_BYTES));
@@ -60,7 +60,7 @@ TEST(SourceIdentity, AShortFileIsHashedWholeAndAFolderHasNoFingerprint) {
     std::filesystem::create_symlink(dir.path + "folder", dir.path + "link");
     std::optional<SourceIdentity> folder = identify_source(dir.path + "link");
     ASSERT_TRUE(folder);
-    EXPECT_EQ(folder->kind, SourceKind::folder);
+    EXPECT_EQ(folder->kind, SourceKind::FOLDER);
     EXPECT_EQ(folder->size, 0u);
     EXPECT_EQ(folder->fingerprint, 0u);
 }

@@ -20,7 +20,7 @@ namespace {
 // Every host call passes the test switch first; unarmed, it lets each one through.
 int host_open(const char* path, int flags, mode_t mode = 0) {
     int error = 0;
-    if (fault_here(FaultPoint::open, error)) {
+    if (fault_here(FaultPoint::OPEN, error)) {
         errno = error;
         return -1;
     }
@@ -29,7 +29,7 @@ int host_open(const char* path, int flags, mode_t mode = 0) {
 
 ssize_t host_read(int fd, void* bytes, size_t count) {
     int error = 0;
-    if (fault_here(FaultPoint::read, error)) {
+    if (fault_here(FaultPoint::READ, error)) {
         errno = error;
         return -1;
     }
@@ -39,7 +39,7 @@ ssize_t host_read(int fd, void* bytes, size_t count) {
 ssize_t host_write(int fd, const void* bytes, size_t count) {
     int error = 0;
     bool cut_half = false;
-    if (write_fault_here(FaultPoint::write, error, cut_half)) {
+    if (write_fault_here(FaultPoint::WRITE, error, cut_half)) {
         if (cut_half) {
             // A full disk takes part of a write before it refuses the rest.
             ssize_t taken = ::write(fd, bytes, count / 2);
@@ -53,7 +53,7 @@ ssize_t host_write(int fd, const void* bytes, size_t count) {
 
 int host_truncate(int fd, off_t length) {
     int error = 0;
-    if (fault_here(FaultPoint::write, error)) {
+    if (fault_here(FaultPoint::WRITE, error)) {
         errno = error;
         return -1;
     }
@@ -62,7 +62,7 @@ int host_truncate(int fd, off_t length) {
 
 off_t host_seek(int fd, off_t offset, int whence) {
     int error = 0;
-    if (fault_here(FaultPoint::seek, error)) {
+    if (fault_here(FaultPoint::SEEK, error)) {
         errno = error;
         return -1;
     }
@@ -71,7 +71,7 @@ off_t host_seek(int fd, off_t offset, int whence) {
 
 int host_fsync(int fd) {
     int error = 0;
-    if (fault_here(FaultPoint::fsync, error)) {
+    if (fault_here(FaultPoint::FSYNC, error)) {
         errno = error;
         return -1;
     }
@@ -80,7 +80,7 @@ int host_fsync(int fd) {
 
 int host_unlink(const char* path) {
     int error = 0;
-    if (fault_here(FaultPoint::remove, error)) {
+    if (fault_here(FaultPoint::REMOVE, error)) {
         errno = error;
         return -1;
     }
@@ -89,7 +89,7 @@ int host_unlink(const char* path) {
 
 int host_rename(const char* from, const char* to) {
     int error = 0;
-    if (fault_here(FaultPoint::rename, error)) {
+    if (fault_here(FaultPoint::RENAME, error)) {
         errno = error;
         return -1;
     }

@@ -41,7 +41,7 @@ std::optional<SourceIdentity> identify_folder(const std::string& path, const str
     if (::access(path.c_str(), R_OK | X_OK) != 0) {
         return std::nullopt;
     }
-    return SourceIdentity{SourceKind::folder, 0, mtime_ns_of(status), 0};
+    return SourceIdentity{SourceKind::FOLDER, 0, mtime_ns_of(status), 0};
 }
 
 std::optional<SourceIdentity> identify_image(const std::string& path, SourceKind kind) {
@@ -81,10 +81,10 @@ std::optional<SourceIdentity> identify_source(const std::string& path) {
         return identify_folder(path, status);
     }
     if (S_ISREG(status.st_mode)) {
-        return identify_image(path, SourceKind::image);
+        return identify_image(path, SourceKind::IMAGE);
     }
     if (S_ISBLK(status.st_mode)) {
-        return identify_image(path, SourceKind::device);
+        return identify_image(path, SourceKind::DEVICE);
     }
     return std::nullopt;
 }

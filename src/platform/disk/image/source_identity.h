@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-enum class SourceKind { image, device, folder };
+enum class SourceKind { IMAGE, DEVICE, FOLDER };
 
 struct SourceIdentity {
-    SourceKind kind = SourceKind::image;
+    SourceKind kind = SourceKind::IMAGE;
     uint64_t size = 0;        // bytes; 0 for a folder
     int64_t mtime_ns = 0;     // modification time, nanoseconds since the epoch
     uint64_t fingerprint = 0; // hash of the boot sector and the first FAT sector; 0 for a folder

@@ -7,10 +7,10 @@ namespace {
 
 struct FaultSwitch {
     bool armed = false;
-    FaultPoint point = FaultPoint::open;
+    FaultPoint point = FaultPoint::OPEN;
     int nth = 0;
     int error = 0;
-    WriteCut cut = WriteCut::none;
+    WriteCut cut = WriteCut::NONE;
     bool fired = false;
     std::array<int, FAULT_POINT_COUNT> calls{};
 };
@@ -52,7 +52,7 @@ bool write_fault_here(FaultPoint point, int& error, bool& cut_half) {
     }
     fault_switch.fired = true;
     error = fault_switch.error;
-    cut_half = fault_switch.cut == WriteCut::half;
+    cut_half = fault_switch.cut == WriteCut::HALF;
     return true;
 }
 

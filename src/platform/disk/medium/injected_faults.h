@@ -5,24 +5,24 @@
 #pragma once
 
 enum class FaultPoint {
-    open,
-    read,
-    write,
-    seek,
-    rename,
-    fsync,
-    remove,
-    sector_read,
-    sector_write,
+    OPEN,
+    READ,
+    WRITE,
+    SEEK,
+    RENAME,
+    FSYNC,
+    REMOVE,
+    SECTOR_READ,
+    SECTOR_WRITE,
 };
 constexpr int FAULT_POINT_COUNT = 9;
 
-enum class WriteCut : bool { none, half };
+enum class WriteCut : bool { NONE, HALF };
 
 // From now on counts the calls at every point, and fails call number `nth` (from 1) at
 // `point` with `error`; nth 0 only counts. A failing write stores half its bytes first
 // when `cut` says so.
-void arm_fault(FaultPoint point, int nth, int error, WriteCut cut = WriteCut::none);
+void arm_fault(FaultPoint point, int nth, int error, WriteCut cut = WriteCut::NONE);
 void disarm_fault();
 // Whether a test has armed it: the counts are then kept, and so calls must come one by one.
 bool fault_armed();

@@ -53,7 +53,7 @@ struct DescriptorDevice : SectorDevice {
   private:
     bool transfer(uint64_t offset, uint8_t* bytes, size_t length, bool writing) {
         int injected = 0;
-        if (fault_here(writing ? FaultPoint::sector_write : FaultPoint::sector_read, injected)) {
+        if (fault_here(writing ? FaultPoint::SECTOR_WRITE : FaultPoint::SECTOR_READ, injected)) {
             failure = std::strerror(injected);
             return false;
         }
