@@ -151,13 +151,7 @@ bool decode_archive_contents(std::string_view payload, ArchiveContents& contents
 
 SideEntry archive_side_entry(uint32_t number, const uint8_t raw[FILE_RECORD_SIZE],
                              const ArchiveContents& contents) {
-    SideEntry entry;
-    entry.kind = ARCHIVE_ENTRY_KIND;
-    entry.disk_id = to_upper_ascii(std::string(record_text(raw + FILE_DISK_ID, DISK_ID_SIZE)));
-    entry.record = number;
-    entry.key = file_record_key(raw);
-    entry.payload = encode_archive_contents(contents);
-    return entry;
+    return file_record_entry(ARCHIVE_ENTRY_KIND, number, raw, encode_archive_contents(contents));
 }
 
 void store_archive_index(const char* disk_id, const std::vector<SideEntry>& archives) {

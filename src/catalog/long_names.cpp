@@ -91,13 +91,7 @@ bool decode_volume(std::string_view payload, VolumeIdentity& volume) {
 
 SideEntry file_details_entry(const uint8_t raw[FILE_RECORD_SIZE], uint32_t number,
                              const FileDetails& details) {
-    SideEntry entry;
-    entry.kind = FILE_DETAILS_KIND;
-    entry.disk_id = to_upper_ascii(std::string(record_text(raw + FILE_DISK_ID, DISK_ID_SIZE)));
-    entry.record = number;
-    entry.key = file_record_key(raw);
-    entry.payload = encode_file_details(details);
-    return entry;
+    return file_record_entry(FILE_DETAILS_KIND, number, raw, encode_file_details(details));
 }
 
 SideEntry volume_entry(std::string_view disk_id, const VolumeIdentity& volume) {

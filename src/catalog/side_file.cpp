@@ -97,6 +97,17 @@ uint64_t file_record_key(const uint8_t raw[FILE_RECORD_SIZE]) {
     return XXH3_64bits(key, sizeof key);
 }
 
+SideEntry file_record_entry(uint8_t kind, uint32_t number, const uint8_t raw[FILE_RECORD_SIZE],
+                            std::string payload) {
+    SideEntry entry;
+    entry.kind = kind;
+    entry.disk_id = to_upper_ascii(std::string(record_text(raw + FILE_DISK_ID, DISK_ID_SIZE)));
+    entry.record = number;
+    entry.key = file_record_key(raw);
+    entry.payload = std::move(payload);
+    return entry;
+}
+
 void encode_side_entry(const SideEntry& entry, std::vector<uint8_t>& out) {
     size_t length = std::min<size_t>(entry.payload.size(), SIDE_PAYLOAD_MOST);
     uint32_t pieces =

@@ -48,6 +48,9 @@ struct SideEntry {
 // and date. The disk ID is no part of it, so an entry needs no new key when its disk is
 // renamed.
 uint64_t file_record_key(const uint8_t raw[FILE_RECORD_SIZE]);
+// The entry of `kind` tied to file record `number`, whose bytes are `raw`.
+SideEntry file_record_entry(uint8_t kind, uint32_t number, const uint8_t raw[FILE_RECORD_SIZE],
+                            std::string payload);
 
 // The records of an entry, appended to `out`. Entries are whole records of
 // SIDE_RECORD_SIZE bytes; decode_side_entries reads them back.
