@@ -128,6 +128,11 @@ constexpr size_t SCROLL_STEP_BUDGET = 300;
 constexpr size_t VIDEO_CELLS = 80 * 25;
 
 constexpr int FILE_COUNT = 3000;
+// A key whose bytes are counted is followed by a long quiet, so that the count holds all of
+// them and the next count starts after them; a key that only moves the list on needs its
+// screen drawn, and the key before a counted one then waits the long quiet too.
+constexpr int COUNTED_QUIET_MS = 150;
+constexpr int MOVING_QUIET_MS = 40;
 
 // Names in ascending order that differ from their neighbours' as real ones do; `shown` in
 // the list's lower case with the blanks of its columns.
@@ -175,15 +180,17 @@ struct ScrollingList {
     // Starts recording what the program sends, once the screen is quiet.
     void record() {
         tmux.pipe_output(stream);
-        settled = settled_size(stream, 0, 150);
+        settled = settled_size(stream, 0, COUNTED_QUIET_MS);
     }
     // The bytes one key sends to the terminal, up to the screen settling again.
-    size_t bytes_of_key(const char* key) {
+    size_t bytes_of_key(const char* key, int quiet_ms = COUNTED_QUIET_MS) {
         size_t before = settled;
         tmux.keys(key);
-        settled = settled_size(stream, before + 1, 150);
+        settled = settled_size(stream, before + 1, quiet_ms);
         return settled - before;
     }
+    // Waits for the long quiet after keys that only moved the list on.
+    void settle() { settled = settled_size(stream, settled, COUNTED_QUIET_MS); }
 };
 
 // Scrolls ten rows down past the page's foot and ten up past its head, each step within
@@ -198,14 +205,16 @@ void scroll_and_compare(const std::string& env, size_t budget) {
     list.record();
     int page_rows = 0;
     for (; tmux.screen().find(first) != std::string::npos && page_rows < 40; ++page_rows) {
-        list.bytes_of_key("Down");
+        list.bytes_of_key("Down", MOVING_QUIET_MS);
     }
     ASSERT_GT(page_rows, 5) << tmux.screen();
+    list.settle();
     for (int step = 0; step < 10; ++step) {
         EXPECT_LE(list.bytes_of_key("Down"), budget) << env << " Down " << step;
     }
     for (int step = 0; step < page_rows + 10; ++step) {
-        size_t sent = list.bytes_of_key("Up");
+        size_t sent =
+            list.bytes_of_key("Up", step + 1 < page_rows ? MOVING_QUIET_MS : COUNTED_QUIET_MS);
         if (step >= page_rows) {
             EXPECT_LE(sent, budget) << env << " Up " << step;
         }

@@ -86,8 +86,9 @@ std::string settings_without_clock() {
 }
 
 std::string make_home() {
-    char pattern[] = "/tmp/tamsolin-e2e-XXXXXX";
-    std::string home = std::string(mkdtemp(pattern)) + "/";
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmpdir ? tmpdir : "/tmp") + "/tamsolin-e2e-XXXXXX";
+    std::string home = std::string(mkdtemp(pattern.data())) + "/";
     for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
         write_file(home + name, "");
     }

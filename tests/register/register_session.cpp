@@ -10,12 +10,16 @@
 #include "support/fat_tools.h"
 #include "support/key_script.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
 namespace {
+
+// Images that fsck.fat passed are kept up to this many bytes in all.
+constexpr size_t REMEMBERED_CLEAN_BYTES = 16u << 20;
 
 // "YYYY-MM-DD HH:MM" to the DOS packed date.
 uint16_t dos_date(const std::string& stamp) {
@@ -204,8 +208,19 @@ uint16_t RegisterSession::boot_total_sectors() const {
 }
 
 bool RegisterSession::volume_is_clean() const {
+    std::string bytes = read_host_file(image);
+    if (std::find(clean_images.begin(), clean_images.end(), bytes) != clean_images.end()) {
+        return true;
+    }
     std::string report;
     bool clean = fsck_clean(image, &report);
     EXPECT_TRUE(clean) << report;
+    size_t remembered = bytes.size();
+    for (const std::string& kept : clean_images) {
+        remembered += kept.size();
+    }
+    if (clean && remembered <= REMEMBERED_CLEAN_BYTES) {
+        clean_images.push_back(std::move(bytes));
+    }
     return clean;
 }

@@ -65,8 +65,11 @@ struct RegisterSession : HeadlessSession {
     std::string attributes_of(const std::string& dos_path) const;
     // The boot sector's 16-bit total-sector count.
     uint16_t boot_total_sectors() const;
-    // fsck.fat -n finds nothing to mend.
+    // fsck.fat -n finds nothing to mend. The fault loops ask after every injected failure,
+    // and most runs leave one of a few images: fsck.fat reads nothing but the image, so bytes
+    // it passed once pass again without another run.
     bool volume_is_clean() const;
+    mutable std::vector<std::string> clean_images;
 };
 
 // The row as text without trailing blanks, for comparisons with messages.

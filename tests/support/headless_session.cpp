@@ -58,8 +58,9 @@ std::string picture_row(int row, const std::string& cells) {
 } // namespace
 
 void HeadlessSession::SetUp() {
-    char pattern[] = "/tmp/tamsolin-test-XXXXXX";
-    home = std::string(mkdtemp(pattern)) + "/";
+    const char* tmpdir = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmpdir ? tmpdir : "/tmp") + "/tamsolin-test-XXXXXX";
+    home = std::string(mkdtemp(pattern.data())) + "/";
     setenv("TAMSOLIN_HOME", home.c_str(), 1);
     clear_drive_variables();
     host_state().reset();
