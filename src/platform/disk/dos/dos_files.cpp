@@ -142,6 +142,20 @@ struct DosFilesState {
 };
 DosFilesState state;
 
+// Each open handle closed, on its drive or on the host.
+void close_every_handle() {
+    for (HandleEntry& entry : state.handles) {
+        if (!entry.used) {
+            continue;
+        }
+        if (entry.on_drive) {
+            drive_close(entry.id);
+        } else {
+            ::close(entry.id);
+        }
+    }
+}
+
 // Handles 0 to 4 are the standard devices under DOS; ours start at 5 the same way.
 constexpr int FIRST_HANDLE = 5;
 // Names drawn before a unique one is given up.
@@ -560,6 +574,11 @@ DosError dos_get_free_bytes(const char* path, uint64_t& bytes) {
     }
     bytes = uint64_t{info.f_bavail} * info.f_frsize;
     return DOS_OK;
+}
+
+void reset_dos_files() {
+    close_every_handle();
+    state = DosFilesState{};
 }
 
 void set_free_bytes_for_tests(long long bytes) {

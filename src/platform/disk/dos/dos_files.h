@@ -72,6 +72,8 @@ DosError dos_get_free_space(int drive, DiskFreeSpace& space);
 DosError dos_get_free_bytes(const char* path, uint64_t& bytes);
 // For tests: the figure dos_get_free_bytes reports; a negative value gives the real one back.
 void set_free_bytes_for_tests(long long bytes);
+// Closes every open handle and forgets the free space set for tests: the services as at start.
+void reset_dos_files();
 // Absolute disk read (drive 0 = A:), `count` sectors from `sector`.
 DosError dos_absolute_read(int drive, uint32_t sector, int count, uint8_t* buffer,
                            uint32_t capacity);
