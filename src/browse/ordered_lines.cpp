@@ -10,8 +10,8 @@ void format_chunk(const OrderedLines& lines, LineChunk& chunk) {
     uint32_t length = 0;
     for (uint32_t i = 0; i < chunk.count; ++i) {
         length += static_cast<uint32_t>(
-            lines.format(chunk.records + static_cast<size_t>(i) * lines.record_size,
-                         chunk.first + i, chunk.text.get() + length));
+            lines.format(chunk.input + static_cast<size_t>(i) * lines.record_size, chunk.first + i,
+                         chunk.text.get() + length));
     }
     chunk.length = length;
 }
@@ -97,11 +97,13 @@ uint8_t* ordered_lines_room(OrderedLines& lines) {
     return lines.chunks[lines.filling].records;
 }
 
-void ordered_lines_filled(OrderedLines& lines, uint32_t count) {
-    if (count == 0) {
-        return;
-    }
+namespace {
+
+// Hands the chunk being filled, its `count` records at `input`, to the workers, and frees the
+// next one.
+void queue_chunk(OrderedLines& lines, const uint8_t* input, uint32_t count) {
     LineChunk& chunk = lines.chunks[lines.filling];
+    chunk.input = input;
     chunk.count = count;
     chunk.first = lines.records_taken;
     lines.records_taken += count;
@@ -116,6 +118,14 @@ void ordered_lines_filled(OrderedLines& lines, uint32_t count) {
     drain(lines, lines.chunks[lines.filling]);
 }
 
+} // namespace
+
+void ordered_lines_filled(OrderedLines& lines, uint32_t count) {
+    if (count > 0) {
+        queue_chunk(lines, lines.chunks[lines.filling].records, count);
+    }
+}
+
 void ordered_lines_finish(OrderedLines& lines) {
     for (size_t i = 0; i < lines.chunks.size(); ++i) {
         drain(lines, lines.chunks[(lines.filling + i) % lines.chunks.size()]);
@@ -127,6 +137,14 @@ void ordered_lines_from_file(OrderedLines& lines, DosFile& file) {
     for (uint32_t got = chunk_bytes; got == chunk_bytes;) {
         got = dos_file_read(file, ordered_lines_room(lines), chunk_bytes);
         ordered_lines_filled(lines, got / lines.record_size);
+    }
+    ordered_lines_finish(lines);
+}
+
+void ordered_lines_from_memory(OrderedLines& lines, const uint8_t* records, uint32_t count) {
+    for (uint32_t at = 0; at < count; at += LINE_CHUNK_RECORDS) {
+        queue_chunk(lines, records + size_t{at} * lines.record_size,
+                    std::min(LINE_CHUNK_RECORDS, count - at));
     }
     ordered_lines_finish(lines);
 }

@@ -30,10 +30,11 @@ struct LineChunk {
     std::unique_ptr<uint8_t[]> storage;
     uint8_t* records = nullptr;
     std::unique_ptr<char[]> text;
-    uint32_t count = 0;  // records in it
-    uint32_t first = 0;  // the number of the first
-    uint32_t length = 0; // bytes of text made
-    bool queued = false; // handed to the workers, its text not yet passed on
+    const uint8_t* input = nullptr; // the records formatted: in the room, or where they lie
+    uint32_t count = 0;             // records in it
+    uint32_t first = 0;             // the number of the first
+    uint32_t length = 0;            // bytes of text made
+    bool queued = false;            // handed to the workers, its text not yet passed on
     bool formatted = false;
 };
 
@@ -72,3 +73,6 @@ void ordered_lines_finish(OrderedLines& lines);
 // Every whole record of the open file through the lines, then the finish; a partial record
 // at the end of the file is no record.
 void ordered_lines_from_file(OrderedLines& lines, DosFile& file);
+// The `count` records at `records` through the lines, then the finish: each chunk is formatted
+// where its records lie, nothing copied, so that the workers read them all at once.
+void ordered_lines_from_memory(OrderedLines& lines, const uint8_t* records, uint32_t count);

@@ -73,13 +73,35 @@ std::string_view last_path_component(std::string_view name) {
     return name.substr(at);
 }
 
-std::string member_short_name(std::string_view path) {
+namespace {
+
+// The parts of a member's 8+3 name where they lie in its path.
+struct ShortNameParts {
+    std::string_view base;
+    std::string_view extension;
+    bool dotted = false;
+};
+
+ShortNameParts short_name_parts(std::string_view path) {
     std::string_view name = last_path_component(path);
     size_t dot = name.find('.');
-    std::string short_name(name.substr(0, dot).substr(0, BASE_LIMIT));
+    ShortNameParts parts;
+    parts.base = name.substr(0, dot).substr(0, BASE_LIMIT);
     if (dot != std::string_view::npos) {
+        parts.dotted = true;
+        parts.extension = name.substr(dot + 1, EXTENSION_LIMIT);
+    }
+    return parts;
+}
+
+} // namespace
+
+std::string member_short_name(std::string_view path) {
+    ShortNameParts parts = short_name_parts(path);
+    std::string short_name(parts.base);
+    if (parts.dotted) {
         short_name += '.';
-        short_name += name.substr(dot + 1, EXTENSION_LIMIT);
+        short_name += parts.extension;
     }
     return short_name;
 }
@@ -187,7 +209,8 @@ SideIndex load_members_index() {
 
 bool indexed_contents_of(const SideIndex& members, uint32_t number,
                          const uint8_t raw[FILE_RECORD_SIZE], ArchiveContents& contents) {
-    std::optional<SideEntryView> entry = side_entry_of(members, number, raw);
+    std::string joined;
+    std::optional<SideEntryView> entry = side_entry_of(members, number, raw, joined);
     return entry && decode_archive_contents(entry->payload, contents);
 }
 
@@ -215,9 +238,20 @@ void for_each_indexed_archive(const std::function<bool(const uint8_t* raw)>& wan
 void member_file_record(const uint8_t archive[FILE_RECORD_SIZE], const IndexedMember& member,
                         uint8_t out[FILE_RECORD_SIZE]) {
     std::memcpy(out, archive, FILE_RECORD_SIZE);
-    std::string name = to_upper_ascii(member_short_name(member.path));
+    // The 8+3 name in upper case, made where it goes: this runs for every member of a search.
+    static_assert(BASE_LIMIT + 1 + EXTENSION_LIMIT < FILE_NAME_SIZE);
+    ShortNameParts parts = short_name_parts(member.path);
     std::memset(out + FILE_NAME, 0, FILE_NAME_SIZE);
-    std::copy_n(name.begin(), std::min<size_t>(name.size(), FILE_NAME_SIZE - 1), out + FILE_NAME);
+    uint8_t* name = out + FILE_NAME;
+    auto put = [&name](std::string_view text) {
+        name = std::transform(text.begin(), text.end(), name,
+                              [](char c) { return static_cast<uint8_t>(upper_ascii(c)); });
+    };
+    put(parts.base);
+    if (parts.dotted) {
+        put(".");
+        put(parts.extension);
+    }
     store_32(out + FILE_SIZE, member.normal_size);
     store_16(out + FILE_DATE, member.date);
     std::memset(out + FILE_COMMENT, 0, FILE_COMMENT_SIZE);

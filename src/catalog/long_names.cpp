@@ -124,9 +124,9 @@ SideIndex load_names_index() {
 }
 
 FileDetailsView file_details_of(const SideIndex& names, uint32_t number,
-                                const uint8_t raw[FILE_RECORD_SIZE]) {
+                                const uint8_t raw[FILE_RECORD_SIZE], std::string& joined) {
     FileDetailsView details;
-    if (std::optional<SideEntryView> entry = side_entry_of(names, number, raw)) {
+    if (std::optional<SideEntryView> entry = side_entry_of(names, number, raw, joined)) {
         details_in(entry->payload, details);
     }
     return details;

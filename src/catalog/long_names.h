@@ -60,9 +60,10 @@ struct FileDetailsView {
 };
 // The index of NAMES_SIDE for one pass over QM_FILES.DAT, under the caller's read lock.
 SideIndex load_names_index();
-// The details of file record `number` with these bytes. Safe from several threads at once.
+// The details of file record `number` with these bytes; their texts may lie in `joined`
+// (side_entry_of). Safe from several threads at once, each with a `joined` of its own.
 FileDetailsView file_details_of(const SideIndex& names, uint32_t number,
-                                const uint8_t raw[FILE_RECORD_SIZE]);
+                                const uint8_t raw[FILE_RECORD_SIZE], std::string& joined);
 
 // Every disk's volume as last committed, by its ID in upper case.
 std::unordered_map<std::string, VolumeIdentity> load_volumes();

@@ -42,7 +42,9 @@ bool shown_file_details(NamesLookup& lookup, uint64_t change_count, const ShownF
         return false;
     }
     if (lookup.places.renumbering) {
-        std::optional<SideEntryView> entry = side_entry_of(lookup.marked, shown.record, raw);
+        std::string joined;
+        std::optional<SideEntryView> entry =
+            side_entry_of(lookup.marked, shown.record, raw, joined);
         return entry && decode_file_details(entry->payload, details);
     }
     std::string payload;

@@ -227,3 +227,17 @@ void record_file_cut_stray_tail(const char* path, uint32_t record_size) {
 uint32_t record_file_count(RecordFile& file) {
     return static_cast<uint32_t>(seek_to(file, 0, SEEK_FROM_END) / file.record_size);
 }
+
+MappedRecords map_record_file(const char* path, uint32_t record_size) {
+    DosFile file;
+    dos_file_open(file, path, OPEN_READ);
+    const uint8_t* view = nullptr;
+    uint64_t length = 0;
+    report_if_failed(dos_map(file.handle, view, length), path, DiskAction::READ);
+    MappedRecords mapped;
+    mapped.bytes = std::shared_ptr<const uint8_t>(
+        view, [length](const uint8_t* bytes) { dos_unmap(bytes, length); });
+    mapped.count = static_cast<uint32_t>(length / record_size);
+    dos_file_close(file);
+    return mapped;
+}

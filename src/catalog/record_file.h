@@ -12,6 +12,7 @@
 #include "platform/disk/dos/dos_file.h"
 
 #include <cstdint>
+#include <memory>
 
 constexpr uint32_t RECORD_FILE_BUFFER_SIZE = 65536;
 
@@ -58,3 +59,12 @@ void record_file_back_one(RecordFile& file);
 void record_file_cut_stray_tail(const char* path, uint32_t record_size);
 // Number of whole records in the file (its length divided by the record size).
 uint32_t record_file_count(RecordFile& file);
+
+// The whole records of the file at `path` seen in memory where the system keeps them, not
+// copied (dos_map), for a pass on several threads under the caller's read lock: they stay
+// until the last copy of `bytes` goes. A partial record at the end is left out.
+struct MappedRecords {
+    std::shared_ptr<const uint8_t> bytes;
+    uint32_t count = 0;
+};
+MappedRecords map_record_file(const char* path, uint32_t record_size);

@@ -8,7 +8,6 @@
 #include "platform/disk/dos/dos_file.h"
 #include "platform/disk/dos/dos_files.h"
 #include "platform/disk/medium/disk_error.h"
-#include "platform/disk/medium/injected_faults.h"
 
 #include <xxhash.h>
 
@@ -153,18 +152,36 @@ void encode_side_entry(const SideEntry& entry, std::vector<uint8_t>& out) {
 
 namespace {
 
+// The payload of the whole entry whose head is `head`: where it lies in one piece, else put
+// together from its pieces in `joined`.
+std::string_view payload_of(const uint8_t* head, std::string& joined) {
+    uint32_t pieces = load_16(head + SIDE_PIECES);
+    uint32_t length = load_32(head + SIDE_LENGTH);
+    const auto* text = reinterpret_cast<const char*>(head + SIDE_HEAD_PAYLOAD);
+    if (pieces == 1) {
+        return {text, length};
+    }
+    joined.assign(text, HEAD_ROOM);
+    for (uint32_t p = 1; p < pieces; ++p) {
+        const auto* part =
+            reinterpret_cast<const char*>(head + size_t{p} * SIDE_RECORD_SIZE + SIDE_PIECE_PAYLOAD);
+        joined.append(part, std::min<size_t>(PIECE_ROOM, length - joined.size()));
+    }
+    return joined;
+}
+
 // Hands on every whole entry in use whose head lies among records [from, to) of `records`
 // records; its pieces may lie beyond `to`. A piece is never a head, so a walk may start at
-// any record and finds the same entries there as a walk from the first record.
+// any record and finds the same entries there as a walk from the first record. Without
+// `joined` the views show no payload: a walk that does not look at it puts none together.
 template <typename Take>
 size_t decode_side_range(const uint8_t* bytes, uint32_t records, uint32_t from, uint32_t to,
-                         std::string& joined, Take&& take) {
+                         std::string* joined, Take&& take) {
     size_t taken = 0;
     uint32_t at = from;
     while (at < to) {
         const uint8_t* head = bytes + size_t{at} * SIDE_RECORD_SIZE;
         uint32_t pieces = load_16(head + SIDE_PIECES);
-        uint32_t payload_length = load_32(head + SIDE_LENGTH);
         if (!is_head_record(head)) {
             ++at; // a piece whose head is gone, or no record of this layout
             continue;
@@ -189,18 +206,8 @@ size_t decode_side_range(const uint8_t* bytes, uint32_t records, uint32_t from, 
             view.disk_id = record_text(head + SIDE_DISK_ID, DISK_ID_SIZE);
             view.record = load_32(head + SIDE_RECORD);
             view.key = load_64(head + SIDE_KEY);
-            const auto* text = reinterpret_cast<const char*>(head + SIDE_HEAD_PAYLOAD);
-            if (pieces == 1) {
-                view.payload = std::string_view(text, payload_length);
-            } else {
-                joined.assign(text, HEAD_ROOM);
-                for (uint32_t p = 1; p < pieces; ++p) {
-                    const auto* part = reinterpret_cast<const char*>(
-                        head + size_t{p} * SIDE_RECORD_SIZE + SIDE_PIECE_PAYLOAD);
-                    joined.append(part,
-                                  std::min<size_t>(PIECE_ROOM, payload_length - joined.size()));
-                }
-                view.payload = joined;
+            if (joined) {
+                view.payload = payload_of(head, *joined);
             }
             take(view, at, pieces);
             ++taken;
@@ -215,7 +222,7 @@ size_t decode_side_range(const uint8_t* bytes, uint32_t records, uint32_t from, 
 size_t decode_side_entries(const uint8_t* bytes, size_t length, std::string& joined,
                            const SideEntryTaker& take) {
     auto records = static_cast<uint32_t>(length / SIDE_RECORD_SIZE);
-    return decode_side_range(bytes, records, 0, records, joined, take);
+    return decode_side_range(bytes, records, 0, records, &joined, take);
 }
 
 std::string side_file_path(SideFile file) {
@@ -449,8 +456,7 @@ void cut_stray_side_tail(SideFile file) {
 
 namespace {
 
-// A side file is read and decoded in parts on several threads when it is large enough to
-// gain by it.
+// A side file is decoded in parts on several threads when it is large enough to gain by it.
 constexpr uint32_t RECORDS_PER_PART_LEAST = 1u << 15;
 // So that an entry whose head lies in one part ends in the next at the latest.
 static_assert(RECORDS_PER_PART_LEAST >= PIECES_MOST);
@@ -481,37 +487,13 @@ void for_each_part(size_t parts, const std::function<void(size_t part)>& work) {
     }
 }
 
-// Reads records [from, to) of the open side file into `out` at their own places, the file's
-// position left alone; zeros where the file ends sooner. Answers the failure, if any, for
-// the caller to report: a worker thread must not.
-DosError read_side_part(const DosFile& file, uint32_t from, uint32_t to, uint8_t* out) {
-    constexpr uint32_t READ_MOST = 1u << 23;
-    size_t at = size_t{from} * SIDE_RECORD_SIZE;
-    size_t end = size_t{to} * SIDE_RECORD_SIZE;
-    while (at < end) {
-        uint32_t got = 0;
-        DosError result =
-            dos_read_at(file.handle, out + at,
-                        static_cast<uint32_t>(std::min<size_t>(READ_MOST, end - at)), at, got);
-        if (result != DOS_OK) {
-            return result;
-        }
-        if (got == 0) {
-            break;
-        }
-        at += got;
-    }
-    std::memset(out + at, 0, end - at);
-    return DOS_OK;
-}
-
-// The head records of the entries whose heads lie in one part, with the highest file record
-// number among entries of `kind` + 1, whether the part holds the mark, and the heads of
-// entries of several pieces. Kept apart from the other parts' while they are made, so that no
-// two threads write to one cache line.
+// The entries whose heads lie in one part: every head record, and of the entries of `kind`
+// that belong to a file record each one's number and head, with the highest number + 1; and
+// whether the part holds the mark. Kept apart from the other parts' while they are made, so
+// that no two threads write to one cache line.
 struct DecodedPart {
     std::vector<uint32_t> heads;
-    std::vector<uint32_t> pieced;
+    std::vector<std::pair<uint32_t, uint32_t>> numbered; // file record, head record
     uint32_t numbers = 0;
     bool renumbering = false;
 };
@@ -519,48 +501,35 @@ struct DecodedPart {
 DecodedPart decode_part(const uint8_t* bytes, uint32_t records, uint32_t from, uint32_t to,
                         uint8_t kind) {
     DecodedPart part;
-    std::string joined;
-    decode_side_range(bytes, records, from, to, joined,
-                      [&](const SideEntryView& entry, uint32_t head, uint32_t pieces) {
+    // Room for as many as there may be, so that they are never moved; only what they fill
+    // is ever touched.
+    part.heads.reserve(to - from);
+    part.numbered.reserve(to - from);
+    decode_side_range(bytes, records, from, to, nullptr,
+                      [&](const SideEntryView& entry, uint32_t head, uint32_t) {
                           if (entry.kind == RENUMBERING_MARK) {
                               part.renumbering = true;
                               return;
                           }
-                          if (pieces > 1) {
-                              part.pieced.push_back(head);
-                          }
                           if (entry.kind == kind && entry.record != NO_RECORD) {
                               part.numbers = std::max(part.numbers, entry.record + 1);
+                              part.numbered.emplace_back(entry.record, head);
                           }
                           part.heads.push_back(head);
                       });
     return part;
 }
 
-// Moves the payload of an entry of several pieces together behind its head's part of it, so
-// that it lies in one piece of memory; the head's fields stay as they are.
-void join_in_place(uint8_t* head) {
-    uint32_t pieces = load_16(head + SIDE_PIECES);
-    size_t left = load_32(head + SIDE_LENGTH) - size_t{HEAD_ROOM};
-    uint8_t* to = head + SIDE_RECORD_SIZE;
-    for (uint32_t p = 1; p < pieces; ++p) {
-        size_t length = std::min<size_t>(PIECE_ROOM, left);
-        std::memmove(to, head + size_t{p} * SIDE_RECORD_SIZE + SIDE_PIECE_PAYLOAD, length);
-        to += length;
-        left -= length;
-    }
-}
-
-// The entry whose head is record `head` of a loaded index, its payload joined.
-SideEntryView entry_at(const SideIndex& index, uint32_t head) {
+// The entry whose head is record `head` of a loaded index; a payload of several pieces is
+// put together in `joined`.
+SideEntryView entry_at(const SideIndex& index, uint32_t head, std::string& joined) {
     const uint8_t* record = index.bytes.get() + size_t{head} * SIDE_RECORD_SIZE;
     SideEntryView view;
     view.kind = record[SIDE_KIND];
     view.disk_id = record_text(record + SIDE_DISK_ID, DISK_ID_SIZE);
     view.record = load_32(record + SIDE_RECORD);
     view.key = load_64(record + SIDE_KEY);
-    view.payload = std::string_view(reinterpret_cast<const char*>(record + SIDE_HEAD_PAYLOAD),
-                                    load_32(record + SIDE_LENGTH));
+    view.payload = payload_of(record, joined);
     return view;
 }
 
@@ -568,47 +537,20 @@ SideEntryView entry_at(const SideIndex& index, uint32_t head) {
 
 SideIndex load_side_index(SideFile file, uint8_t kind) {
     SideIndex index;
-    uint32_t records = 0;
-    std::string path = side_file_path(file);
-    if (side_file_exists(file)) {
-        RecordFile counted;
-        record_file_open(counted, path.c_str(), OPEN_READ, SIDE_RECORD_SIZE);
-        records = record_file_count(counted);
-        record_file_close(counted);
+    if (!side_file_exists(file)) {
+        return index;
     }
+    MappedRecords mapped = map_record_file(side_file_path(file).c_str(), SIDE_RECORD_SIZE);
+    index.bytes = std::move(mapped.bytes);
+    index.records = mapped.count;
+    uint32_t records = index.records;
     size_t parts = std::clamp<size_t>(
         std::min<size_t>(records / RECORDS_PER_PART_LEAST, std::thread::hardware_concurrency()), 1,
         PARTS_MOST);
     auto first_record = [&](size_t part) {
         return static_cast<uint32_t>(uint64_t{records} * part / parts);
     };
-    index.bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t{records} * SIDE_RECORD_SIZE);
-    // Each part is read on a thread of its own straight into the new memory, whose first
-    // touch takes most of a read's time. A test's armed fault counts the calls, which then
-    // come one by one, stopping at the first that fails.
-    if (records > 0) {
-        DosFile read;
-        dos_file_open(read, path.c_str(), OPEN_READ);
-        std::vector<DosError> results(parts, DOS_OK);
-        auto read_part = [&](size_t part) {
-            results[part] =
-                read_side_part(read, first_record(part), first_record(part + 1), index.bytes.get());
-        };
-        if (fault_armed()) {
-            for (size_t part = 0; part < parts && (part == 0 || results[part - 1] == DOS_OK);
-                 ++part) {
-                read_part(part);
-            }
-        } else {
-            for_each_part(parts, read_part);
-        }
-        for (DosError result : results) {
-            report_if_failed(result, path, DiskAction::READ);
-        }
-        dos_file_close(read);
-    }
-    // Then each part is decoded on a thread of its own: its last entry may go on into the
-    // next part, read whole by now.
+    // Each part is decoded on a thread of its own: its last entry may go on into the next.
     std::vector<DecodedPart> decoded(parts);
     for_each_part(parts, [&](size_t part) {
         decoded[part] = decode_part(index.bytes.get(), records, first_record(part),
@@ -619,58 +561,56 @@ SideIndex load_side_index(SideFile file, uint8_t kind) {
         index.renumbering = index.renumbering || part.renumbering;
         numbers = std::max(numbers, part.numbers);
     }
+    // Then each part's entries into the index. The last entry of a number counts: the highest
+    // head wins.
     if (!index.renumbering) {
         index.by_record.assign(numbers, 0);
+        for_each_part(parts, [&](size_t part) {
+            for (auto [number, head] : decoded[part].numbered) {
+                std::atomic_ref<uint32_t> slot(index.by_record[number]);
+                uint32_t seen = slot.load(std::memory_order_relaxed);
+                while (seen < head + 1 && !slot.compare_exchange_weak(seen, head + 1)) {
+                }
+            }
+        });
     }
-    // Every part decoded, the pieces may be moved: then each part's entries into the index.
-    // The last entry of a number counts: the highest head wins.
-    for_each_part(parts, [&](size_t part) {
-        for (uint32_t head : decoded[part].pieced) {
-            join_in_place(index.bytes.get() + size_t{head} * SIDE_RECORD_SIZE);
-        }
-        for (uint32_t head : decoded[part].heads) {
-            SideEntryView entry = entry_at(index, head);
-            if (index.renumbering || entry.kind != kind || entry.record == NO_RECORD) {
-                continue;
-            }
-            std::atomic_ref<uint32_t> slot(index.by_record[entry.record]);
-            uint32_t seen = slot.load(std::memory_order_relaxed);
-            while (seen < head + 1 && !slot.compare_exchange_weak(seen, head + 1)) {
-            }
-        }
-    });
+    std::string joined;
     for (DecodedPart& part : decoded) {
-        index.heads.insert(index.heads.end(), part.heads.begin(), part.heads.end());
-    }
-    for (size_t i = 0; index.renumbering && i < index.heads.size(); ++i) {
-        SideEntryView entry = entry_at(index, index.heads[i]);
-        if (entry.kind == kind && entry.record != NO_RECORD) {
-            index.by_key.emplace(disk_and_key(entry.disk_id, entry.key), index.heads[i]);
+        for (size_t i = 0; index.renumbering && i < part.numbered.size(); ++i) {
+            uint32_t head = part.numbered[i].second;
+            SideEntryView entry = entry_at(index, head, joined);
+            index.by_key.emplace(disk_and_key(entry.disk_id, entry.key), head);
         }
+        index.heads.push_back(std::move(part.heads));
     }
     return index;
 }
 
 void for_each_side_entry(const SideIndex& index,
                          const std::function<void(const SideEntryView& entry)>& take) {
-    for (uint32_t head : index.heads) {
-        take(entry_at(index, head));
+    std::string joined;
+    for (const std::vector<uint32_t>& heads : index.heads) {
+        for (uint32_t head : heads) {
+            take(entry_at(index, head, joined));
+        }
     }
 }
 
 bool side_index_empty(const SideIndex& index) {
-    return index.heads.empty();
+    return std::all_of(index.heads.begin(), index.heads.end(),
+                       [](const std::vector<uint32_t>& heads) { return heads.empty(); });
 }
 
 std::optional<SideEntryView> side_entry_of(const SideIndex& index, uint32_t number,
-                                           const uint8_t raw[FILE_RECORD_SIZE]) {
+                                           const uint8_t raw[FILE_RECORD_SIZE],
+                                           std::string& joined) {
     if (index.renumbering) {
         std::string id = to_upper_ascii(std::string(record_text(raw + FILE_DISK_ID, DISK_ID_SIZE)));
         std::optional<SideEntryView> found;
         uint32_t found_at = 0;
         auto [first, last] = index.by_key.equal_range(disk_and_key(id, file_record_key(raw)));
         for (auto at = first; at != last; ++at) {
-            SideEntryView entry = entry_at(index, at->second);
+            SideEntryView entry = entry_at(index, at->second, joined);
             if (!belongs_to(entry, raw)) {
                 continue;
             }
@@ -683,12 +623,13 @@ std::optional<SideEntryView> side_entry_of(const SideIndex& index, uint32_t numb
                 found_at = at->second;
             }
         }
-        return found;
+        // Its payload again, as the look at later ones may have put theirs in its place.
+        return found ? std::optional(entry_at(index, found_at, joined)) : std::nullopt;
     }
     if (number >= index.by_record.size() || index.by_record[number] == 0) {
         return std::nullopt;
     }
-    SideEntryView entry = entry_at(index, index.by_record[number] - 1);
+    SideEntryView entry = entry_at(index, index.by_record[number] - 1, joined);
     if (!belongs_to(entry, raw)) {
         return std::nullopt;
     }

@@ -106,13 +106,14 @@ size_t rewrite_side_file(SideFile file, const SideWorkFiles* work = nullptr);
 // Cuts away a partial record that a killed writer left at the end of the side file.
 void cut_stray_side_tail(SideFile file);
 
-// A side file read whole, for one pass over QM_FILES.DAT beside it. A large one is decoded
-// in parts on several threads while it is read.
+// A side file seen whole, for one pass over QM_FILES.DAT beside it: its records stay where the
+// system keeps the file (mapped, not copied), and a large one is decoded in parts on several
+// threads.
 struct SideIndex {
-    // The file's whole records; the payload of an entry of several pieces is joined in place
-    // behind its head's part of it.
-    std::unique_ptr<uint8_t[]> bytes;
-    std::vector<uint32_t> heads;     // the head record of every entry in use, in order
+    std::shared_ptr<const uint8_t> bytes; // the file's whole records
+    uint32_t records = 0;
+    // The head record of every entry in use, in order, part by part as they were decoded.
+    std::vector<std::vector<uint32_t>> heads;
     std::vector<uint32_t> by_record; // head record + 1 of each file record's entry; 0: none
     bool renumbering = false;        // found by key, not number
     std::unordered_multimap<uint64_t, uint32_t> by_key; // heads, while renumbering
@@ -126,9 +127,12 @@ void for_each_side_entry(const SideIndex& index,
                          const std::function<void(const SideEntryView& entry)>& take);
 bool side_index_empty(const SideIndex& index);
 // The entry of `kind` that belongs to file record `number` with these bytes; none when it
-// has none. Its texts point into the index. Safe from several threads at once.
+// has none. Its texts point into the index, or for an entry of several pieces into
+// `joined`, where its payload is put together. Safe from several threads at once, each with
+// a `joined` of its own.
 std::optional<SideEntryView> side_entry_of(const SideIndex& index, uint32_t number,
-                                           const uint8_t raw[FILE_RECORD_SIZE]);
+                                           const uint8_t raw[FILE_RECORD_SIZE],
+                                           std::string& joined);
 
 // Where the entries of `kind` that belong to file records lie, for a reader of one entry at a
 // time: the head record + 1 of the last head of each record number (0 for none), learnt in

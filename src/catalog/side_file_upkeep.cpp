@@ -48,10 +48,11 @@ void copy_side_entries(SideFile file, const char* new_id,
         for (uint8_t kind : kinds) {
             SideIndex other = kind == FIRST_KIND ? SideIndex{} : load_side_index(file, kind);
             const SideIndex& index = kind == FIRST_KIND ? first : other;
+            std::string joined;
             for (size_t i = 0; i < numbers.size(); ++i) {
                 std::optional<SideEntryView> entry;
                 if (!raws[i].empty()) {
-                    entry = side_entry_of(index, numbers[i].first, raws[i].data());
+                    entry = side_entry_of(index, numbers[i].first, raws[i].data(), joined);
                 }
                 if (entry) {
                     copies.push_back({kind, new_key, numbers[i].second, entry->key,

@@ -8,6 +8,7 @@
 #include "catalog/data_paths.h"
 #include "catalog/disk_sources.h"
 #include "catalog/long_names.h"
+#include "catalog/record_file.h"
 #include "catalog/records.h"
 #include "catalog/side_file.h"
 #include "catalog/store.h"
@@ -432,7 +433,8 @@ int run_files_verb(const ListOptions& options) {
         if (!listed) {
             return 0;
         }
-        FileDetailsView details = file_details_of(names, number, raw);
+        std::string joined;
+        FileDetailsView details = file_details_of(names, number, raw, joined);
         if (searched &&
             !file_query_passes(options.query,
                                FileFacts{raw, details.long_name, details.long_folder,
@@ -501,10 +503,8 @@ int run_files_verb(const ListOptions& options) {
         uint32_t room = static_cast<uint32_t>(file_row_room(table.format, table.columns)) +
                         (sorted ? static_cast<uint32_t>(FRAMED_KEY_ROOM) : 0);
         OrderedLines lines(FILE_RECORD_SIZE, room, file_row, take_text);
-        DosFile file;
-        dos_file_open(file, data_paths.files.c_str(), OPEN_READ);
-        ordered_lines_from_file(lines, file);
-        dos_file_close(file);
+        MappedRecords records = map_record_file(data_paths.files.c_str(), FILE_RECORD_SIZE);
+        ordered_lines_from_memory(lines, records.bytes.get(), records.count);
         if (options.in_archives) {
             write_found_members(table, found);
         }

@@ -105,7 +105,8 @@ struct DeletionKill : RegisterSession {
             if (file.deleted == 0 && std::strcmp(file.name, "B.ZIP") == 0) {
                 uint8_t raw[FILE_RECORD_SIZE];
                 encode_file_record(file, raw);
-                FileDetailsView details = file_details_of(names, number, raw);
+                std::string joined;
+                FileDetailsView details = file_details_of(names, number, raw, joined);
                 return details.known
                            ? time_text(details.time) + " " + attributes_text(details.attributes)
                            : "";

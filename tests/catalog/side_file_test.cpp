@@ -35,9 +35,10 @@ SideEntry entry_for(const std::string& record, uint32_t number, std::string payl
 std::vector<std::string> payloads(const std::string& files) {
     SideIndex index = load_side_index(TEST_SIDE, FILE_KIND);
     std::vector<std::string> found;
+    std::string joined;
     for (uint32_t n = 0; n * FILE_RECORD_SIZE < files.size(); ++n) {
         std::optional<SideEntryView> entry =
-            side_entry_of(index, n, raw_of(files.substr(size_t{n} * FILE_RECORD_SIZE)));
+            side_entry_of(index, n, raw_of(files.substr(size_t{n} * FILE_RECORD_SIZE)), joined);
         found.push_back(entry ? std::string(entry->payload) : "-");
     }
     return found;

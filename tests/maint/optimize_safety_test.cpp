@@ -125,9 +125,10 @@ struct OptimizeKill : MaintSession {
         SideIndex names = load_names_index();
         int missing = 0;
         uint32_t number = 0;
+        std::string joined;
         for (const std::string& raw : records_of("QM_FILES.DAT", FILE_RECORD_SIZE)) {
             const auto* bytes = reinterpret_cast<const uint8_t*>(raw.data());
-            FileDetailsView details = file_details_of(names, number++, bytes);
+            FileDetailsView details = file_details_of(names, number++, bytes, joined);
             bool named = details.known && details.long_name == long_name_of(bytes);
             missing += !file_record_deleted(bytes) && !named ? 1 : 0;
         }

@@ -214,7 +214,8 @@ struct ReplacementKill : RegisterSession {
             }
             uint8_t raw[FILE_RECORD_SIZE];
             encode_file_record(file, raw);
-            std::string details = "|" + details_text(file_details_of(names, number++, raw));
+            std::string joined;
+            std::string details = "|" + details_text(file_details_of(names, number++, raw, joined));
             bool own = std::strcmp(file.disk_id, id) == 0;
             (own ? entry.files : entry.other_files)
                 .push_back((own ? file_text(file) : std::string(file.disk_id) + file_text(file)) +

@@ -89,6 +89,37 @@ TEST_F(HostFiles, PositionalReadsShareOneHandle) {
     EXPECT_EQ(dos_read_at(handle, &next, 1, 0, done), DOS_ERR_INVALID_HANDLE);
 }
 
+// A whole file seen in memory: its bytes stay there after the handle is closed; an empty file
+// has no view, and an armed read fault fails the mapping as it fails a read.
+TEST_F(HostFiles, AMappedFileShowsItsBytesUntilLetGoAndAnArmedReadFaultFailsTheMapping) {
+    std::string content;
+    for (size_t i = 0; i < 3 * 4096 + 77; ++i) {
+        content += static_cast<char>('a' + i * 7 % 26);
+    }
+    write_home_file("MAPPED.DAT", content);
+    write_home_file("EMPTY.DAT", "");
+    int handle = -1;
+    ASSERT_EQ(dos_open((home + "MAPPED.DAT").c_str(), OPEN_READ, handle), DOS_OK);
+    const uint8_t* bytes = nullptr;
+    uint64_t length = 0;
+    ASSERT_EQ(dos_map(handle, bytes, length), DOS_OK);
+    ASSERT_EQ(dos_close(handle), DOS_OK);
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_EQ(length, content.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), length), content)
+        << "the view outlives the handle";
+    dos_unmap(bytes, length);
+    EXPECT_EQ(dos_map(handle, bytes, length), DOS_ERR_INVALID_HANDLE);
+    ASSERT_EQ(dos_open((home + "EMPTY.DAT").c_str(), OPEN_READ, handle), DOS_OK);
+    EXPECT_EQ(dos_map(handle, bytes, length), DOS_OK);
+    EXPECT_EQ(bytes, nullptr);
+    EXPECT_EQ(length, 0u);
+    arm_fault(FaultPoint::READ, 1, EIO);
+    EXPECT_EQ(dos_map(handle, bytes, length), DOS_ERR_GENERAL_FAILURE);
+    disarm_fault();
+    EXPECT_EQ(dos_close(handle), DOS_OK);
+}
+
 TEST_F(HostFiles, RenameNeverReplacesAnExistingFile) {
     write_home_file("A.DAT", "a");
     write_home_file("B.DAT", "b");

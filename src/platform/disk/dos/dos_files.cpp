@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <random>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -318,6 +319,40 @@ DosError dos_read_at(int handle, void* buffer, uint32_t count, uint64_t offset, 
         return DOS_ERR_INVALID_HANDLE;
     }
     return host_read_fully(entry->id, static_cast<uint8_t*>(buffer), count, offset, done);
+}
+
+DosError dos_map(int handle, const uint8_t*& bytes, uint64_t& length) {
+    bytes = nullptr;
+    length = 0;
+    const HandleEntry* entry = find_handle(handle);
+    if (!entry || entry->on_drive) {
+        return DOS_ERR_INVALID_HANDLE;
+    }
+    int error = 0;
+    if (fault_here(FaultPoint::READ, error)) {
+        return dos_error_of_errno(error);
+    }
+    struct stat status {};
+    if (::fstat(entry->id, &status) != 0) {
+        return dos_error_of_errno(errno);
+    }
+    if (status.st_size == 0) {
+        return DOS_OK;
+    }
+    void* view =
+        ::mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_SHARED, entry->id, 0);
+    if (view == MAP_FAILED) {
+        return dos_error_of_errno(errno);
+    }
+    bytes = static_cast<const uint8_t*>(view);
+    length = static_cast<uint64_t>(status.st_size);
+    return DOS_OK;
+}
+
+void dos_unmap(const uint8_t* bytes, uint64_t length) {
+    if (bytes != nullptr) {
+        ::munmap(const_cast<uint8_t*>(bytes), static_cast<size_t>(length));
+    }
 }
 
 DosError dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done) {

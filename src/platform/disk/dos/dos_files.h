@@ -25,6 +25,14 @@ DosError dos_read(int handle, void* buffer, uint32_t count, uint32_t& done);
 // read parts of one open file at once; a file on a drive has no such read
 // (DOS_ERR_INVALID_HANDLE).
 DosError dos_read_at(int handle, void* buffer, uint32_t count, uint64_t offset, uint32_t& done);
+// A host file seen whole in memory, read-only, for a pass that reads a large file on several
+// threads at once without copying it first: `bytes` shows its `length` bytes until
+// dos_unmap, also once the file is closed (nullptr for an empty file). Counts as one read for
+// a test's armed fault. The caller keeps the file from being cut meanwhile (the catalogue's
+// read lock): a page gone from under the view ends the program. A file on a drive has no such
+// view (DOS_ERR_INVALID_HANDLE).
+DosError dos_map(int handle, const uint8_t*& bytes, uint64_t& length);
+void dos_unmap(const uint8_t* bytes, uint64_t length);
 // A write of 0 bytes sets the file's length to the position, as DOS does.
 DosError dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done);
 DosError dos_seek(int handle, int32_t offset, int whence, uint32_t& position);
