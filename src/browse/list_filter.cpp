@@ -94,17 +94,17 @@ void refresh_members(const ListFilter& filter) {
     rows.changes = changes;
     rows.read = true;
     std::array<uint8_t, FILE_RECORD_SIZE> stand_in{};
-    for_each_indexed_archive([](const uint8_t*) { return true; },
-                             [&](const uint8_t* archive, const ArchiveContents& contents) {
-                                 for (const IndexedMember& member : contents.members) {
-                                     member_file_record(archive, member, stand_in.data());
-                                     if (file_by_pattern(stand_in.data(), filter.key)) {
-                                         rows.records.push_back(stand_in);
-                                         rows.archives.emplace_back(
-                                             record_text(archive + FILE_NAME, FILE_NAME_SIZE));
-                                     }
-                                 }
-                             });
+    for_each_indexed_archive(
+        [](const uint8_t*) { return true; },
+        [&](const uint8_t* archive, const ArchiveContents& contents) {
+            for (const IndexedMember& member : contents.members) {
+                member_file_record(archive, member_view(member), stand_in.data());
+                if (file_by_pattern(stand_in.data(), filter.key)) {
+                    rows.records.push_back(stand_in);
+                    rows.archives.emplace_back(record_text(archive + FILE_NAME, FILE_NAME_SIZE));
+                }
+            }
+        });
 }
 
 // The members before record number n down to `lowest`, all of which match: how many.

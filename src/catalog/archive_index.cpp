@@ -128,27 +128,34 @@ std::string encode_archive_contents(const ArchiveContents& contents) {
     return out;
 }
 
-bool decode_archive_contents(std::string_view payload, ArchiveContents& contents) {
-    contents = ArchiveContents{};
+IndexedMemberView member_view(const IndexedMember& member) {
+    return {member.path,   member.normal_size, member.packed_size,
+            member.method, member.date,        member.time};
+}
+
+namespace {
+
+// Reads a payload front to back, each member to `take`; false at the first thing that is
+// not as it should be, the members before it handed on already.
+template <typename Take>
+bool read_contents(std::string_view payload, ArchiveNote& note, Take&& take) {
     PayloadReader reader{payload};
     std::string_view head;
     if (!reader.take(CONTENTS_HEAD, head) || static_cast<uint8_t>(head[0]) != CONTENTS_LAYOUT ||
         static_cast<uint8_t>(head[1]) >= static_cast<uint8_t>(ArchiveNote::COUNT)) {
         return false;
     }
-    contents.note = static_cast<ArchiveNote>(head[1]);
+    note = static_cast<ArchiveNote>(head[1]);
     uint16_t count = load_16(reader.bytes(head) + 2);
     // Every member takes its fixed bytes at least: a count beyond them is damage, found
     // before any room is made for it.
     if (reader.rest.size() < size_t{count} * (MEMBER_FIXED + PATH_LENGTH_SIZE)) {
         return false;
     }
-    contents.members.resize(count);
-    for (IndexedMember& member : contents.members) {
+    for (uint16_t i = 0; i < count; ++i) {
         std::string_view fixed;
-        std::string_view method;
         std::string_view path_length;
-        std::string_view path;
+        IndexedMemberView member;
         if (!reader.take(MEMBER_FIXED, fixed)) {
             return false;
         }
@@ -158,18 +165,42 @@ bool decode_archive_contents(std::string_view payload, ArchiveContents& contents
         member.date = load_16(at + 8);
         member.time = load_16(at + 10);
         size_t method_length = at[12];
-        if (method_length > MEMBER_METHOD_MOST || !reader.take(method_length, method) ||
+        if (method_length > MEMBER_METHOD_MOST || !reader.take(method_length, member.method) ||
             !reader.take(PATH_LENGTH_SIZE, path_length)) {
             return false;
         }
         size_t length = load_16(reader.bytes(path_length));
-        if (length > MEMBER_PATH_MOST || !reader.take(length, path)) {
+        if (length > MEMBER_PATH_MOST || !reader.take(length, member.path)) {
             return false;
         }
-        member.method.assign(method);
-        member.path.assign(path);
+        take(member, count);
     }
     return reader.rest.empty();
+}
+
+} // namespace
+
+bool walk_archive_contents(std::string_view payload, ArchiveNote& note,
+                           const MemberViewTaker& take) {
+    // Looked over whole first, so that nothing of a damaged one is handed on.
+    if (!read_contents(payload, note, [](const IndexedMemberView&, uint16_t) {})) {
+        return false;
+    }
+    return read_contents(payload, note,
+                         [&](const IndexedMemberView& member, uint16_t) { take(member); });
+}
+
+bool decode_archive_contents(std::string_view payload, ArchiveContents& contents) {
+    contents = ArchiveContents{};
+    return read_contents(payload, contents.note,
+                         [&](const IndexedMemberView& member, uint16_t count) {
+                             if (contents.members.empty()) {
+                                 contents.members.reserve(count);
+                             }
+                             contents.members.push_back(
+                                 {std::string(member.path), member.normal_size, member.packed_size,
+                                  std::string(member.method), member.date, member.time});
+                         });
 }
 
 SideEntry archive_side_entry(uint32_t number, const uint8_t raw[FILE_RECORD_SIZE],
@@ -214,6 +245,13 @@ bool indexed_contents_of(const SideIndex& members, uint32_t number,
     return entry && decode_archive_contents(entry->payload, contents);
 }
 
+bool walk_indexed_contents(const SideIndex& members, uint32_t number,
+                           const uint8_t raw[FILE_RECORD_SIZE], std::string& joined,
+                           ArchiveNote& note, const MemberViewTaker& take) {
+    std::optional<SideEntryView> entry = side_entry_of(members, number, raw, joined);
+    return entry && walk_archive_contents(entry->payload, note, take);
+}
+
 void for_each_indexed_archive(const std::function<bool(const uint8_t* raw)>& wanted,
                               const IndexedArchiveTaker& take) {
     SideIndex index = load_members_index();
@@ -235,7 +273,7 @@ void for_each_indexed_archive(const std::function<bool(const uint8_t* raw)>& wan
     record_file_close(files);
 }
 
-void member_file_record(const uint8_t archive[FILE_RECORD_SIZE], const IndexedMember& member,
+void member_file_record(const uint8_t archive[FILE_RECORD_SIZE], const IndexedMemberView& member,
                         uint8_t out[FILE_RECORD_SIZE]) {
     std::memcpy(out, archive, FILE_RECORD_SIZE);
     // The 8+3 name in upper case, made where it goes: this runs for every member of a search.

@@ -54,6 +54,18 @@ struct ArchiveContents {
     bool operator==(const ArchiveContents&) const = default;
 };
 
+// A member where it lies in an entry's payload.
+struct IndexedMemberView {
+    std::string_view path;
+    uint32_t normal_size = 0;
+    uint32_t packed_size = 0;
+    std::string_view method;
+    uint16_t date = 0;
+    uint16_t time = 0;
+};
+IndexedMemberView member_view(const IndexedMember& member);
+using MemberViewTaker = std::function<void(const IndexedMemberView& member)>;
+
 // Longer paths and method names are cut to these when stored.
 constexpr size_t MEMBER_PATH_MOST = 1024;
 constexpr size_t MEMBER_METHOD_MOST = 8;
@@ -74,6 +86,11 @@ std::string member_short_name(std::string_view path);
 // The payload of an archive's entry; decoding refuses anything but a whole, well-formed one.
 std::string encode_archive_contents(const ArchiveContents& contents);
 bool decode_archive_contents(std::string_view payload, ArchiveContents& contents);
+// The same without copying, for a pass over many archives: the note of a whole, well-formed
+// payload in `note` and each of its members where it lies to `take`, in order; false, and
+// nothing handed on, for any other payload.
+bool walk_archive_contents(std::string_view payload, ArchiveNote& note,
+                           const MemberViewTaker& take);
 
 // The entry of an archive file stored (uncommitted, maybe) as record `number` with `raw`.
 SideEntry archive_side_entry(uint32_t number, const uint8_t raw[FILE_RECORD_SIZE],
@@ -101,10 +118,15 @@ void for_each_indexed_archive(const std::function<bool(const uint8_t* raw)>& wan
 SideIndex load_members_index();
 bool indexed_contents_of(const SideIndex& members, uint32_t number,
                          const uint8_t raw[FILE_RECORD_SIZE], ArchiveContents& contents);
+// The same walked where it lies (walk_archive_contents); the payload may be put together in
+// `joined`, where the members' texts then lie.
+bool walk_indexed_contents(const SideIndex& members, uint32_t number,
+                           const uint8_t raw[FILE_RECORD_SIZE], std::string& joined,
+                           ArchiveNote& note, const MemberViewTaker& take);
 // A file record standing for a member of the archive of `archive`, for the file filters: its
 // 8+3 name in upper case, its original size and date, the archive's disk and folder, and no
 // comment.
-void member_file_record(const uint8_t archive[FILE_RECORD_SIZE], const IndexedMember& member,
+void member_file_record(const uint8_t archive[FILE_RECORD_SIZE], const IndexedMemberView& member,
                         uint8_t out[FILE_RECORD_SIZE]);
 // Members of indexed archives that stand as plain files on other disks, by the 8+3 name, the
 // size and the date: each group the plain files of one such name, size and date (by disk,

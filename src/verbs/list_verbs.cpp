@@ -228,7 +228,7 @@ struct FoundMembers {
 
 // The row of a member, as a file's with its archive's path last, appended to `rows`.
 void append_member_row(std::string& rows, const TableOutput& table, const uint8_t* archive,
-                       const IndexedMember& member) {
+                       const IndexedMemberView& member) {
     std::string disk = member_text(record_text(archive + FILE_DISK_ID, DISK_ID_SIZE));
     std::string name = member_text(member.path);
     std::string folder = member_text(record_text(archive + FILE_DIR_PATH, DIR_PATH_SIZE));
@@ -263,15 +263,22 @@ void append_member_row(std::string& rows, const TableOutput& table, const uint8_
 void find_members(FoundMembers& found, const TableOutput& table, const SideIndex& members,
                   uint32_t number, const uint8_t* raw,
                   const std::function<bool(const uint8_t* member)>& matches) {
-    ArchiveContents contents;
-    if (!indexed_contents_of(members, number, raw, contents)) {
+    std::string joined;
+    ArchiveNote note = ArchiveNote::READ;
+    std::string rows;
+    uint8_t stand_in[FILE_RECORD_SIZE];
+    // Each member is matched as the file record standing for it.
+    bool indexed = walk_indexed_contents(members, number, raw, joined, note,
+                                         [&](const IndexedMemberView& member) {
+                                             member_file_record(raw, member, stand_in);
+                                             if (matches(stand_in)) {
+                                                 append_member_row(rows, table, raw, member);
+                                             }
+                                         });
+    if (!indexed) {
         return;
     }
-    ArchiveFinding finding{number, archive_note_line(raw, contents), {}};
-    for_each_matching_member(raw, contents, matches,
-                             [&](const uint8_t* archive, const IndexedMember& member) {
-                                 append_member_row(finding.rows, table, archive, member);
-                             });
+    ArchiveFinding finding{number, archive_note_line(raw, note), std::move(rows)};
     if (finding.note.empty() && finding.rows.empty()) {
         return;
     }
