@@ -226,12 +226,7 @@ void copy_archive_index(const char* old_id, const char* new_id,
 }
 
 bool disk_has_archive_index(const char* disk_id) {
-    SideIndex index = load_side_index(MEMBERS_SIDE_FILE, ARCHIVE_ENTRY_KIND);
-    std::string wanted = to_upper_ascii(std::string(disk_id));
-    bool found = false;
-    for_each_side_entry(
-        index, [&](const SideEntryView& entry) { found = found || entry.disk_id == wanted; });
-    return found;
+    return disk_has_side_entries(MEMBERS_SIDE_FILE, disk_id);
 }
 
 SideIndex load_members_index() {

@@ -29,6 +29,11 @@ struct CatalogueLocks {
     bool open_held = false;
     CatalogueWaitHook hook = nullptr;
     int wait_limit_ms = -1;
+    // The unbroken run of this program's own changes that ends with the last one: the
+    // counter went from own_run_from to own_count by its holds alone.
+    bool own_run = false;
+    uint64_t own_run_from = 0;
+    uint64_t own_count = 0;
 };
 CatalogueLocks locks;
 
@@ -49,6 +54,7 @@ void forget_handles() {
     locks.entry_depth = 0;
     locks.journal_held = false;
     locks.open_held = false;
+    locks.own_run = false;
     locks.folder.clear();
 }
 
@@ -124,10 +130,17 @@ void take_shared_again() {
 
 void count_change() {
     uint64_t count = lock_file_read_counter(locks.change_handle);
+    // Another program's change since this program's last one begins a new run.
+    if (!locks.own_run || count != locks.own_count) {
+        locks.own_run = false;
+        locks.own_run_from = count;
+    }
     if (!lock_file_write_counter(locks.change_handle, count + 1)) {
         report_disk_error(
             disk_error_at(locks.folder + LOCK_FILE_NAME, DiskAction::WRITE, DOS_ERR_ACCESS_DENIED));
     }
+    locks.own_run = true;
+    locks.own_count = count + 1;
 }
 
 void release_change() {
@@ -289,6 +302,12 @@ uint64_t catalogue_change_count() {
 
 bool catalogue_held_for_change() {
     return locks.exclusive_depth > 0;
+}
+
+bool changed_only_here_since(uint64_t count) {
+    uint64_t now = catalogue_change_count();
+    return now == count ||
+           (locks.own_run && now == locks.own_count && locks.own_run_from <= count && count < now);
 }
 
 CatalogueAlone::CatalogueAlone() {

@@ -93,6 +93,10 @@ struct DiskEntryLockHeld {
 uint64_t catalogue_change_count();
 // Whether this program holds the change lock now: the counter then moved by its own hold.
 bool catalogue_held_for_change();
+// Whether every change of the catalogue since the counter stood at `count` was one of this
+// program's own holds (none at all counts too): what it learnt then and kept up to date
+// through its own writes still holds.
+bool changed_only_here_since(uint64_t count);
 
 // The catalogue for this program alone, for Optimize and Sort: held with the change lock
 // when no other program has the catalogue open. When one has, nothing is held and

@@ -229,6 +229,56 @@ std::string side_file_path(SideFile file) {
     return data_paths.program_dir + file.name;
 }
 
+namespace {
+
+// The IDs of the disks with entries in use in a side file, as this program last knew them,
+// and the catalogue's change counter when it learnt them.
+struct SideDisks {
+    std::string path;
+    uint64_t change_count = 0;
+    std::unordered_set<std::string> disks;
+};
+// Every side file's, one owner for all. A write of a file takes its disks out first, so that
+// one that fails halfway leaves nothing known.
+struct SideDisksMemo {
+    std::vector<SideDisks> files;
+};
+SideDisksMemo side_disks_memo;
+
+std::optional<SideDisks> take_side_disks(const std::string& path) {
+    auto& files = side_disks_memo.files;
+    auto found = std::find_if(files.begin(), files.end(),
+                              [&](const SideDisks& known) { return known.path == path; });
+    if (found == files.end()) {
+        return std::nullopt;
+    }
+    SideDisks known = std::move(*found);
+    files.erase(found);
+    return known;
+}
+
+// The disks of the whole entries in use among `length` bytes of records, added to `disks`.
+void add_disks_of(const uint8_t* bytes, size_t length, std::unordered_set<std::string>& disks) {
+    auto records = static_cast<uint32_t>(length / SIDE_RECORD_SIZE);
+    decode_side_range(bytes, records, 0, records, nullptr,
+                      [&](const SideEntryView& entry, uint32_t, uint32_t) {
+                          if (!entry.disk_id.empty()) {
+                              disks.emplace(entry.disk_id);
+                          }
+                      });
+}
+
+// The disks of the side file as its `bytes` are now, written by this program inside its
+// change hold.
+void know_side_disks(const std::string& path, const std::vector<uint8_t>& bytes) {
+    take_side_disks(path);
+    SideDisks known{path, catalogue_change_count(), {}};
+    add_disks_of(bytes.data(), bytes.size(), known.disks);
+    side_disks_memo.files.push_back(std::move(known));
+}
+
+} // namespace
+
 void append_side_entries(SideFile file, const std::vector<SideEntry>& entries) {
     if (entries.empty()) {
         return;
@@ -238,6 +288,8 @@ void append_side_entries(SideFile file, const std::vector<SideEntry>& entries) {
         encode_side_entry(entry, bytes);
     }
     std::string path = side_file_path(file);
+    CatalogueChangeLock changing;
+    std::optional<SideDisks> known = take_side_disks(path);
     if (!side_file_exists(file)) {
         DosFile made;
         dos_file_create(made, path.c_str(), ATTR_ARCHIVE);
@@ -250,6 +302,10 @@ void append_side_entries(SideFile file, const std::vector<SideEntry>& entries) {
         record_file_write(records, bytes.data() + at);
     }
     record_file_close(records);
+    if (known) {
+        add_disks_of(bytes.data(), bytes.size(), known->disks);
+        side_disks_memo.files.push_back(std::move(*known));
+    }
 }
 
 namespace {
@@ -260,6 +316,8 @@ void change_side_entries(
     SideFile file,
     const std::function<bool(const SideEntryView&, uint8_t* head, uint32_t records)>& change) {
     CatalogueChangeLock changing;
+    std::string path = side_file_path(file);
+    take_side_disks(path);
     std::vector<uint8_t> bytes = read_side_records(file);
     std::vector<std::pair<uint32_t, uint32_t>> changed; // head record, records
     std::string joined;
@@ -271,18 +329,19 @@ void change_side_entries(
                 changed.emplace_back(head, records);
             }
         });
-    if (changed.empty()) {
-        return;
-    }
-    RecordFile records;
-    record_file_open(records, side_file_path(file).c_str(), OPEN_READ_WRITE, SIDE_RECORD_SIZE);
-    for (auto [head, count] : changed) {
-        record_file_seek_record(records, head);
-        for (uint32_t piece = 0; piece < count; ++piece) {
-            record_file_write(records, bytes.data() + size_t{head + piece} * SIDE_RECORD_SIZE);
+    if (!changed.empty()) {
+        RecordFile records;
+        record_file_open(records, path.c_str(), OPEN_READ_WRITE, SIDE_RECORD_SIZE);
+        for (auto [head, count] : changed) {
+            record_file_seek_record(records, head);
+            for (uint32_t piece = 0; piece < count; ++piece) {
+                record_file_write(records, bytes.data() + size_t{head + piece} * SIDE_RECORD_SIZE);
+            }
         }
+        record_file_close(records);
     }
-    record_file_close(records);
+    // The whole file was read: its disks are known as they are now at no further cost.
+    know_side_disks(path, bytes);
 }
 
 } // namespace
@@ -351,6 +410,8 @@ size_t rewrite_side_file(SideFile file, const SideWorkFiles* work) {
     if (!side_file_exists(file)) {
         return 0;
     }
+    std::string path = side_file_path(file);
+    take_side_disks(path);
     std::vector<uint8_t> bytes = read_side_records(file);
     // The file records in use by number, and by disk and key for entries whose number went.
     std::vector<uint64_t> key_of; // 0 for a record not in use
@@ -437,21 +498,42 @@ size_t rewrite_side_file(SideFile file, const SideWorkFiles* work) {
         }
     }
     if (rewritten == bytes) {
+        know_side_disks(path, bytes);
         return 0;
     }
     if (work) {
-        replace_through(*work, side_file_path(file), rewritten);
+        replace_through(*work, path, rewritten);
     } else {
-        dos_file_replace_whole(side_file_path(file).c_str(), rewritten.data(),
+        dos_file_replace_whole(path.c_str(), rewritten.data(),
                                static_cast<uint32_t>(rewritten.size()));
     }
+    know_side_disks(path, rewritten);
     return entries - written;
 }
 
 void cut_stray_side_tail(SideFile file) {
     if (side_file_exists(file)) {
+        take_side_disks(side_file_path(file));
         record_file_cut_stray_tail(side_file_path(file).c_str(), SIDE_RECORD_SIZE);
     }
+}
+
+bool disk_has_side_entries(SideFile file, const char* disk_id) {
+    CatalogueReadLock reading;
+    std::string path = side_file_path(file);
+    std::optional<SideDisks> known = take_side_disks(path);
+    if (!known || !changed_only_here_since(known->change_count)) {
+        known = SideDisks{path, catalogue_change_count(), {}};
+        constexpr uint8_t ANY_KIND = 0; // only the heads are looked at
+        for_each_side_entry(load_side_index(file, ANY_KIND), [&](const SideEntryView& entry) {
+            if (!entry.disk_id.empty()) {
+                known->disks.emplace(entry.disk_id);
+            }
+        });
+    }
+    bool has = known->disks.count(to_upper_ascii(std::string(disk_id))) != 0;
+    side_disks_memo.files.push_back(std::move(*known));
+    return has;
 }
 
 namespace {

@@ -105,6 +105,11 @@ struct SideWorkFiles {
 size_t rewrite_side_file(SideFile file, const SideWorkFiles* work = nullptr);
 // Cuts away a partial record that a killed writer left at the end of the side file.
 void cut_stray_side_tail(SideFile file);
+// Whether the disk (its ID without regard to case) has an entry in use in the side file.
+// The disks that have are learnt in one pass, then kept by this program's own writes of the
+// file and trusted while every change of the catalogue since was its own: asked disk after
+// disk, it reads the file again only after another program's change.
+bool disk_has_side_entries(SideFile file, const char* disk_id);
 
 // A side file seen whole, for one pass over QM_FILES.DAT beside it: its records stay where the
 // system keeps the file (mapped, not copied), and a large one is decoded in parts on several

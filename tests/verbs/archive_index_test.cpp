@@ -1,4 +1,8 @@
 #include "archive/archive_tools.h"
+#include "catalog/archive_index.h"
+#include "catalog/catalogue_lock.h"
+#include "catalog/data_paths.h"
+#include "platform/disk/medium/injected_faults.h"
 #include "support/fat_tools.h"
 #include "verb_run.h"
 
@@ -267,6 +271,56 @@ TEST_F(ArchiveCollection, TheIndexFollowsItsDiskThroughUpdateRenameAndRemoval) {
     std::set<MemberRow> left = listed_rows("");
     ASSERT_EQ(left.size(), 1U);
     EXPECT_EQ(std::get<0>(*left.begin()), "T002");
+}
+
+// Which disks have an index is learnt in one pass over the index, and a program asking disk
+// after disk reads nothing more while the catalogue changes only by its own hand; another
+// program's change in between, even right after one of its own, is never missed.
+TEST_F(ArchiveCollection, WhichDisksHaveAnIndexIsKnownWithoutAPassAndNeverStale) {
+    in_work("zip -q -X pack.zip readme.txt");
+    for (const char* name : {"one.img", "two.img"}) {
+        make_fat_image(verbs.dir.path + name, 1440, 12);
+        mtools("mcopy", verbs.dir.path + name, shell_quote(work + "pack.zip") + " ::PACK.ZIP");
+    }
+    ASSERT_EQ(verbs.run("register T001 one.img").code, 0);
+    ASSERT_EQ(verbs.run("register --archives T002 two.img").code, 0);
+    set_program_paths(verbs.home);
+    // Answers, each with the number of files it opened: the first one learns, the others
+    // open nothing.
+    auto asked = [](const char* disk_id) {
+        arm_fault(FaultPoint::OPEN, 0, 0);
+        bool has = disk_has_archive_index(disk_id);
+        int opened = fault_point_calls(FaultPoint::OPEN);
+        disarm_fault();
+        return std::make_pair(has, opened);
+    };
+    EXPECT_TRUE(asked("T002").first);
+    EXPECT_EQ(asked("t002"), std::make_pair(true, 0));
+    EXPECT_EQ(asked("T001"), std::make_pair(false, 0));
+
+    // Another program builds T001's index and removes T002.
+    ASSERT_EQ(verbs.run("update --archives T001").code, 0);
+    EXPECT_TRUE(asked("T001").first);
+    ASSERT_EQ(verbs.run("remove T002").code, 0);
+    EXPECT_FALSE(asked("T002").first);
+
+    // This program's own changes are known as they are made.
+    store_archive_index("T003", {});
+    EXPECT_EQ(asked("T003"), std::make_pair(true, 0));
+    forget_disk_side_entries(MEMBERS_SIDE_FILE, "T003");
+    EXPECT_EQ(asked("T003"), std::make_pair(false, 0));
+    EXPECT_EQ(asked("T001"), std::make_pair(true, 0));
+    // One of its own, then another program's: T002's new index is seen.
+    store_archive_index("T004", {});
+    ASSERT_EQ(verbs.run("register --archives T002 two.img").code, 0);
+    EXPECT_TRUE(asked("T002").first);
+    EXPECT_EQ(asked("T004"), std::make_pair(true, 0));
+    // Another program's, then one of its own: T001's removal is seen all the same.
+    ASSERT_EQ(verbs.run("remove T001").code, 0);
+    store_archive_index("T005", {});
+    EXPECT_FALSE(asked("T001").first);
+    EXPECT_EQ(asked("T005"), std::make_pair(true, 0));
+    close_catalogue();
 }
 
 } // namespace
