@@ -62,15 +62,20 @@ bool is_separator(char c) {
 } // namespace
 
 std::string_view last_path_component(std::string_view name) {
-    name = name.substr(0, name.find('\0'));
-    if (!name.empty() && is_separator(name.back())) {
-        name.remove_suffix(1);
+    // One pass to the NUL or the end, noting where the last two parts began.
+    size_t part = 0;
+    size_t part_before = 0;
+    size_t length = 0;
+    for (; length < name.size() && name[length] != '\0'; ++length) {
+        if (is_separator(name[length])) {
+            part_before = part;
+            part = length + 1;
+        }
     }
-    size_t at = name.size();
-    while (at > 0 && !is_separator(name[at - 1])) {
-        --at;
+    if (length > 0 && part == length) { // a trailing separator: the part before it
+        return name.substr(part_before, length - 1 - part_before);
     }
-    return name.substr(at);
+    return name.substr(part, length - part);
 }
 
 namespace {

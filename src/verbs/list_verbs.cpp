@@ -263,22 +263,29 @@ void append_member_row(std::string& rows, const TableOutput& table, const uint8_
 void find_members(FoundMembers& found, const TableOutput& table, const SideIndex& members,
                   uint32_t number, const uint8_t* raw,
                   const std::function<bool(const uint8_t* member)>& matches) {
+    // Each member is matched as the file record standing for it. What the walk needs is
+    // reached through one reference, so that handing it on takes no memory of its own: this
+    // runs for every record.
+    struct Walk {
+        const TableOutput& table;
+        const uint8_t* archive;
+        const std::function<bool(const uint8_t* member)>& matches;
+        std::string rows;
+        uint8_t stand_in[FILE_RECORD_SIZE];
+    } walk{table, raw, matches, {}, {}};
     std::string joined;
     ArchiveNote note = ArchiveNote::READ;
-    std::string rows;
-    uint8_t stand_in[FILE_RECORD_SIZE];
-    // Each member is matched as the file record standing for it.
-    bool indexed = walk_indexed_contents(members, number, raw, joined, note,
-                                         [&](const IndexedMemberView& member) {
-                                             member_file_record(raw, member, stand_in);
-                                             if (matches(stand_in)) {
-                                                 append_member_row(rows, table, raw, member);
-                                             }
-                                         });
+    bool indexed = walk_indexed_contents(
+        members, number, raw, joined, note, [&walk](const IndexedMemberView& member) {
+            member_file_record(walk.archive, member, walk.stand_in);
+            if (walk.matches(walk.stand_in)) {
+                append_member_row(walk.rows, walk.table, walk.archive, member);
+            }
+        });
     if (!indexed) {
         return;
     }
-    ArchiveFinding finding{number, archive_note_line(raw, note), std::move(rows)};
+    ArchiveFinding finding{number, archive_note_line(raw, note), std::move(walk.rows)};
     if (finding.note.empty() && finding.rows.empty()) {
         return;
     }
@@ -420,7 +427,8 @@ int run_files_verb(const ListOptions& options) {
     // file record made of it: no long name, no attributes.
     SideIndex members;
     FoundMembers found;
-    auto member_matches = [&](const uint8_t* raw) {
+    // Made once: it is handed on for every record.
+    const std::function<bool(const uint8_t*)> member_matches = [&](const uint8_t* raw) {
         return std::all_of(filters.begin(), filters.end(),
                            [&](const ListFilter& filter) { return record_matches(filter, raw); }) &&
                (!searched ||
