@@ -5,10 +5,12 @@
 #include "platform/disk/drive/drive.h"
 #include "platform/disk/medium/drive_medium.h"
 #include "platform/disk/medium/drive_number.h"
+#include "platform/host/system.h"
 #include "register/register_session.h"
 #include "register/register_source.h"
 #include "settings/drives.h"
 #include "support/fat_tools.h"
+#include "tui/window.h"
 #include "verb_run.h"
 #include "verbs/register_verb.h"
 
@@ -64,7 +66,12 @@ struct OpenedSource : RegisterSession {
 TEST_F(OpenedSource, TheRegisterVerbReadsAndMarksItsSourceAndLeavesTheDrivesAsTheyWere) {
     RegisterOptions options;
     options.words = {"S1", source};
-    ASSERT_EQ(run_register_verb(options), 0);
+    int code = run_register_verb(options);
+    // The verb's start takes its save areas for the life of its process; this one goes on.
+    mem_free(save_areas().dialog);
+    mem_free(save_areas().work);
+    set_save_areas({nullptr, nullptr});
+    ASSERT_EQ(code, 0);
     expect_drives_as_set("after the verb");
     EXPECT_EQ(read_host_file(image), a_bytes) << "no marker, no byte on A:'s diskette";
     std::string marker;
