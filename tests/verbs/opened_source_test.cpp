@@ -1,8 +1,10 @@
 // A verb reads its source in a medium slot: the drives, the drive map, the equipment and the
 // current drive stay what the menu program had, during the registration and after it.
+#include "catalog/content_hashes.h"
 #include "catalog/data_paths.h"
 #include "platform/disk/dos/dos_files.h"
 #include "platform/disk/drive/drive.h"
+#include "platform/disk/hash/file_content_hash.h"
 #include "platform/disk/medium/drive_medium.h"
 #include "platform/disk/medium/drive_number.h"
 #include "platform/host/system.h"
@@ -79,6 +81,16 @@ TEST_F(OpenedSource, TheRegisterVerbReadsAndMarksItsSourceAndLeavesTheDrivesAsTh
     EXPECT_EQ(marker, "VRQS1");
     ASSERT_EQ(disk_records().size(), 1u);
     EXPECT_EQ(disk_records()[0].capacity_kb, 1440);
+    // The content hashes are those of the source's files, read through its slot.
+    std::string hashes = read_home_file(HASHES_FILE_NAME);
+    std::set<std::string> hashed;
+    for (size_t at = 0; at + HASH_RECORD_SIZE <= hashes.size(); at += HASH_RECORD_SIZE) {
+        ContentHash hash;
+        ASSERT_TRUE(decode_hash_record(reinterpret_cast<const uint8_t*>(hashes.data() + at), hash));
+        EXPECT_EQ(hash.hash, hash_host_file(home + "host/" + hash.name)) << hash.name;
+        hashed.insert(hash.disk_id + hash.dir_path + hash.name);
+    }
+    EXPECT_EQ(hashed, (std::set<std::string>{"S1\\GAME.EXE", "S1\\SUB\\NOTES.TXT"}));
     for (int slot = FIRST_MEDIUM_SLOT; slot < DRIVE_NUMBERS; ++slot) {
         EXPECT_FALSE(drive_exists(slot)) << "slot " << slot << " let go";
     }
