@@ -8,6 +8,7 @@
 #include "platform/disk/dos/dos_file.h"
 #include "platform/disk/dos/dos_files.h"
 #include "platform/disk/medium/disk_error.h"
+#include "platform/disk/medium/injected_faults.h"
 
 #include <xxhash.h>
 
@@ -480,21 +481,28 @@ void for_each_part(size_t parts, const std::function<void(size_t part)>& work) {
     }
 }
 
-// Reads records [from, to) of the open side file into `out`; zeros where the file ends
-// sooner.
-void read_side_part(DosFile& file, uint32_t from, uint32_t to, uint8_t* out) {
+// Reads records [from, to) of the open side file into `out` at their own places, the file's
+// position left alone; zeros where the file ends sooner. Answers the failure, if any, for
+// the caller to report: a worker thread must not.
+DosError read_side_part(const DosFile& file, uint32_t from, uint32_t to, uint8_t* out) {
     constexpr uint32_t READ_MOST = 1u << 23;
     size_t at = size_t{from} * SIDE_RECORD_SIZE;
     size_t end = size_t{to} * SIDE_RECORD_SIZE;
     while (at < end) {
-        uint32_t got = dos_file_read(file, out + at,
-                                     static_cast<uint32_t>(std::min<size_t>(READ_MOST, end - at)));
+        uint32_t got = 0;
+        DosError result =
+            dos_read_at(file.handle, out + at,
+                        static_cast<uint32_t>(std::min<size_t>(READ_MOST, end - at)), at, got);
+        if (result != DOS_OK) {
+            return result;
+        }
         if (got == 0) {
             break;
         }
         at += got;
     }
     std::memset(out + at, 0, end - at);
+    return DOS_OK;
 }
 
 // The head records of the entries whose heads lie in one part, with the highest file record
@@ -575,44 +583,37 @@ SideIndex load_side_index(SideFile file, uint8_t kind) {
         return static_cast<uint32_t>(uint64_t{records} * part / parts);
     };
     index.bytes = std::make_unique_for_overwrite<uint8_t[]>(size_t{records} * SIDE_RECORD_SIZE);
-    // The memory is first touched on all threads at once, which is what takes the time of
-    // a read into new memory; the read then only copies.
-    for_each_part(parts, [&](size_t part) {
-        size_t from = size_t{first_record(part)} * SIDE_RECORD_SIZE;
-        std::memset(index.bytes.get() + from, 0,
-                    size_t{first_record(part + 1)} * SIDE_RECORD_SIZE - from);
-    });
-    // The file is read on this thread, part after part; each part is decoded on a thread of
-    // its own once the part after it is read too, since its last entry may go on there.
-    std::vector<DecodedPart> decoded(parts);
-    std::vector<std::exception_ptr> failures(parts);
-    auto decode = [&](size_t part) {
-        try {
-            decoded[part] = decode_part(index.bytes.get(), records, first_record(part),
-                                        first_record(part + 1), kind);
-        } catch (...) {
-            failures[part] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> decoders;
-        if (records > 0) {
-            DosFile read;
-            dos_file_open(read, path.c_str(), OPEN_READ);
-            for (size_t part = 0; part < parts; ++part) {
+    // Each part is read on a thread of its own straight into the new memory, whose first
+    // touch takes most of a read's time. A test's armed fault counts the calls, which then
+    // come one by one, stopping at the first that fails.
+    if (records > 0) {
+        DosFile read;
+        dos_file_open(read, path.c_str(), OPEN_READ);
+        std::vector<DosError> results(parts, DOS_OK);
+        auto read_part = [&](size_t part) {
+            results[part] =
                 read_side_part(read, first_record(part), first_record(part + 1), index.bytes.get());
-                if (part > 0) {
-                    decoders.emplace_back(decode, part - 1);
-                }
+        };
+        if (fault_armed()) {
+            for (size_t part = 0; part < parts && (part == 0 || results[part - 1] == DOS_OK);
+                 ++part) {
+                read_part(part);
             }
+        } else {
+            for_each_part(parts, read_part);
         }
-        decode(parts - 1);
-    }
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
+        for (DosError result : results) {
+            report_if_failed(result, path, DiskAction::READ);
         }
+        dos_file_close(read);
     }
+    // Then each part is decoded on a thread of its own: its last entry may go on into the
+    // next part, read whole by now.
+    std::vector<DecodedPart> decoded(parts);
+    for_each_part(parts, [&](size_t part) {
+        decoded[part] = decode_part(index.bytes.get(), records, first_record(part),
+                                    first_record(part + 1), kind);
+    });
     uint32_t numbers = 0;
     for (DecodedPart& part : decoded) {
         index.renumbering = index.renumbering || part.renumbering;

@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -213,81 +212,81 @@ void for_each_match(const ListFilter& filter, Take take) {
     record_file_close(scan.file);
 }
 
-// The archive files met in the pass over the records, noted from several threads at once:
-// each a copy of its record in a slot of its own, with its number. There are no more of them
-// than entries in the index, but for records of the same content that share one entry, which
-// go the slow way.
-struct MetArchives {
-    std::vector<std::array<uint8_t, FILE_RECORD_SIZE>> records;
-    std::vector<uint32_t> numbers;
-    std::atomic<size_t> taken = 0;
+// The members that a pass over the records found, from several threads at once: for each
+// archive with a matching member or a note, its record's number, the note's line for
+// standard error and its members' rows, formatted. Few, so one lock serves.
+struct ArchiveFinding {
+    uint32_t number;
+    std::string note;
+    std::string rows;
+};
+struct FoundMembers {
     std::mutex lock;
-    std::vector<std::pair<uint32_t, std::array<uint8_t, FILE_RECORD_SIZE>>> more;
+    std::vector<ArchiveFinding> findings;
 };
 
-void note_archive(MetArchives& met, uint32_t number, const uint8_t* raw) {
-    size_t slot = met.taken.fetch_add(1, std::memory_order_relaxed);
-    if (slot < met.records.size()) {
-        std::copy_n(raw, FILE_RECORD_SIZE, met.records[slot].begin());
-        met.numbers[slot] = number;
-        return;
-    }
-    std::array<uint8_t, FILE_RECORD_SIZE> copy;
-    std::copy_n(raw, FILE_RECORD_SIZE, copy.begin());
-    std::lock_guard<std::mutex> held(met.lock);
-    met.more.emplace_back(number, copy);
+// The row of a member, as a file's with its archive's path last, appended to `rows`.
+void append_member_row(std::string& rows, const TableOutput& table, const uint8_t* archive,
+                       const IndexedMember& member) {
+    std::string disk = member_text(record_text(archive + FILE_DISK_ID, DISK_ID_SIZE));
+    std::string name = member_text(member.path);
+    std::string folder = member_text(record_text(archive + FILE_DIR_PATH, DIR_PATH_SIZE));
+    std::string archive_path = member_text(archive_path_of(archive));
+    // The whole path runs through the archive: "\GAMES\DOOM.ZIP\DATA\DOOM.WAD".
+    std::string path = archive_path + "\\" + name;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    std::string time = time_text(member.time);
+    NumberText size;
+    DateText date;
+    std::array<std::string_view, FILE_ARCHIVE_COLUMNS.size()> cells{disk,
+                                                                    name,
+                                                                    size.of(member.normal_size),
+                                                                    date.of(member.date),
+                                                                    {},
+                                                                    folder,
+                                                                    {},
+                                                                    time,
+                                                                    {},
+                                                                    path,
+                                                                    archive_path};
+    std::array<size_t, FILE_ARCHIVE_COLUMNS.size()> sizes;
+    std::transform(cells.begin(), cells.end(), sizes.begin(),
+                   [](std::string_view cell) { return cell.size(); });
+    size_t at = rows.size();
+    rows.resize(at + table_row_room(table.format, table.columns, sizes));
+    rows.resize(at + format_table_row(table.format, table.columns, cells, rows.data() + at));
 }
 
-// The members of the archives met after the files, each row as a file's with its archive's
-// path last.
-template <typename Matches>
-void write_members_of_files(TableOutput& table, const SideIndex& members, MetArchives& met,
-                            Matches matches) {
-    // In the catalogue's order: by number, the slots first and then the rest, each noted once.
-    size_t slots = std::min(met.taken.load(), met.records.size());
-    std::vector<std::pair<uint32_t, const uint8_t*>> order;
-    for (size_t slot = 0; slot < slots; ++slot) {
-        order.emplace_back(met.numbers[slot], met.records[slot].data());
+// Notes the archive of record `number` when it has an index entry with a note or with
+// members that `matches` takes; runs on the pass's threads.
+void find_members(FoundMembers& found, const TableOutput& table, const SideIndex& members,
+                  uint32_t number, const uint8_t* raw,
+                  const std::function<bool(const uint8_t* member)>& matches) {
+    ArchiveContents contents;
+    if (!indexed_contents_of(members, number, raw, contents)) {
+        return;
     }
-    for (const auto& [number, raw] : met.more) {
-        order.emplace_back(number, raw.data());
+    ArchiveFinding finding{number, archive_note_line(raw, contents), {}};
+    for_each_matching_member(raw, contents, matches,
+                             [&](const uint8_t* archive, const IndexedMember& member) {
+                                 append_member_row(finding.rows, table, archive, member);
+                             });
+    if (finding.note.empty() && finding.rows.empty()) {
+        return;
     }
-    std::sort(order.begin(), order.end());
-    for_each_listed_member(
-        [&](const IndexedArchiveTaker& take) {
-            ArchiveContents contents;
-            for (auto [number, raw] : order) {
-                if (indexed_contents_of(members, number, raw, contents)) {
-                    take(raw, contents);
-                }
-            }
-        },
-        matches,
-        [&](const uint8_t* archive, const IndexedMember& member) {
-            std::string disk = member_text(record_text(archive + FILE_DISK_ID, DISK_ID_SIZE));
-            std::string name = member_text(member.path);
-            std::string folder = member_text(record_text(archive + FILE_DIR_PATH, DIR_PATH_SIZE));
-            std::string archive_path = member_text(archive_path_of(archive));
-            // The whole path runs through the archive: "\GAMES\DOOM.ZIP\DATA\DOOM.WAD".
-            std::string path = archive_path + "\\" + name;
-            std::replace(path.begin(), path.end(), '/', '\\');
-            std::string time = time_text(member.time);
-            NumberText size;
-            DateText date;
-            std::array<std::string_view, FILE_ARCHIVE_COLUMNS.size()> cells{
-                disk,
-                name,
-                size.of(member.normal_size),
-                date.of(member.date),
-                {},
-                folder,
-                {},
-                time,
-                {},
-                path,
-                archive_path};
-            write_table_row(table, cells);
-        });
+    std::lock_guard<std::mutex> held(found.lock);
+    found.findings.push_back(std::move(finding));
+}
+
+// The members found, after the files in the catalogue's order, each archive's note told on
+// standard error before its rows.
+void write_found_members(TableOutput& table, FoundMembers& found) {
+    std::sort(found.findings.begin(), found.findings.end(),
+              [](const ArchiveFinding& a, const ArchiveFinding& b) { return a.number < b.number; });
+    for (const ArchiveFinding& finding : found.findings) {
+        std::fputs(finding.note.c_str(), stderr);
+        write_table_text(table, finding.rows.data(), finding.rows.size());
+    }
 }
 
 } // namespace
@@ -409,17 +408,23 @@ int run_files_verb(const ListOptions& options) {
     const bool searched = !file_query_is_empty(options.query);
     SideIndex names;
     // With the members: the archives are met in the same pass, only the disk filter, when
-    // given, picking them.
+    // given, picking them, and their members matched there too. A member is matched as a
+    // file record made of it: no long name, no attributes.
     SideIndex members;
-    MetArchives met;
+    FoundMembers found;
+    auto member_matches = [&](const uint8_t* raw) {
+        return std::all_of(filters.begin(), filters.end(),
+                           [&](const ListFilter& filter) { return record_matches(filter, raw); }) &&
+               (!searched ||
+                file_query_passes(options.query, FileFacts{raw, {}, {}, std::nullopt}));
+    };
     // One record's row into `line`; 0 for a record that is not listed. Uses only what stays
     // unchanged meanwhile, so rows are made on several threads. A sorted list frames each
     // row with its sort key.
     auto file_row = [&](const uint8_t* raw, uint32_t number, char* line) -> int {
         if (options.in_archives && !file_record_deleted(raw) &&
-            (!disk || record_matches(filters.front(), raw)) &&
-            side_entry_of(members, number, raw)) {
-            note_archive(met, number, raw);
+            (!disk || record_matches(filters.front(), raw))) {
+            find_members(found, table, members, number, raw, member_matches);
         }
         bool listed = std::all_of(filters.begin(), filters.end(), [&](const ListFilter& filter) {
             return record_matches(filter, raw);
@@ -491,8 +496,6 @@ int run_files_verb(const ListOptions& options) {
         names = load_names_index();
         if (options.in_archives) {
             members = load_members_index();
-            met.records.resize(members.heads.size());
-            met.numbers.resize(members.heads.size());
         }
         begin_table(table);
         uint32_t room = static_cast<uint32_t>(file_row_room(table.format, table.columns)) +
@@ -503,15 +506,7 @@ int run_files_verb(const ListOptions& options) {
         ordered_lines_from_file(lines, file);
         dos_file_close(file);
         if (options.in_archives) {
-            // A member is matched as a file record made of it: no long name, no attributes.
-            auto member_matches = [&](const uint8_t* raw) {
-                return std::all_of(
-                           filters.begin(), filters.end(),
-                           [&](const ListFilter& filter) { return record_matches(filter, raw); }) &&
-                       (!searched ||
-                        file_query_passes(options.query, FileFacts{raw, {}, {}, std::nullopt}));
-            };
-            write_members_of_files(table, members, met, member_matches);
+            write_found_members(table, found);
         }
     } catch (const DiskOperationAbandoned& abandoned) {
         end_table(table);

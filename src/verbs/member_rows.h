@@ -13,11 +13,14 @@
 // An internal code page text in UTF-8.
 std::string member_text(std::string_view internal);
 
-// Hands to `take` every member of each indexed archive that `archives` hands on whose
-// stand-in file record (member_file_record) `matches` takes, with its archive's record. The
-// archives noted as not read whole are told on standard error, one line each.
+// The line told on standard error of an archive noted as not read whole, with its disk and
+// path; empty for one read whole.
+std::string archive_note_line(const uint8_t* archive, const ArchiveContents& contents);
+
+// Hands to `take` every member of the archive of record `archive` whose stand-in file record
+// (member_file_record) `matches` takes. Uses nothing but its arguments, so archives may be
+// gone through on several threads at once.
 using MemberTaker = std::function<void(const uint8_t* archive, const IndexedMember& member)>;
-using ArchiveSource = std::function<void(const IndexedArchiveTaker& take)>;
-void for_each_listed_member(const ArchiveSource& archives,
-                            const std::function<bool(const uint8_t* member)>& matches,
-                            const MemberTaker& take);
+void for_each_matching_member(const uint8_t* archive, const ArchiveContents& contents,
+                              const std::function<bool(const uint8_t* member)>& matches,
+                              const MemberTaker& take);

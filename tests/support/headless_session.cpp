@@ -10,7 +10,13 @@
 #include "frame/error_handlers.h"
 #include "frame/main_menu.h"
 #include "frame/window_keys.h"
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/drive/drive.h"
+#include "platform/disk/folder/host_folder_names.h"
+#include "platform/disk/image/medium_cache.h"
+#include "platform/disk/image/packed_medium.h"
 #include "platform/disk/medium/disk_error.h"
+#include "platform/disk/medium/drive_medium.h"
 #include "platform/host/host_state.h"
 #include "platform/terminal/clock.h"
 #include "platform/terminal/keyboard.h"
@@ -45,6 +51,18 @@ void clear_drive_variables() {
     }
 }
 
+// Files, searches, caches and overrides of an earlier test closed and forgotten: every drive
+// is what this session's variables and links say, looked at afresh.
+void reset_disk_platform() {
+    reset_dos_files();
+    reset_drive_files();
+    reset_drive_searches();
+    reset_drive_overrides();
+    reset_medium_caches();
+    reset_packed_media();
+    reset_folder_listings();
+}
+
 // A row of cells as the terminal shows them, numbered and between bars so that blanks at
 // its end show.
 std::string picture_row(int row, const std::string& cells) {
@@ -63,6 +81,7 @@ void HeadlessSession::SetUp() {
     home = std::string(mkdtemp(pattern.data())) + "/";
     setenv("TAMSOLIN_HOME", home.c_str(), 1);
     clear_drive_variables();
+    reset_disk_platform();
     host_state().reset();
     set_program_paths(home);
     for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
@@ -98,6 +117,7 @@ void HeadlessSession::TearDown() {
     video_close_headless();
     unsetenv("TAMSOLIN_HOME");
     clear_drive_variables();
+    reset_disk_platform();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
 }

@@ -118,12 +118,17 @@ CatalogueDefects expect_catalogue_as_killed(const std::string& program_dir,
                                             const std::string& what) {
     std::string disks = read_host_file(program_dir + "QM_DISKS.DAT");
     std::string files = read_host_file(program_dir + "QM_FILES.DAT");
-    EXPECT_TRUE(holds_whole_records(disks, DISK_RECORD_SIZE)) << what;
-    EXPECT_TRUE(holds_whole_records(files, FILE_RECORD_SIZE)) << what;
     CatalogueDefects left = catalogue_defects(disks, files, disk_ids);
     EXPECT_EQ(left.doubled, 0) << what;
     EXPECT_EQ(left.orphaned, 0) << what;
     return left;
+}
+
+void expect_whole_records_once_settled(const std::string& program_dir, const std::string& what) {
+    EXPECT_TRUE(holds_whole_records(read_host_file(program_dir + "QM_DISKS.DAT"), DISK_RECORD_SIZE))
+        << what;
+    EXPECT_TRUE(holds_whole_records(read_host_file(program_dir + "QM_FILES.DAT"), FILE_RECORD_SIZE))
+        << what;
 }
 
 std::string kill_text(int number, Microseconds moment, Microseconds whole) {

@@ -31,12 +31,16 @@ struct CatalogueDefects {
 CatalogueDefects catalogue_defects(const std::string& disks, const std::string& files,
                                    const std::vector<std::string>& disk_ids);
 
-// A verb killed: the catalogue's record files as the kill left them hold whole records, and a
-// reader sees nothing of `disk_ids` twice and no file without its disk. `what` names the
-// kill in a failure; the defects found come back for the test's count.
+// A verb killed: in the catalogue's record files as the kill left them a reader sees nothing of
+// `disk_ids` twice and no file without its disk. A file may end in part of the record whose
+// write the kill stopped, as the kernel stops a write between two pages; readers take whole
+// records only. `what` names the kill in a failure; the defects found come back for the
+// test's count.
 CatalogueDefects expect_catalogue_as_killed(const std::string& program_dir,
                                             const std::vector<std::string>& disk_ids,
                                             const std::string& what);
+// After the next start has settled a kill: the disk and file records are whole again.
+void expect_whole_records_once_settled(const std::string& program_dir, const std::string& what);
 // "kill 3 at 1200 us of 52000": the kill that a failure names.
 std::string kill_text(int number, Microseconds moment, Microseconds whole);
 

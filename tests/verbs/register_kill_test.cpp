@@ -175,6 +175,7 @@ struct RegisterKill : ::testing::Test {
             // The next start settles what the kill left.
             EXPECT_EQ(verbs.run("disks").code, 0) << what;
             EXPECT_FALSE(std::filesystem::exists(verbs.home + "QM_JRNL.DAT")) << what;
+            expect_whole_records_once_settled(verbs.home, what);
             expect_hashes_fit_files(what);
             expect_sources_of_whole_disks(ids, what);
             auto now = files_by_disk(verbs);

@@ -206,6 +206,7 @@ struct UpkeepKill : ::testing::Test {
             // The next start settles what the kill left.
             EXPECT_EQ(verbs.run("disks").code, 0) << what;
             EXPECT_FALSE(std::filesystem::exists(verbs.home + "QM_JRNL.DAT")) << what;
+            expect_whole_records_once_settled(verbs.home, what);
             Snapshot now = take();
             EXPECT_EQ(mixed_parts(now, before, after, verbs.files()), "") << what;
             as_before += now.records == before.records ? 1 : 0;

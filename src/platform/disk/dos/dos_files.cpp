@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -34,6 +35,37 @@ ssize_t host_read(int fd, void* bytes, size_t count) {
         return -1;
     }
     return ::read(fd, bytes, count);
+}
+
+ssize_t host_read_at(int fd, void* bytes, size_t count, off_t offset) {
+    int error = 0;
+    if (fault_here(FaultPoint::READ, error)) {
+        errno = error;
+        return -1;
+    }
+    return ::pread(fd, bytes, count, offset);
+}
+
+// Reads until `count` bytes came or the file ended: at `offset` when one is given, leaving
+// the file's position alone, else at the position.
+DosError host_read_fully(int fd, uint8_t* bytes, uint32_t count, std::optional<uint64_t> offset,
+                         uint32_t& done) {
+    while (done < count) {
+        ssize_t got = offset ? host_read_at(fd, bytes + done, count - done,
+                                            static_cast<off_t>(*offset + done))
+                             : host_read(fd, bytes + done, count - done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return dos_error_of_errno(errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<uint32_t>(got);
+    }
+    return DOS_OK;
 }
 
 ssize_t host_write(int fd, const void* bytes, size_t count) {
@@ -109,6 +141,20 @@ struct DosFilesState {
     long long free_bytes_for_tests = -1;
 };
 DosFilesState state;
+
+// Each open handle closed, on its drive or on the host.
+void close_every_handle() {
+    for (HandleEntry& entry : state.handles) {
+        if (!entry.used) {
+            continue;
+        }
+        if (entry.on_drive) {
+            drive_close(entry.id);
+        } else {
+            ::close(entry.id);
+        }
+    }
+}
 
 // Handles 0 to 4 are the standard devices under DOS; ours start at 5 the same way.
 constexpr int FIRST_HANDLE = 5;
@@ -262,21 +308,16 @@ DosError dos_read(int handle, void* buffer, uint32_t count, uint32_t& done) {
     if (entry->on_drive) {
         return drive_read(entry->id, buffer, count, done);
     }
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    while (done < count) {
-        ssize_t got = host_read(entry->id, bytes + done, count - done);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return dos_error_of_errno(errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<uint32_t>(got);
+    return host_read_fully(entry->id, static_cast<uint8_t*>(buffer), count, std::nullopt, done);
+}
+
+DosError dos_read_at(int handle, void* buffer, uint32_t count, uint64_t offset, uint32_t& done) {
+    done = 0;
+    const HandleEntry* entry = find_handle(handle);
+    if (!entry || entry->on_drive) {
+        return DOS_ERR_INVALID_HANDLE;
     }
-    return DOS_OK;
+    return host_read_fully(entry->id, static_cast<uint8_t*>(buffer), count, offset, done);
 }
 
 DosError dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done) {
@@ -533,6 +574,11 @@ DosError dos_get_free_bytes(const char* path, uint64_t& bytes) {
     }
     bytes = uint64_t{info.f_bavail} * info.f_frsize;
     return DOS_OK;
+}
+
+void reset_dos_files() {
+    close_every_handle();
+    state = DosFilesState{};
 }
 
 void set_free_bytes_for_tests(long long bytes) {

@@ -21,6 +21,10 @@ std::string dos_unique_name();
 // Creates a new host file; DOS_ERR_FILE_EXISTS when there is one of that name.
 DosError dos_create_new(const char* path, uint8_t attributes, int& handle);
 DosError dos_read(int handle, void* buffer, uint32_t count, uint32_t& done);
+// Reads at `offset` of a host file without moving its position, so that several threads may
+// read parts of one open file at once; a file on a drive has no such read
+// (DOS_ERR_INVALID_HANDLE).
+DosError dos_read_at(int handle, void* buffer, uint32_t count, uint64_t offset, uint32_t& done);
 // A write of 0 bytes sets the file's length to the position, as DOS does.
 DosError dos_write(int handle, const void* buffer, uint32_t count, uint32_t& done);
 DosError dos_seek(int handle, int32_t offset, int whence, uint32_t& position);
@@ -68,6 +72,8 @@ DosError dos_get_free_space(int drive, DiskFreeSpace& space);
 DosError dos_get_free_bytes(const char* path, uint64_t& bytes);
 // For tests: the figure dos_get_free_bytes reports; a negative value gives the real one back.
 void set_free_bytes_for_tests(long long bytes);
+// Closes every open handle and forgets the free space set for tests: the services as at start.
+void reset_dos_files();
 // Absolute disk read (drive 0 = A:), `count` sectors from `sector`.
 DosError dos_absolute_read(int drive, uint32_t sector, int count, uint8_t* buffer,
                            uint32_t capacity);

@@ -16,6 +16,8 @@ DosError drive_read(int drive_handle, void* buffer, uint32_t count, uint32_t& do
 DosError drive_write(int drive_handle, const void* buffer, uint32_t count, uint32_t& done);
 DosError drive_seek(int drive_handle, int32_t offset, int whence, uint32_t& position);
 DosError drive_close(int drive_handle);
+// Closes every file open on a drive, without telling its holder.
+void reset_drive_files();
 DosError drive_delete(int drive, const char* path);
 DosError drive_rename(int drive, const char* from, const char* to);
 DosError drive_get_attributes(int drive, const char* path, uint8_t& attributes);
@@ -24,6 +26,8 @@ DosError drive_set_attributes(int drive, const char* path, uint8_t attributes);
 DosError drive_find_first(int drive, const char* pattern, uint8_t attribute_mask,
                           DosFindData& found);
 DosError drive_find_next(DosFindData& found);
+// Ends every search: a search record kept from before is no longer valid.
+void reset_drive_searches();
 // The long name of the entry that the search handed out last (see dos_found_long_name).
 DosError drive_found_long_name(const DosFindData& found, std::string& long_name);
 DosError drive_volume_identity(int drive, VolumeIdentity& identity);

@@ -189,6 +189,10 @@ DosError drive_seek(int drive_handle, int32_t offset, int whence, uint32_t& posi
     return DOS_OK;
 }
 
+void reset_drive_files() {
+    files.clear();
+}
+
 DosError drive_close(int drive_handle) {
     if (!find_file(drive_handle)) {
         return DOS_ERR_INVALID_HANDLE;

@@ -108,6 +108,13 @@ DosError drive_found_long_name(const DosFindData& found, std::string& long_name)
     return DOS_OK;
 }
 
+void reset_drive_searches() {
+    // The generations go on counting, so that a record of an ended search finds no slot.
+    uint32_t next_generation = table.next_generation;
+    table = SearchTable{};
+    table.next_generation = next_generation;
+}
+
 DosError drive_find_next(DosFindData& found) {
     Search* search = find_search(found.search_slot);
     if (!search) {

@@ -199,3 +199,7 @@ const HostFolderName* host_folder_find(const HostFolderListing& listing,
     auto found = listing.by_dos_name.find(to_upper_ascii(dos_name));
     return found == listing.by_dos_name.end() ? nullptr : &listing.names[found->second];
 }
+
+void reset_folder_listings() {
+    listing_cache().clear();
+}

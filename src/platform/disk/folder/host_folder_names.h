@@ -26,6 +26,8 @@ struct HostFolderListing {
 // The listing of the open folder `dir_fd`; nullptr when it cannot be read. A folder that
 // has not changed since it was last listed is not read again.
 std::shared_ptr<const HostFolderListing> host_folder_listing(int dir_fd);
+// Forgets every listing kept; the next look at each folder reads it again.
+void reset_folder_listings();
 
 // The entry of a listing whose DOS name is `dos_name` (any case), or nullptr.
 const HostFolderName* host_folder_find(const HostFolderListing& listing,

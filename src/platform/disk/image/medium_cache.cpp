@@ -120,3 +120,9 @@ std::unique_ptr<SectorDevice> cached_device(int drive, std::unique_ptr<SectorDev
     }
     return std::make_unique<CachedDevice>(std::move(device), cache, drive);
 }
+
+void reset_medium_caches() {
+    for (int drive = 1; drive < DRIVE_SLOTS; ++drive) {
+        drop_cache(drive);
+    }
+}

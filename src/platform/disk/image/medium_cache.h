@@ -16,3 +16,5 @@ constexpr uint32_t MEDIUM_CACHE_UNITS = 8192;
 // for writing, or one that cannot tell its identity, is returned as it is (and the cache of
 // a device opened for writing is dropped).
 std::unique_ptr<SectorDevice> cached_device(int drive, std::unique_ptr<SectorDevice> device);
+// Drops every drive's cache; a device still reading through one reads its medium directly.
+void reset_medium_caches();

@@ -176,3 +176,7 @@ std::unique_ptr<SectorDevice> open_packed_medium(int drive, const std::string& p
     reason = load->reason;
     return load->image ? memory_image_device(load->image) : nullptr;
 }
+
+void reset_packed_media() {
+    media = PackedMedia{};
+}

@@ -53,3 +53,5 @@ void forget_packed_medium(int drive);
 std::string medium_refusal(int drive);
 void note_medium_refusal(int drive, std::string reason);
 void forget_packed_refusal(int drive);
+// Lets go of every drive's packed image and refusal, as at start.
+void reset_packed_media();

@@ -61,6 +61,13 @@ DriveOverride::~DriveOverride() {
     override_partitions[drive] = previous_partition;
 }
 
+void reset_drive_overrides() {
+    for (int drive = 1; drive <= 15; ++drive) {
+        overrides[drive].clear();
+        override_partitions[drive] = 0;
+    }
+}
+
 int drive_partition(int drive) {
     if (drive < 1 || drive > 15) {
         return 0;

@@ -52,6 +52,9 @@ struct DriveOverride {
     int previous_partition;
 };
 bool drive_overridden(int drive);
+// Every drive back to what its variable or link says. Only for when no guard lives: a guard
+// would later put back what it hid.
+void reset_drive_overrides();
 // The partition of a hard-disk image the drive reads: the override's; 0, the first FAT12/
 // FAT16 one, when no override is held.
 int drive_partition(int drive);
