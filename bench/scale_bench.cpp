@@ -448,6 +448,11 @@ int main(int argc, char** argv) {
     std::printf("NOT OPTIMISED: the figures mean little\n");
 #endif
     const char* only = argc > 3 ? argv[3] : "";
+    if (*only != '\0' && std::strcmp(only, "register") != 0 &&
+        std::strcmp(only, "duplicates") != 0) {
+        std::fprintf(stderr, "usage: %s [DIR [BINARY [register|duplicates]]]\n", argv[0]);
+        return 2;
+    }
     std::string large = prepared(dir, LARGE);
     std::printf("build type %s, %s\n", TAMSOLIN_BUILD_TYPE, binary.c_str());
     if (std::strcmp(only, "duplicates") == 0) {
