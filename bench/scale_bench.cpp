@@ -16,9 +16,10 @@
 // The catalogues (with their remembered sources, content hashes and text dumps) and the
 // images are made once and kept in DIR.
 //
-// scale_bench [DIR [BINARY [register]]]   DIR by default in the build folder; BINARY the
-// tamsolin executable the verbs run (by default the one built with it); `register` measures
-// the registration figures only.
+// scale_bench [DIR [BINARY [register|duplicates]]]   DIR by default in the build folder;
+// BINARY the tamsolin executable the verbs run (by default the one built with it);
+// `register` measures the registration figures only, `duplicates` the duplicates figures
+// only (it needs only the 5 M catalogue).
 #include "bench_session.h"
 #include "catalogue_generator.h"
 #include "child_work.h"
@@ -446,11 +447,20 @@ int main(int argc, char** argv) {
 #ifndef __OPTIMIZE__
     std::printf("NOT OPTIMISED: the figures mean little\n");
 #endif
-    bool register_only = argc > 3 && std::strcmp(argv[3], "register") == 0;
+    const char* only = argc > 3 ? argv[3] : "";
+    if (*only != '\0' && std::strcmp(only, "register") != 0 &&
+        std::strcmp(only, "duplicates") != 0) {
+        std::fprintf(stderr, "usage: %s [DIR [BINARY [register|duplicates]]]\n", argv[0]);
+        return 2;
+    }
     std::string large = prepared(dir, LARGE);
     std::printf("build type %s, %s\n", TAMSOLIN_BUILD_TYPE, binary.c_str());
-    register_figures(dir, binary, large);
-    if (register_only) {
+    if (std::strcmp(only, "duplicates") == 0) {
+        duplicates_figures(binary, large);
+    } else {
+        register_figures(dir, binary, large);
+    }
+    if (*only != '\0') {
         std::printf(missed == 0 ? "every goal met\n" : "%d goal(s) missed\n", missed);
         return 0;
     }
