@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,18 +52,30 @@ void feed(OrderedLines& lines, uint32_t records) {
     }
 }
 
+// The records filled into the chunks, or formatted where they lie in memory.
 TEST(OrderedLines, TextComesInTheRecordsOrderWhateverTheChunking) {
     for (uint32_t records :
          {0u, 1u, LINE_CHUNK_RECORDS - 1, LINE_CHUNK_RECORDS, LINE_CHUNK_RECORDS * 23 + 17}) {
-        std::string text;
-        {
-            OrderedLines lines(
-                RECORD_SIZE, LINE_ROOM, number_line,
-                [&](const char* piece, uint32_t length) { text.append(piece, length); });
-            feed(lines, records);
-            ordered_lines_finish(lines);
+        std::vector<uint8_t> lying(size_t{records} * RECORD_SIZE, 0);
+        for (uint32_t number = 0; number < records; ++number) {
+            std::memcpy(lying.data() + size_t{number} * RECORD_SIZE, &number, sizeof number);
         }
-        EXPECT_EQ(text, expected_text(records)) << records << " records";
+        for (bool in_memory : {false, true}) {
+            std::string text;
+            {
+                OrderedLines lines(
+                    RECORD_SIZE, LINE_ROOM, number_line,
+                    [&](const char* piece, uint32_t length) { text.append(piece, length); });
+                if (in_memory) {
+                    ordered_lines_from_memory(lines, lying.data(), records);
+                } else {
+                    feed(lines, records);
+                    ordered_lines_finish(lines);
+                }
+            }
+            EXPECT_EQ(text, expected_text(records))
+                << records << " records" << (in_memory ? " in memory" : "");
+        }
     }
 }
 
