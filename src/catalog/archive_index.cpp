@@ -243,13 +243,6 @@ bool indexed_contents_of(const SideIndex& members, uint32_t number,
     return entry && decode_archive_contents(entry->payload, contents);
 }
 
-bool walk_indexed_contents(const SideIndex& members, uint32_t number,
-                           const uint8_t raw[FILE_RECORD_SIZE], std::string& joined,
-                           ArchiveNote& note, const MemberViewTaker& take) {
-    std::optional<SideEntryView> entry = side_entry_of(members, number, raw, joined);
-    return entry && walk_archive_contents(entry->payload, note, take);
-}
-
 void for_each_indexed_archive(const std::function<bool(const uint8_t* raw)>& wanted,
                               const IndexedArchiveTaker& take) {
     SideIndex index = load_members_index();

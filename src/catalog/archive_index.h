@@ -118,11 +118,6 @@ void for_each_indexed_archive(const std::function<bool(const uint8_t* raw)>& wan
 SideIndex load_members_index();
 bool indexed_contents_of(const SideIndex& members, uint32_t number,
                          const uint8_t raw[FILE_RECORD_SIZE], ArchiveContents& contents);
-// The same walked where it lies (walk_archive_contents); the payload may be put together in
-// `joined`, where the members' texts then lie.
-bool walk_indexed_contents(const SideIndex& members, uint32_t number,
-                           const uint8_t raw[FILE_RECORD_SIZE], std::string& joined,
-                           ArchiveNote& note, const MemberViewTaker& take);
 // A file record standing for a member of the archive of `archive`, for the file filters: its
 // 8+3 name in upper case, its original size and date, the archive's disk and folder, and no
 // comment.

@@ -263,9 +263,13 @@ void append_member_row(std::string& rows, const TableOutput& table, const uint8_
 void find_members(FoundMembers& found, const TableOutput& table, const SideIndex& members,
                   uint32_t number, const uint8_t* raw,
                   const std::function<bool(const uint8_t* member)>& matches) {
+    std::string joined;
+    std::optional<SideEntryView> entry = side_entry_of(members, number, raw, joined);
+    if (!entry) {
+        return;
+    }
     // Each member is matched as the file record standing for it. What the walk needs is
-    // reached through one reference, so that handing it on takes no memory of its own: this
-    // runs for every record.
+    // reached through one reference, so that handing it on takes no memory of its own.
     struct Walk {
         const TableOutput& table;
         const uint8_t* archive;
@@ -273,16 +277,16 @@ void find_members(FoundMembers& found, const TableOutput& table, const SideIndex
         std::string rows;
         uint8_t stand_in[FILE_RECORD_SIZE];
     } walk{table, raw, matches, {}, {}};
-    std::string joined;
     ArchiveNote note = ArchiveNote::READ;
-    bool indexed = walk_indexed_contents(
-        members, number, raw, joined, note, [&walk](const IndexedMemberView& member) {
+    // An entry that does not decode is damage: its archive is as one without an index.
+    bool decoded =
+        walk_archive_contents(entry->payload, note, [&walk](const IndexedMemberView& member) {
             member_file_record(walk.archive, member, walk.stand_in);
             if (walk.matches(walk.stand_in)) {
                 append_member_row(walk.rows, walk.table, walk.archive, member);
             }
         });
-    if (!indexed) {
+    if (!decoded) {
         return;
     }
     ArchiveFinding finding{number, archive_note_line(raw, note), std::move(walk.rows)};
