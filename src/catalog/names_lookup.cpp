@@ -11,7 +11,6 @@ namespace {
 
 void learn_places(NamesLookup& lookup, uint64_t change_count) {
     lookup.places = learn_side_places(NAMES_SIDE, FILE_DETAILS_KIND);
-    lookup.marked = lookup.places.renumbering ? load_names_index() : SideIndex{};
     lookup.change_count = change_count;
     lookup.learnt = true;
 }
@@ -42,9 +41,11 @@ bool shown_file_details(NamesLookup& lookup, uint64_t change_count, const ShownF
         return false;
     }
     if (lookup.places.renumbering) {
+        // Only while the side file is marked: the whole index, for this look-up alone, as an
+        // index must not outlive its read.
+        SideIndex index = load_names_index();
         std::string joined;
-        std::optional<SideEntryView> entry =
-            side_entry_of(lookup.marked, shown.record, raw, joined);
+        std::optional<SideEntryView> entry = side_entry_of(index, shown.record, raw, joined);
         return entry && decode_file_details(entry->payload, details);
     }
     std::string payload;

@@ -14,7 +14,6 @@ struct NamesLookup {
     bool learnt = false;
     uint64_t change_count = 0; // the catalogue's when the places were learnt
     SidePlaces places;
-    SideIndex marked; // the whole index, loaded only while the side file is marked renumbering
 };
 
 // The details of the shown file, when its slot still holds it and the catalogue keeps them;

@@ -619,6 +619,7 @@ SideEntryView entry_at(const SideIndex& index, uint32_t head, std::string& joine
 
 SideIndex load_side_index(SideFile file, uint8_t kind) {
     SideIndex index;
+    index.reading = std::make_shared<CatalogueReadLock>();
     if (!side_file_exists(file)) {
         return index;
     }

@@ -15,6 +15,7 @@
 // their key instead of their number, so a kill between the two renames loses nothing.
 #pragma once
 
+#include "catalog/catalogue_lock.h"
 #include "catalog/records.h"
 #include "catalog/store.h"
 
@@ -113,9 +114,12 @@ bool disk_has_side_entries(SideFile file, const char* disk_id);
 
 // A side file seen whole, for one pass over QM_FILES.DAT beside it: its records stay where the
 // system keeps the file (mapped, not copied), and a large one is decoded in parts on several
-// threads.
+// threads. The catalogue is held for reading while the index lives, since a mapped file shows
+// every change another program makes and a cut one ends the reader: keep one for a pass, never
+// across a wait for the user.
 struct SideIndex {
-    std::shared_ptr<const uint8_t> bytes; // the file's whole records
+    std::shared_ptr<CatalogueReadLock> reading; // let go after the bytes
+    std::shared_ptr<const uint8_t> bytes;       // the file's whole records
     uint32_t records = 0;
     // The head record of every entry in use, in order, part by part as they were decoded.
     std::vector<std::vector<uint32_t>> heads;

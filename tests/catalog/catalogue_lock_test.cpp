@@ -3,6 +3,8 @@
 // waits, gives up at its limit naming the holder, or goes on at once when the holder dies.
 #include "catalog/catalogue_lock.h"
 
+#include "catalog/long_names.h"
+#include "catalog/side_file.h"
 #include "support/headless_session.h"
 #include "support/other_program.h"
 
@@ -79,6 +81,18 @@ TEST_F(CatalogueLock, ReadersShareAndAChangeWaitsForThem) {
     OtherProgram other([] { static CatalogueReadLock held; });
     EXPECT_EQ(busy_holder(read_pass), 0);
     EXPECT_EQ(busy_holder(change), other.pid);
+}
+
+// A side file's index shows the file where the system keeps it, not a copy: while one lives,
+// no other program may change the file under it, and none waits once it is gone.
+TEST_F(CatalogueLock, ALiveSideFileIndexHoldsOffChangesUntilItGoes) {
+    write_home_file(NAMES_SIDE.name, std::string(2 * SIDE_RECORD_SIZE, '\0'));
+    OtherProgram other([] { static SideIndex held = load_names_index(); });
+    EXPECT_EQ(busy_holder(change), other.pid);
+    other.end();
+    // Loaded and let go: the program lives on, holding nothing.
+    OtherProgram done([] { (void)load_names_index(); });
+    EXPECT_EQ(busy_holder(change), 0);
 }
 
 TEST_F(CatalogueLock, NestedHoldsAreOneChangeAndAChangeInsideAPassLeavesItShared) {
