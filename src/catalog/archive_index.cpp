@@ -185,10 +185,6 @@ bool read_contents(std::string_view payload, ArchiveNote& note, Take&& take) {
 
 bool walk_archive_contents(std::string_view payload, ArchiveNote& note,
                            const MemberViewTaker& take) {
-    // Looked over whole first, so that nothing of a damaged one is handed on.
-    if (!read_contents(payload, note, [](const IndexedMemberView&, uint16_t) {})) {
-        return false;
-    }
     return read_contents(payload, note,
                          [&](const IndexedMemberView& member, uint16_t) { take(member); });
 }
@@ -264,14 +260,11 @@ void for_each_indexed_archive(const std::function<bool(const uint8_t* raw)>& wan
     record_file_close(files);
 }
 
-void member_file_record(const uint8_t archive[FILE_RECORD_SIZE], const IndexedMemberView& member,
-                        uint8_t out[FILE_RECORD_SIZE]) {
-    std::memcpy(out, archive, FILE_RECORD_SIZE);
-    // The 8+3 name in upper case, made where it goes: this runs for every member of a search.
+void member_name_field(std::string_view path, uint8_t name[FILE_NAME_SIZE]) {
+    // Made where it goes: this runs for every member of a search.
     static_assert(BASE_LIMIT + 1 + EXTENSION_LIMIT < FILE_NAME_SIZE);
-    ShortNameParts parts = short_name_parts(member.path);
-    std::memset(out + FILE_NAME, 0, FILE_NAME_SIZE);
-    uint8_t* name = out + FILE_NAME;
+    ShortNameParts parts = short_name_parts(path);
+    std::memset(name, 0, FILE_NAME_SIZE);
     auto put = [&name](std::string_view text) {
         name = std::transform(text.begin(), text.end(), name,
                               [](char c) { return static_cast<uint8_t>(upper_ascii(c)); });
@@ -281,6 +274,12 @@ void member_file_record(const uint8_t archive[FILE_RECORD_SIZE], const IndexedMe
         put(".");
         put(parts.extension);
     }
+}
+
+void member_file_record(const uint8_t archive[FILE_RECORD_SIZE], const IndexedMemberView& member,
+                        uint8_t out[FILE_RECORD_SIZE]) {
+    std::memcpy(out, archive, FILE_RECORD_SIZE);
+    member_name_field(member.path, out + FILE_NAME);
     store_32(out + FILE_SIZE, member.normal_size);
     store_16(out + FILE_DATE, member.date);
     std::memset(out + FILE_COMMENT, 0, FILE_COMMENT_SIZE);

@@ -87,8 +87,9 @@ std::string member_short_name(std::string_view path);
 std::string encode_archive_contents(const ArchiveContents& contents);
 bool decode_archive_contents(std::string_view payload, ArchiveContents& contents);
 // The same without copying, for a pass over many archives: the note of a whole, well-formed
-// payload in `note` and each of its members where it lies to `take`, in order; false, and
-// nothing handed on, for any other payload.
+// payload in `note` and each of its members where it lies to `take`, in order, as they are
+// read; false for any other payload, and what was handed on before the damage was found is
+// to be dropped.
 bool walk_archive_contents(std::string_view payload, ArchiveNote& note,
                            const MemberViewTaker& take);
 
@@ -123,5 +124,7 @@ bool indexed_contents_of(const SideIndex& members, uint32_t number,
 // comment.
 void member_file_record(const uint8_t archive[FILE_RECORD_SIZE], const IndexedMemberView& member,
                         uint8_t out[FILE_RECORD_SIZE]);
+// The name field of that record alone: the member's 8+3 name in upper case, NUL-filled.
+void member_name_field(std::string_view path, uint8_t name[FILE_NAME_SIZE]);
 // "\GAMES\DOOM.ZIP": the archive's path on its disk.
 std::string archive_path_of(const uint8_t archive[FILE_RECORD_SIZE]);

@@ -135,6 +135,14 @@ bool contains_in_long(const FileQuery& query, const FileFacts& file) {
     return contains_in(query, path);
 }
 
+// The long name when there is one, else the short name in its field, against --glob.
+bool glob_passes(const FileQuery& query, const uint8_t* name_field, std::string_view long_name) {
+    std::string scratch;
+    std::string_view shown =
+        long_name.empty() ? utf8_of(record_text(name_field, FILE_NAME_SIZE), scratch) : long_name;
+    return glob_matches(shown, query.glob);
+}
+
 } // namespace
 
 void set_contains_text(FileQuery& query, std::string_view utf8) {
@@ -164,15 +172,24 @@ bool file_query_passes(const FileQuery& query, const FileFacts& file) {
         !contains_in_long(query, file)) {
         return false;
     }
-    if (query.has_glob) {
-        std::string_view name = record_text(file.record + FILE_NAME, FILE_NAME_SIZE);
-        std::string scratch;
-        std::string_view shown = file.long_name.empty() ? utf8_of(name, scratch) : file.long_name;
-        if (!glob_matches(shown, query.glob)) {
-            return false;
-        }
+    return !query.has_glob || glob_passes(query, file.record + FILE_NAME, file.long_name);
+}
+
+bool file_query_source_may_pass(const FileQuery& query, std::string_view source) {
+    if (!query.has_contains || query.in_path || !query.contains_ascii ||
+        query.contains_key.dot >= 0) {
+        return true;
     }
-    return true;
+    return text_contains(source.data(), static_cast<int>(source.size()), query.contains_key);
+}
+
+bool file_query_name_may_pass(const FileQuery& query, const uint8_t name[FILE_NAME_SIZE]) {
+    std::string scratch;
+    if (query.has_contains && !query.in_path &&
+        !holds(query, reinterpret_cast<const char*>(name), FILE_NAME_SIZE - 1, scratch)) {
+        return false;
+    }
+    return !query.has_glob || glob_passes(query, name, {});
 }
 
 std::optional<uint64_t> parse_size_text(std::string_view text, std::string& why) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "browse/match.h"
+#include "catalog/records.h"
 
 #include <cstdint>
 #include <optional>
@@ -46,6 +47,13 @@ void set_contains_text(FileQuery& query, std::string_view utf8);
 
 // The record's text fields are in the internal code page; the long ones in UTF-8.
 bool file_query_passes(const FileQuery& query, const FileFacts& file);
+// False when the short name in a record's name field rules out a file without a long name
+// before the rest of its record is known: a cheap first look for many such files.
+bool file_query_name_may_pass(const FileQuery& query, const uint8_t name[FILE_NAME_SIZE]);
+// False when no short name cut from `source` (its base and extension each a run of it, as an
+// 8+3 name is cut from a long one) can pass --contains: a text without a "." that `source`
+// does not hold is in no such name. A first look cheaper still, without the name made.
+bool file_query_source_may_pass(const FileQuery& query, std::string_view source);
 // True when the query lets every file through.
 bool file_query_is_empty(const FileQuery& query);
 

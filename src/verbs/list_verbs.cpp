@@ -259,9 +259,10 @@ void append_member_row(std::string& rows, const TableOutput& table, const uint8_
 }
 
 // Notes the archive of record `number` when it has an index entry with a note or with
-// members that `matches` takes; runs on the pass's threads.
+// members that `matches` takes; runs on the pass's threads. A member whose name alone does
+// not pass `query` is passed by before its record is made.
 void find_members(FoundMembers& found, const TableOutput& table, const SideIndex& members,
-                  uint32_t number, const uint8_t* raw,
+                  uint32_t number, const uint8_t* raw, const FileQuery& query,
                   const std::function<bool(const uint8_t* member)>& matches) {
     std::string joined;
     std::optional<SideEntryView> entry = side_entry_of(members, number, raw, joined);
@@ -273,14 +274,24 @@ void find_members(FoundMembers& found, const TableOutput& table, const SideIndex
     struct Walk {
         const TableOutput& table;
         const uint8_t* archive;
+        const FileQuery& query;
         const std::function<bool(const uint8_t* member)>& matches;
         std::string rows;
+        uint8_t name[FILE_NAME_SIZE];
         uint8_t stand_in[FILE_RECORD_SIZE];
-    } walk{table, raw, matches, {}, {}};
+    } walk{table, raw, query, matches, {}, {}, {}};
     ArchiveNote note = ArchiveNote::READ;
-    // An entry that does not decode is damage: its archive is as one without an index.
+    // An entry that does not decode is damage: its archive is as one without an index, the
+    // rows made of it before the damage was found dropped.
     bool decoded =
         walk_archive_contents(entry->payload, note, [&walk](const IndexedMemberView& member) {
+            if (!file_query_source_may_pass(walk.query, member.path)) {
+                return;
+            }
+            member_name_field(member.path, walk.name);
+            if (!file_query_name_may_pass(walk.query, walk.name)) {
+                return;
+            }
             member_file_record(walk.archive, member, walk.stand_in);
             if (walk.matches(walk.stand_in)) {
                 append_member_row(walk.rows, walk.table, walk.archive, member);
@@ -444,7 +455,7 @@ int run_files_verb(const ListOptions& options) {
     auto file_row = [&](const uint8_t* raw, uint32_t number, char* line) -> int {
         if (options.in_archives && !file_record_deleted(raw) &&
             (!disk || record_matches(filters.front(), raw))) {
-            find_members(found, table, members, number, raw, member_matches);
+            find_members(found, table, members, number, raw, options.query, member_matches);
         }
         bool listed = std::all_of(filters.begin(), filters.end(), [&](const ListFilter& filter) {
             return record_matches(filter, raw);

@@ -2,6 +2,7 @@
 #include "catalog/archive_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
+#include "catalog/side_file.h"
 #include "platform/disk/medium/injected_faults.h"
 #include "support/fat_tools.h"
 #include "verb_run.h"
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -271,6 +273,83 @@ TEST_F(ArchiveCollection, TheIndexFollowsItsDiskThroughUpdateRenameAndRemoval) {
     std::set<MemberRow> left = listed_rows("");
     ASSERT_EQ(left.size(), 1U);
     EXPECT_EQ(std::get<0>(*left.begin()), "T002");
+}
+
+// An entry of the index that does not decode, here one byte too long after whole members,
+// is damage: the list gives its archive as a plain file and none of its members, not even
+// those read before the damage was found, while the other archive's members stay listed.
+TEST_F(ArchiveCollection, AnEntryThatDoesNotDecodeListsNoneOfItsMembers) {
+    std::string image = verbs.dir.path + "disk.img";
+    make_fat_image(image, 1440, 12);
+    in_work("zip -q -X pack.zip readme.txt data.bin");
+    for (const char* name : {"::GOOD.ZIP", "::CUT.ZIP"}) {
+        mtools("mcopy", image, shell_quote(work + "pack.zip") + " " + name);
+    }
+    ASSERT_EQ(verbs.run("register --archives T001 disk.img").code, 0);
+    std::set<std::string> whole;
+    for (const MemberRow& row : listed_rows("")) {
+        whole.insert(std::get<1>(row) + "," + std::get<2>(row));
+    }
+    ASSERT_EQ(whole, (std::set<std::string>{"\\CUT.ZIP,readme.txt", "\\CUT.ZIP,data.bin",
+                                            "\\GOOD.ZIP,readme.txt", "\\GOOD.ZIP,data.bin"}));
+
+    set_program_paths(verbs.home);
+    std::ifstream records(data_paths.files, std::ios::binary);
+    std::vector<uint8_t> raw(FILE_RECORD_SIZE);
+    uint32_t number = 0;
+    while (records.read(reinterpret_cast<char*>(raw.data()), FILE_RECORD_SIZE) &&
+           record_text(raw.data() + FILE_NAME, FILE_NAME_SIZE) != "CUT.ZIP") {
+        ++number;
+    }
+    ASSERT_TRUE(records) << "no record of CUT.ZIP";
+    ArchiveContents contents;
+    {
+        CatalogueReadLock reading;
+        ASSERT_TRUE(indexed_contents_of(load_members_index(), number, raw.data(), contents));
+    }
+    ASSERT_EQ(contents.members.size(), 2U);
+    append_side_entries(MEMBERS_SIDE_FILE,
+                        {file_record_entry(ARCHIVE_ENTRY_KIND, number, raw.data(),
+                                           encode_archive_contents(contents) + '\x01')});
+    close_catalogue();
+
+    std::set<std::string> left;
+    for (const MemberRow& row : listed_rows("--contains a")) {
+        left.insert(std::get<1>(row) + "," + std::get<2>(row));
+    }
+    EXPECT_EQ(left, (std::set<std::string>{"\\GOOD.ZIP,readme.txt", "\\GOOD.ZIP,data.bin"}));
+    VerbResult plain = verbs.run("files --in-archives --name CUT.ZIP --format csv");
+    EXPECT_NE(plain.out.find("CUT.ZIP"), std::string::npos) << plain.out;
+}
+
+// --contains looks in a member's 8+3 name, cut from the last part of its path: a text that
+// lies only in the part cut away or in the member's folders finds nothing, one that spans
+// the cut (the dot right after eight characters) finds it, whatever the case of either.
+TEST_F(ArchiveCollection, ContainsLooksInTheShortNameCutFromAMembersPath) {
+    std::string image = verbs.dir.path + "disk.img";
+    make_fat_image(image, 1440, 12);
+    std::filesystem::create_directories(work + "Folder");
+    write_file(work + "Folder/LongNameXyz.Text", "long\n");
+    in_work("zip -q -X names.zip Folder/LongNameXyz.Text readme.txt");
+    mtools("mcopy", image, shell_quote(work + "names.zip") + " ::NAMES.ZIP");
+    ASSERT_EQ(verbs.run("register --archives T001 disk.img").code, 0);
+    const std::string LONG = "Folder/LongNameXyz.Text";
+    const std::vector<std::pair<std::string, std::set<std::string>>> cases{
+        {"namex", {}},          // cut away
+        {"folder", {}},         // a folder of the member's path
+        {"xt", {"readme.txt"}}, // in the long one's path only
+        {"ME.te", {LONG}},      // across the cut
+        {"eXyz", {}},           // across the cut in the path only
+        {"NAME", {LONG}},       // before the cut
+        {".t", {LONG, "readme.txt"}},
+    };
+    for (const auto& [text, expected_names] : cases) {
+        std::set<std::string> names;
+        for (const MemberRow& row : listed_rows("--contains " + shell_quote(text))) {
+            names.insert(std::get<2>(row));
+        }
+        EXPECT_EQ(names, expected_names) << text;
+    }
 }
 
 // Which disks have an index is learnt in one pass over the index, and a program asking disk
