@@ -215,15 +215,21 @@ void for_each_match(const ListFilter& filter, Take take) {
 
 // The members that a pass over the records found, from several threads at once: for each
 // archive with a matching member or a note, its record's number, the note's line for
-// standard error and its members' rows, formatted. Few, so one lock serves.
+// standard error and its members' rows, formatted. Few, so a lock serves each share of
+// them; the records of one chunk of the pass go to one share, and the pass's threads, each
+// on a chunk of its own, seldom wait for each other.
 struct ArchiveFinding {
     uint32_t number;
     std::string note;
     std::string rows;
 };
-struct FoundMembers {
+struct FoundShare {
     std::mutex lock;
     std::vector<ArchiveFinding> findings;
+};
+constexpr uint32_t FOUND_SHARES = 16;
+struct FoundMembers {
+    std::array<FoundShare, FOUND_SHARES> shares;
 };
 
 // The row of a member, as a file's with its archive's path last, appended to `rows`.
@@ -304,18 +310,26 @@ void find_members(FoundMembers& found, const TableOutput& table, const SideIndex
     if (finding.note.empty() && finding.rows.empty()) {
         return;
     }
-    std::lock_guard<std::mutex> held(found.lock);
-    found.findings.push_back(std::move(finding));
+    FoundShare& share = found.shares[number / LINE_CHUNK_RECORDS % FOUND_SHARES];
+    std::lock_guard<std::mutex> held(share.lock);
+    share.findings.push_back(std::move(finding));
 }
 
 // The members found, after the files in the catalogue's order, each archive's note told on
 // standard error before its rows.
-void write_found_members(TableOutput& table, FoundMembers& found) {
-    std::sort(found.findings.begin(), found.findings.end(),
-              [](const ArchiveFinding& a, const ArchiveFinding& b) { return a.number < b.number; });
-    for (const ArchiveFinding& finding : found.findings) {
-        std::fputs(finding.note.c_str(), stderr);
-        write_table_text(table, finding.rows.data(), finding.rows.size());
+void write_found_members(TableOutput& table, const FoundMembers& found) {
+    std::vector<const ArchiveFinding*> all;
+    for (const FoundShare& share : found.shares) {
+        for (const ArchiveFinding& finding : share.findings) {
+            all.push_back(&finding);
+        }
+    }
+    std::sort(all.begin(), all.end(), [](const ArchiveFinding* a, const ArchiveFinding* b) {
+        return a->number < b->number;
+    });
+    for (const ArchiveFinding* finding : all) {
+        std::fputs(finding->note.c_str(), stderr);
+        write_table_text(table, finding->rows.data(), finding->rows.size());
     }
 }
 
