@@ -217,15 +217,18 @@ void for_each_match(const ListFilter& filter, Take take) {
 // archive with a matching member or a note, its record's number, the note's line for
 // standard error and its members' rows, formatted. Few, so a lock serves each share of
 // them; the records of one chunk of the pass go to one share, and the pass's threads, each
-// on a chunk of its own, seldom wait for each other.
+// on a chunk of its own, seldom wait for each other. A share keeps its findings' texts in one
+// piece, so that letting them go after the list costs next to nothing.
 struct ArchiveFinding {
     uint32_t number;
-    std::string note;
-    std::string rows;
+    size_t at; // in its share's texts: the note, then the rows
+    size_t note_length;
+    size_t rows_length;
 };
 struct FoundShare {
     std::mutex lock;
     std::vector<ArchiveFinding> findings;
+    std::string texts;
 };
 constexpr uint32_t FOUND_SHARES = 16;
 struct FoundMembers {
@@ -306,30 +309,36 @@ void find_members(FoundMembers& found, const TableOutput& table, const SideIndex
     if (!decoded) {
         return;
     }
-    ArchiveFinding finding{number, archive_note_line(raw, note), std::move(walk.rows)};
-    if (finding.note.empty() && finding.rows.empty()) {
+    std::string note_line = archive_note_line(raw, note);
+    if (note_line.empty() && walk.rows.empty()) {
         return;
     }
     FoundShare& share = found.shares[number / LINE_CHUNK_RECORDS % FOUND_SHARES];
     std::lock_guard<std::mutex> held(share.lock);
-    share.findings.push_back(std::move(finding));
+    share.findings.push_back({number, share.texts.size(), note_line.size(), walk.rows.size()});
+    share.texts += note_line;
+    share.texts += walk.rows;
 }
 
 // The members found, after the files in the catalogue's order, each archive's note told on
 // standard error before its rows.
 void write_found_members(TableOutput& table, const FoundMembers& found) {
-    std::vector<const ArchiveFinding*> all;
+    struct Placed {
+        const ArchiveFinding* finding;
+        const char* texts;
+    };
+    std::vector<Placed> all;
     for (const FoundShare& share : found.shares) {
         for (const ArchiveFinding& finding : share.findings) {
-            all.push_back(&finding);
+            all.push_back({&finding, share.texts.data()});
         }
     }
-    std::sort(all.begin(), all.end(), [](const ArchiveFinding* a, const ArchiveFinding* b) {
-        return a->number < b->number;
+    std::sort(all.begin(), all.end(), [](const Placed& a, const Placed& b) {
+        return a.finding->number < b.finding->number;
     });
-    for (const ArchiveFinding* finding : all) {
-        std::fputs(finding->note.c_str(), stderr);
-        write_table_text(table, finding->rows.data(), finding->rows.size());
+    for (const auto& [finding, texts] : all) {
+        std::fwrite(texts + finding->at, 1, finding->note_length, stderr);
+        write_table_text(table, texts + finding->at + finding->note_length, finding->rows_length);
     }
 }
 
