@@ -16,9 +16,10 @@
 // The catalogues (with their remembered sources, content hashes and text dumps) and the
 // images are made once and kept in DIR.
 //
-// scale_bench [DIR [BINARY [register]]]   DIR by default in the build folder; BINARY the
-// tamsolin executable the verbs run (by default the one built with it); `register` measures
-// the registration figures only.
+// scale_bench [DIR [BINARY [GROUP]]]   DIR by default in the build folder; BINARY the
+// tamsolin executable the verbs run (by default the one built with it); GROUP, one of
+// `register`, `duplicates`, `list` (files and disks) and `maint` (Sort and Optimize),
+// measures that group's figures only.
 #include "bench_session.h"
 #include "catalogue_generator.h"
 #include "child_work.h"
@@ -446,20 +447,31 @@ int main(int argc, char** argv) {
 #ifndef __OPTIMIZE__
     std::printf("NOT OPTIMISED: the figures mean little\n");
 #endif
-    bool register_only = argc > 3 && std::strcmp(argv[3], "register") == 0;
+    // One group of figures when its word is given, else every one.
+    std::string group = argc > 3 ? argv[3] : "";
+    if (!group.empty() && group != "register" && group != "duplicates" && group != "list" &&
+        group != "maint") {
+        std::fprintf(stderr, "scale_bench: no group \"%s\" (register, duplicates, list, maint)\n",
+                     group.c_str());
+        return 2;
+    }
+    auto measures = [&](const char* word) { return group.empty() || group == word; };
     std::string large = prepared(dir, LARGE);
     std::printf("build type %s, %s\n", TAMSOLIN_BUILD_TYPE, binary.c_str());
-    register_figures(dir, binary, large);
-    if (register_only) {
-        std::printf(missed == 0 ? "every goal met\n" : "%d goal(s) missed\n", missed);
-        return 0;
+    if (measures("register")) {
+        register_figures(dir, binary, large);
     }
-    std::string medium = prepared(dir, MEDIUM);
-    duplicates_figures(binary, large);
-    list_figures(binary, large, LARGE, true);
-    list_figures(binary, medium, MEDIUM, false);
-    maintenance_figures(dir, medium, MEDIUM);
-    maintenance_figures(dir, large, LARGE);
+    if (measures("duplicates")) {
+        duplicates_figures(binary, large);
+    }
+    if (measures("list")) {
+        list_figures(binary, large, LARGE, true);
+        list_figures(binary, prepared(dir, MEDIUM), MEDIUM, false);
+    }
+    if (measures("maint")) {
+        maintenance_figures(dir, prepared(dir, MEDIUM), MEDIUM);
+        maintenance_figures(dir, large, LARGE);
+    }
     std::printf(missed == 0 ? "every goal met\n" : "%d goal(s) missed\n", missed);
     return 0;
 }
