@@ -1,12 +1,28 @@
 #include "browse/ordered_lines.h"
 
+#include "platform/disk/dos/dos_files.h"
+#include "platform/disk/medium/disk_error.h"
+#include "platform/disk/medium/injected_faults.h"
+
 #include <algorithm>
 
 namespace {
 
 constexpr unsigned MOST_THREADS = 8;
 
+// The chunk's records from the file at their place; a file that ends sooner gives fewer.
+void read_chunk(const OrderedLines& lines, LineChunk& chunk) {
+    uint32_t done = 0;
+    chunk.read_failure =
+        dos_read_at(lines.source->handle, chunk.records, chunk.count * lines.record_size,
+                    uint64_t{chunk.first} * lines.record_size, done);
+    chunk.count = chunk.read_failure == DOS_OK ? done / lines.record_size : 0;
+}
+
 void format_chunk(const OrderedLines& lines, LineChunk& chunk) {
+    if (chunk.to_read) {
+        read_chunk(lines, chunk);
+    }
     uint32_t length = 0;
     for (uint32_t i = 0; i < chunk.count; ++i) {
         length += static_cast<uint32_t>(
@@ -58,7 +74,27 @@ void drain(OrderedLines& lines, LineChunk& chunk) {
     }
     chunk.queued = false;
     chunk.count = 0;
+    if (chunk.to_read) {
+        chunk.to_read = false;
+        report_if_failed(chunk.read_failure, lines.source->path, DiskAction::READ);
+    }
     lines.sink(chunk.text.get(), chunk.length);
+}
+
+// Queues the next chunk for the workers and passes on the text of the oldest.
+void queue_chunk(OrderedLines& lines, LineChunk& chunk, uint32_t count) {
+    chunk.count = count;
+    chunk.first = lines.records_taken;
+    lines.records_taken += count;
+    chunk.queued = true;
+    {
+        std::lock_guard<std::mutex> held(lines.lock);
+        chunk.formatted = false;
+        lines.waiting.push_back(&chunk);
+    }
+    lines.work_ready.notify_one();
+    lines.filling = (lines.filling + 1) % lines.chunks.size();
+    drain(lines, lines.chunks[lines.filling]);
 }
 
 } // namespace
@@ -101,19 +137,7 @@ void ordered_lines_filled(OrderedLines& lines, uint32_t count) {
     if (count == 0) {
         return;
     }
-    LineChunk& chunk = lines.chunks[lines.filling];
-    chunk.count = count;
-    chunk.first = lines.records_taken;
-    lines.records_taken += count;
-    chunk.queued = true;
-    {
-        std::lock_guard<std::mutex> held(lines.lock);
-        chunk.formatted = false;
-        lines.waiting.push_back(&chunk);
-    }
-    lines.work_ready.notify_one();
-    lines.filling = (lines.filling + 1) % lines.chunks.size();
-    drain(lines, lines.chunks[lines.filling]);
+    queue_chunk(lines, lines.chunks[lines.filling], count);
 }
 
 void ordered_lines_finish(OrderedLines& lines) {
@@ -124,6 +148,25 @@ void ordered_lines_finish(OrderedLines& lines) {
 
 void ordered_lines_from_file(OrderedLines& lines, DosFile& file) {
     const uint32_t chunk_bytes = LINE_CHUNK_RECORDS * lines.record_size;
+    // The workers read a host file at its places, from its start to its end as it is now. An armed
+    // fault counts the calls, which then come one by one, on this thread.
+    uint64_t start = 0;
+    uint64_t end = 0;
+    uint32_t none = 0;
+    if (!fault_armed() && dos_read_at(file.handle, nullptr, 0, 0, none) == DOS_OK &&
+        dos_seek_long(file.handle, 0, SEEK_FROM_CURRENT, start) == DOS_OK && start == 0 &&
+        dos_seek_long(file.handle, 0, SEEK_FROM_END, end) == DOS_OK) {
+        lines.source = &file;
+        for (uint64_t left = end / lines.record_size; left > 0;) {
+            auto count = static_cast<uint32_t>(std::min<uint64_t>(left, LINE_CHUNK_RECORDS));
+            LineChunk& chunk = lines.chunks[lines.filling];
+            chunk.to_read = true;
+            queue_chunk(lines, chunk, count);
+            left -= count;
+        }
+        ordered_lines_finish(lines);
+        return;
+    }
     for (uint32_t got = chunk_bytes; got == chunk_bytes;) {
         got = dos_file_read(file, ordered_lines_room(lines), chunk_bytes);
         ordered_lines_filled(lines, got / lines.record_size);

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -85,35 +86,46 @@ struct Utf8Table {
     }
 };
 
-// A text field as it lies in a record (it ends at its NUL or before its last byte), in UTF-8.
-bool all_ascii(const uint8_t* text, size_t length) {
-    constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
-    constexpr size_t WORD = sizeof(uint64_t);
-    uint64_t high = 0;
-    size_t at = 0;
-    for (; at + WORD <= length; at += WORD) {
-        uint64_t word = 0;
-        std::memcpy(&word, text + at, WORD);
-        high |= word;
-    }
-    for (; at < length; ++at) {
-        high |= text[at];
-    }
-    return (high & TOP_BITS) == 0;
-}
-
 // A text field as it lies in a record (it ends at its NUL or before its last byte), in
-// UTF-8: where it lies when it is ASCII, else converted into `scratch`.
+// UTF-8: where it lies when it is ASCII, else converted into `scratch`. The NUL and any
+// byte beyond ASCII are looked for in one pass, eight bytes at a time.
 std::string_view field_text(std::string& scratch, const Utf8Table& utf8, const uint8_t* field,
                             int size) {
-    const auto* nul = static_cast<const uint8_t*>(std::memchr(field, 0, size - 1));
-    size_t length = nul ? static_cast<size_t>(nul - field) : static_cast<size_t>(size - 1);
-    if (all_ascii(field, length)) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t ONES = 0x0101010101010101ULL;
+    constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
+    constexpr size_t WORD = sizeof(uint64_t);
+    constexpr int BYTE_BITS = 8;
+    const auto most = static_cast<size_t>(size - 1);
+    size_t length = most;
+    uint64_t high = 0;
+    size_t at = 0;
+    for (; at + WORD <= most; at += WORD) {
+        uint64_t word = 0;
+        std::memcpy(&word, field + at, WORD);
+        // The lowest byte marked is the first zero byte.
+        if (uint64_t zero = (word - ONES) & ~word & TOP_BITS; zero != 0) {
+            auto before = static_cast<size_t>(std::countr_zero(zero)) / BYTE_BITS;
+            length = at + before;
+            high |= before == 0 ? 0 : word & (~uint64_t{0} >> (BYTE_BITS * (WORD - before)));
+            at = most;
+            break;
+        }
+        high |= word;
+    }
+    for (; at < most; ++at) {
+        if (field[at] == 0) {
+            length = at;
+            break;
+        }
+        high |= field[at];
+    }
+    if ((high & TOP_BITS) == 0) {
         return {reinterpret_cast<const char*>(field), length};
     }
     scratch.clear();
-    for (size_t at = 0; at < length; ++at) {
-        scratch += utf8.of_byte[field[at]];
+    for (size_t i = 0; i < length; ++i) {
+        scratch += utf8.of_byte[field[i]];
     }
     return scratch;
 }
@@ -407,6 +419,7 @@ int run_files_verb(const ListOptions& options) {
     const bool sorted = options.order != FileOrder::CATALOGUE;
     const bool searched = !file_query_is_empty(options.query);
     SideIndex names;
+    bool names_kept = false; // with no entries, no record has details
     // With the members: the archives are met in the same pass, only the disk filter, when
     // given, picking them, and their members matched there too. A member is matched as a
     // file record made of it: no long name, no attributes.
@@ -432,7 +445,8 @@ int run_files_verb(const ListOptions& options) {
         if (!listed) {
             return 0;
         }
-        FileDetailsView details = file_details_of(names, number, raw);
+        FileDetailsView details =
+            names_kept ? file_details_of(names, number, raw) : FileDetailsView{};
         if (searched &&
             !file_query_passes(options.query,
                                FileFacts{raw, details.long_name, details.long_folder,
@@ -440,7 +454,8 @@ int run_files_verb(const ListOptions& options) {
                                                        : std::nullopt})) {
             return 0;
         }
-        std::array<std::string, FILE_COLUMNS.size()> scratch;
+        // Kept from row to row on each thread, so that a row seldom allocates.
+        thread_local std::array<std::string, FILE_COLUMNS.size()> scratch;
         NumberText size;
         DateText date;
         std::string_view name = field_text(scratch[1], utf8, raw + FILE_NAME, FILE_NAME_SIZE);
@@ -450,23 +465,27 @@ int run_files_verb(const ListOptions& options) {
         std::string& path = scratch[9];
         path.assign(long_folder.empty() ? folder : long_folder);
         path.append(long_name.empty() ? name : long_name);
+        std::string_view time;
+        std::string_view attributes;
         if (details.known) {
             scratch[7] = time_text(details.time);
             scratch[8] = attributes_text(details.attributes);
+            time = scratch[7];
+            attributes = scratch[8];
         }
-        std::array<std::string_view, FILE_ARCHIVE_COLUMNS.size()> cells{
-            field_text(scratch[0], utf8, raw + FILE_DISK_ID, DISK_ID_SIZE),
-            name,
-            size.of(file_record_size(raw)),
-            date.of(file_record_date(raw)),
-            field_text(scratch[4], utf8, raw + FILE_COMMENT, FILE_COMMENT_SIZE),
-            folder,
-            long_name,
-            scratch[7],
-            scratch[8],
-            path,
-            {},
-        };
+        // Each cell set once: an array initialised whole would first be cleared.
+        std::array<std::string_view, FILE_ARCHIVE_COLUMNS.size()> cells;
+        cells[0] = field_text(scratch[0], utf8, raw + FILE_DISK_ID, DISK_ID_SIZE);
+        cells[1] = name;
+        cells[2] = size.of(file_record_size(raw));
+        cells[3] = date.of(file_record_date(raw));
+        cells[4] = field_text(scratch[4], utf8, raw + FILE_COMMENT, FILE_COMMENT_SIZE);
+        cells[5] = folder;
+        cells[6] = long_name;
+        cells[7] = time;
+        cells[8] = attributes;
+        cells[9] = path;
+        cells[10] = {};
         std::span<const std::string_view> shown = std::span(cells).first(table.columns.size());
         if (!sorted) {
             return static_cast<int>(format_table_row(table.format, table.columns, shown, line));
@@ -494,6 +513,7 @@ int run_files_verb(const ListOptions& options) {
             return EXIT_NOT_LISTED;
         }
         names = load_names_index();
+        names_kept = !side_index_empty(names);
         if (options.in_archives) {
             members = load_members_index();
         }
