@@ -130,9 +130,23 @@ std::string_view field_text(std::string& scratch, const Utf8Table& utf8, const u
     return scratch;
 }
 
-// The most bytes a file row takes: every byte of a field may become three in UTF-8.
+// Every byte of a field in the internal code page may become three in UTF-8.
+constexpr size_t UTF8_MOST = 3;
+
+// The most bytes a disk row takes, given the longest source path and volume label.
+size_t disk_row_room(TableFormat format, size_t longest_path, size_t longest_label) {
+    const std::array<size_t, DISK_COLUMNS.size()> most{UTF8_MOST * DISK_ID_SIZE,
+                                                       DIGITS_MOST,
+                                                       DIGITS_MOST,
+                                                       UTF8_MOST * DISK_COMMENT_SIZE,
+                                                       longest_path,
+                                                       UTF8_MOST * longest_label,
+                                                       SERIAL_LENGTH};
+    return table_row_room(format, DISK_COLUMNS, most);
+}
+
+// The most bytes a file row takes.
 size_t file_row_room(TableFormat format, std::span<const TableColumn> columns) {
-    constexpr size_t UTF8_MOST = 3;
     const std::array<size_t, FILE_ARCHIVE_COLUMNS.size()> most{
         UTF8_MOST * DISK_ID_SIZE,
         UTF8_MOST * FILE_NAME_SIZE,
@@ -336,40 +350,64 @@ int run_disks_verb(const ListOptions& options) {
     try {
         // One pass under the read lock: the list is the catalogue before a change or after it.
         CatalogueReadLock reading;
-        std::unordered_map<std::string, std::string> source_of;
-        for (DiskSource& source : load_disk_sources()) {
-            source_of[source.disk_id] = std::move(source.path);
-        }
+        SourcePaths sources = load_source_paths();
         std::unordered_map<std::string, VolumeIdentity> volumes = load_volumes();
-        std::string label;
-        std::string serial;
         Utf8Table utf8;
-        std::array<std::string, DISK_COLUMNS.size()> scratch;
-        NumberText capacity;
-        NumberText free_bytes;
-        begin_table(table);
-        for_each_match(filter, [&](const uint8_t* raw) {
+        // One record's row into `line`, 0 for one not listed; on several threads at once.
+        auto disk_row = [&](const uint8_t* raw, uint32_t number, char* line) -> int {
+            if (!record_matches(filter, raw)) {
+                return 0;
+            }
+            // The sources mostly come in the order of the disks: the line after the one found
+            // for the record before, and at the start of a chunk the line of the record's
+            // number, is tried first.
+            thread_local uint32_t last_number = UINT32_MAX;
+            thread_local size_t next_line = 0;
+            size_t hint = number == last_number + 1 ? next_line : number;
             DiskRecord record{};
             decode_disk_record(raw, record);
-            auto source = source_of.find(record.disk_id);
-            auto volume = volumes.find(to_upper_ascii(std::string(record.disk_id)));
-            label.clear();
-            serial.clear();
-            if (volume != volumes.end()) {
-                label = internal_to_utf8(volume->second.label);
-                serial = volume->second.has_serial ? serial_text(volume->second.serial) : "";
+            thread_local std::array<std::string, DISK_COLUMNS.size()> scratch;
+            std::string_view label;
+            std::string_view serial;
+            if (!volumes.empty()) {
+                auto volume = volumes.find(to_upper_ascii(std::string(record.disk_id)));
+                if (volume != volumes.end()) {
+                    scratch[5] = internal_to_utf8(volume->second.label);
+                    scratch[6] =
+                        volume->second.has_serial ? serial_text(volume->second.serial) : "";
+                    label = scratch[5];
+                    serial = scratch[6];
+                }
             }
+            NumberText capacity;
+            NumberText free_bytes;
             std::array<std::string_view, DISK_COLUMNS.size()> cells{
                 field_text(scratch[0], utf8, raw + DISK_ID, DISK_ID_SIZE),
                 capacity.of(record.capacity_kb),
                 free_bytes.of(record.free_bytes),
                 field_text(scratch[3], utf8, raw + DISK_COMMENT, DISK_COMMENT_SIZE),
-                source == source_of.end() ? std::string_view() : std::string_view(source->second),
+                source_path_of(sources, record.disk_id, hint),
                 label,
                 serial,
             };
-            write_table_row(table, cells);
-        });
+            last_number = number;
+            next_line = hint;
+            return static_cast<int>(format_table_row(table.format, table.columns, cells, line));
+        };
+        begin_table(table);
+        size_t longest_label = 0;
+        for (const auto& [id, volume] : volumes) {
+            longest_label = std::max(longest_label, volume.label.size());
+        }
+        auto room =
+            static_cast<uint32_t>(disk_row_room(table.format, sources.longest_path, longest_label));
+        OrderedLines lines(
+            DISK_RECORD_SIZE, room, disk_row,
+            [&](const char* text, uint32_t length) { write_table_text(table, text, length); });
+        DosFile file;
+        dos_file_open(file, data_paths.disks.c_str(), OPEN_READ);
+        ordered_lines_from_file(lines, file);
+        dos_file_close(file);
     } catch (const DiskOperationAbandoned& abandoned) {
         end_table(table);
         return catalogue_unreadable(abandoned);
