@@ -56,6 +56,19 @@ char* put_text(std::string_view text, char* out) {
     return out + length;
 }
 
+// `count` blanks at `out`, eight at a time, without a library call for a few.
+char* put_blanks(size_t count, char* out) {
+    constexpr uint64_t BLANKS = ONES * ' ';
+    constexpr size_t WORD = sizeof(uint64_t);
+    for (; count >= WORD; count -= WORD, out += WORD) {
+        std::memcpy(out, &BLANKS, WORD);
+    }
+    for (; count > 0; --count) {
+        *out++ = ' ';
+    }
+    return out;
+}
+
 // After a write the stream refused: a closed pipe ends the program, anything else is kept
 // to be told.
 void note_failed_write(TableOutput& table) {
@@ -118,11 +131,11 @@ char* text_row(std::span<const TableColumn> columns, std::span<const std::string
             *out++ = ' ';
         }
         if (shape.number) {
-            out = std::fill_n(out, padding, ' ');
+            out = put_blanks(padding, out);
         }
         out = put_text(cell, out);
         if (!shape.number) {
-            out = std::fill_n(out, padding, ' ');
+            out = put_blanks(padding, out);
         }
     }
     // Padding is kept inside the line only.
