@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -245,4 +246,20 @@ CriticalErrorScript::~CriticalErrorScript() {
 
 void PrintTo(const ListedEntry& entry, std::ostream* out) {
     *out << entry.name << (entry.directory ? " <DIR> " : " ") << entry.size << " " << entry.stamp;
+}
+
+void copy_tree_into_image(const std::string& image, const std::string& source,
+                          const std::vector<std::pair<std::string, std::string>>& attributes) {
+    const std::string utf8 = "LC_ALL=C.UTF-8 ";
+    for (const auto& entry : std::filesystem::directory_iterator(source)) {
+        run_command(utf8 + "mcopy -s -m -i " + shell_quote(image) + " " +
+                    shell_quote(entry.path().string()) + " ::");
+    }
+    for (const auto& [path, changes_text] : attributes) {
+        std::istringstream changes(changes_text);
+        for (std::string change; changes >> change;) {
+            run_command(utf8 + "mattrib -i " + shell_quote(image) + " " + change + " " +
+                        shell_quote("::/" + path));
+        }
+    }
 }

@@ -12,6 +12,11 @@
 // Runs a shell command; returns its standard output and sets `status` to its exit code.
 std::string run_command(const std::string& command, int* status = nullptr);
 std::string shell_quote(const std::string& text);
+// Copies everything in host folder `source` into the image's root with mcopy, keeping long
+// names (in UTF-8) and times, then applies each file's mattrib changes ("+h -a"), given by
+// its path below the root.
+void copy_tree_into_image(const std::string& image, const std::string& source,
+                          const std::vector<std::pair<std::string, std::string>>& attributes);
 
 // A fresh folder under the system's temporary directory, removed with everything in it.
 struct ScratchDir {

@@ -14,8 +14,6 @@
 
 namespace {
 
-const std::string UTF8 = "LC_ALL=C.UTF-8 ";
-
 struct HostFile {
     const char* path;
     const char* attributes; // for mattrib
@@ -46,17 +44,11 @@ struct LongNameSearch : ::testing::Test {
             make_host_file(path.string(), file.size, "1996-05-06 07:08");
         }
         make_fat_image(image, 1440, 12);
-        for (const auto& entry : std::filesystem::directory_iterator(source)) {
-            run_command(UTF8 + "mcopy -s -m -i " + shell_quote(image) + " " +
-                        shell_quote(entry.path().string()) + " ::");
-        }
+        std::vector<std::pair<std::string, std::string>> attributes;
         for (const HostFile& file : COLLECTION) {
-            std::istringstream changes(file.attributes);
-            for (std::string change; changes >> change;) {
-                run_command(UTF8 + "mattrib -i " + shell_quote(image) + " " + change + " " +
-                            shell_quote(std::string("::/") + file.path));
-            }
+            attributes.emplace_back(file.path, file.attributes);
         }
+        copy_tree_into_image(image, source, attributes);
         VerbResult registered = home.run("register --no-marker W95 win95.img");
         ASSERT_EQ(registered.code, 0) << registered.err;
     }

@@ -117,17 +117,11 @@ struct LongNames : ::testing::Test {
             make_host_file(path.string(), 100, file.stamp);
         }
         make_fat_image(image, 1440, 12, "-i 1234ABCD -n SAMMLUNG");
-        for (const auto& entry : std::filesystem::directory_iterator(source)) {
-            run_command(UTF8 + "mcopy -s -m -i " + shell_quote(image) + " " +
-                        shell_quote(entry.path().string()) + " ::");
-        }
+        std::vector<std::pair<std::string, std::string>> attributes;
         for (const HostFile& file : COLLECTION) {
-            std::istringstream changes(file.attributes);
-            for (std::string change; changes >> change;) {
-                run_command(UTF8 + "mattrib -i " + shell_quote(image) + " " + change + " " +
-                            shell_quote(std::string("::/") + file.path));
-            }
+            attributes.emplace_back(file.path, file.attributes);
         }
+        copy_tree_into_image(image, source, attributes);
         ASSERT_TRUE(fsck_clean(image));
     }
 };
