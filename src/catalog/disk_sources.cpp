@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <barrier>
 #include <charconv>
 #include <memory>
 #include <mutex>
@@ -490,54 +491,12 @@ void in_parts(size_t parts, const Work& work) {
     work(0);
 }
 
-// The file read whole into `paths.text`, in parts on several threads when it is large. An
-// armed fault counts the calls, which then come as load_disk_sources makes them.
-void read_source_text(SourcePaths& paths) {
-    if (fault_armed()) {
-        std::string text = read_sources_file();
-        paths.text = std::make_unique_for_overwrite<char[]>(text.size());
-        std::copy(text.begin(), text.end(), paths.text.get());
-        paths.length = text.size();
-        return;
-    }
-    DosFile file;
-    if (!open_sources_file(file)) {
-        return;
-    }
-    uint64_t length = 0;
-    report_if_failed(dos_seek_long(file.handle, 0, SEEK_FROM_END, length), file.path,
-                     DiskAction::READ);
-    paths.text = std::make_unique_for_overwrite<char[]>(length);
-    size_t parts = std::clamp<size_t>(
-        std::min<size_t>(length / SOURCE_PART_LEAST, std::thread::hardware_concurrency()), 1,
-        SOURCE_PARTS_MOST);
-    auto start = [&](size_t part) { return length * part / parts; };
-    std::vector<DosError> results(parts, DOS_OK);
-    std::vector<uint64_t> got(parts, 0);
-    in_parts(parts, [&](size_t part) {
-        uint32_t done = 0;
-        results[part] =
-            dos_read_at(file.handle, paths.text.get() + start(part),
-                        static_cast<uint32_t>(start(part + 1) - start(part)), start(part), done);
-        got[part] = done;
-    });
-    for (DosError result : results) {
-        report_if_failed(result, file.path, DiskAction::READ);
-    }
-    dos_file_close(file);
-    // A file cut shorter meanwhile ends where its first short part does.
-    paths.length = length;
-    for (size_t part = 0; part < parts; ++part) {
-        if (got[part] < start(part + 1) - start(part)) {
-            paths.length = start(part) + got[part];
-            break;
-        }
-    }
-}
-
 // The paths of the parsable lines of text[from, to), each unescaped where it lies.
 std::vector<SourcePath> parse_source_part(char* text, size_t length, size_t from, size_t to) {
+    // Room for lines as short as they come, so that the list seldom grows.
+    constexpr size_t SHORT_LINE = 48;
     std::vector<SourcePath> found;
+    found.reserve((to - from) / SHORT_LINE);
     std::string_view all(text, length);
     while (from < to) {
         size_t newline = all.find('\n', from);
@@ -576,31 +535,90 @@ void make_source_table(SourcePaths& paths) {
     }
 }
 
+// The first line that begins at `at` or after it.
+size_t line_start_from(std::string_view text, size_t at) {
+    if (at == 0 || at >= text.size()) {
+        return std::min(at, text.size());
+    }
+    size_t newline = text.find('\n', at - 1);
+    return newline == std::string_view::npos ? text.size() : newline + 1;
+}
+
+// The lines of the file, read in parts on several threads when it is large, each part then
+// parsed on the thread that read it (the lines that begin in it) once every part is read.
+// An armed fault counts the calls, which then come as load_disk_sources makes them.
+std::vector<std::vector<SourcePath>> read_source_lines(SourcePaths& paths) {
+    if (fault_armed()) {
+        std::string text = read_sources_file();
+        paths.text = std::make_unique_for_overwrite<char[]>(text.size());
+        std::copy(text.begin(), text.end(), paths.text.get());
+        paths.length = text.size();
+        return {parse_source_part(paths.text.get(), paths.length, 0, paths.length)};
+    }
+    DosFile file;
+    if (!open_sources_file(file)) {
+        return {};
+    }
+    uint64_t length = 0;
+    report_if_failed(dos_seek_long(file.handle, 0, SEEK_FROM_END, length), file.path,
+                     DiskAction::READ);
+    paths.text = std::make_unique_for_overwrite<char[]>(length);
+    size_t parts = std::clamp<size_t>(
+        std::min<size_t>(length / SOURCE_PART_LEAST, std::thread::hardware_concurrency()), 1,
+        SOURCE_PARTS_MOST);
+    auto start = [&](size_t part) { return length * part / parts; };
+    std::vector<DosError> results(parts, DOS_OK);
+    std::vector<uint64_t> got(parts, 0);
+    std::vector<std::vector<SourcePath>> found(parts);
+    std::barrier all_read(static_cast<std::ptrdiff_t>(parts));
+    in_parts(parts, [&](size_t part) {
+        uint32_t done = 0;
+        results[part] =
+            dos_read_at(file.handle, paths.text.get() + start(part),
+                        static_cast<uint32_t>(start(part + 1) - start(part)), start(part), done);
+        got[part] = done;
+        all_read.arrive_and_wait();
+        if (std::any_of(results.begin(), results.end(),
+                        [](DosError result) { return result != DOS_OK; })) {
+            return;
+        }
+        // A file cut shorter meanwhile ends where its first short part does.
+        size_t end = length;
+        for (size_t at = 0; at < parts; ++at) {
+            if (got[at] < start(at + 1) - start(at)) {
+                end = start(at) + got[at];
+                break;
+            }
+        }
+        std::string_view text(paths.text.get(), end);
+        found[part] = parse_source_part(paths.text.get(), end, line_start_from(text, start(part)),
+                                        line_start_from(text, start(part + 1)));
+        if (part == 0) {
+            paths.length = end;
+        }
+    });
+    for (DosError result : results) {
+        report_if_failed(result, file.path, DiskAction::READ);
+    }
+    dos_file_close(file);
+    return found;
+}
+
 } // namespace
 
 SourcePaths load_source_paths() {
     SourcePaths paths;
+    std::vector<std::vector<SourcePath>> found;
     {
         CatalogueReadLock reading;
-        read_source_text(paths);
+        found = read_source_lines(paths);
     }
-    char* text = paths.text.get();
-    std::string_view all(text, paths.length);
-    size_t parts = std::clamp<size_t>(
-        std::min<size_t>(paths.length / SOURCE_PART_LEAST, std::thread::hardware_concurrency()), 1,
-        SOURCE_PARTS_MOST);
-    // Each part begins after a newline.
-    std::vector<size_t> starts{0};
-    for (size_t part = 1; part < parts; ++part) {
-        size_t newline = all.find('\n', std::max(starts.back(), paths.length * part / parts));
-        starts.push_back(newline == std::string_view::npos ? paths.length : newline + 1);
+    size_t count = 0;
+    for (const std::vector<SourcePath>& part : found) {
+        count += part.size();
     }
-    starts.push_back(paths.length);
-    std::vector<std::vector<SourcePath>> found(parts);
-    in_parts(parts, [&](size_t part) {
-        found[part] = parse_source_part(text, paths.length, starts[part], starts[part + 1]);
-    });
-    for (std::vector<SourcePath>& part : found) {
+    paths.lines.reserve(count);
+    for (const std::vector<SourcePath>& part : found) {
         paths.lines.insert(paths.lines.end(), part.begin(), part.end());
     }
     // From the last line back: a line whose ID a later one has is no longer counted.
