@@ -8,7 +8,9 @@
 
 namespace {
 
-constexpr unsigned MOST_THREADS = 8;
+// Up to one worker for each core of a large machine but the one that writes: a list of
+// millions of records is bound by the formatting.
+constexpr unsigned MOST_THREADS = 14;
 
 // The chunk's records from the file at their place; a file that ends sooner gives fewer.
 void read_chunk(const OrderedLines& lines, LineChunk& chunk) {
