@@ -83,8 +83,25 @@ void drain(OrderedLines& lines, LineChunk& chunk) {
     lines.sink(chunk.text.get(), chunk.length);
 }
 
-// Queues the next chunk for the workers and passes on the text of the oldest.
+// The chunk's memory, taken when it is first filled: a short file needs few chunks.
+void make_room(const OrderedLines& lines, LineChunk& chunk) {
+    if (chunk.storage) {
+        return;
+    }
+    size_t bytes = static_cast<size_t>(LINE_CHUNK_RECORDS) * lines.record_size;
+    chunk.storage.reset(new uint8_t[bytes + LINE_CHUNK_ALIGNMENT]);
+    void* start = chunk.storage.get();
+    size_t space = bytes + LINE_CHUNK_ALIGNMENT;
+    chunk.records = static_cast<uint8_t*>(std::align(LINE_CHUNK_ALIGNMENT, bytes, start, space));
+    chunk.text.reset(new char[static_cast<size_t>(LINE_CHUNK_RECORDS) * lines.line_room]);
+}
+
+// Queues the next chunk for the workers and passes on the text of the oldest. A worker is
+// started for each chunk queued until there are enough: a short file starts few.
 void queue_chunk(OrderedLines& lines, LineChunk& chunk, uint32_t count) {
+    if (lines.workers.size() < lines.most_workers) {
+        lines.workers.emplace_back([&lines] { work(lines); });
+    }
     chunk.count = count;
     chunk.first = lines.records_taken;
     lines.records_taken += count;
@@ -104,21 +121,10 @@ void queue_chunk(OrderedLines& lines, LineChunk& chunk, uint32_t count) {
 OrderedLines::OrderedLines(uint32_t size, uint32_t room, LineFormat line_format, TextSink text_sink)
     : record_size(size), line_room(room), format(std::move(line_format)),
       sink(std::move(text_sink)) {
-    unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, MOST_THREADS);
+    most_workers = std::clamp(std::thread::hardware_concurrency(), 1u, MOST_THREADS);
     // One chunk for each worker, one more that fills meanwhile.
-    chunks = std::vector<LineChunk>(threads + 1);
-    for (LineChunk& chunk : chunks) {
-        size_t bytes = static_cast<size_t>(LINE_CHUNK_RECORDS) * record_size;
-        chunk.storage.reset(new uint8_t[bytes + LINE_CHUNK_ALIGNMENT]);
-        void* start = chunk.storage.get();
-        size_t space = bytes + LINE_CHUNK_ALIGNMENT;
-        chunk.records =
-            static_cast<uint8_t*>(std::align(LINE_CHUNK_ALIGNMENT, bytes, start, space));
-        chunk.text.reset(new char[static_cast<size_t>(LINE_CHUNK_RECORDS) * line_room]);
-    }
-    for (unsigned i = 0; i < threads; ++i) {
-        workers.emplace_back([this] { work(*this); });
-    }
+    chunks = std::vector<LineChunk>(most_workers + 1);
+    workers.reserve(most_workers);
 }
 
 OrderedLines::~OrderedLines() {
@@ -132,6 +138,7 @@ OrderedLines::~OrderedLines() {
 }
 
 uint8_t* ordered_lines_room(OrderedLines& lines) {
+    make_room(lines, lines.chunks[lines.filling]);
     return lines.chunks[lines.filling].records;
 }
 
@@ -162,6 +169,7 @@ void ordered_lines_from_file(OrderedLines& lines, DosFile& file) {
         for (uint64_t left = end / lines.record_size; left > 0;) {
             auto count = static_cast<uint32_t>(std::min<uint64_t>(left, LINE_CHUNK_RECORDS));
             LineChunk& chunk = lines.chunks[lines.filling];
+            make_room(lines, chunk);
             chunk.to_read = true;
             queue_chunk(lines, chunk, count);
             left -= count;

@@ -46,6 +46,7 @@ struct OrderedLines {
     uint32_t line_room;
     LineFormat format;
     TextSink sink;
+    unsigned most_workers = 1;
     std::vector<LineChunk> chunks; // a ring, used in turn
     size_t filling = 0;
     uint32_t records_taken = 0;
