@@ -96,12 +96,21 @@ void make_room(const OrderedLines& lines, LineChunk& chunk) {
     chunk.text.reset(new char[static_cast<size_t>(LINE_CHUNK_RECORDS) * lines.line_room]);
 }
 
+// The room of the first `count` chunks and as many workers, up to the most: taken before
+// the work begins, as a thread or memory taken meanwhile waits for the workers' page faults.
+void prepare(OrderedLines& lines, uint64_t count) {
+    for (size_t i = 0; i < lines.chunks.size() && i < count; ++i) {
+        make_room(lines, lines.chunks[i]);
+    }
+    while (lines.workers.size() < std::min<uint64_t>(count, lines.most_workers)) {
+        lines.workers.emplace_back([&lines] { work(lines); });
+    }
+}
+
 // Queues the next chunk for the workers and passes on the text of the oldest. A worker is
 // started for each chunk queued until there are enough: a short file starts few.
 void queue_chunk(OrderedLines& lines, LineChunk& chunk, uint32_t count) {
-    if (lines.workers.size() < lines.most_workers) {
-        lines.workers.emplace_back([&lines] { work(lines); });
-    }
+    prepare(lines, lines.workers.size() + 1);
     chunk.count = count;
     chunk.first = lines.records_taken;
     lines.records_taken += count;
@@ -166,7 +175,9 @@ void ordered_lines_from_file(OrderedLines& lines, DosFile& file) {
         dos_seek_long(file.handle, 0, SEEK_FROM_CURRENT, start) == DOS_OK && start == 0 &&
         dos_seek_long(file.handle, 0, SEEK_FROM_END, end) == DOS_OK) {
         lines.source = &file;
-        for (uint64_t left = end / lines.record_size; left > 0;) {
+        uint64_t records = end / lines.record_size;
+        prepare(lines, (records + LINE_CHUNK_RECORDS - 1) / LINE_CHUNK_RECORDS);
+        for (uint64_t left = records; left > 0;) {
             auto count = static_cast<uint32_t>(std::min<uint64_t>(left, LINE_CHUNK_RECORDS));
             LineChunk& chunk = lines.chunks[lines.filling];
             make_room(lines, chunk);
