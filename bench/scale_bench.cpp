@@ -16,10 +16,11 @@
 // The catalogues (with their remembered sources, content hashes and text dumps) and the
 // images are made once and kept in DIR.
 //
-// scale_bench [DIR [BINARY [GROUP]]]   DIR by default in the build folder; BINARY the
-// tamsolin executable the verbs run (by default the one built with it); GROUP, one of
-// `register`, `duplicates`, `list` (files and disks) and `maint` (Sort and Optimize),
-// measures that group's figures only.
+// scale_bench [DIR [BINARY [register|duplicates|list|maint]]]   DIR by default in the build
+// folder; BINARY the tamsolin executable the verbs run (by default the one built with it); a
+// third word measures one group's figures only: `register` the registration figures,
+// `duplicates` the duplicates figures (it needs only the 5 M catalogue), `list` those of
+// `files` and `disks`, `maint` those of sorting and Optimize.
 #include "bench_session.h"
 #include "catalogue_generator.h"
 #include "child_work.h"
@@ -451,8 +452,8 @@ int main(int argc, char** argv) {
     std::string group = argc > 3 ? argv[3] : "";
     if (!group.empty() && group != "register" && group != "duplicates" && group != "list" &&
         group != "maint") {
-        std::fprintf(stderr, "scale_bench: no group \"%s\" (register, duplicates, list, maint)\n",
-                     group.c_str());
+        std::fprintf(stderr, "usage: %s [DIR [BINARY [register|duplicates|list|maint]]]\n",
+                     argv[0]);
         return 2;
     }
     auto measures = [&](const char* word) { return group.empty() || group == word; };

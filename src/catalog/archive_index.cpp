@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <optional>
-#include <tuple>
 
 namespace {
 
@@ -227,72 +225,4 @@ std::string archive_path_of(const uint8_t archive[FILE_RECORD_SIZE]) {
     std::string path(record_text(archive + FILE_DIR_PATH, DIR_PATH_SIZE));
     path += record_text(archive + FILE_NAME, FILE_NAME_SIZE);
     return path;
-}
-
-namespace {
-
-std::string duplicate_key(std::string_view name, uint32_t size, uint16_t date) {
-    std::string key(name);
-    key.push_back('\0');
-    key.append(std::to_string(size)).push_back('\0');
-    key.append(std::to_string(date));
-    return key;
-}
-
-bool by_place(const MemberDuplicate& a, const MemberDuplicate& b) {
-    return std::tie(a.disk_id, a.archive_path, a.name) <
-           std::tie(b.disk_id, b.archive_path, b.name);
-}
-
-} // namespace
-
-std::vector<MemberDuplicateGroup> find_member_duplicates() {
-    // The members first: usually far fewer than the files, so only they are held.
-    std::map<std::string, MemberDuplicateGroup> groups;
-    for_each_indexed_archive(
-        [](const uint8_t*) { return true; },
-        [&](const uint8_t* archive, const ArchiveContents& contents) {
-            std::string disk =
-                to_upper_ascii(std::string(record_text(archive + FILE_DISK_ID, DISK_ID_SIZE)));
-            std::string path = archive_path_of(archive);
-            for (const IndexedMember& member : contents.members) {
-                std::string name = to_upper_ascii(member_short_name(member.path));
-                groups[duplicate_key(name, member.normal_size, member.date)].members.push_back(
-                    {disk, path, name, member.normal_size, member.date});
-            }
-        });
-    if (groups.empty()) {
-        return {};
-    }
-    RecordFile files;
-    record_file_open(files, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
-    while (const uint8_t* raw = record_file_next(files)) {
-        if (file_record_deleted(raw)) {
-            continue;
-        }
-        auto found = groups.find(duplicate_key(record_text(raw + FILE_NAME, FILE_NAME_SIZE),
-                                               file_record_size(raw), file_record_date(raw)));
-        if (found != groups.end()) {
-            found->second.files.push_back(
-                {to_upper_ascii(std::string(record_text(raw + FILE_DISK_ID, DISK_ID_SIZE))),
-                 std::string(record_text(raw + FILE_DIR_PATH, DIR_PATH_SIZE)),
-                 std::string(record_text(raw + FILE_NAME, FILE_NAME_SIZE)), file_record_size(raw),
-                 file_record_date(raw)});
-        }
-    }
-    record_file_close(files);
-    std::vector<MemberDuplicateGroup> kept;
-    for (auto& entry : groups) {
-        MemberDuplicateGroup& group = entry.second;
-        bool apart = std::any_of(group.files.begin(), group.files.end(), [&](const auto& file) {
-            return std::any_of(group.members.begin(), group.members.end(),
-                               [&](const auto& member) { return member.disk_id != file.disk_id; });
-        });
-        if (apart) {
-            std::sort(group.files.begin(), group.files.end(), by_place);
-            std::sort(group.members.begin(), group.members.end(), by_place);
-            kept.push_back(std::move(group));
-        }
-    }
-    return kept;
 }

@@ -106,22 +106,5 @@ bool indexed_contents_of(const SideIndex& members, uint32_t number,
 // comment.
 void member_file_record(const uint8_t archive[FILE_RECORD_SIZE], const IndexedMember& member,
                         uint8_t out[FILE_RECORD_SIZE]);
-// Members of indexed archives that stand as plain files on other disks, by the 8+3 name, the
-// size and the date: each group the plain files of one such name, size and date (by disk,
-// folder and name) and the members (by disk, archive and name), with a file and a member
-// on two disks at least. Ordered by name, size and date.
-struct MemberDuplicate {
-    std::string disk_id;
-    std::string archive_path; // of a member its archive's path, of a file its folder
-    std::string name;         // a member's 8+3 name in upper case
-    uint32_t size = 0;
-    uint16_t date = 0;
-};
-struct MemberDuplicateGroup {
-    std::vector<MemberDuplicate> files;
-    std::vector<MemberDuplicate> members;
-};
-std::vector<MemberDuplicateGroup> find_member_duplicates();
-
 // "\GAMES\DOOM.ZIP": the archive's path on its disk.
 std::string archive_path_of(const uint8_t archive[FILE_RECORD_SIZE]);

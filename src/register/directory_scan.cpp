@@ -244,10 +244,6 @@ const char* saved_comment_for(const char* name, const char* dir_path, const Save
     return "";
 }
 
-std::string medium_root(const ScanMedium& medium) {
-    return {static_cast<char>('@' + medium.drive), ':'};
-}
-
 ScanFindings scan_medium(const ScanMedium& medium, const char* disk_id, const ScanOptions& options,
                          const ScanProgress& progress) {
     ScanFindings findings;
@@ -318,5 +314,5 @@ ScanOutcome scan_disk(const char* disk_id, const SavedComment* saved, int saved_
     ScanOptions options;
     options.saved = saved;
     options.saved_count = saved_count;
-    return scan_medium({current_drive}, disk_id, options, progress).outcome;
+    return scan_medium(current_medium(), disk_id, options, progress).outcome;
 }

@@ -13,8 +13,8 @@ namespace {
 constexpr uint8_t MARKER_SEARCH_MASK = 0x27;
 constexpr int MARKER_PATH_SIZE = 16;
 
-void marker_path(const char* disk_id, char path[MARKER_PATH_SIZE]) {
-    std::snprintf(path, MARKER_PATH_SIZE, "%s\\VRQ%s", current_drive_text().text, disk_id);
+void marker_path(const ScanMedium& medium, const char* disk_id, char path[MARKER_PATH_SIZE]) {
+    std::snprintf(path, MARKER_PATH_SIZE, "%s\\VRQ%s", medium_root(medium).c_str(), disk_id);
 }
 
 DosError create_empty_file(const char* path) {
@@ -31,16 +31,16 @@ DosError create_empty_file(const char* path) {
 
 } // namespace
 
-bool find_disk_marker(char id_out[MARKER_ID_SIZE]) {
+bool find_disk_marker(char id_out[MARKER_ID_SIZE], const ScanMedium& medium) {
     set_status(StatusIndicator::WAIT);
-    bool found_marker = read_disk_marker(id_out);
+    bool found_marker = read_disk_marker(id_out, medium);
     set_status(StatusIndicator::READY);
     return found_marker;
 }
 
-bool read_disk_marker(char id_out[MARKER_ID_SIZE]) {
+bool read_disk_marker(char id_out[MARKER_ID_SIZE], const ScanMedium& medium) {
     char pattern[MARKER_PATH_SIZE];
-    std::snprintf(pattern, sizeof pattern, "%s\\VRQ*", current_drive_text().text);
+    std::snprintf(pattern, sizeof pattern, "%s\\VRQ*", medium_root(medium).c_str());
     select_logical_drive();
     DosFindData found{};
     bool found_marker = dos_find_first(pattern, MARKER_SEARCH_MASK, found) == DOS_OK;
@@ -50,16 +50,16 @@ bool read_disk_marker(char id_out[MARKER_ID_SIZE]) {
     return found_marker;
 }
 
-bool create_disk_marker(const char* disk_id) {
+bool create_disk_marker(const char* disk_id, const ScanMedium& medium) {
     set_status(StatusIndicator::WAIT);
-    DosError result = write_disk_marker(disk_id);
+    DosError result = write_disk_marker(disk_id, medium);
     set_status(StatusIndicator::READY);
     return result == DOS_OK;
 }
 
-DosError write_disk_marker(const char* disk_id) {
+DosError write_disk_marker(const char* disk_id, const ScanMedium& medium) {
     char path[MARKER_PATH_SIZE];
-    marker_path(disk_id, path);
+    marker_path(medium, disk_id, path);
     DosError result = create_empty_file(path);
     set_file_attributes(path, MARKER_ATTRIBUTES);
     return result;
@@ -68,23 +68,24 @@ DosError write_disk_marker(const char* disk_id) {
 namespace {
 
 // DOS deletes no read-only file; archive alone lets it go. `path` receives the marker's path.
-DosError delete_marker(const char* disk_id, char (&path)[MARKER_PATH_SIZE]) {
-    marker_path(disk_id, path);
+DosError delete_marker(const ScanMedium& medium, const char* disk_id,
+                       char (&path)[MARKER_PATH_SIZE]) {
+    marker_path(medium, disk_id, path);
     set_file_attributes(path, ATTR_ARCHIVE);
     return dos_delete(path);
 }
 
 } // namespace
 
-void remove_disk_marker(const char* disk_id) {
+void remove_disk_marker(const char* disk_id, const ScanMedium& medium) {
     char path[MARKER_PATH_SIZE];
-    DosError result = delete_marker(disk_id, path);
+    DosError result = delete_marker(medium, disk_id, path);
     report_if_failed(result, path, DiskAction::DELETE);
 }
 
-void take_off_disk_marker(const char* disk_id) {
+void take_off_disk_marker(const char* disk_id, const ScanMedium& medium) {
     char path[MARKER_PATH_SIZE];
-    DosError result = delete_marker(disk_id, path);
+    DosError result = delete_marker(medium, disk_id, path);
     if (result != DOS_ERR_FILE_NOT_FOUND) {
         report_if_failed(result, path, DiskAction::DELETE);
     }

@@ -21,10 +21,10 @@ namespace {
 constexpr uint32_t BOOT_SECTOR_SIZE = 512;
 
 // Free space in bytes, at most DISK_FREE_BYTES_MAX; 0 when DOS cannot tell.
-uint32_t free_bytes_of_current_drive() {
+uint32_t free_bytes_of(const ScanMedium& medium) {
     select_logical_drive();
     DiskFreeSpace space{};
-    if (dos_get_free_space(current_drive, space) != DOS_OK) {
+    if (dos_get_free_space(medium.drive, space) != DOS_OK) {
         return 0;
     }
     uint64_t bytes =
@@ -65,11 +65,11 @@ uint16_t read_root_entry_count(int drive) {
         drive, [](const uint8_t* sector) { return uint32_t{load_16(sector + BPB_RootEntCnt)}; }));
 }
 
-DiskRecord measure_disk_record(const char* disk_id, const char* comment) {
+DiskRecord measure_disk_record(const char* disk_id, const char* comment, const ScanMedium& medium) {
     DiskRecord record{};
     copy_text_field(record.disk_id, disk_id, DISK_ID_SIZE);
-    record.free_bytes = free_bytes_of_current_drive();
-    record.capacity_kb = read_disk_capacity(current_drive);
+    record.free_bytes = free_bytes_of(medium);
+    record.capacity_kb = read_disk_capacity(medium.drive);
     copy_text_field(record.comment, comment, DISK_COMMENT_SIZE);
     return record;
 }

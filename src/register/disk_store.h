@@ -1,15 +1,18 @@
-// Measuring the diskette in the current drive and storing its DiskRecord.
+// Measuring a medium (the diskette in the current drive, unless named) and storing its
+// DiskRecord.
 #pragma once
 
 #include "catalog/records.h"
+#include "register/scan_medium.h"
 
 #include <cstdint>
 
 constexpr int16_t DISK_COMMENT_MAX = 54;
 
-// The DiskRecord of disk_id as the diskette in the current drive gives it now: capacity and
-// free space measured, the comment as given. Nothing is written.
-DiskRecord measure_disk_record(const char* disk_id, const char* comment);
+// The DiskRecord of disk_id as the medium gives it now: capacity and free space measured,
+// the comment as given. Nothing is written.
+DiskRecord measure_disk_record(const char* disk_id, const char* comment,
+                               const ScanMedium& medium = current_medium());
 // The user edits the record's comment under "Comment for disk " and the ID; Esc keeps the
 // text offered. Asked before any database file is opened, so a hang-up here changes nothing.
 void ask_disk_comment(DiskRecord& record);

@@ -19,7 +19,6 @@
 #include "register/disk_store.h"
 #include "register/new_disk_decision.h"
 #include "register/update_disk.h"
-#include "settings/drives.h"
 
 #include <cstring>
 #include <exception>
@@ -57,8 +56,9 @@ struct RememberedMatch {
 // device is the same when it is a copy byte for byte: the same size, and an image whose
 // content hashes as remembered (its times aside), or for a line without that hash the
 // remembered identity. So a compressed form of an image is a source of its own.
-RememberedMatch match_remembered(const std::string& path, const SourceIdentity& identity,
+RememberedMatch match_remembered(const SourceRequest& request, const SourceIdentity& identity,
                                  const std::vector<DiskSource>& sources) {
+    const std::string& path = request.path;
     std::optional<uint64_t> content;
     bool hashed = false;
     auto same_content = [&](const DiskSource& source) {
@@ -80,7 +80,7 @@ RememberedMatch match_remembered(const std::string& path, const SourceIdentity& 
         return content == source.content;
     };
     // Two partitions of one image are two sources.
-    int partition = drive_partition(current_drive);
+    int partition = drive_partition(request.medium.drive);
     RememberedMatch copy;
     for (const DiskSource& source : sources) {
         if (source.partition != partition || !same_content(source) ||
@@ -107,9 +107,9 @@ RememberedMatch match_remembered(const std::string& path, const SourceIdentity& 
 }
 
 // The bytes of the volume the boot sector describes; 0 when it cannot be read.
-uint64_t volume_bytes_of_current_drive() {
+uint64_t volume_bytes_of(const ScanMedium& medium) {
     uint8_t sector[BOOT_SECTOR_SIZE];
-    if (dos_absolute_read(current_drive - 1, 0, 1, sector, sizeof sector) != DOS_OK) {
+    if (dos_absolute_read(medium.drive - 1, 0, 1, sector, sizeof sector) != DOS_OK) {
         return 0;
     }
     uint64_t total_sectors = load_16(sector + BPB_TotSec16);
@@ -121,13 +121,13 @@ uint64_t volume_bytes_of_current_drive() {
 
 // An image cut short holds a volume whose end is missing: its directories may still read,
 // but what it would catalogue is not the diskette. Empty when nothing is wrong.
-std::string truncation_problem(const SourceIdentity& identity) {
+std::string truncation_problem(const ScanMedium& medium, const SourceIdentity& identity) {
     if (identity.kind != SourceKind::IMAGE) {
         return {};
     }
-    uint64_t volume = volume_bytes_of_current_drive();
+    uint64_t volume = volume_bytes_of(medium);
     // A compressed or archived image is measured as it comes out, not as it is stored.
-    uint64_t image = packed_image_bytes(current_drive).value_or(identity.size);
+    uint64_t image = packed_image_bytes(medium.drive).value_or(identity.size);
     if (volume <= image) {
         return {};
     }
@@ -143,14 +143,14 @@ MarkerState write_marker(const SourceRequest& request, Changes& changes) {
         return MarkerState::READ_ONLY;
     }
     changes.marker_tried = true;
-    DosError result = write_disk_marker(request.disk_id);
+    DosError result = write_disk_marker(request.disk_id, request.medium);
     if (result == DOS_OK) {
         return MarkerState::WRITTEN;
     }
     // The source is registered without a marker; one left in part must not name it. One that
     // will not go either names the disk all the same once it is registered.
     try {
-        take_off_disk_marker(request.disk_id);
+        take_off_disk_marker(request.disk_id, request.medium);
     } catch (const DiskOperationAbandoned&) {
     }
     // Fail is the answer to a device error, which for a marker write is write protection.
@@ -180,10 +180,10 @@ bool undo_changes(const SourceRequest& request, const Changes& changes) {
     }
     try {
         if (changes.marker_tried) {
-            take_off_disk_marker(request.disk_id);
+            take_off_disk_marker(request.disk_id, request.medium);
         }
         if (changes.old_marker[0] != 0) {
-            write_disk_marker(changes.old_marker);
+            write_disk_marker(changes.old_marker, request.medium);
         }
     } catch (const DiskOperationAbandoned&) {
         // Told to the reporter; the catalogue keeps no disk record of this source either way.
@@ -202,7 +202,7 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
     IndexedWrites indexed;
     bool new_id_registered = is_disk_registered(id);
     char old_id[MARKER_ID_SIZE] = "";
-    bool marker_found = read_disk_marker(old_id);
+    bool marker_found = read_disk_marker(old_id, request.medium);
     bool old_id_registered = marker_found && is_disk_registered(old_id);
     bool same_id = marker_found && std::strcmp(old_id, id) == 0;
     NewDiskDecision decision =
@@ -211,7 +211,7 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
     if (request.unsaved) {
         sources.insert(sources.end(), request.unsaved->begin(), request.unsaved->end());
     }
-    RememberedMatch remembered = match_remembered(request.path, identity, sources);
+    RememberedMatch remembered = match_remembered(request, identity, sources);
     if (decision == NewDiskDecision::ALREADY_REGISTERED ||
         decision == NewDiskDecision::OTHER_DISK) {
         // The marker's disk, remembered here and changed since: Update's work, which a
@@ -245,7 +245,7 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
         result.outcome = SourceOutcome::ID_TAKEN;
         return;
     }
-    result.problem = truncation_problem(identity);
+    result.problem = truncation_problem(request.medium, identity);
     if (!result.problem.empty()) {
         return;
     }
@@ -286,7 +286,7 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
     if (marker_found && request.write_marker && !source_read_only(request.path)) {
         // Put back after a failure, also one in the middle of the removal.
         copy_text_field(changes.old_marker, old_id, MARKER_ID_SIZE);
-        remove_disk_marker(old_id);
+        remove_disk_marker(old_id, request.medium);
     }
     result.marker = write_marker(request, changes);
 
@@ -304,14 +304,14 @@ void register_steps(const SourceRequest& request, const SourceIdentity& identity
     ScanOptions options = request.scan;
     options.saved = saved.entries;
     options.saved_count = saved_count;
-    result.findings = scan_medium({current_drive}, id, options, counting);
+    result.findings = scan_medium(request.medium, id, options, counting);
     if (result.findings.outcome != ScanOutcome::COMPLETE) {
         result.problem = "the directory tree could not be read whole";
         throw DiskOperationAbandoned{result.findings.failure};
     }
 
     result.step = RegisterStep::DISK_RECORD;
-    DiskRecord record = measure_disk_record(id, comment);
+    DiskRecord record = measure_disk_record(id, comment, request.medium);
     commit_disk_replacement(changes.replacement, record, no_name_shown);
     result.outcome = SourceOutcome::REGISTERED;
 }
@@ -324,7 +324,7 @@ void remember_registered(const SourceRequest& request, SourceResult& result) {
         std::optional<DiskSource> now = source_as_it_is(request.disk_id, request.path);
         result.remembered = now.has_value();
         if (now) {
-            now->partition = drive_partition(current_drive);
+            now->partition = drive_partition(request.medium.drive);
         }
         if (now && request.unsaved) {
             request.unsaved->push_back(std::move(*now));

@@ -1,6 +1,6 @@
-// Registering the diskette in the current drive with no screen and no questions: New disk's
-// steps with the answers given beforehand, for the command-line verbs. The drive stands for
-// one source, an image file, a device or a folder, named by its host path.
+// Registering a medium with no screen and no questions: New disk's steps with the answers
+// given beforehand, for the command-line verbs. The medium stands for one source, an image
+// file, a device or a folder, named by its host path.
 #pragma once
 
 #include "register/directory_scan.h"
@@ -18,7 +18,7 @@ struct SourceRequest {
     const char* comment; // internal code page, at most DISK_COMMENT_MAX characters
     bool write_marker;   // false leaves the source as it is
     bool replace;        // a disk in the catalogue under this ID goes first
-    std::string path;    // the absolute host path the current drive stands for
+    std::string path;    // the absolute host path the medium stands for
     // A batch keeps the sources it registers here, for the caller to remember them many at
     // a time; they count as remembered meanwhile. Null: each is remembered at once.
     std::vector<DiskSource>* unsaved = nullptr;
@@ -26,6 +26,7 @@ struct SourceRequest {
     bool copies = false;
     // Content hashes and descriptions; the comments a replace keeps are added to it.
     ScanOptions scan{};
+    ScanMedium medium = current_medium(); // what the steps read and write
 };
 
 enum class SourceOutcome {

@@ -11,6 +11,7 @@
 #include "platform/disk/medium/dos_types.h"
 #include "register/archive_scan.h"
 #include "register/descriptions.h"
+#include "register/scan_medium.h"
 
 #include <cstdint>
 #include <map>
@@ -24,13 +25,6 @@ struct SavedComment {
     char comment[FILE_COMMENT_SIZE];
     char dir_path[DIR_PATH_SIZE];
 };
-
-// The medium a scan reads: the diskette in a drive, 1 for A:.
-struct ScanMedium {
-    int16_t drive = 1;
-};
-// The drive letter and colon that begin the medium's paths: "A:".
-std::string medium_root(const ScanMedium& medium);
 
 struct ScanOptions {
     bool content_hashes = false; // every file read whole for a hash of its bytes

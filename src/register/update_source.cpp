@@ -6,7 +6,6 @@
 #include "platform/disk/medium/disk_error.h"
 #include "register/disk_store.h"
 #include "register/update_disk.h"
-#include "settings/drives.h"
 
 #include <cstring>
 #include <set>
@@ -24,7 +23,7 @@ void update_steps(const UpdateRequest& request, const ScanProgress& progress, Up
                   bool& journalled) {
     const char* id = request.disk_id;
     char marker[MARKER_ID_SIZE] = "";
-    if (read_disk_marker(marker) && std::strcmp(marker, id) != 0) {
+    if (read_disk_marker(marker, request.medium) && std::strcmp(marker, id) != 0) {
         result.outcome = UpdateOutcome::OTHER_DISK;
         copy_text_field(result.marker_id, marker, MARKER_ID_SIZE);
         return;
@@ -38,8 +37,8 @@ void update_steps(const UpdateRequest& request, const ScanProgress& progress, Up
     for (int i = 0; i < update.count; ++i) {
         old_places.insert(place_of(update.table.entries[i].dir_path, update.table.entries[i].name));
     }
-    DiskRecord record =
-        measure_disk_record(id, request.comment ? request.comment : update.old_record.comment);
+    DiskRecord record = measure_disk_record(
+        id, request.comment ? request.comment : update.old_record.comment, request.medium);
     begin_disk_replacement(update.change);
     journalled = true;
     std::set<std::string> new_places;
@@ -54,7 +53,7 @@ void update_steps(const UpdateRequest& request, const ScanProgress& progress, Up
     ScanOptions options = request.scan;
     options.saved = update.table.entries;
     options.saved_count = update.count;
-    result.findings = scan_medium({current_drive}, id, options, counting);
+    result.findings = scan_medium(request.medium, id, options, counting);
     if (result.findings.outcome != ScanOutcome::COMPLETE) {
         result.problem = "the directory tree could not be read whole";
         throw DiskOperationAbandoned{result.findings.failure};

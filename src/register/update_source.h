@@ -14,8 +14,9 @@ struct UpdateRequest {
     const char* disk_id; // a registered disk, upper case
     // The new disk comment in the internal code page; null keeps the disk's comment.
     const char* comment = nullptr;
-    std::string path;   // the absolute host path the current drive stands for
-    ScanOptions scan{}; // content hashes and descriptions
+    std::string path;                     // the absolute host path the medium stands for
+    ScanOptions scan{};                   // content hashes and descriptions
+    ScanMedium medium = current_medium(); // what the steps read and write
 };
 
 enum class UpdateOutcome {
@@ -37,7 +38,7 @@ struct UpdateResult {
     ScanFindings findings;            // of the scan of a disk updated
 };
 
-// Reads the source in the current drive anew as request.disk_id's entry, replaced in one
+// Reads the medium anew as request.disk_id's entry, replaced in one
 // journalled step. Disk errors do not come out: they end this disk only, kept in the
 // result's failure, with the old entry kept.
 UpdateResult update_source(const UpdateRequest& request, const ScanProgress& progress);

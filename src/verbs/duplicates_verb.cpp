@@ -1,7 +1,7 @@
 #include "verbs/duplicates_verb.h"
 
-#include "catalog/archive_index.h"
 #include "catalog/catalogue_lock.h"
+#include "catalog/member_duplicates.h"
 #include "platform/disk/medium/disk_error.h"
 #include "platform/terminal/cp437_utf8.h"
 #include "verbs/list_verbs.h"

@@ -105,10 +105,10 @@ SourceResult register_source_at(const char* id, const std::string& path,
                      path.c_str());
         return missing;
     }
-    SourceInDrive in_drive(path, options.partition);
+    OpenedSource source(path, options.partition);
     std::string disk_comment = comment;
     if (options.descriptions && comment.empty()) {
-        disk_comment = described_disk_comment(in_drive.medium(), id, path);
+        disk_comment = described_disk_comment(source.medium(), id, path);
     }
     uint32_t files = 0;
     ScanProgress shown{
@@ -124,6 +124,7 @@ SourceResult register_source_at(const char* id, const std::string& path,
     progress.show(id, path, 0);
     SourceRequest request{id,      disk_comment.c_str(), !options.no_marker, options.replace, path,
                           unsaved, options.copies};
+    request.medium = source.medium();
     // Every file is read to hash its content, so that duplicates can be found by it.
     request.scan.content_hashes = options.content_hashes;
     request.scan.descriptions = options.descriptions;

@@ -33,12 +33,12 @@ std::string take_marker_off(const char* id, const std::optional<DiskSource>& sou
     if (source_read_only(source->path)) {
         return ", its marker left: " + source->path + " is read-only";
     }
-    SourceInDrive in_drive(source->path);
+    OpenedSource opened(source->path);
     char marker[MARKER_ID_SIZE] = "";
-    if (!read_disk_marker(marker) || std::strcmp(marker, id) != 0) {
+    if (!read_disk_marker(marker, opened.medium()) || std::strcmp(marker, id) != 0) {
         return ", " + source->path + " carries no marker of it";
     }
-    remove_disk_marker(id);
+    remove_disk_marker(id, opened.medium());
     return ", its marker taken off " + source->path;
 }
 

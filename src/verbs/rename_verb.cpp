@@ -28,18 +28,18 @@ std::string rewrite_marker_on(const std::string& old_id, const std::string& new_
     if (!source || !identify_source(source->path)) {
         return ", no source remembered: the marker of its diskette still says " + old_id;
     }
-    SourceInDrive in_drive(source->path);
+    OpenedSource opened(source->path);
     char marker[MARKER_ID_SIZE] = "";
-    if (!read_disk_marker(marker) || old_id != marker) {
+    if (!read_disk_marker(marker, opened.medium()) || old_id != marker) {
         return ", " + source->path + " carries no marker of it";
     }
     if (source_read_only(source->path)) {
         return ", its marker left: " + source->path + " is read-only and still says " + old_id;
     }
-    if (write_disk_marker(new_id.c_str()) != DOS_OK) {
+    if (write_disk_marker(new_id.c_str(), opened.medium()) != DOS_OK) {
         return ", its marker left: " + source->path + " refused the new one";
     }
-    remove_disk_marker(old_id.c_str());
+    remove_disk_marker(old_id.c_str(), opened.medium());
     now = source_as_it_is(new_id, source->path);
     return ", its marker rewritten on " + source->path;
 }

@@ -99,7 +99,7 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
     std::optional<DiskEntryLock> entries;
     std::optional<CatalogueChangeLock> held;
     std::optional<std::string> disk_comment = comment;
-    std::optional<SourceInDrive> in_drive;
+    std::optional<OpenedSource> opened;
     try {
         // An index asked for is built even from an image that did not change.
         bool index_wanted = options.archives && !disk_has_archive_index(target.disk_id.c_str());
@@ -117,9 +117,9 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
             ++counts.failed;
             return;
         }
-        in_drive.emplace(target.path, target.remembered ? target.remembered->partition : 0);
+        opened.emplace(target.path, target.remembered ? target.remembered->partition : 0);
         if (!disk_comment && options.descriptions) {
-            disk_comment = described_comment_unless_given(target, in_drive->medium());
+            disk_comment = described_comment_unless_given(target, opened->medium());
         }
     } catch (const DiskOperationAbandoned& abandoned) {
         tell_failure(target, abandon_cause(abandoned));
@@ -128,6 +128,7 @@ void update_one(const UpkeepTarget& target, const std::optional<std::string>& co
     }
     UpdateRequest request{target.disk_id.c_str(), disk_comment ? disk_comment->c_str() : nullptr,
                           target.path};
+    request.medium = opened->medium();
     request.scan.content_hashes = true;
     request.scan.descriptions = options.descriptions;
     request.scan.archive_members = options.archives;

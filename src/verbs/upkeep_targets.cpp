@@ -61,10 +61,10 @@ std::optional<UpkeepTarget> registered_disk_of_source(const std::string& path) {
     if (!identity) {
         return std::nullopt;
     }
-    SourceInDrive in_drive(path);
+    OpenedSource opened(path);
     char marker[MARKER_ID_SIZE] = "";
     std::optional<UpkeepTarget> found;
-    if (read_disk_marker(marker)) {
+    if (read_disk_marker(marker, opened.medium())) {
         found = registered_disk_named(marker);
     }
     std::vector<DiskSource> sources = load_disk_sources();

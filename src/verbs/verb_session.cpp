@@ -6,15 +6,12 @@
 #include "platform/disk/medium/drive_medium.h"
 #include "platform/host/command_output.h"
 #include "platform/host/system.h"
-#include "settings/drives.h"
 #include "startup/environment_check.h"
 
 #include <cstdint>
 #include <cstdio>
 
 namespace {
-
-constexpr int16_t SOURCE_DRIVE = 1; // A:
 
 const char* critical_error_cause(int error_code) {
     switch (error_code) {
@@ -31,17 +28,19 @@ const char* critical_error_cause(int error_code) {
 
 // No one to ask: a write-protected marker write goes on without the marker, as a full
 // root directory does; anything else abandons the source at hand.
-int answer_critical_error(int error_code, uint16_t) {
+int answer_critical_error(int error_code, uint16_t device_info) {
     if (error_code == CRIT_WRITE_PROTECTED && marker_write_in_progress()) {
         note_marker_write_refused();
         return CRIT_ANSWER_FAIL;
     }
+    // The slot of the source that failed.
+    int slot = (device_info & DEVICE_INFO_DRIVE) + 1;
     DiskError error;
-    error.drive = SOURCE_DRIVE;
+    error.drive = slot;
     error.action = DiskAction::DEVICE;
     error.detail = critical_error_cause(error_code);
     // A compressed, archived, ImageDisk or hard-disk image source says what is wrong with it.
-    std::string packed = medium_refusal(SOURCE_DRIVE);
+    std::string packed = medium_refusal(slot);
     if (!packed.empty()) {
         error.detail += " (" + packed + ")";
     }
@@ -70,9 +69,6 @@ int open_verb_session() {
     if (code != 0) {
         return code;
     }
-    set_equipment(
-        {.removable_drives = {SOURCE_DRIVE}, .removable_drive_count = 1, .mouse_present = false});
-    set_current_drive(SOURCE_DRIVE);
     // Each failure travels in the exception that ends its operation, to be told there.
     install_disk_error_reporter(nullptr);
     dos_set_handlers({nullptr, ignore_break, answer_critical_error});
@@ -84,9 +80,9 @@ std::string failure_text(const DiskOperationAbandoned& abandoned) {
     return cause.empty() ? "disk operation error" : cause;
 }
 
-SourceInDrive::SourceInDrive(const std::string& path, int partition)
-    : placed(SOURCE_DRIVE, path, partition) {}
+OpenedSource::OpenedSource(const std::string& path, int partition)
+    : opened(MediumSource{path, partition}) {}
 
-ScanMedium SourceInDrive::medium() const {
-    return {SOURCE_DRIVE};
+ScanMedium OpenedSource::medium() const {
+    return {static_cast<int16_t>(opened.slot)};
 }

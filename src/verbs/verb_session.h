@@ -1,6 +1,7 @@
 // What every command-line verb sets up before it touches the catalogue: the program folder
-// and its database files found and checked as the menu program finds them, drive A: as
-// the one drive, and disk failures turned into one line of text instead of dialogs.
+// and its database files found and checked as the menu program finds them, and disk failures
+// turned into one line of text instead of dialogs. A verb reads its sources through medium
+// slots; it sets no drive, equipment or current drive.
 #pragma once
 
 #include "platform/disk/medium/drive_medium.h"
@@ -25,12 +26,13 @@ struct DiskOperationAbandoned;
 // or unreadable"), or "disk operation error" when it told none.
 std::string failure_text(const DiskOperationAbandoned& abandoned);
 
-// The source a verb reads, an image, a device or a folder named by its host path, in drive
-// A: for as long as this lives, whatever the environment or the drive map put there; a
-// hard-disk image read through its partition `partition` (0: its first FAT12/FAT16 one).
-struct SourceInDrive {
-    explicit SourceInDrive(const std::string& path, int partition = 0);
+// The source a verb reads, an image, a device or a folder named by its host path, open in a
+// medium slot for as long as this lives, whatever the environment or the drive map put in the
+// drives; a hard-disk image read through its partition `partition` (0: its first FAT12/FAT16
+// one).
+struct OpenedSource {
+    explicit OpenedSource(const std::string& path, int partition = 0);
     ScanMedium medium() const;
 
-    DriveOverride placed;
+    OpenedMedium opened;
 };

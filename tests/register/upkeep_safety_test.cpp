@@ -10,6 +10,7 @@
 #include "catalog/disk_rename.h"
 #include "catalog/records.h"
 #include "platform/disk/medium/disk_error.h"
+#include "platform/disk/medium/drive_medium.h"
 #include "platform/disk/medium/injected_faults.h"
 #include "register/directory_scan.h"
 #include "register/update_source.h"
@@ -225,6 +226,20 @@ struct UpkeepSafety : RegisterSession {
 TEST_F(UpkeepSafety, UpdateFromASourceFailingAtEveryCall) {
     fail_at_every_call([this] {
         UpdateRequest request{"AB", nullptr, image};
+        UpdateResult result = update_source(request, ScanProgress{});
+        if (result.outcome != UpdateOutcome::UPDATED) {
+            abandon_disk_operation();
+        }
+    });
+}
+
+TEST_F(UpkeepSafety, UpdateFromASourceInAMediumSlotFailingAtEveryCall) {
+    // As a verb reads it: the source in a slot of its own, drive A: holding nothing.
+    link_drive_a(home + "none.img");
+    fail_at_every_call([this] {
+        OpenedMedium opened({image, 0});
+        UpdateRequest request{"AB", nullptr, image};
+        request.medium = {static_cast<int16_t>(opened.slot)};
         UpdateResult result = update_source(request, ScanProgress{});
         if (result.outcome != UpdateOutcome::UPDATED) {
             abandon_disk_operation();

@@ -1,10 +1,9 @@
 #include "platform/disk/dos/dos_files.h"
 
-#include "platform/base/ascii_text.h"
 #include "platform/disk/drive/drive.h"
+#include "platform/disk/medium/drive_number.h"
 #include "platform/disk/medium/injected_faults.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -180,14 +179,10 @@ HandleEntry* find_handle(int handle) {
     return &state.handles[index];
 }
 
-// "A:..." addresses drive 1; anything else is a host path (drive 0).
+// "A:..." addresses drive 1, a medium slot's root its slot; anything else is a host path
+// (drive 0).
 int path_drive(const char* path, const char*& rest) {
-    if (std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
-        rest = path + 2;
-        return upper_ascii(path[0]) - 'A' + 1;
-    }
-    rest = path;
-    return 0;
+    return drive_of_path(path, rest);
 }
 
 constexpr int ACCESS_MODE_BITS = 3;
@@ -209,7 +204,7 @@ mode_t host_mode(uint8_t attributes) {
 }
 
 bool drive_in_range(int drive) {
-    return drive >= 1 && drive <= 15;
+    return is_mapped_drive(drive) || is_medium_slot(drive);
 }
 
 // Registers a handle for a file the drive layer opened (result DOS_OK) or passes the error.

@@ -1,7 +1,8 @@
 // DOS file services. A path that begins with a drive letter and a colon addresses that
-// drive (a FAT image, a device or a folder, looked up afresh at every call); any other
-// path is a host path. Every call answers DOS_OK or a DOS error code; device errors on a drive
-// first go to the critical-error handler, whose Retry repeats the access.
+// drive (a FAT image, a device or a folder, looked up afresh at every call), one that begins
+// with a medium slot's root that slot (drive_number.h); any other path is a host path. Every call
+// answers DOS_OK or a DOS error code; device errors on a drive first go to the critical-error
+// handler, whose Retry repeats the access.
 #pragma once
 
 #include "platform/disk/medium/dos_types.h"

@@ -7,6 +7,8 @@
 #include "platform/disk/fat/fat_directory.h"
 #include "platform/disk/fat/fat_files.h"
 #include "platform/disk/folder/host_folder_volume.h"
+#include "platform/disk/medium/drive_medium.h"
+#include "platform/disk/medium/drive_number.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,7 +61,10 @@ DosError read_folder_sectors(const std::string& root, uint32_t sector, int count
 } // namespace
 
 bool drive_exists(int drive) {
-    if (drive < 1 || drive > 15) {
+    if (is_medium_slot(drive)) {
+        return medium_slot_bound(drive);
+    }
+    if (!is_mapped_drive(drive)) {
         return false;
     }
     if (drive_overridden(drive) || !drive_variable_path(drive).empty()) {

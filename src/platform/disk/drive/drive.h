@@ -1,4 +1,5 @@
-// The drive layer behind the DOS file services: drive letters A: to O: (1 to 15). The
+// The drive layer behind the DOS file services: drive letters A: to O: (1 to 15) and the
+// medium slots bound to a source (drive_number.h). The
 // medium of a drive is looked up afresh at every call. Paths here are DOS paths on the
 // drive, without the letter and colon (for example "\DIR\FILE.TXT").
 #pragma once

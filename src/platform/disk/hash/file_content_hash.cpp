@@ -3,6 +3,7 @@
 #include "platform/disk/dos/dos_files.h"
 #include "platform/disk/drive/drive_volume.h"
 #include "platform/disk/fat/fat_files.h"
+#include "platform/disk/medium/drive_number.h"
 #include "platform/disk/medium/injected_faults.h"
 #include "platform/host/parallel_work.h"
 
@@ -173,10 +174,10 @@ DriveHashingJob start_hashing_drive_files(int drive, const std::vector<FileToHas
     });
     if (on_folder) {
         // Host files, each opened through the folder's own name rules.
-        std::string letter = std::string(1, static_cast<char>('A' + drive - 1)) + ":";
+        std::string root = drive_root(drive);
         for (size_t i = 0; i < files.size(); ++i) {
             uint64_t hash = 0;
-            if (hash_file_content((letter + files[i].path).c_str(), hash)) {
+            if (hash_file_content((root + files[i].path).c_str(), hash)) {
                 job->hashes[i] = hash;
             }
         }

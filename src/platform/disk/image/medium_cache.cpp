@@ -1,5 +1,7 @@
 #include "platform/disk/image/medium_cache.h"
 
+#include "platform/disk/medium/drive_number.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -15,11 +17,10 @@ struct MediumCache {
     bool dropped = false; // the medium is being written: nothing here may be trusted
 };
 
-constexpr int DRIVE_SLOTS = 27; // 1 = A: to 26 = Z:
-std::shared_ptr<MediumCache> caches[DRIVE_SLOTS];
+std::shared_ptr<MediumCache> caches[DRIVE_NUMBERS];
 
 void drop_cache(int drive) {
-    if (drive > 0 && drive < DRIVE_SLOTS && caches[drive]) {
+    if (drive > 0 && drive < DRIVE_NUMBERS && caches[drive]) {
         caches[drive]->dropped = true;
         caches[drive].reset();
     }
@@ -102,7 +103,7 @@ void check_boot_sector(MediumCache& cache, SectorDevice& device) {
 } // namespace
 
 std::unique_ptr<SectorDevice> cached_device(int drive, std::unique_ptr<SectorDevice> device) {
-    if (drive <= 0 || drive >= DRIVE_SLOTS) {
+    if (drive <= 0 || drive >= DRIVE_NUMBERS) {
         return device;
     }
     std::optional<MediumIdentity> identity = device->identity();
@@ -122,7 +123,7 @@ std::unique_ptr<SectorDevice> cached_device(int drive, std::unique_ptr<SectorDev
 }
 
 void reset_medium_caches() {
-    for (int drive = 1; drive < DRIVE_SLOTS; ++drive) {
+    for (int drive = 1; drive < DRIVE_NUMBERS; ++drive) {
         drop_cache(drive);
     }
 }

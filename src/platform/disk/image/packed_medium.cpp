@@ -3,6 +3,7 @@
 #include "platform/disk/image/container_image.h"
 #include "platform/disk/image/imd_image.h"
 #include "platform/disk/image/memory_image_device.h"
+#include "platform/disk/medium/drive_number.h"
 #include "platform/host/system.h"
 
 #include <array>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int DRIVE_SLOTS = 16; // drive numbers 1 to 15
 
 // What tells one insertion from the next.
 struct Identity {
@@ -34,8 +33,8 @@ struct Slot {
 };
 // Each drive's packed image, and the reason its medium as last opened was refused.
 struct PackedMedia {
-    std::array<Slot, DRIVE_SLOTS> slots;
-    std::array<std::string, DRIVE_SLOTS> refusals;
+    std::array<Slot, DRIVE_NUMBERS> slots;
+    std::array<std::string, DRIVE_NUMBERS> refusals;
 };
 PackedMedia media;
 

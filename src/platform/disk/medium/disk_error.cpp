@@ -1,6 +1,6 @@
 #include "platform/disk/medium/disk_error.h"
 
-#include "platform/base/ascii_text.h"
+#include "platform/disk/medium/drive_number.h"
 
 namespace {
 
@@ -42,10 +42,8 @@ const char* action_words(DiskAction action) {
 DiskError disk_error_at(const std::string& path, DiskAction action, DosError cause,
                         const char* detail) {
     DiskError error;
-    char letter = path.empty() ? '\0' : upper_ascii(path[0]);
-    if (path.size() >= 2 && path[1] == ':' && letter >= 'A' && letter <= 'Z') {
-        error.drive = letter - 'A' + 1;
-    }
+    const char* rest = nullptr;
+    error.drive = drive_of_path(path.c_str(), rest);
     error.path = path;
     error.action = action;
     error.cause = cause;
@@ -61,7 +59,12 @@ std::string disk_error_line(const DiskError& error) {
     }
     std::string line = action_words(error.action);
     line += ' ';
-    if (!error.path.empty()) {
+    if (is_medium_slot(error.drive)) {
+        // The slot's root means nothing to the reader, who named the source itself.
+        const char* rest = nullptr;
+        drive_of_path(error.path.c_str(), rest);
+        line += *rest != '\0' ? rest : "the medium";
+    } else if (!error.path.empty()) {
         line += error.path;
     } else if (error.drive > 0) {
         line += "drive ";

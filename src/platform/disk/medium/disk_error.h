@@ -14,7 +14,7 @@ enum class DiskAction { ACCESS, OPEN, CREATE, READ, WRITE, SEEK, CLOSE, DELETE, 
 
 // One failure, as much of it as the code that met it knows.
 struct DiskError {
-    int drive = 0;    // 1 = A:; 0 for a host path, or when not known
+    int drive = 0;    // 1 = A:, or a medium slot; 0 for a host path, or when not known
     std::string path; // the file; empty when not known
     DiskAction action = DiskAction::ACCESS;
     DosError cause = DOS_OK; // DOS_OK when no DOS error tells the cause ...
@@ -30,11 +30,11 @@ struct DiskOperationAbandoned {
 // The detail of a write that put fewer bytes than asked: DOS's sign of a full disk.
 constexpr const char* DISK_ERROR_SHORT_WRITE = "the disk is full";
 
-// The failure at `path`, its drive taken from a leading drive letter.
+// The failure at `path`, its drive taken from a leading drive letter or slot root.
 DiskError disk_error_at(const std::string& path, DiskAction action, DosError cause,
                         const char* detail = nullptr);
 // One line that says what failed, for a caller with no screen: "cannot write
-// A:\DISKS.DAT: access denied (DOS error 5)".
+// A:\DISKS.DAT: access denied (DOS error 5)"; a path on a medium slot without its root.
 std::string disk_error_line(const DiskError& error);
 // The line of the failure that ended an operation; empty when none is known.
 std::string abandon_cause(const DiskOperationAbandoned& abandoned);

@@ -1,10 +1,15 @@
 #include "platform/disk/medium/drive_medium.h"
 
+#include "platform/disk/medium/drive_number.h"
+
 #include "platform/host/program_folder.h"
 #include "platform/host/system.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,46 +47,70 @@ std::string drive_link_path(int drive) {
 
 namespace {
 
-// Drive numbers 1 to 15; an empty path is no override.
-std::string overrides[16];
-// The partition of each override's image.
-int override_partitions[16];
+// What a drive reads instead of its variable or link, and what each medium slot is bound to.
+struct HeldSources {
+    std::array<MediumSource, LAST_MAPPED_DRIVE + 1> overrides; // an empty path is no override
+    std::array<std::optional<MediumSource>, MEDIUM_SLOTS> slots;
+};
+HeldSources held;
+
+std::optional<MediumSource>& slot_source(int drive) {
+    return held.slots.at(static_cast<size_t>(drive - FIRST_MEDIUM_SLOT));
+}
 
 } // namespace
 
 DriveOverride::DriveOverride(int drive_number, std::string path, int partition)
-    : drive(drive_number), previous(std::move(overrides[drive_number])),
-      previous_partition(override_partitions[drive_number]) {
-    overrides[drive] = std::move(path);
-    override_partitions[drive] = partition;
+    : drive(drive_number), previous(std::move(held.overrides.at(drive_number).path)),
+      previous_partition(held.overrides.at(drive_number).partition) {
+    held.overrides.at(drive) = {std::move(path), partition};
 }
 
 DriveOverride::~DriveOverride() {
-    overrides[drive] = std::move(previous);
-    override_partitions[drive] = previous_partition;
+    held.overrides.at(drive) = {std::move(previous), previous_partition};
+}
+
+OpenedMedium::OpenedMedium(MediumSource source) : slot(0) {
+    for (int drive = FIRST_MEDIUM_SLOT; drive < DRIVE_NUMBERS; ++drive) {
+        if (!slot_source(drive)) {
+            slot_source(drive) = std::move(source);
+            slot = drive;
+            return;
+        }
+    }
+    throw std::length_error("every medium slot is in use");
+}
+
+OpenedMedium::~OpenedMedium() {
+    slot_source(slot).reset();
+}
+
+bool medium_slot_bound(int drive) {
+    return is_medium_slot(drive) && slot_source(drive).has_value();
 }
 
 void reset_drive_overrides() {
-    for (int drive = 1; drive <= 15; ++drive) {
-        overrides[drive].clear();
-        override_partitions[drive] = 0;
-    }
+    held = {};
 }
 
 int drive_partition(int drive) {
-    if (drive < 1 || drive > 15) {
-        return 0;
+    if (medium_slot_bound(drive)) {
+        return slot_source(drive)->partition;
     }
-    return drive_overridden(drive) ? override_partitions[drive] : 0;
+    return drive_overridden(drive) ? held.overrides.at(drive).partition : 0;
 }
 
 bool drive_overridden(int drive) {
-    return drive >= 1 && drive <= 15 && !overrides[drive].empty();
+    return is_mapped_drive(drive) && !held.overrides.at(drive).path.empty();
 }
 
 std::string drive_medium_path(int drive) {
+    if (is_medium_slot(drive)) {
+        // An unbound slot holds nothing: an access finds it not ready.
+        return medium_slot_bound(drive) ? slot_source(drive)->path : std::string();
+    }
     if (drive_overridden(drive)) {
-        return overrides[drive];
+        return held.overrides.at(drive).path;
     }
     std::string path = drive_variable_path(drive);
     return path.empty() ? drive_link_path(drive) : path;

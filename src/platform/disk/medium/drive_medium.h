@@ -31,7 +31,7 @@ struct UniqueFd {
 void device_error(int code, int drive);
 
 // $TAMSOLIN_DRIVE_X (empty when unset) and <drive map folder>drives/X; the variable
-// wins, and a DriveOverride wins over both.
+// wins, and a DriveOverride wins over both. A medium slot's path is its source's.
 std::string drive_variable_path(int drive);
 std::string drive_link_path(int drive);
 std::string drive_medium_path(int drive);
@@ -52,11 +52,30 @@ struct DriveOverride {
     int previous_partition;
 };
 bool drive_overridden(int drive);
-// Every drive back to what its variable or link says. Only for when no guard lives: a guard
-// would later put back what it hid.
+
+// A source named by its host path: an image, a device or a folder; a hard-disk image read
+// through its partition `partition` (1 to 4), or with 0 through its first FAT12/FAT16 one.
+struct MediumSource {
+    std::string path;
+    int partition = 0;
+};
+// Binds a free medium slot (drive_number.h) to `source` for as long as it lives: the drive
+// layer reads the slot as it reads a drive, while the letters, the drive map and the current
+// drive stay as they are. Throws std::length_error when every slot is bound.
+struct OpenedMedium {
+    explicit OpenedMedium(MediumSource source);
+    ~OpenedMedium();
+    OpenedMedium(const OpenedMedium&) = delete;
+    OpenedMedium& operator=(const OpenedMedium&) = delete;
+
+    int slot;
+};
+bool medium_slot_bound(int drive);
+// Every drive back to what its variable or link says, every slot unbound. Only for when no
+// guard or opened medium lives: a guard would later put back what it hid.
 void reset_drive_overrides();
-// The partition of a hard-disk image the drive reads: the override's; 0, the first FAT12/
-// FAT16 one, when no override is held.
+// The partition of a hard-disk image the drive reads: the override's or the slot's source's;
+// 0, the first FAT12/FAT16 one, when neither is held.
 int drive_partition(int drive);
 // False when the drive's path names nothing that exists: an access would find it not ready.
 bool drive_holds_medium(int drive);
