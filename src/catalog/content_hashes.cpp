@@ -2,6 +2,7 @@
 
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
+#include "catalog/parts.h"
 #include "catalog/record_file.h"
 #include "platform/base/ascii_text.h"
 #include "platform/base/little_endian.h"
@@ -172,13 +173,7 @@ void scan_in_parts(const std::string& path, uint32_t record_size, uint64_t recor
             at += count;
         }
     };
-    {
-        std::vector<std::jthread> threads;
-        for (size_t part = 1; part < parts; ++part) {
-            threads.emplace_back(scan_part, part);
-        }
-        scan_part(0);
-    }
+    for_each_part(parts, scan_part);
     for (DosError result : results) {
         report_if_failed(result, path, DiskAction::READ);
     }

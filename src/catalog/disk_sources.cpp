@@ -3,6 +3,7 @@
 #include "catalog/catalogue_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
+#include "catalog/parts.h"
 #include "platform/base/ascii_text.h"
 #include "platform/disk/dos/dos_file.h"
 #include "platform/disk/dos/dos_files.h"
@@ -481,16 +482,6 @@ size_t slot_of(const SourcePaths& paths, uint32_t code) {
     return static_cast<size_t>((code * GOLDEN) >> (CODE_BITS - paths.slot_bits));
 }
 
-// Runs work(part) for parts 0 to parts - 1, each on a thread of its own but the first.
-template <typename Work>
-void in_parts(size_t parts, const Work& work) {
-    std::vector<std::jthread> threads;
-    for (size_t part = 1; part < parts; ++part) {
-        threads.emplace_back([&work, part] { work(part); });
-    }
-    work(0);
-}
-
 // The paths of the parsable lines of text[from, to), each unescaped where it lies.
 std::vector<SourcePath> parse_source_part(char* text, size_t length, size_t from, size_t to) {
     // Room for lines as short as they come, so that the list seldom grows.
@@ -571,7 +562,7 @@ std::vector<std::vector<SourcePath>> read_source_lines(SourcePaths& paths) {
     std::vector<uint64_t> got(parts, 0);
     std::vector<std::vector<SourcePath>> found(parts);
     std::barrier all_read(static_cast<std::ptrdiff_t>(parts));
-    in_parts(parts, [&](size_t part) {
+    for_each_part(parts, [&](size_t part) {
         uint32_t done = 0;
         results[part] =
             dos_read_at(file.handle, paths.text.get() + start(part),
