@@ -16,10 +16,11 @@
 // The catalogues (with their remembered sources, content hashes and text dumps) and the
 // images are made once and kept in DIR.
 //
-// scale_bench [DIR [BINARY [register|duplicates]]]   DIR by default in the build folder;
-// BINARY the tamsolin executable the verbs run (by default the one built with it);
-// `register` measures the registration figures only, `duplicates` the duplicates figures
-// only (it needs only the 5 M catalogue).
+// scale_bench [DIR [BINARY [register|duplicates|list|maint]]]   DIR by default in the build
+// folder; BINARY the tamsolin executable the verbs run (by default the one built with it); a
+// third word measures one group's figures only: `register` the registration figures,
+// `duplicates` the duplicates figures (it needs only the 5 M catalogue), `list` those of
+// `files` and `disks`, `maint` those of sorting and Optimize.
 #include "bench_session.h"
 #include "catalogue_generator.h"
 #include "child_work.h"
@@ -447,29 +448,31 @@ int main(int argc, char** argv) {
 #ifndef __OPTIMIZE__
     std::printf("NOT OPTIMISED: the figures mean little\n");
 #endif
-    const char* only = argc > 3 ? argv[3] : "";
-    if (*only != '\0' && std::strcmp(only, "register") != 0 &&
-        std::strcmp(only, "duplicates") != 0) {
-        std::fprintf(stderr, "usage: %s [DIR [BINARY [register|duplicates]]]\n", argv[0]);
+    // One group of figures when its word is given, else every one.
+    std::string group = argc > 3 ? argv[3] : "";
+    if (!group.empty() && group != "register" && group != "duplicates" && group != "list" &&
+        group != "maint") {
+        std::fprintf(stderr, "usage: %s [DIR [BINARY [register|duplicates|list|maint]]]\n",
+                     argv[0]);
         return 2;
     }
+    auto measures = [&](const char* word) { return group.empty() || group == word; };
     std::string large = prepared(dir, LARGE);
     std::printf("build type %s, %s\n", TAMSOLIN_BUILD_TYPE, binary.c_str());
-    if (std::strcmp(only, "duplicates") == 0) {
-        duplicates_figures(binary, large);
-    } else {
+    if (measures("register")) {
         register_figures(dir, binary, large);
     }
-    if (*only != '\0') {
-        std::printf(missed == 0 ? "every goal met\n" : "%d goal(s) missed\n", missed);
-        return 0;
+    if (measures("duplicates")) {
+        duplicates_figures(binary, large);
     }
-    std::string medium = prepared(dir, MEDIUM);
-    duplicates_figures(binary, large);
-    list_figures(binary, large, LARGE, true);
-    list_figures(binary, medium, MEDIUM, false);
-    maintenance_figures(dir, medium, MEDIUM);
-    maintenance_figures(dir, large, LARGE);
+    if (measures("list")) {
+        list_figures(binary, large, LARGE, true);
+        list_figures(binary, prepared(dir, MEDIUM), MEDIUM, false);
+    }
+    if (measures("maint")) {
+        maintenance_figures(dir, prepared(dir, MEDIUM), MEDIUM);
+        maintenance_figures(dir, large, LARGE);
+    }
     std::printf(missed == 0 ? "every goal met\n" : "%d goal(s) missed\n", missed);
     return 0;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/disk/dos/dos_file.h"
+#include "platform/disk/medium/dos_types.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -36,6 +37,9 @@ struct LineChunk {
     uint32_t length = 0;            // bytes of text made
     bool queued = false;            // handed to the workers, its text not yet passed on
     bool formatted = false;
+    // Read by the worker first: `count` records from record `first` of the file.
+    bool to_read = false;
+    DosError read_failure = DOS_OK;
 };
 
 struct OrderedLines {
@@ -43,6 +47,7 @@ struct OrderedLines {
     uint32_t line_room;
     LineFormat format;
     TextSink sink;
+    unsigned most_workers = 1;
     std::vector<LineChunk> chunks; // a ring, used in turn
     size_t filling = 0;
     uint32_t records_taken = 0;
@@ -51,6 +56,7 @@ struct OrderedLines {
     std::condition_variable chunk_done;
     std::deque<LineChunk*> waiting; // chunks for the workers, oldest first
     bool stopping = false;
+    const DosFile* source = nullptr; // the host file the workers read, when they do
     std::vector<std::jthread> workers;
 
     OrderedLines(uint32_t record_size, uint32_t line_room, LineFormat format, TextSink sink);

@@ -2,18 +2,23 @@
 
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
+#include "catalog/parts.h"
 #include "catalog/record_file.h"
 #include "platform/base/ascii_text.h"
 #include "platform/base/little_endian.h"
 #include "platform/disk/dos/dos_file.h"
 #include "platform/disk/dos/dos_files.h"
 #include "platform/disk/medium/disk_error.h"
+#include "platform/disk/medium/injected_faults.h"
 
 #include <xxhash.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -113,27 +118,153 @@ bool clean_field(const uint8_t* field, int size) {
     return std::all_of(field + length, field + size, [](uint8_t byte) { return byte == 0; });
 }
 
+// A file of records is read in parts on several threads, each with a buffer of this size,
+// once it is large enough to gain by it.
+constexpr uint32_t PART_BUFFER_SIZE = 1u << 20;
+constexpr uint64_t PART_RECORDS_LEAST = 1u << 16;
+constexpr unsigned PARTS_MOST = 8;
+
+// The number of parts a file of `records` records is read in.
+size_t parts_for(uint64_t records) {
+    if (fault_armed()) {
+        return 1; // an armed fault counts the calls, which then come one by one
+    }
+    return std::clamp<size_t>(
+        std::min<size_t>(records / PART_RECORDS_LEAST, std::thread::hardware_concurrency()), 1,
+        PARTS_MOST);
+}
+
+// Hands the records [first, end) of each part of the file to work(part, records, count,
+// number of the first) in blocks, the parts on threads of their own but the first; a disk
+// error is reported here once all have ended. One part is read as a RecordFile reads.
+template <typename Work>
+void scan_in_parts(const std::string& path, uint32_t record_size, uint64_t records, size_t parts,
+                   const Work& work) {
+    if (parts == 1) {
+        RecordFile file;
+        record_file_open(file, path.c_str(), OPEN_READ, record_size);
+        uint64_t number = 0;
+        const uint8_t* block = nullptr;
+        while (uint32_t count = record_file_next_block(file, block)) {
+            if (!work(0, block, count, number)) {
+                break;
+            }
+            number += count;
+        }
+        record_file_close(file);
+        return;
+    }
+    DosFile file;
+    dos_file_open(file, path.c_str(), OPEN_READ);
+    std::vector<DosError> results(parts, DOS_OK);
+    auto scan_part = [&](size_t part) {
+        const uint32_t capacity = PART_BUFFER_SIZE / record_size;
+        std::vector<uint8_t> buffer(size_t{capacity} * record_size);
+        uint64_t end = records * (part + 1) / parts;
+        for (uint64_t at = records * part / parts; at < end;) {
+            auto count = static_cast<uint32_t>(std::min<uint64_t>(capacity, end - at));
+            uint32_t done = 0;
+            results[part] = dos_read_at(file.handle, buffer.data(), count * record_size,
+                                        at * record_size, done);
+            count = results[part] == DOS_OK ? done / record_size : 0;
+            if (count == 0 || !work(part, buffer.data(), count, at)) {
+                return;
+            }
+            at += count;
+        }
+    };
+    for_each_part(parts, scan_part);
+    for (DosError result : results) {
+        report_if_failed(result, path, DiskAction::READ);
+    }
+    dos_file_close(file);
+}
+
+// Sorts the keys in place: dealt by their top byte into runs first, each key moved once,
+// then each run sorted, on several threads at once.
+void sort_keys(std::vector<uint64_t>& keys, size_t threads) {
+    constexpr size_t RUNS = 256;
+    constexpr int TOP_SHIFT = KEY_BITS - 8;
+    std::array<size_t, RUNS + 1> start{};
+    for (uint64_t key : keys) {
+        ++start[(key >> TOP_SHIFT) + 1];
+    }
+    for (size_t run = 1; run <= RUNS; ++run) {
+        start[run] += start[run - 1];
+    }
+    std::array<size_t, RUNS> next{};
+    std::copy_n(start.begin(), RUNS, next.begin());
+    for (size_t run = 0; run < RUNS; ++run) {
+        while (next[run] < start[run + 1]) {
+            uint64_t key = keys[next[run]];
+            for (size_t home = key >> TOP_SHIFT; home != run; home = key >> TOP_SHIFT) {
+                std::swap(key, keys[next[home]++]);
+            }
+            keys[next[run]++] = key;
+        }
+    }
+    std::atomic<size_t> taken{0};
+    auto sort_runs = [&] {
+        for (size_t run = taken++; run < RUNS; run = taken++) {
+            std::sort(keys.begin() + static_cast<ptrdiff_t>(start[run]),
+                      keys.begin() + static_cast<ptrdiff_t>(start[run + 1]));
+        }
+    };
+    std::vector<std::jthread> sorting;
+    for (size_t thread = 1; thread < threads; ++thread) {
+        sorting.emplace_back(sort_runs);
+    }
+    sort_runs();
+}
+
+uint32_t records_of(const std::string& path, uint32_t record_size) {
+    RecordFile file;
+    record_file_open(file, path.c_str(), OPEN_READ, record_size);
+    uint32_t count = record_file_count(file);
+    record_file_close(file);
+    return count;
+}
+
 // The keys of every file record in use.
 KeySet keys_in_use() {
     KeySet set;
     std::vector<uint64_t>& keys = set.keys;
-    RecordFile files;
-    record_file_open(files, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
-    keys.reserve(record_file_count(files));
-    std::string key;
-    std::string disk_id;
-    while (const uint8_t* raw = record_file_next(files)) {
-        if (file_record_deleted(raw)) {
-            continue;
-        }
-        disk_id = record_text(raw + FILE_DISK_ID, DISK_ID_SIZE);
-        to_upper_ascii(disk_id.data());
-        keys.push_back(record_key(key, disk_id, record_text(raw + FILE_DIR_PATH, DIR_PATH_SIZE),
-                                  record_text(raw + FILE_NAME, FILE_NAME_SIZE),
-                                  file_record_size(raw), file_record_date(raw)));
+    uint32_t records = records_of(data_paths.files, FILE_RECORD_SIZE);
+    size_t parts = parts_for(records);
+    // Each part's keys from the place of its first record on, then moved together.
+    keys.resize(records);
+    std::vector<uint64_t> made(parts, 0);
+    scan_in_parts(data_paths.files, FILE_RECORD_SIZE, records, parts,
+                  [&](size_t part, const uint8_t* block, uint32_t count, uint64_t) {
+                      std::string key;
+                      std::string disk_id;
+                      // A file longer by now than when counted has its keys up to then.
+                      uint64_t room = records * (part + 1) / parts - records * part / parts;
+                      uint64_t* out = keys.data() + records * part / parts + made[part];
+                      for (uint32_t i = 0; i < count && made[part] < room; ++i) {
+                          const uint8_t* raw = block + size_t{i} * FILE_RECORD_SIZE;
+                          if (file_record_deleted(raw)) {
+                              continue;
+                          }
+                          disk_id = record_text(raw + FILE_DISK_ID, DISK_ID_SIZE);
+                          to_upper_ascii(disk_id.data());
+                          *out++ = record_key(key, disk_id,
+                                              record_text(raw + FILE_DIR_PATH, DIR_PATH_SIZE),
+                                              record_text(raw + FILE_NAME, FILE_NAME_SIZE),
+                                              file_record_size(raw), file_record_date(raw));
+                          ++made[part];
+                      }
+                      return true;
+                  });
+    size_t kept = 0;
+    for (size_t part = 0; part < parts; ++part) {
+        auto from = keys.begin() + static_cast<ptrdiff_t>(records * part / parts);
+        std::copy(from, from + static_cast<ptrdiff_t>(made[part]),
+                  keys.begin() + static_cast<ptrdiff_t>(kept));
+        kept += made[part];
     }
-    record_file_close(files);
-    std::sort(keys.begin(), keys.end());
+    keys.resize(kept);
+    sort_keys(keys, parts);
     while (set.bucket_bits < BUCKET_BITS_MOST && (size_t{1} << set.bucket_bits) < keys.size()) {
         ++set.bucket_bits;
     }
@@ -150,33 +281,43 @@ KeySet keys_in_use() {
 // True when the side file holds only whole records of hashes in use, each as the rewrite
 // would write it again: then it stays as it is, unwritten.
 bool nothing_to_prune(const KeySet& in_use) {
-    RecordFile hashes;
-    record_file_open(hashes, content_hashes_path().c_str(), OPEN_READ, HASH_RECORD_SIZE);
-    std::string key;
-    uint64_t records = 0;
-    bool unchanged = true;
+    std::string path = content_hashes_path();
+    uint64_t length = 0;
+    {
+        DosFile file;
+        dos_file_open(file, path.c_str(), OPEN_READ);
+        if (dos_seek_long(file.handle, 0, SEEK_FROM_END, length) != DOS_OK) {
+            report_disk_error();
+        }
+        dos_file_close(file);
+    }
+    if (length % HASH_RECORD_SIZE != 0) {
+        return false;
+    }
+    uint64_t records = length / HASH_RECORD_SIZE;
+    std::atomic<bool> unchanged{true};
     // A record is written again as it is when it is in use, its texts end in zeros, and it
     // belongs to a file in use; seen where it lies, nothing decoded.
-    while (const uint8_t* raw = record_file_next(hashes)) {
-        ++records;
-        unchanged = load_16(raw + HASH_DELETED) == 0 &&
-                    clean_field(raw + HASH_DISK_ID, DISK_ID_SIZE) &&
-                    clean_field(raw + HASH_DIR_PATH, DIR_PATH_SIZE) &&
-                    clean_field(raw + HASH_NAME, FILE_NAME_SIZE) &&
-                    in_use.contains(record_key(key, record_text(raw + HASH_DISK_ID, DISK_ID_SIZE),
-                                               record_text(raw + HASH_DIR_PATH, DIR_PATH_SIZE),
-                                               record_text(raw + HASH_NAME, FILE_NAME_SIZE),
-                                               load_32(raw + HASH_SIZE), load_16(raw + HASH_DATE)));
-        if (!unchanged) {
-            break;
-        }
-    }
-    uint64_t length = 0;
-    if (dos_seek_long(hashes.file.handle, 0, SEEK_FROM_END, length) != DOS_OK) {
-        report_disk_error();
-    }
-    record_file_close(hashes);
-    return unchanged && length == records * HASH_RECORD_SIZE;
+    scan_in_parts(path, HASH_RECORD_SIZE, records, parts_for(records),
+                  [&](size_t, const uint8_t* block, uint32_t count, uint64_t) {
+                      std::string key;
+                      for (uint32_t i = 0; i < count && unchanged; ++i) {
+                          const uint8_t* raw = block + size_t{i} * HASH_RECORD_SIZE;
+                          if (load_16(raw + HASH_DELETED) != 0 ||
+                              !clean_field(raw + HASH_DISK_ID, DISK_ID_SIZE) ||
+                              !clean_field(raw + HASH_DIR_PATH, DIR_PATH_SIZE) ||
+                              !clean_field(raw + HASH_NAME, FILE_NAME_SIZE) ||
+                              !in_use.contains(
+                                  record_key(key, record_text(raw + HASH_DISK_ID, DISK_ID_SIZE),
+                                             record_text(raw + HASH_DIR_PATH, DIR_PATH_SIZE),
+                                             record_text(raw + HASH_NAME, FILE_NAME_SIZE),
+                                             load_32(raw + HASH_SIZE), load_16(raw + HASH_DATE)))) {
+                              unchanged = false;
+                          }
+                      }
+                      return unchanged.load();
+                  });
+    return unchanged;
 }
 
 } // namespace

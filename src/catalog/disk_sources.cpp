@@ -3,15 +3,21 @@
 #include "catalog/catalogue_index.h"
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
+#include "catalog/parts.h"
 #include "platform/base/ascii_text.h"
 #include "platform/disk/dos/dos_file.h"
 #include "platform/disk/dos/dos_files.h"
 #include "platform/disk/hash/image_content.h"
 #include "platform/disk/medium/disk_error.h"
+#include "platform/disk/medium/injected_faults.h"
 
 #include <algorithm>
 #include <array>
+#include <barrier>
 #include <charconv>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -80,12 +86,13 @@ std::string escape_path(std::string_view path) {
     return out;
 }
 
-std::optional<std::string> unescape_path(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+// The path unescaped into `out`, which has room for the text and may be where it lies: an
+// unescaped path is never longer. Its length, or nullopt for an escape that is none.
+std::optional<size_t> unescape_into(std::string_view text, char* out) {
+    size_t length = 0;
     for (size_t at = 0; at < text.size(); ++at) {
         if (text[at] != '\\') {
-            out += text[at];
+            out[length++] = text[at];
             continue;
         }
         if (++at == text.size()) {
@@ -93,19 +100,36 @@ std::optional<std::string> unescape_path(std::string_view text) {
         }
         switch (text[at]) {
         case '\\':
-            out += '\\';
+            out[length++] = '\\';
             break;
         case 't':
-            out += '\t';
+            out[length++] = '\t';
             break;
         case 'n':
-            out += '\n';
+            out[length++] = '\n';
             break;
         default:
             return std::nullopt;
         }
     }
-    return out;
+    return length;
+}
+
+// The path of a line, unescaped into `out` as unescape_into does; nullopt unless it is an
+// absolute path.
+std::optional<std::string_view> path_of_line(std::string_view escaped, char* out) {
+    std::string_view path = escaped;
+    if (escaped.find('\\') != std::string_view::npos) {
+        std::optional<size_t> length = unescape_into(escaped, out);
+        if (!length) {
+            return std::nullopt;
+        }
+        path = std::string_view(out, *length);
+    }
+    if (path.empty() || path.front() != '/') {
+        return std::nullopt;
+    }
+    return path;
 }
 
 template <typename Number>
@@ -127,18 +151,27 @@ std::string hex_digits(uint64_t value) {
     return digits;
 }
 
-// The whole file as text; empty when it is missing.
-std::string read_sources_file() {
+// Opens the file to read; false when it is missing.
+bool open_sources_file(DosFile& file) {
     int handle = -1;
     DosError result = dos_open(data_paths.sources.c_str(), OPEN_READ, handle);
     if (result == DOS_ERR_FILE_NOT_FOUND || result == DOS_ERR_PATH_NOT_FOUND) {
-        return {};
+        return false;
     }
-    DosFile file;
     file.handle = handle;
+    file.path = data_paths.sources;
     if (result != DOS_OK) {
         file.handle = -1;
         report_disk_error(disk_error_at(data_paths.sources, DiskAction::OPEN, result));
+    }
+    return true;
+}
+
+// The whole file as text; empty when it is missing.
+std::string read_sources_file() {
+    DosFile file;
+    if (!open_sources_file(file)) {
+        return {};
     }
     std::string text;
     std::string chunk(READ_CHUNK_SIZE, '\0');
@@ -185,7 +218,19 @@ std::string format_disk_source_line(const DiskSource& source) {
     return line;
 }
 
-std::optional<DiskSource> parse_disk_source_line(std::string_view line) {
+namespace {
+
+// A line's fields, its path still escaped as it lies; nullopt for a line that does not parse
+// but for its path, which the caller checks.
+struct SourceFields {
+    std::string_view disk_id;
+    SourceIdentity identity;
+    std::optional<uint64_t> content;
+    int partition = 0;
+    std::string_view escaped_path;
+};
+
+std::optional<SourceFields> parse_source_fields(std::string_view line) {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
@@ -221,13 +266,28 @@ std::optional<DiskSource> parse_disk_source_line(std::string_view line) {
     std::optional<int64_t> mtime_ns = parse_number<int64_t>(fields[3]);
     std::optional<uint64_t> fingerprint = hex_field(fields[4]);
     std::optional<uint64_t> content = with_content ? hex_field(fields[5]) : std::nullopt;
-    std::optional<std::string> path = unescape_path(fields[count - 1]);
-    if (!valid_disk_id(fields[0]) || !kind || !size || !mtime_ns || !fingerprint || !path ||
-        path->empty() || path->front() != '/' || (with_content && !content)) {
+    if (!valid_disk_id(fields[0]) || !kind || !size || !mtime_ns || !fingerprint ||
+        (with_content && !content)) {
         return std::nullopt;
     }
-    return DiskSource{
-        std::string(fields[0]), {*kind, *size, *mtime_ns, *fingerprint}, *path, content, partition};
+    return SourceFields{
+        fields[0], {*kind, *size, *mtime_ns, *fingerprint}, content, partition, fields[count - 1]};
+}
+
+} // namespace
+
+std::optional<DiskSource> parse_disk_source_line(std::string_view line) {
+    std::optional<SourceFields> fields = parse_source_fields(line);
+    if (!fields) {
+        return std::nullopt;
+    }
+    std::string path(fields->escaped_path.size(), '\0');
+    std::optional<std::string_view> unescaped = path_of_line(fields->escaped_path, path.data());
+    if (!unescaped) {
+        return std::nullopt;
+    }
+    return DiskSource{std::string(fields->disk_id), fields->identity, std::string(*unescaped),
+                      fields->content, fields->partition};
 }
 
 namespace {
@@ -382,6 +442,210 @@ std::vector<DiskSource> load_disk_sources() {
         text = read_sources_file();
     }
     return parse_sources(text);
+}
+
+namespace {
+
+// The text is read and parsed in parts of at least this many bytes, each on a thread of its
+// own.
+constexpr size_t SOURCE_PART_LEAST = 1u << 20;
+constexpr size_t SOURCE_PARTS_MOST = 8;
+// The table has at least twice as many slots as paths, so that a look-up ends soon.
+constexpr size_t SOURCE_SLOTS_PER_PATH = 2;
+constexpr uint32_t DISK_ID_CODES = 37 * 37 * 37 * 37;
+
+// An ID of 1 to 4 letters or digits as a number: each character 1 to 36 in base 37, so that
+// no two IDs share one and 0 is none. 0 for any other text.
+uint32_t disk_id_code(std::string_view id) {
+    constexpr uint32_t BASE = 37;
+    constexpr uint32_t FIRST_LETTER = 11;
+    if (id.empty() || id.size() > DISK_ID_LENGTH_MAX) {
+        return 0;
+    }
+    uint32_t code = 0;
+    for (char c : id) {
+        uint32_t digit = c >= '0' && c <= '9'   ? static_cast<uint32_t>(c - '0') + 1
+                         : c >= 'A' && c <= 'Z' ? static_cast<uint32_t>(c - 'A') + FIRST_LETTER
+                                                : 0;
+        if (digit == 0) {
+            return 0;
+        }
+        code = code * BASE + digit;
+    }
+    return code;
+}
+
+size_t slot_of(const SourcePaths& paths, uint32_t code) {
+    // Fibonacci hashing spreads the codes, which run in order, over the table.
+    constexpr uint64_t GOLDEN = 0x9E3779B97F4A7C15ULL;
+    constexpr int CODE_BITS = 64;
+    return static_cast<size_t>((code * GOLDEN) >> (CODE_BITS - paths.slot_bits));
+}
+
+// The paths of the parsable lines of text[from, to), each unescaped where it lies.
+std::vector<SourcePath> parse_source_part(char* text, size_t length, size_t from, size_t to) {
+    // Room for lines as short as they come, so that the list seldom grows.
+    constexpr size_t SHORT_LINE = 48;
+    std::vector<SourcePath> found;
+    found.reserve((to - from) / SHORT_LINE);
+    std::string_view all(text, length);
+    while (from < to) {
+        size_t newline = all.find('\n', from);
+        size_t end = newline == std::string_view::npos ? length : newline;
+        std::optional<SourceFields> fields = parse_source_fields(all.substr(from, end - from));
+        from = end + 1;
+        if (!fields) {
+            continue;
+        }
+        char* place = text + (fields->escaped_path.data() - text);
+        if (std::optional<std::string_view> path = path_of_line(fields->escaped_path, place)) {
+            found.push_back({disk_id_code(fields->disk_id), *path});
+        }
+    }
+    return found;
+}
+
+// Each ID's path in the table, once a look-up needs it.
+void make_source_table(SourcePaths& paths) {
+    size_t count = paths.lines.size();
+    while ((size_t{1} << paths.slot_bits) < SOURCE_SLOTS_PER_PATH * count) {
+        ++paths.slot_bits;
+    }
+    paths.slots.assign(size_t{1} << paths.slot_bits, 0);
+    const size_t mask = paths.slots.size() - 1;
+    for (uint32_t line = 0; line < count; ++line) {
+        uint32_t code = paths.lines[line].code;
+        if (code == 0) {
+            continue;
+        }
+        size_t slot = slot_of(paths, code);
+        while (paths.slots[slot] != 0) {
+            slot = (slot + 1) & mask;
+        }
+        paths.slots[slot] = line + 1;
+    }
+}
+
+// The first line that begins at `at` or after it.
+size_t line_start_from(std::string_view text, size_t at) {
+    if (at == 0 || at >= text.size()) {
+        return std::min(at, text.size());
+    }
+    size_t newline = text.find('\n', at - 1);
+    return newline == std::string_view::npos ? text.size() : newline + 1;
+}
+
+// The lines of the file, read in parts on several threads when it is large, each part then
+// parsed on the thread that read it (the lines that begin in it) once every part is read.
+// An armed fault counts the calls, which then come as load_disk_sources makes them.
+std::vector<std::vector<SourcePath>> read_source_lines(SourcePaths& paths) {
+    if (fault_armed()) {
+        std::string text = read_sources_file();
+        paths.text = std::make_unique_for_overwrite<char[]>(text.size());
+        std::copy(text.begin(), text.end(), paths.text.get());
+        paths.length = text.size();
+        return {parse_source_part(paths.text.get(), paths.length, 0, paths.length)};
+    }
+    DosFile file;
+    if (!open_sources_file(file)) {
+        return {};
+    }
+    uint64_t length = 0;
+    report_if_failed(dos_seek_long(file.handle, 0, SEEK_FROM_END, length), file.path,
+                     DiskAction::READ);
+    paths.text = std::make_unique_for_overwrite<char[]>(length);
+    size_t parts = std::clamp<size_t>(
+        std::min<size_t>(length / SOURCE_PART_LEAST, std::thread::hardware_concurrency()), 1,
+        SOURCE_PARTS_MOST);
+    auto start = [&](size_t part) { return length * part / parts; };
+    std::vector<DosError> results(parts, DOS_OK);
+    std::vector<uint64_t> got(parts, 0);
+    std::vector<std::vector<SourcePath>> found(parts);
+    std::barrier all_read(static_cast<std::ptrdiff_t>(parts));
+    for_each_part(parts, [&](size_t part) {
+        uint32_t done = 0;
+        results[part] =
+            dos_read_at(file.handle, paths.text.get() + start(part),
+                        static_cast<uint32_t>(start(part + 1) - start(part)), start(part), done);
+        got[part] = done;
+        all_read.arrive_and_wait();
+        if (std::any_of(results.begin(), results.end(),
+                        [](DosError result) { return result != DOS_OK; })) {
+            return;
+        }
+        // A file cut shorter meanwhile ends where its first short part does.
+        size_t end = length;
+        for (size_t at = 0; at < parts; ++at) {
+            if (got[at] < start(at + 1) - start(at)) {
+                end = start(at) + got[at];
+                break;
+            }
+        }
+        std::string_view text(paths.text.get(), end);
+        found[part] = parse_source_part(paths.text.get(), end, line_start_from(text, start(part)),
+                                        line_start_from(text, start(part + 1)));
+        if (part == 0) {
+            paths.length = end;
+        }
+    });
+    for (DosError result : results) {
+        report_if_failed(result, file.path, DiskAction::READ);
+    }
+    dos_file_close(file);
+    return found;
+}
+
+} // namespace
+
+SourcePaths load_source_paths() {
+    SourcePaths paths;
+    std::vector<std::vector<SourcePath>> found;
+    {
+        CatalogueReadLock reading;
+        found = read_source_lines(paths);
+    }
+    size_t count = 0;
+    for (const std::vector<SourcePath>& part : found) {
+        count += part.size();
+    }
+    paths.lines.reserve(count);
+    for (const std::vector<SourcePath>& part : found) {
+        paths.lines.insert(paths.lines.end(), part.begin(), part.end());
+    }
+    // From the last line back: a line whose ID a later one has is no longer counted.
+    std::vector<bool> seen(DISK_ID_CODES);
+    for (size_t line = paths.lines.size(); line-- > 0;) {
+        SourcePath& path = paths.lines[line];
+        if (seen[path.code]) {
+            path.code = 0;
+        } else {
+            seen[path.code] = true;
+            paths.longest_path = std::max(paths.longest_path, path.path.size());
+        }
+    }
+    return paths;
+}
+
+std::string_view source_path_of(SourcePaths& paths, std::string_view disk_id, size_t& hint) {
+    uint32_t code = disk_id_code(disk_id);
+    if (code == 0) {
+        return {};
+    }
+    // The sources are remembered in the order the disks were added, as most lists ask for
+    // them: the line after the last one found is tried first.
+    if (hint < paths.lines.size() && paths.lines[hint].code == code) {
+        return paths.lines[hint++].path;
+    }
+    std::call_once(*paths.table_made, [&] { make_source_table(paths); });
+    const size_t mask = paths.slots.size() - 1;
+    for (size_t slot = slot_of(paths, code); paths.slots[slot] != 0; slot = (slot + 1) & mask) {
+        uint32_t line = paths.slots[slot] - 1;
+        if (paths.lines[line].code == code) {
+            hint = line + 1;
+            return paths.lines[line].path;
+        }
+    }
+    return {};
 }
 
 std::vector<DiskSource> remembered_candidates(const std::string& path,

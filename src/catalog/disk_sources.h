@@ -6,6 +6,9 @@
 
 #include "platform/disk/image/source_identity.h"
 
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +40,28 @@ std::optional<DiskSource> parse_disk_source_line(std::string_view line);
 // ID wins); none when the file is missing. A last line without its newline is one a write
 // cut short, and does not count. A read failure is a disk error.
 std::vector<DiskSource> load_disk_sources();
+// The path of each ID's remembered source, for a list of every disk: the file read once
+// and parsed in parts on several threads, each path left where it lies in the text
+// (unescaped there). The same lines count as for load_disk_sources.
+struct SourcePath {
+    uint32_t code = 0; // the line's ID as a number; 0 for a line a later one replaced
+    std::string_view path;
+};
+struct SourcePaths {
+    std::unique_ptr<char[]> text;
+    size_t length = 0;
+    std::vector<SourcePath> lines; // in the file's order
+    size_t longest_path = 0;
+    // By ID: line + 1 in open addressing, 2^slot_bits slots (0 free), made when first needed.
+    std::unique_ptr<std::once_flag> table_made = std::make_unique<std::once_flag>();
+    std::vector<uint32_t> slots;
+    int slot_bits = 1;
+};
+SourcePaths load_source_paths();
+// The path of the ID's source (the ID exactly as written); empty when it has none. `hint`,
+// the caller's own from 0, makes a run of look-ups in the order of the lines fast. Safe from
+// several threads at once, each with its own hint.
+std::string_view source_path_of(SourcePaths& paths, std::string_view disk_id, size_t& hint);
 // The remembered sources that may be the source at `path` with this identity, in the order
 // load_disk_sources gives them: those at the path and those of its size and leading bytes
 // (all of them when the catalogue index is not in use).

@@ -2,6 +2,7 @@
 
 #include "catalog/catalogue_lock.h"
 #include "catalog/data_paths.h"
+#include "catalog/parts.h"
 #include "catalog/record_file.h"
 #include "platform/base/ascii_text.h"
 #include "platform/base/little_endian.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <exception>
 #include <map>
 #include <thread>
 #include <unordered_set>
@@ -543,31 +543,6 @@ constexpr uint32_t RECORDS_PER_PART_LEAST = 1u << 15;
 // So that an entry whose head lies in one part ends in the next at the latest.
 static_assert(RECORDS_PER_PART_LEAST >= PIECES_MOST);
 constexpr unsigned PARTS_MOST = 8;
-
-// Runs work(part) for every part, on a thread of its own each but the first; the first
-// failure of any is thrown here once all have ended.
-void for_each_part(size_t parts, const std::function<void(size_t part)>& work) {
-    std::vector<std::exception_ptr> failures(parts);
-    auto guarded = [&](size_t part) {
-        try {
-            work(part);
-        } catch (...) {
-            failures[part] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> threads;
-        for (size_t part = 1; part < parts; ++part) {
-            threads.emplace_back(guarded, part);
-        }
-        guarded(0);
-    }
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    }
-}
 
 // The entries whose heads lie in one part: every head record, and of the entries of `kind`
 // that belong to a file record each one's number and head, with the highest number + 1; and

@@ -112,14 +112,3 @@ void remove_disk_files(const char* disk_id, FileNameShown show_name) {
     forget_disk_side_entries(VOLUMES_SIDE, disk_id);
     forget_disk_side_entries(MEMBERS_SIDE_FILE, disk_id);
 }
-
-uint32_t count_uncommitted_files() {
-    RecordFile file;
-    record_file_open(file, data_paths.files.c_str(), OPEN_READ, FILE_RECORD_SIZE);
-    uint32_t count = 0;
-    while (const uint8_t* raw = record_file_next(file)) {
-        count += load_16(raw + FILE_DELETED) == RECORD_UNCOMMITTED;
-    }
-    record_file_close(file);
-    return count;
-}

@@ -20,5 +20,3 @@ using FileNameShown = void (*)(const char* name);
 // Marks every file of the disk deleted, handing each name to show_name; the disk's content
 // hashes go first.
 void remove_disk_files(const char* disk_id, FileNameShown show_name);
-// The file records stored for a change that was neither committed nor taken back.
-uint32_t count_uncommitted_files();

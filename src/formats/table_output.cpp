@@ -22,6 +22,53 @@ constexpr size_t JSON_ESCAPE_MOST = 6;
 // Quotes, separators and the line's end around a cell, in any format.
 constexpr size_t CELL_FRAME_MOST = 8;
 
+// Word-at-a-time tests of eight bytes of text at once.
+constexpr uint64_t ONES = 0x0101010101010101ULL;
+constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
+// Not zero when a byte of the word is zero (exact as to whether any is).
+constexpr uint64_t has_zero_byte(uint64_t word) {
+    return (word - ONES) & ~word & TOP_BITS;
+}
+constexpr uint64_t has_byte(uint64_t word, char c) {
+    return has_zero_byte(word ^ (ONES * static_cast<unsigned char>(c)));
+}
+
+// A cell's bytes at `out`, in a few fixed-size copies the compiler makes inline: most cells
+// are short, and a library call for each would cost more than the copy.
+char* put_text(std::string_view text, char* out) {
+    constexpr size_t WORD = sizeof(uint64_t);
+    constexpr size_t HALF = WORD / 2;
+    const char* in = text.data();
+    size_t length = text.size();
+    if (length >= WORD) {
+        for (size_t at = 0; at + WORD < length; at += WORD) {
+            std::memcpy(out + at, in + at, WORD);
+        }
+        std::memcpy(out + length - WORD, in + length - WORD, WORD);
+    } else if (length >= HALF) {
+        std::memcpy(out, in, HALF);
+        std::memcpy(out + length - HALF, in + length - HALF, HALF);
+    } else {
+        for (size_t at = 0; at < length; ++at) {
+            out[at] = in[at];
+        }
+    }
+    return out + length;
+}
+
+// `count` blanks at `out`, eight at a time, without a library call for a few.
+char* put_blanks(size_t count, char* out) {
+    constexpr uint64_t BLANKS = ONES * ' ';
+    constexpr size_t WORD = sizeof(uint64_t);
+    for (; count >= WORD; count -= WORD, out += WORD) {
+        std::memcpy(out, &BLANKS, WORD);
+    }
+    for (; count > 0; --count) {
+        *out++ = ' ';
+    }
+    return out;
+}
+
 // After a write the stream refused: a closed pipe ends the program, anything else is kept
 // to be told.
 void note_failed_write(TableOutput& table) {
@@ -55,7 +102,6 @@ char* room(TableOutput& table, size_t count) {
 // The columns a UTF-8 text takes: one a character, our texts holding no wide ones.
 int columns_of(std::string_view cell) {
     // Most texts are ASCII, seen eight bytes at a time; only the others are counted.
-    constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
     constexpr size_t WORD = sizeof(uint64_t);
     size_t at = 0;
     for (; at + WORD <= cell.size(); at += WORD) {
@@ -85,11 +131,11 @@ char* text_row(std::span<const TableColumn> columns, std::span<const std::string
             *out++ = ' ';
         }
         if (shape.number) {
-            out = std::fill_n(out, padding, ' ');
+            out = put_blanks(padding, out);
         }
-        out = std::copy(cell.begin(), cell.end(), out);
+        out = put_text(cell, out);
         if (!shape.number) {
-            out = std::fill_n(out, padding, ' ');
+            out = put_blanks(padding, out);
         }
     }
     // Padding is kept inside the line only.
@@ -100,10 +146,22 @@ char* text_row(std::span<const TableColumn> columns, std::span<const std::string
     return out;
 }
 
-// A comma, a quote or a line break: find_first_of would call memchr for every byte.
+bool csv_special(char c) {
+    return c == ',' || c == '"' || c == '\r' || c == '\n';
+}
+
+// A comma, a quote or a line break, looked for eight bytes at a time.
 bool needs_quotes(std::string_view cell) {
-    return std::any_of(cell.begin(), cell.end(),
-                       [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+    size_t at = 0;
+    for (; at + sizeof(uint64_t) <= cell.size(); at += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, cell.data() + at, sizeof word);
+        if ((has_byte(word, ',') | has_byte(word, '"') | has_byte(word, '\r') |
+             has_byte(word, '\n')) != 0) {
+            return true;
+        }
+    }
+    return std::any_of(cell.begin() + static_cast<ptrdiff_t>(at), cell.end(), csv_special);
 }
 
 char* csv_row(std::span<const std::string_view> cells, char* out) {
@@ -113,7 +171,7 @@ char* csv_row(std::span<const std::string_view> cells, char* out) {
         }
         std::string_view cell = cells[column];
         if (!needs_quotes(cell)) {
-            out = std::copy(cell.begin(), cell.end(), out);
+            out = put_text(cell, out);
             continue;
         }
         *out++ = '"';
@@ -133,12 +191,9 @@ char* csv_row(std::span<const std::string_view> cells, char* out) {
 // True for text JSON takes as it is: ASCII without control characters, quotes or
 // backslashes. Seen eight bytes at a time, as nearly every text is such.
 bool plain_json_text(std::string_view text) {
-    constexpr uint64_t ONES = 0x0101010101010101ULL;
-    constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
-    auto has_zero_byte = [](uint64_t word) { return (word - ONES) & ~word & TOP_BITS; };
-    auto has_special_byte = [&](uint64_t word) {
-        return (word & TOP_BITS) | ((word - ONES * 0x20) & ~word & TOP_BITS) |
-               has_zero_byte(word ^ (ONES * '"')) | has_zero_byte(word ^ (ONES * '\\'));
+    auto has_special_byte = [](uint64_t word) {
+        return (word & TOP_BITS) | ((word - ONES * 0x20) & ~word & TOP_BITS) | has_byte(word, '"') |
+               has_byte(word, '\\');
     };
     size_t at = 0;
     for (; at + sizeof(uint64_t) <= text.size(); at += sizeof(uint64_t)) {
@@ -169,7 +224,7 @@ bool plain_json_text(std::string_view text) {
 char* json_string(std::string_view text, char* out) {
     if (plain_json_text(text)) {
         *out++ = '"';
-        out = std::copy(text.begin(), text.end(), out);
+        out = put_text(text, out);
         *out++ = '"';
         return out;
     }
@@ -236,11 +291,11 @@ char* json_row(std::span<const TableColumn> columns, std::span<const std::string
         }
         // The columns' names are the program's own, plain ASCII words.
         *out++ = '"';
-        out = std::copy_n(shape.name, std::strlen(shape.name), out);
+        out = put_text(shape.name, out);
         *out++ = '"';
         *out++ = ':';
         if (shape.number && written_as_json(cell)) {
-            out = std::copy(cell.begin(), cell.end(), out);
+            out = put_text(cell, out);
         } else if (shape.number) {
             // As strtoull reads it: the leading digits, the largest value beyond.
             uint64_t value = 0;
@@ -315,6 +370,14 @@ void write_table_row(TableOutput& table, std::span<const std::string_view> cells
 }
 
 void write_table_text(TableOutput& table, const char* text, size_t length) {
+    // A long text, as a chunk of rows made elsewhere is, goes out as it lies.
+    if (length >= FLUSH_SIZE) {
+        flush(table);
+        if (std::fwrite(text, 1, length, table.stream) != length) {
+            note_failed_write(table);
+        }
+        return;
+    }
     std::copy(text, text + length, room(table, length));
     table.used += length;
     if (table.used >= FLUSH_SIZE) {

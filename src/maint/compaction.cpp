@@ -57,6 +57,8 @@ void compaction_copy(FileCompaction& compaction, uint32_t until) {
         }
         if (record_in_use(record)) {
             writer_put(compaction.out, record);
+        } else if (load_16(record) == RECORD_UNCOMMITTED) {
+            ++compaction.uncommitted;
         }
     }
 }

@@ -23,8 +23,9 @@ struct FileCompaction {
     MemoryBlock out_buffer;
     RecordReader in;
     RecordWriter out;
-    uint32_t records = 0; // in the file
-    uint32_t read = 0;    // of them so far
+    uint32_t records = 0;     // in the file
+    uint32_t read = 0;        // of them so far
+    uint32_t uncommitted = 0; // of those read: stored for a change never committed
 
     FileCompaction() = default;
     FileCompaction(const FileCompaction&) = delete;

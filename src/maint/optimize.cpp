@@ -74,7 +74,8 @@ uint32_t sort_bar_cells(const DiskSort& sort) {
 
 } // namespace
 
-int optimize_file(const char* dir, const char* name, uint64_t free_bytes, uint32_t record_size) {
+int optimize_file(const char* dir, const char* name, uint64_t free_bytes, uint32_t record_size,
+                  uint32_t* uncommitted) {
     MaintProgressWindow window("Optimizing file: ", name);
     int result = 0; // stays 0 when abandoned: reported, the work file gone, the file untouched
     run_disk_operation(
@@ -101,6 +102,9 @@ int optimize_file(const char* dir, const char* name, uint64_t free_bytes, uint32
                                                         uint64_t{PROGRESS_BAR_CELLS} / records));
             }
             compaction_finish(compaction);
+            if (uncommitted) {
+                *uncommitted = compaction.uncommitted;
+            }
             result = 1;
         },
         Busy::HIDDEN);
@@ -207,14 +211,15 @@ void optimize_database() {
     // The file records are renumbered: until the side files follow them, their entries are
     // found by what their records hold.
     run_disk_operation([&] {
-        left.uncommitted_files = count_uncommitted_files();
         mark_side_file_renumbering(NAMES_SIDE);
         mark_side_file_renumbering(MEMBERS_SIDE_FILE);
     });
     char failed[FAILED_LIST_SIZE] = "";
     for (const DatabaseFile& file : DATABASE_FILES) {
-        if (!optimize_file(data_paths.program_dir.c_str(), file.name, free_bytes,
-                           file.record_size)) {
+        // The copy of the file records counts those an unfinished change left.
+        bool files = std::strcmp(file.name, "QM_FILES.DAT") == 0;
+        if (!optimize_file(data_paths.program_dir.c_str(), file.name, free_bytes, file.record_size,
+                           files ? &left.uncommitted_files : nullptr)) {
             if (failed[0]) {
                 std::strcat(failed, ",");
             }

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -86,42 +87,67 @@ struct Utf8Table {
     }
 };
 
-// A text field as it lies in a record (it ends at its NUL or before its last byte), in UTF-8.
-bool all_ascii(const uint8_t* text, size_t length) {
-    constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
-    constexpr size_t WORD = sizeof(uint64_t);
-    uint64_t high = 0;
-    size_t at = 0;
-    for (; at + WORD <= length; at += WORD) {
-        uint64_t word = 0;
-        std::memcpy(&word, text + at, WORD);
-        high |= word;
-    }
-    for (; at < length; ++at) {
-        high |= text[at];
-    }
-    return (high & TOP_BITS) == 0;
-}
-
 // A text field as it lies in a record (it ends at its NUL or before its last byte), in
-// UTF-8: where it lies when it is ASCII, else converted into `scratch`.
+// UTF-8: where it lies when it is ASCII, else converted into `scratch`. The NUL and any
+// byte beyond ASCII are looked for in one pass, eight bytes at a time.
 std::string_view field_text(std::string& scratch, const Utf8Table& utf8, const uint8_t* field,
                             int size) {
-    const auto* nul = static_cast<const uint8_t*>(std::memchr(field, 0, size - 1));
-    size_t length = nul ? static_cast<size_t>(nul - field) : static_cast<size_t>(size - 1);
-    if (all_ascii(field, length)) {
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t ONES = 0x0101010101010101ULL;
+    constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
+    constexpr size_t WORD = sizeof(uint64_t);
+    constexpr int BYTE_BITS = 8;
+    const auto most = static_cast<size_t>(size - 1);
+    size_t length = most;
+    uint64_t high = 0;
+    size_t at = 0;
+    for (; at + WORD <= most; at += WORD) {
+        uint64_t word = 0;
+        std::memcpy(&word, field + at, WORD);
+        // The lowest byte marked is the first zero byte.
+        if (uint64_t zero = (word - ONES) & ~word & TOP_BITS; zero != 0) {
+            auto before = static_cast<size_t>(std::countr_zero(zero)) / BYTE_BITS;
+            length = at + before;
+            high |= before == 0 ? 0 : word & (~uint64_t{0} >> (BYTE_BITS * (WORD - before)));
+            at = most;
+            break;
+        }
+        high |= word;
+    }
+    for (; at < most; ++at) {
+        if (field[at] == 0) {
+            length = at;
+            break;
+        }
+        high |= field[at];
+    }
+    if ((high & TOP_BITS) == 0) {
         return {reinterpret_cast<const char*>(field), length};
     }
     scratch.clear();
-    for (size_t at = 0; at < length; ++at) {
-        scratch += utf8.of_byte[field[at]];
+    for (size_t i = 0; i < length; ++i) {
+        scratch += utf8.of_byte[field[i]];
     }
     return scratch;
 }
 
-// The most bytes a file row takes: every byte of a field may become three in UTF-8.
+// Every byte of a field in the internal code page may become three in UTF-8.
+constexpr size_t UTF8_MOST = 3;
+
+// The most bytes a disk row takes, given the longest source path and volume label.
+size_t disk_row_room(TableFormat format, size_t longest_path, size_t longest_label) {
+    const std::array<size_t, DISK_COLUMNS.size()> most{UTF8_MOST * DISK_ID_SIZE,
+                                                       DIGITS_MOST,
+                                                       DIGITS_MOST,
+                                                       UTF8_MOST * DISK_COMMENT_SIZE,
+                                                       longest_path,
+                                                       UTF8_MOST * longest_label,
+                                                       SERIAL_LENGTH};
+    return table_row_room(format, DISK_COLUMNS, most);
+}
+
+// The most bytes a file row takes.
 size_t file_row_room(TableFormat format, std::span<const TableColumn> columns) {
-    constexpr size_t UTF8_MOST = 3;
     const std::array<size_t, FILE_ARCHIVE_COLUMNS.size()> most{
         UTF8_MOST * DISK_ID_SIZE,
         UTF8_MOST * FILE_NAME_SIZE,
@@ -377,40 +403,64 @@ int run_disks_verb(const ListOptions& options) {
     try {
         // One pass under the read lock: the list is the catalogue before a change or after it.
         CatalogueReadLock reading;
-        std::unordered_map<std::string, std::string> source_of;
-        for (DiskSource& source : load_disk_sources()) {
-            source_of[source.disk_id] = std::move(source.path);
-        }
+        SourcePaths sources = load_source_paths();
         std::unordered_map<std::string, VolumeIdentity> volumes = load_volumes();
-        std::string label;
-        std::string serial;
         Utf8Table utf8;
-        std::array<std::string, DISK_COLUMNS.size()> scratch;
-        NumberText capacity;
-        NumberText free_bytes;
-        begin_table(table);
-        for_each_match(filter, [&](const uint8_t* raw) {
+        // One record's row into `line`, 0 for one not listed; on several threads at once.
+        auto disk_row = [&](const uint8_t* raw, uint32_t number, char* line) -> int {
+            if (!record_matches(filter, raw)) {
+                return 0;
+            }
+            // The sources mostly come in the order of the disks: the line after the one found
+            // for the record before, and at the start of a chunk the line of the record's
+            // number, is tried first.
+            thread_local uint32_t last_number = UINT32_MAX;
+            thread_local size_t next_line = 0;
+            size_t hint = number == last_number + 1 ? next_line : number;
             DiskRecord record{};
             decode_disk_record(raw, record);
-            auto source = source_of.find(record.disk_id);
-            auto volume = volumes.find(to_upper_ascii(std::string(record.disk_id)));
-            label.clear();
-            serial.clear();
-            if (volume != volumes.end()) {
-                label = internal_to_utf8(volume->second.label);
-                serial = volume->second.has_serial ? serial_text(volume->second.serial) : "";
+            thread_local std::array<std::string, DISK_COLUMNS.size()> scratch;
+            std::string_view label;
+            std::string_view serial;
+            if (!volumes.empty()) {
+                auto volume = volumes.find(to_upper_ascii(std::string(record.disk_id)));
+                if (volume != volumes.end()) {
+                    scratch[5] = internal_to_utf8(volume->second.label);
+                    scratch[6] =
+                        volume->second.has_serial ? serial_text(volume->second.serial) : "";
+                    label = scratch[5];
+                    serial = scratch[6];
+                }
             }
+            NumberText capacity;
+            NumberText free_bytes;
             std::array<std::string_view, DISK_COLUMNS.size()> cells{
                 field_text(scratch[0], utf8, raw + DISK_ID, DISK_ID_SIZE),
                 capacity.of(record.capacity_kb),
                 free_bytes.of(record.free_bytes),
                 field_text(scratch[3], utf8, raw + DISK_COMMENT, DISK_COMMENT_SIZE),
-                source == source_of.end() ? std::string_view() : std::string_view(source->second),
+                source_path_of(sources, record.disk_id, hint),
                 label,
                 serial,
             };
-            write_table_row(table, cells);
-        });
+            last_number = number;
+            next_line = hint;
+            return static_cast<int>(format_table_row(table.format, table.columns, cells, line));
+        };
+        begin_table(table);
+        size_t longest_label = 0;
+        for (const auto& [id, volume] : volumes) {
+            longest_label = std::max(longest_label, volume.label.size());
+        }
+        auto room =
+            static_cast<uint32_t>(disk_row_room(table.format, sources.longest_path, longest_label));
+        OrderedLines lines(
+            DISK_RECORD_SIZE, room, disk_row,
+            [&](const char* text, uint32_t length) { write_table_text(table, text, length); });
+        DosFile file;
+        dos_file_open(file, data_paths.disks.c_str(), OPEN_READ);
+        ordered_lines_from_file(lines, file);
+        dos_file_close(file);
     } catch (const DiskOperationAbandoned& abandoned) {
         end_table(table);
         return catalogue_unreadable(abandoned);
@@ -460,6 +510,7 @@ int run_files_verb(const ListOptions& options) {
     const bool sorted = options.order != FileOrder::CATALOGUE;
     const bool searched = !file_query_is_empty(options.query);
     SideIndex names;
+    bool names_kept = false; // with no entries, no record has details
     // With the members: the archives are met in the same pass, only the disk filter, when
     // given, picking them, and their members matched there too. A member is matched as a
     // file record made of it: no long name, no attributes.
@@ -487,7 +538,8 @@ int run_files_verb(const ListOptions& options) {
             return 0;
         }
         std::string joined;
-        FileDetailsView details = file_details_of(names, number, raw, joined);
+        FileDetailsView details =
+            names_kept ? file_details_of(names, number, raw, joined) : FileDetailsView{};
         if (searched &&
             !file_query_passes(options.query,
                                FileFacts{raw, details.long_name, details.long_folder,
@@ -495,7 +547,8 @@ int run_files_verb(const ListOptions& options) {
                                                        : std::nullopt})) {
             return 0;
         }
-        std::array<std::string, FILE_COLUMNS.size()> scratch;
+        // Kept from row to row on each thread, so that a row seldom allocates.
+        thread_local std::array<std::string, FILE_COLUMNS.size()> scratch;
         NumberText size;
         DateText date;
         std::string_view name = field_text(scratch[1], utf8, raw + FILE_NAME, FILE_NAME_SIZE);
@@ -505,23 +558,27 @@ int run_files_verb(const ListOptions& options) {
         std::string& path = scratch[9];
         path.assign(long_folder.empty() ? folder : long_folder);
         path.append(long_name.empty() ? name : long_name);
+        std::string_view time;
+        std::string_view attributes;
         if (details.known) {
             scratch[7] = time_text(details.time);
             scratch[8] = attributes_text(details.attributes);
+            time = scratch[7];
+            attributes = scratch[8];
         }
-        std::array<std::string_view, FILE_ARCHIVE_COLUMNS.size()> cells{
-            field_text(scratch[0], utf8, raw + FILE_DISK_ID, DISK_ID_SIZE),
-            name,
-            size.of(file_record_size(raw)),
-            date.of(file_record_date(raw)),
-            field_text(scratch[4], utf8, raw + FILE_COMMENT, FILE_COMMENT_SIZE),
-            folder,
-            long_name,
-            scratch[7],
-            scratch[8],
-            path,
-            {},
-        };
+        // Each cell set once: an array initialised whole would first be cleared.
+        std::array<std::string_view, FILE_ARCHIVE_COLUMNS.size()> cells;
+        cells[0] = field_text(scratch[0], utf8, raw + FILE_DISK_ID, DISK_ID_SIZE);
+        cells[1] = name;
+        cells[2] = size.of(file_record_size(raw));
+        cells[3] = date.of(file_record_date(raw));
+        cells[4] = field_text(scratch[4], utf8, raw + FILE_COMMENT, FILE_COMMENT_SIZE);
+        cells[5] = folder;
+        cells[6] = long_name;
+        cells[7] = time;
+        cells[8] = attributes;
+        cells[9] = path;
+        cells[10] = {};
         std::span<const std::string_view> shown = std::span(cells).first(table.columns.size());
         if (!sorted) {
             return static_cast<int>(format_table_row(table.format, table.columns, shown, line));
@@ -549,6 +606,7 @@ int run_files_verb(const ListOptions& options) {
             return EXIT_NOT_LISTED;
         }
         names = load_names_index();
+        names_kept = !side_index_empty(names);
         if (options.in_archives) {
             members = load_members_index();
         }

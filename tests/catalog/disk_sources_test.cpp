@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -192,3 +193,68 @@ TEST(DiskSourceLine, APartitionAskedForByNumberRidesOnTheKindAndOlderLinesHaveNo
 }
 
 } // namespace
+
+// The paths a list of every disk looks up are those load_disk_sources gives, however the
+// file is cut into the parts parsed on several threads: damaged lines, CR LF, escapes, a
+// later line for an ID (damaged or not), and look-ups in and out of the file's order.
+TEST_F(DiskSources, ThePathsOfAListOfEveryDiskAreTheLoadedSources) {
+    constexpr int LINES = 80000; // several MB: parsed in parts
+    std::string text;
+    std::vector<std::string> ids;
+    uint64_t state = 7;
+    auto next = [&] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<uint32_t>(state >> 33);
+    };
+    for (int line = 0; line < LINES; ++line) {
+        // Four characters at most, some IDs coming again.
+        std::string id = "S";
+        for (uint32_t code = next() % 20000; id.size() < 4; code /= 36) {
+            id += "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[code % 36];
+        }
+        ids.push_back(id);
+        std::string path = "/collection/box " + std::to_string(line % 97) + "/" + id;
+        switch (next() % 8) {
+        case 0:
+            text += id + "\timage\tnot a size\t2\t3\t" + path + "\n";
+            break;
+        case 1:
+            text += id + "\timage\t1\t2\t3\t" + path + "\\\\with\\tescapes.img\r\n";
+            break;
+        case 2:
+            text += id + "\timage:2\t1\t2\t3\t00000000deadbeef\t" + path + ".img\n";
+            break;
+        case 3:
+            text += id + "\timage\t1\t2\t3\t" + path + "\\q\n"; // an escape that is none
+            break;
+        default:
+            text += id + "\tfolder\t0\t2\t0\t" + path + "\n";
+        }
+    }
+    text += "S100\timage\t1\t2\t3\t/without/a/newline.img";
+    ids.push_back("S100");
+    write_home_file("QM_SOURCES.TXT", text);
+    std::vector<DiskSource> loaded = load_disk_sources();
+    std::map<std::string, std::string> expected;
+    for (const DiskSource& source : loaded) {
+        expected[source.disk_id] = source.path;
+    }
+    SourcePaths paths = load_source_paths();
+    ids.insert(ids.end(), {"s100", "NONE", "S1234", ""});
+    size_t in_order = 0;
+    for (const std::string& id : ids) {
+        auto known = expected.find(id);
+        std::string want = known == expected.end() ? "" : known->second;
+        size_t anywhere = 0;
+        EXPECT_EQ(source_path_of(paths, id, anywhere), want) << id;
+        EXPECT_EQ(source_path_of(paths, id, in_order), want) << id;
+    }
+    // In the file's order, each look-up finds its line where the last one left off.
+    size_t hint = 0;
+    size_t found = 0;
+    for (const DiskSource& source : loaded) {
+        found += source_path_of(paths, source.disk_id, hint) == source.path ? 1 : 0;
+    }
+    EXPECT_EQ(found, loaded.size());
+    EXPECT_GT(loaded.size(), 10000u);
+}

@@ -1,3 +1,4 @@
+#include "platform/terminal/cp437_utf8.h"
 #include "support/record_builders.h"
 #include "verb_run.h"
 
@@ -356,6 +357,45 @@ TEST_F(ListVerbs, SortedListsKeepEqualKeysInTheCatalogueOrderInEveryFormat) {
                        "D2,README,7,1991-04-09,\"say \"\"hi\"\", then go\",\\DOCS\\,,,,"
                        "\\DOCS\\README\n");
     EXPECT_EQ(home.run("files --sort color").code, 64);
+}
+
+} // namespace
+
+namespace {
+
+// The texts of a record are read eight bytes at a time: a byte beyond ASCII must be seen
+// wherever it lies before the text's end, and a text may fill its field to the last byte.
+TEST_F(ListVerbs, ABytePastAsciiIsConvertedWhereverItLiesInItsField) {
+    const char* const PAST_ASCII = "\x87";
+    std::vector<std::pair<std::string, std::string>> cases; // comment, name
+    for (size_t length : {1, 7, 8, 9, 15, 16, 17, 40, 41}) {
+        for (size_t at : {size_t{0}, size_t{7}, size_t{8}, length - 1}) {
+            if (at >= length) {
+                continue;
+            }
+            std::string comment(length, 'c');
+            comment.replace(at, 1, PAST_ASCII);
+            std::string name = "NAMEOFTWELVE";
+            name.replace(at % name.size(), 1, PAST_ASCII);
+            cases.emplace_back(comment, name);
+        }
+    }
+    std::string files;
+    for (const auto& [comment, name] : cases) {
+        files += file_bytes({.name = name.c_str(), .disk_id = "D1", .comment = comment.c_str()});
+    }
+    write(home.home + "QM_FILES.DAT", files);
+    VerbResult json = home.run("files --format json");
+    ASSERT_EQ(json.code, 0) << json.err;
+    std::istringstream lines(json.out);
+    size_t row = 0;
+    for (std::string line; std::getline(lines, line); ++row) {
+        ASSERT_LT(row, cases.size());
+        nlohmann::json object = nlohmann::json::parse(line);
+        EXPECT_EQ(object.at("comment"), internal_to_utf8(cases[row].first)) << row;
+        EXPECT_EQ(object.at("name"), internal_to_utf8(cases[row].second)) << row;
+    }
+    EXPECT_EQ(row, cases.size());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,51 @@ TEST_F(HostFiles, ErrorsComeBackAsDosCodes) {
     EXPECT_EQ(dos_delete((home + "NONE.DAT").c_str()), DOS_ERR_FILE_NOT_FOUND);
     uint32_t done = 0;
     EXPECT_EQ(dos_read(12345, nullptr, 1, done), DOS_ERR_INVALID_HANDLE);
+}
+
+// Several threads read parts of one open file at once, each its own part, and the position
+// stays where it was; an armed fault fails such a read too.
+TEST_F(HostFiles, PositionalReadsShareOneHandle) {
+    constexpr size_t PARTS = 8;
+    constexpr size_t PART_SIZE = 100000;
+    std::string content;
+    for (size_t at = 0; at < PARTS * PART_SIZE; ++at) {
+        content += static_cast<char>('a' + (at * 7 + at / 251) % 26);
+    }
+    write_home_file("PARTS.DAT", content);
+    int handle = -1;
+    ASSERT_EQ(dos_open((home + "PARTS.DAT").c_str(), OPEN_READ, handle), DOS_OK);
+    uint32_t position = 0;
+    ASSERT_EQ(dos_seek(handle, 3, SEEK_FROM_START, position), DOS_OK);
+    std::vector<std::string> parts(PARTS, std::string(PART_SIZE + 10, '\0'));
+    std::vector<DosError> results(PARTS, DOS_ERR_INVALID_HANDLE);
+    std::vector<uint32_t> got(PARTS, 0);
+    {
+        std::vector<std::jthread> readers;
+        for (size_t part = 0; part < PARTS; ++part) {
+            readers.emplace_back([&, part] {
+                // The last part asks for more than is left: a short read, no error.
+                uint32_t count = static_cast<uint32_t>(PART_SIZE + (part + 1 == PARTS ? 10 : 0));
+                results[part] =
+                    dos_read_at(handle, parts[part].data(), count, part * PART_SIZE, got[part]);
+            });
+        }
+    }
+    for (size_t part = 0; part < PARTS; ++part) {
+        EXPECT_EQ(results[part], DOS_OK);
+        ASSERT_EQ(got[part], PART_SIZE) << "part " << part;
+        EXPECT_EQ(parts[part].substr(0, PART_SIZE), content.substr(part * PART_SIZE, PART_SIZE))
+            << "part " << part;
+    }
+    char next = 0;
+    uint32_t done = 0;
+    EXPECT_EQ(dos_read(handle, &next, 1, done), DOS_OK);
+    EXPECT_EQ(next, content[3]) << "the position is left alone";
+    arm_fault(FaultPoint::READ, 1, EIO);
+    EXPECT_EQ(dos_read_at(handle, &next, 1, 0, done), DOS_ERR_GENERAL_FAILURE);
+    disarm_fault();
+    EXPECT_EQ(dos_close(handle), DOS_OK);
+    EXPECT_EQ(dos_read_at(handle, &next, 1, 0, done), DOS_ERR_INVALID_HANDLE);
 }
 
 // A whole file seen in memory: its bytes stay there after the handle is closed; an empty file

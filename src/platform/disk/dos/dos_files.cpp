@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -36,10 +37,23 @@ ssize_t host_read(int fd, void* bytes, size_t count) {
     return ::read(fd, bytes, count);
 }
 
-// Reads at the position until `count` bytes came or the file ended.
-DosError host_read_fully(int fd, uint8_t* bytes, uint32_t count, uint32_t& done) {
+ssize_t host_read_at(int fd, void* bytes, size_t count, off_t offset) {
+    int error = 0;
+    if (fault_here(FaultPoint::READ, error)) {
+        errno = error;
+        return -1;
+    }
+    return ::pread(fd, bytes, count, offset);
+}
+
+// Reads until `count` bytes came or the file ended: at `offset` when one is given, leaving
+// the file's position alone, else at the position.
+DosError host_read_fully(int fd, uint8_t* bytes, uint32_t count, std::optional<uint64_t> offset,
+                         uint32_t& done) {
     while (done < count) {
-        ssize_t got = host_read(fd, bytes + done, count - done);
+        ssize_t got = offset ? host_read_at(fd, bytes + done, count - done,
+                                            static_cast<off_t>(*offset + done))
+                             : host_read(fd, bytes + done, count - done);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -290,7 +304,16 @@ DosError dos_read(int handle, void* buffer, uint32_t count, uint32_t& done) {
     if (entry->on_drive) {
         return drive_read(entry->id, buffer, count, done);
     }
-    return host_read_fully(entry->id, static_cast<uint8_t*>(buffer), count, done);
+    return host_read_fully(entry->id, static_cast<uint8_t*>(buffer), count, std::nullopt, done);
+}
+
+DosError dos_read_at(int handle, void* buffer, uint32_t count, uint64_t offset, uint32_t& done) {
+    done = 0;
+    const HandleEntry* entry = find_handle(handle);
+    if (!entry || entry->on_drive) {
+        return DOS_ERR_INVALID_HANDLE;
+    }
+    return host_read_fully(entry->id, static_cast<uint8_t*>(buffer), count, offset, done);
 }
 
 DosError dos_map(int handle, const uint8_t*& bytes, uint64_t& length) {

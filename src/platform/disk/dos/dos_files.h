@@ -22,6 +22,10 @@ std::string dos_unique_name();
 // Creates a new host file; DOS_ERR_FILE_EXISTS when there is one of that name.
 DosError dos_create_new(const char* path, uint8_t attributes, int& handle);
 DosError dos_read(int handle, void* buffer, uint32_t count, uint32_t& done);
+// Reads at `offset` of a host file without moving its position, so that several threads may
+// read parts of one open file at once; a file on a drive has no such read
+// (DOS_ERR_INVALID_HANDLE).
+DosError dos_read_at(int handle, void* buffer, uint32_t count, uint64_t offset, uint32_t& done);
 // A host file seen whole in memory, read-only, for a pass that reads a large file on several
 // threads at once without copying it first: `bytes` shows its `length` bytes until
 // dos_unmap, also once the file is closed (nullptr for an empty file). Counts as one read for
