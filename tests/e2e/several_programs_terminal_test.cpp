@@ -92,6 +92,8 @@ TEST(SeveralProgramsTerminal, OptimizeIsRefusedWhileABatchRunsAndRunsOnceItHasEn
     // Esc answers as Yes: the files are sorted too.
     ASSERT_NO_FATAL_FAILURE(wait_and_press(second, "Sort list of files ?", "Escape"));
     ASSERT_NO_FATAL_FAILURE(wait_and_press(second, "Sorting of QM_FILES.DAT completed.", "Enter"));
+    // A message throws away the keys typed before it closes: F10 waits for it to go.
+    ASSERT_TRUE(second.wait_gone("Sorting of QM_FILES.DAT completed.")) << second.screen();
     ASSERT_NO_FATAL_FAILURE(quit(second));
     EXPECT_EQ(run_tool("python3 " + shell_quote(CHECKER) + " " + shell_quote(home.path) + sources +
                        " " + shell_quote(diskette)),
