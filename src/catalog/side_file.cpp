@@ -536,6 +536,10 @@ bool disk_has_side_entries(SideFile file, const char* disk_id) {
     return has;
 }
 
+void forget_side_disks() {
+    side_disks_memo = SideDisksMemo{};
+}
+
 namespace {
 
 // A side file is decoded in parts on several threads when it is large enough to gain by it.

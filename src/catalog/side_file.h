@@ -111,6 +111,8 @@ void cut_stray_side_tail(SideFile file);
 // file and trusted while every change of the catalogue since was its own: asked disk after
 // disk, it reads the file again only after another program's change.
 bool disk_has_side_entries(SideFile file, const char* disk_id);
+// Forgets which disks every side file was found to have, as at the program's start.
+void forget_side_disks();
 
 // A side file seen whole, for one pass over QM_FILES.DAT beside it: its records stay where the
 // system keeps the file (mapped, not copied), and a large one is decoded in parts on several

@@ -7,6 +7,7 @@
 #include "browse/browse_commands.h"
 #include "catalog/data_paths.h"
 #include "catalog/records.h"
+#include "catalog/side_file.h"
 #include "frame/error_handlers.h"
 #include "frame/main_menu.h"
 #include "frame/window_keys.h"
@@ -82,6 +83,7 @@ void HeadlessSession::SetUp() {
     setenv("TAMSOLIN_HOME", home.c_str(), 1);
     clear_drive_variables();
     reset_disk_platform();
+    forget_side_disks();
     host_state().reset();
     set_program_paths(home);
     for (const char* name : {"QM_DISKS.DAT", "QM_FILES.DAT", "QM_PROGS.DAT"}) {
